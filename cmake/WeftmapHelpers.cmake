@@ -1,0 +1,111 @@
+# Build helpers shared by every folder.
+
+function(weftmap_setup_warnings_and_sanitizers)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    add_compile_options(-Wall -Wextra -Wpedantic)
+    if(WEFTMAP_SANITIZE)
+      add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+      add_link_options(-fsanitize=address,undefined)
+    endif()
+  elseif(MSVC)
+    add_compile_options(/W4 /permissive-)
+  endif()
+  add_compile_definitions(QT_NO_FOREACH QT_NO_CAST_FROM_BYTEARRAY)
+endfunction()
+
+# The plug-in's subsystem libraries, in link order (later ones are used by earlier ones).
+set_property(GLOBAL PROPERTY WEFTMAP_PLUGIN_PARTS "")
+
+# weftmap_add_part(NAME FOLDER DEPS...): a static library of one plug-in subsystem,
+# built from every source in FOLDER. Symbols stay hidden unless marked for export.
+function(weftmap_add_part name)
+  cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE WEFTMAP_BUILDING_PLUGIN)
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PUBLIC
+      Qt5::Widgets Qt5::Charts Qt5::Concurrent Qt5::Network Eigen3::Eigen Threads::Threads ${P_DEPS})
+  if(TARGET tessela)
+    target_link_libraries(${name} PUBLIC tessela)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY WEFTMAP_PLUGIN_PARTS ${name})
+endfunction()
+
+# The shared library the host loads: every part, whole, so that exported symbols
+# of any part (the span slider's version, for one) survive the link.
+function(weftmap_add_plugin_module)
+  get_property(parts GLOBAL PROPERTY WEFTMAP_PLUGIN_PARTS)
+  add_library(weftmap_plugin SHARED ${PROJECT_SOURCE_DIR}/plugin/module/exports.cpp)
+  target_include_directories(weftmap_plugin PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(weftmap_plugin PRIVATE WEFTMAP_BUILDING_PLUGIN)
+  set_target_properties(weftmap_plugin PROPERTIES
+      PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+      LIBRARY_OUTPUT_DIRECTORY ${WEFTMAP_PLUGIN_DIR}
+      RUNTIME_OUTPUT_DIRECTORY ${WEFTMAP_PLUGIN_DIR})
+  if(MSVC)
+    foreach(p ${parts})
+      target_link_options(weftmap_plugin PRIVATE /WHOLEARCHIVE:${p})
+    endforeach()
+    target_link_libraries(weftmap_plugin PRIVATE ${parts})
+  else()
+    target_link_libraries(weftmap_plugin PRIVATE
+        -Wl,--whole-archive ${parts} -Wl,--no-whole-archive)
+    foreach(p ${parts})
+      target_link_libraries(weftmap_plugin PRIVATE $<TARGET_PROPERTY:${p},INTERFACE_LINK_LIBRARIES>)
+    endforeach()
+    target_link_options(weftmap_plugin PRIVATE -Wl,--no-undefined)
+  endif()
+  add_dependencies(weftmap_plugin ${parts})
+endfunction()
+
+# In a list of libraries, `weftmap_parts` stands for every plug-in subsystem
+# library, grouped so that the linker resolves references between them.
+function(weftmap_expand_parts out)
+  get_property(parts GLOBAL PROPERTY WEFTMAP_PLUGIN_PARTS)
+  set(result "")
+  foreach(lib ${ARGN})
+    if(lib STREQUAL "weftmap_parts")
+      if(MSVC)
+        list(APPEND result ${parts})
+      else()
+        list(APPEND result -Wl,--start-group ${parts} -Wl,--end-group)
+      endif()
+    else()
+      list(APPEND result ${lib})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# weftmap_add_test(NAME SOURCES... LIBS...): a Qt Test executable registered with
+# CTest, run headless with Qt's own dialogs and a private home folder.
+function(weftmap_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  weftmap_expand_parts(libs ${T_LIBS})
+  target_link_libraries(${name} PRIVATE Qt5::Test ${libs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+      WEFTMAP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      WEFTMAP_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      WEFTMAP_PLUGIN_DIR="${WEFTMAP_PLUGIN_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set(home ${CMAKE_BINARY_DIR}/test-homes/${name})
+  set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_PLATFORMTHEME=;HOME=${home};ASAN_OPTIONS=detect_leaks=0"
+      TIMEOUT 300)
+  file(MAKE_DIRECTORY ${home})
+endfunction()
+
+# weftmap_add_bench(NAME SOURCES... LIBS...): a Google Benchmark executable.
+function(weftmap_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  weftmap_expand_parts(libs ${B_LIBS})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${libs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()

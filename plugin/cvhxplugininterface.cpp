@@ -1,0 +1,6 @@
+#include "plugin/cvhxplugininterface.h"
+
+CVHXPluginInterface::CVHXPluginInterface() = default;
+CVHXPluginInterface::CVHXPluginInterface(const CVHXPluginInterface &) = default;
+CVHXPluginInterface &CVHXPluginInterface::operator=(const CVHXPluginInterface &) = default;
+CVHXPluginInterface::~CVHXPluginInterface() = default;
