@@ -1,0 +1,92 @@
+#include "engine/connectivityobject.h"
+
+#include "results/connectivityobjectui.h"
+
+ConnectivityObject::ConnectivityObject(const QString &name, QObject *parent)
+    : QObject(parent)
+    , resultName(name)
+{
+}
+
+ConnectivityObject::~ConnectivityObject()
+{
+    delete resultsDialog; // a top-level window without parent; this object owns it
+}
+
+QString ConnectivityObject::name() const
+{
+    return resultName;
+}
+
+void ConnectivityObject::setSubject(std::shared_ptr<Subject> subject)
+{
+    subjectRecord = std::move(subject);
+}
+
+Subject *ConnectivityObject::subject() const
+{
+    return subjectRecord.get();
+}
+
+std::shared_ptr<Subject> ConnectivityObject::subjectHandle() const
+{
+    return subjectRecord;
+}
+
+void ConnectivityObject::setMatrices(const QVector<Eigen::MatrixXf> &matrices)
+{
+    connectivityMatrices = matrices;
+}
+
+QVector<Eigen::MatrixXf> ConnectivityObject::matrices() const
+{
+    return connectivityMatrices;
+}
+
+void ConnectivityObject::buildMst()
+{
+    // Filled in by the engine together with the graph library.
+    treesBuilt = true;
+}
+
+bool ConnectivityObject::hasMst() const
+{
+    return treesBuilt;
+}
+
+QVector<Eigen::MatrixXf> ConnectivityObject::mstMatrices() const
+{
+    return treeMatrices;
+}
+
+QVector<Eigen::MatrixXi> ConnectivityObject::mstIntMatrices() const
+{
+    return treeIntMatrices;
+}
+
+QMap<int, QString> ConnectivityObject::conditionNames() const
+{
+    // Filled in by the engine once the subject record exists.
+    return {};
+}
+
+void ConnectivityObject::showUI()
+{
+    if (!resultsDialog) {
+        resultsDialog = new ConnectivityObjectUI(this);
+        resultsDialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(resultsDialog, &QObject::destroyed, this,
+                &ConnectivityObject::connectivityObjectUIDestroyed);
+    }
+    resultsDialog->show();
+}
+
+ConnectivityObjectUI *ConnectivityObject::ui() const
+{
+    return resultsDialog;
+}
+
+void ConnectivityObject::connectivityObjectUIDestroyed(QObject *)
+{
+    resultsDialog = nullptr;
+}
