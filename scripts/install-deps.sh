@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qtbase5-dev libqt5charts5-dev libqt5svg5-dev
+  qtbase5-dev libqt5charts5-dev
   libeigen3-dev libbenchmark-dev
   xvfb xauth
 )
