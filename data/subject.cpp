@@ -1,0 +1,464 @@
+#include "data/subject.h"
+
+#include "data/hostrecords.h"
+#include "plugin/hostlog.h"
+#include "plugin/settings.h"
+#include "plugin/weftmap_plugin.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Byte offsets of the host records.
+namespace vmrheader {
+constexpr std::size_t Path = 0;
+}
+namespace vtcheader {
+constexpr std::size_t Volumes = 4;
+constexpr std::size_t FirstX = 20;
+constexpr std::size_t EndX = 24;
+constexpr std::size_t FirstY = 28;
+constexpr std::size_t EndY = 32;
+constexpr std::size_t FirstZ = 36;
+constexpr std::size_t EndZ = 40;
+constexpr std::size_t Resolution = 44;
+constexpr std::size_t DataType = 48;
+constexpr std::size_t HasLinkedProtocol = 320;
+constexpr std::size_t LinkedProtocol = 324;
+} // namespace vtcheader
+namespace voiset {
+constexpr std::size_t Count = 0;
+constexpr std::size_t ReferenceSpace = 272;
+constexpr std::size_t VoxelSizeX = 280;
+constexpr std::size_t VoxelSizeY = 284;
+constexpr std::size_t VoxelSizeZ = 288;
+} // namespace voiset
+namespace voirecord {
+constexpr std::size_t VoxelCount = 0;
+constexpr std::size_t Name = 4;
+} // namespace voirecord
+namespace protocolheader {
+constexpr std::size_t ConditionCount = 0;
+constexpr std::size_t Experiment = 265;
+constexpr std::size_t TimeResolution = 568;
+} // namespace protocolheader
+namespace conditionrecord {
+constexpr std::size_t Name = 0;
+constexpr std::size_t IntervalCount = 256;
+constexpr std::size_t Starts = 264;
+constexpr std::size_t Ends = 272;
+} // namespace conditionrecord
+
+const char *const NoVmrMessage = "This plugin requires a VMR to operate. Make sure that a VMR is open "
+                                 "and that its window is selected.";
+const char *const VtcLoadFailed = "Plugin> Failed to load VTC file. Please retry.";
+const char *const VtcTrouble = "Plugin> Trouble with VTC file. Please retry.";
+const char *const VoiLoadFailed = "Plugin> Could not load VOI file. Please retry.";
+const char *const VoiTrouble = "Plugin>  Trouble with VOI. Please retry.";
+const char *const PrtTrouble = "Plugin> Trouble with PRT file. Please retry.";
+
+QString fileNameOf(const QString &path)
+{
+    const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
+}
+
+// The VTC box and value layout, as the header gives it.
+struct VtcGeometry
+{
+    int volumes = 0;
+    int firstX = 0, firstY = 0, firstZ = 0;
+    int resolution = 1;
+    std::int64_t sizeX = 0, sizeY = 0, sizeZ = 0;
+
+    std::int64_t valueCount() const { return sizeX * sizeY * sizeZ * volumes; }
+};
+
+// Index along one axis: difference and division in single precision, the
+// rounding in double precision, so that -0.5 goes to 0 and 2.5 to 3.
+std::int64_t vtcIndex(std::int64_t position, int first, int resolution)
+{
+    const float scaled = static_cast<float>(position - first) / static_cast<float>(resolution);
+    return static_cast<std::int64_t>(std::floor(static_cast<double>(scaled) + 0.5));
+}
+
+// Copies the time courses at the given value offsets into the rows of a matrix.
+// Blocks of rows are filled column by column, so the writes stay in a few cache
+// lines while each voxel's values are read in place, in order.
+template<typename Value>
+Eigen::MatrixXf gatherTimeCourses(const Value *data, const QVector<std::int64_t> &offsets, int volumes)
+{
+    constexpr int Block = 16;
+    const int rows = offsets.size();
+    Eigen::MatrixXf m(rows, volumes);
+    float *out = m.data();
+    for (int r0 = 0; r0 < rows; r0 += Block) {
+        const int n = std::min(Block, rows - r0);
+        const Value *src[Block];
+        for (int i = 0; i < n; ++i)
+            src[i] = data + offsets[r0 + i];
+        for (int t = 0; t < volumes; ++t) {
+            float *column = out + static_cast<std::ptrdiff_t>(t) * rows + r0;
+            for (int i = 0; i < n; ++i)
+                column[i] = static_cast<float>(src[i][t]);
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+Subject::Subject() = default;
+
+Subject::Subject(Weftmap_Plugin *plugin)
+    : m_plugin(plugin)
+{
+}
+
+QMap<int, QString> Subject::openVmrDocuments(const Weftmap_Plugin *plugin)
+{
+    QMap<int, QString> documents;
+    if (!plugin)
+        return documents;
+    const hostapi::HostFunctions &hx = plugin->host();
+    const int count = hx.hxGetNumberOfDocsInWorkspace();
+    for (int i = 0; i < count; ++i) {
+        const int type = hx.hxGetDocumentType(i);
+        hx.hxGetDocumentTypeName(i);
+        if (type != 3)
+            continue;
+        hx.hxSetAsCurrentDocument(i);
+        const int id = hx.hxGetIDOfCurrentDocument();
+        std::array<char, hostapi::VmrMainHeaderSize> header{};
+        hx.hxGetMainHeaderOfCurrentVMR(header.data());
+        documents.insert(id, fileNameOf(QString::fromUtf8(hostrecords::textAt(header, vmrheader::Path))));
+    }
+    return documents;
+}
+
+bool Subject::checkVoiFile(const Weftmap_Plugin *plugin, const QString &path)
+{
+    if (!plugin)
+        return false;
+    const hostapi::HostFunctions &hx = plugin->host();
+    if (!hx.hxLoadVOIs(path.toUtf8().constData())) {
+        hx.hxLogText(VoiLoadFailed);
+        return false;
+    }
+    VoiSetHeader header{};
+    if (!hx.hxGetVOIs(header.data())) {
+        hx.hxLogText(VoiTrouble);
+        return false;
+    }
+    return hostrecords::floatAt(header, voiset::VoxelSizeX) == 1.0f
+        && hostrecords::floatAt(header, voiset::VoxelSizeY) == 1.0f
+        && hostrecords::floatAt(header, voiset::VoxelSizeZ) == 1.0f;
+}
+
+bool Subject::isComplete(bool useProtocol) const
+{
+    if (m_name.isEmpty() || m_vtcPath.isEmpty() || m_voiPath.isEmpty())
+        return false;
+    return !useProtocol || m_protocolFromVtc || m_hasProtocol;
+}
+
+bool Subject::loadVoiSet(VoiSetHeader &header) const
+{
+    const hostapi::HostFunctions &hx = m_plugin->host();
+    if (!hx.hxLoadVOIs(m_voiPath.toUtf8().constData())) {
+        hx.hxLogText(VoiLoadFailed);
+        return false;
+    }
+    if (!hx.hxGetVOIs(header.data())) {
+        hx.hxLogText(VoiTrouble);
+        return false;
+    }
+    return true;
+}
+
+int Subject::numberOfVois(bool all)
+{
+    if (!all && !m_voiSelection.seeds.isEmpty())
+        return m_voiSelection.seeds.size();
+    if (m_voiPath.isEmpty() || !m_plugin)
+        return 0;
+    if (!loadVoiSet(m_voiSetHeader))
+        return 0;
+    const hostapi::HostFunctions &hx = m_plugin->host();
+    const int count = std::max(0, hostrecords::intAt(m_voiSetHeader, voiset::Count));
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        m_voiRecord.fill(0);
+        hx.hxGetVOI(i, m_voiRecord.data());
+        QString name = QString::fromUtf8(hostrecords::textAt(m_voiRecord, voirecord::Name));
+        if (hostrecords::intAt(m_voiRecord, voirecord::VoxelCount) == 0)
+            name += QLatin1String(" (empty)");
+        names.append(name);
+    }
+    m_voiNames = names;
+    return count;
+}
+
+QStringList Subject::voiLabels(bool all) const
+{
+    if (all || m_voiSelection.seeds.isEmpty())
+        return m_voiNames;
+    QStringList labels;
+    for (int seed : m_voiSelection.seeds)
+        labels.append(seed >= 0 && seed < m_voiNames.size() ? m_voiNames.at(seed) : QString());
+    return labels;
+}
+
+QString Subject::infoText() const
+{
+    return QStringLiteral("  Name: %1\n").arg(m_name)
+         + QStringLiteral("   VTC: %1\n").arg(m_vtcPath)
+         + QStringLiteral("   VOI: %1\n").arg(m_voiPath)
+         + QStringLiteral("Loaded: %1\n").arg(m_loaded ? QStringLiteral("Yes") : QStringLiteral("No"))
+         + QStringLiteral("Num TS: %1\n").arg(m_timeSeries.size());
+}
+
+bool Subject::linkVtc()
+{
+    const hostapi::HostFunctions &hx = m_plugin->host();
+    if (!hx.hxLinkVTCToCurrentVMR(m_vtcPath.toUtf8().constData(), 1)) {
+        hx.hxLogText(VtcLoadFailed);
+        return false;
+    }
+    if (!hx.hxGetHeaderOfVTCOfCurrentVMR(m_vtcHeader.data())) {
+        hx.hxLogText(VtcTrouble);
+        return false;
+    }
+    return true;
+}
+
+void Subject::appendEmptyRegion(int region, int volumes)
+{
+    m_emptyVois.append(region);
+    m_timeSeries.append(Eigen::MatrixXf::Zero(1, volumes));
+}
+
+bool Subject::loadData()
+{
+    // Starts afresh, so that a second load cannot duplicate the regions.
+    m_timeSeries.clear();
+    m_emptyVois.clear();
+    m_loaded = false;
+    if (!m_plugin)
+        return false;
+    const hostapi::HostFunctions &hx = m_plugin->host();
+
+    const QByteArray name = m_name.toUtf8();
+    hostlog::logFormatted(hx, "\n** Loading subject data: %s...", {name.constData()});
+
+    hx.hxSetAsCurrentDocument(m_vmrDocument);
+    int dimX = 0, dimY = 0, dimZ = 0;
+    if (!hx.hxGetCurrentVMR(&dimX, &dimY, &dimZ)) {
+        hx.hxMessageBox(NoVmrMessage);
+        return false;
+    }
+    if (!linkVtc())
+        return false;
+    if (!loadVoiSet(m_voiSetHeader))
+        return false;
+
+    VtcGeometry box;
+    box.volumes = hostrecords::intAt(m_vtcHeader, vtcheader::Volumes);
+    box.firstX = hostrecords::intAt(m_vtcHeader, vtcheader::FirstX);
+    box.firstY = hostrecords::intAt(m_vtcHeader, vtcheader::FirstY);
+    box.firstZ = hostrecords::intAt(m_vtcHeader, vtcheader::FirstZ);
+    box.resolution = hostrecords::intAt(m_vtcHeader, vtcheader::Resolution);
+    if (box.resolution <= 0 || box.volumes < 0) {
+        hx.hxLogText(VtcTrouble);
+        return false;
+    }
+    const auto extent = [this, &box](std::size_t first, std::size_t end) {
+        const std::int64_t size = (static_cast<std::int64_t>(hostrecords::intAt(m_vtcHeader, end))
+                                   - hostrecords::intAt(m_vtcHeader, first))
+                                / box.resolution;
+        return std::max<std::int64_t>(0, size);
+    };
+    box.sizeX = extent(vtcheader::FirstX, vtcheader::EndX);
+    box.sizeY = extent(vtcheader::FirstY, vtcheader::EndY);
+    box.sizeZ = extent(vtcheader::FirstZ, vtcheader::EndZ);
+    // No host can hand out more values than this; a larger box is a corrupt header.
+    if (double(box.sizeX) * double(box.sizeY) * double(box.sizeZ) * double(box.volumes) > 0x1p62) {
+        hx.hxLogText(VtcTrouble);
+        return false;
+    }
+
+    const bool integers = hostrecords::intAt(m_vtcHeader, vtcheader::DataType) == 1;
+    const short *intData = integers ? hx.hxGetVTCIntDataOfCurrentVMR() : nullptr;
+    const float *floatData = integers ? nullptr : hx.hxGetVTCFloatDataOfCurrentVMR();
+    if (!intData && !floatData) {
+        hx.hxLogText(VtcTrouble);
+        return false;
+    }
+
+    const bool talairach = hostrecords::intAt(m_voiSetHeader, voiset::ReferenceSpace) >= 3;
+    const int regions = std::max(0, hostrecords::intAt(m_voiSetHeader, voiset::Count));
+    const std::int64_t valueCount = box.valueCount();
+    QVector<std::int64_t> offsets;
+    for (int k = 0; k < regions; ++k) {
+        m_voiRecord.fill(0);
+        const std::int32_t *coords = hx.hxGetVOI(k, m_voiRecord.data());
+        const int voxels = hostrecords::intAt(m_voiRecord, voirecord::VoxelCount);
+        const QByteArray regionName = hostrecords::textAt(m_voiRecord, voirecord::Name);
+        if (voxels <= 0 || !coords) {
+            // Matrix k always belongs to region k, even when the host has no coordinates.
+            if (voxels > 0)
+                hostlog::logFormatted(hx, "Plugin> No voxel coordinates for VOI %s; it is taken as empty.",
+                                      {regionName.constData()});
+            appendEmptyRegion(k, box.volumes);
+            continue;
+        }
+
+        offsets.clear();
+        offsets.reserve(voxels);
+        int leftOut = 0;
+        for (int v = 0; v < voxels; ++v) {
+            const std::int32_t c0 = coords[3 * v], c1 = coords[3 * v + 1], c2 = coords[3 * v + 2];
+            const std::int64_t x = talairach ? 128 - std::int64_t(c1) : c0;
+            const std::int64_t y = talairach ? 128 - std::int64_t(c2) : c1;
+            const std::int64_t z = talairach ? 128 - std::int64_t(c0) : c2;
+            const std::int64_t ix = vtcIndex(x, box.firstX, box.resolution);
+            const std::int64_t iy = vtcIndex(y, box.firstY, box.resolution);
+            const std::int64_t iz = vtcIndex(z, box.firstZ, box.resolution);
+            if (ix < 0 || ix >= box.sizeX || iy < 0 || iy >= box.sizeY || iz < 0 || iz >= box.sizeZ) {
+                ++leftOut;
+                continue;
+            }
+            const std::int64_t offset = static_cast<std::int64_t>(box.volumes)
+                                      * (ix + iy * box.sizeX + iz * box.sizeX * box.sizeY);
+            if (offset + box.volumes > valueCount) {
+                ++leftOut;
+                continue;
+            }
+            offsets.append(offset);
+        }
+        if (leftOut > 0) {
+            const QByteArray count = QByteArray::number(leftOut);
+            hostlog::logFormatted(hx, "Plugin> VOI %s: %s voxels outside the VTC data were left out.",
+                                  {regionName.constData(), count.constData()});
+        }
+        if (offsets.isEmpty()) {
+            appendEmptyRegion(k, box.volumes);
+            continue;
+        }
+        m_timeSeries.append(integers ? gatherTimeCourses(intData, offsets, box.volumes)
+                                     : gatherTimeCourses(floatData, offsets, box.volumes));
+    }
+    m_loaded = true;
+    return true;
+}
+
+Eigen::MatrixXf Subject::seedTimeSeries(const QVector<int> &seeds) const
+{
+    QVector<int> rows = seeds;
+    if (rows.isEmpty()) {
+        for (int k = 0; k < m_timeSeries.size(); ++k)
+            rows.append(k);
+    }
+    const Eigen::Index volumes = m_timeSeries.isEmpty() ? 0 : m_timeSeries.first().cols();
+    Eigen::MatrixXf series = Eigen::MatrixXf::Zero(rows.size(), volumes);
+    for (int r = 0; r < rows.size(); ++r) {
+        const int region = rows.at(r);
+        if (region < 0 || region >= m_timeSeries.size())
+            continue; // left as zeros; callers check seeds before computing
+        const Eigen::MatrixXf &voxels = m_timeSeries.at(region);
+        if (voxels.rows() == 0)
+            continue;
+        const Eigen::Index columns = std::min(volumes, voxels.cols());
+        series.row(r).head(columns) =
+            voxels.leftCols(columns).colwise().sum() / static_cast<float>(voxels.rows());
+    }
+    return series;
+}
+
+void Subject::buildProtocol()
+{
+    const hostapi::HostFunctions &hx = m_plugin->host();
+    Protocol protocol;
+    protocol.name = QString::fromLatin1(hostrecords::textAt(m_protocolHeader, protocolheader::Experiment));
+    protocol.timeResolution = hostrecords::intAt(m_protocolHeader, protocolheader::TimeResolution);
+    protocol.conditionCount = hostrecords::intAt(m_protocolHeader, protocolheader::ConditionCount);
+
+    for (int i = 0; i < protocol.conditionCount; ++i) {
+        std::array<char, hostapi::ConditionRecordSize> record{};
+        // A host that cannot fill the record has no more conditions to give;
+        // going on would only repeat empty records up to a corrupt count.
+        if (!hx.hxGetProtocolCondition(i, record.data()))
+            break;
+        Condition condition;
+        condition.name = QString::fromLatin1(hostrecords::textAt(record, conditionrecord::Name));
+        condition.intervalCount = hostrecords::intAt(record, conditionrecord::IntervalCount);
+        condition.index = i;
+        const auto *starts = hostrecords::readAt<const std::int32_t *>(record.data(), record.size(),
+                                                                       conditionrecord::Starts);
+        const auto *ends = hostrecords::readAt<const std::int32_t *>(record.data(), record.size(),
+                                                                     conditionrecord::Ends);
+        if (starts && ends) {
+            for (int j = 0; j < condition.intervalCount; ++j) {
+                condition.intervals.append(qMakePair(int(starts[j]), int(ends[j])));
+                if (protocol.timeResolution == 1 && starts[j] == ends[j]) {
+                    condition.singleVolumeEvents = 1;
+                    protocol.hasSingleVolumeEvents = true;
+                }
+            }
+        }
+        protocol.addCondition(condition);
+    }
+    m_protocol = protocol;
+
+    if (verbose()) {
+        for (auto it = m_protocol.startToCondition.cbegin(); it != m_protocol.startToCondition.cend(); ++it)
+            qDebug() << it.key() << "\t" << it.value();
+    }
+}
+
+bool Subject::setProtocolFile(const QString &path)
+{
+    if (!m_plugin)
+        return false;
+    const hostapi::HostFunctions &hx = m_plugin->host();
+    if (!hx.hxLoadProtocol(path.toUtf8().constData()))
+        return false;
+    if (!hx.hxGetProtocol(m_protocolHeader.data())) {
+        hx.hxLogText(PrtTrouble);
+        return false;
+    }
+    buildProtocol();
+    return true;
+}
+
+bool Subject::linkProtocol()
+{
+    if (!m_plugin)
+        return false;
+    if (!linkVtc())
+        return false;
+    if (hostrecords::intAt(m_vtcHeader, vtcheader::HasLinkedProtocol) == 0)
+        return false;
+    const hostapi::HostFunctions &hx = m_plugin->host();
+    if (!hx.hxGetProtocol(m_protocolHeader.data())) {
+        hx.hxLogText(PrtTrouble);
+        return false;
+    }
+    buildProtocol();
+    m_hasProtocol = true;
+    m_protocolFromVtc = true;
+    const QString linked = QString::fromLatin1(hostrecords::textAt(m_vtcHeader, vtcheader::LinkedProtocol));
+    qDebug() << "Linked proto file: " << linked;
+    m_prtPath = linked;
+    return true;
+}
+
+Subject &defaultsProfile()
+{
+    static Subject profile;
+    return profile;
+}

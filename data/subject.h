@@ -1,0 +1,149 @@
+#pragma once
+
+#include "data/protocol.h"
+#include "plugin/hostapi.h"
+
+#include <Eigen/Dense>
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+
+class Weftmap_Plugin;
+
+// The regions an analysis uses.
+struct VoiSelection
+{
+    int mode = 1;        // 1: seed to seed
+    int voxelVoi = -1;   // entry for voxel-to-voxel analysis, -1 none
+    QVector<int> seeds;  // indices of the seed regions; empty means all regions
+};
+
+// One participant's files, time courses and analysis choices. A value type;
+// every host call goes through the plug-in object it was given.
+class Subject
+{
+public:
+    using VtcHeader = std::array<char, hostapi::VtcHeaderSize>;
+    using VoiSetHeader = std::array<char, hostapi::VoiSetHeaderSize>;
+    using VoiRecord = std::array<char, hostapi::VoiRecordSize>;
+    using ProtocolHeader = std::array<char, hostapi::ProtocolHeaderSize>;
+
+    Subject();
+    explicit Subject(Weftmap_Plugin *plugin);
+
+    // Identifier -> VMR file name (without folder) of every open VMR document.
+    // Leaves the last VMR visited as the current document.
+    static QMap<int, QString> openVmrDocuments(const Weftmap_Plugin *plugin);
+    // True when the host loads the VOI file and its voxels are 1.0 mm exactly.
+    static bool checkVoiFile(const Weftmap_Plugin *plugin, const QString &path);
+
+    bool isComplete(bool useProtocol) const;
+    // Extracts one voxels x volumes matrix per region; the result is also kept in loaded().
+    bool loadData();
+    // With all false and seeds chosen, the number of seeds; otherwise reads the
+    // VOI file, refreshes voiNames and returns its number of regions.
+    int numberOfVois(bool all);
+    QStringList voiLabels(bool all) const;
+    QString infoText() const;
+
+    // Attaches the VTC to the current VMR and takes the protocol it names.
+    bool linkProtocol();
+    // Loads a PRT file into protocol(); leaves prtPath and hasProtocol alone.
+    bool setProtocolFile(const QString &path);
+
+    // Seeds x volumes: per seed the voxel mean of its region for each volume.
+    // An empty list means every region in file order.
+    Eigen::MatrixXf seedTimeSeries(const QVector<int> &seeds) const;
+
+    Weftmap_Plugin *plugin() const { return m_plugin; }
+    void setPlugin(Weftmap_Plugin *plugin) { m_plugin = plugin; }
+
+    const VoiSelection &voiSelection() const { return m_voiSelection; }
+    void setVoiSelection(const VoiSelection &selection) { m_voiSelection = selection; }
+    int voiSelectionMode() const { return m_voiSelection.mode; }
+    void setVoiSelectionMode(int mode) { m_voiSelection.mode = mode; }
+    int voxelVoi() const { return m_voiSelection.voxelVoi; }
+    void setVoxelVoi(int voi) { m_voiSelection.voxelVoi = voi; }
+    QVector<int> seeds() const { return m_voiSelection.seeds; }
+    void setSeeds(const QVector<int> &seeds) { m_voiSelection.seeds = seeds; }
+
+    int measure() const { return m_measure; }
+    void setMeasure(int measure) { m_measure = measure; }
+    int matrixValues() const { return m_matrixValues; }
+    void setMatrixValues(int values) { m_matrixValues = values; }
+    const QVector<Eigen::MatrixXf> &timeSeries() const { return m_timeSeries; }
+    void setTimeSeries(const QVector<Eigen::MatrixXf> &series) { m_timeSeries = series; }
+    bool computeMst() const { return m_computeMst; }
+    void setComputeMst(bool compute) { m_computeMst = compute; }
+    int vmrDocument() const { return m_vmrDocument; }
+    void setVmrDocument(int document) { m_vmrDocument = document; }
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    QString vtcPath() const { return m_vtcPath; }
+    void setVtcPath(const QString &path) { m_vtcPath = path; }
+    QString voiPath() const { return m_voiPath; }
+    void setVoiPath(const QString &path) { m_voiPath = path; }
+    QString prtPath() const { return m_prtPath; }
+    void setPrtPath(const QString &path) { m_prtPath = path; }
+    bool hasProtocol() const { return m_hasProtocol; }
+    void setHasProtocol(bool has) { m_hasProtocol = has; }
+    bool protocolFromVtc() const { return m_protocolFromVtc; }
+    void setProtocolFromVtc(bool fromVtc) { m_protocolFromVtc = fromVtc; }
+    QStringList voiNames() const { return m_voiNames; }
+    void setVoiNames(const QStringList &names) { m_voiNames = names; }
+    QVector<int> emptyVois() const { return m_emptyVois; }
+    void setEmptyVois(const QVector<int> &empty) { m_emptyVois = empty; }
+    bool loaded() const { return m_loaded; }
+    void setLoaded(bool loaded) { m_loaded = loaded; }
+    const VtcHeader &vtcHeader() const { return m_vtcHeader; }
+    const VoiSetHeader &voiSetHeader() const { return m_voiSetHeader; }
+    const VoiRecord &voiRecord() const { return m_voiRecord; }
+    const ProtocolHeader &protocolHeader() const { return m_protocolHeader; }
+    bool nameEditable() const { return m_nameEditable; }
+    void setNameEditable(bool editable) { m_nameEditable = editable; }
+    bool computed() const { return m_computed; }
+    void setComputed(bool computed) { m_computed = computed; }
+    Protocol protocol() const { return m_protocol; }
+    void setProtocol(const Protocol &protocol) { m_protocol = protocol; }
+    bool useProtocol() const { return m_useProtocol; }
+    void setUseProtocol(bool use) { m_useProtocol = use; }
+
+private:
+    bool linkVtc();
+    bool loadVoiSet(VoiSetHeader &header) const;
+    void buildProtocol();
+    void appendEmptyRegion(int region, int volumes);
+
+    Weftmap_Plugin *m_plugin = nullptr;
+    VoiSelection m_voiSelection;
+    int m_measure = 1;
+    int m_matrixValues = 0;
+    QVector<Eigen::MatrixXf> m_timeSeries;
+    bool m_computeMst = true;
+    int m_vmrDocument = -1;
+    QString m_name;
+    QString m_vtcPath;
+    QString m_voiPath;
+    QString m_prtPath;
+    bool m_hasProtocol = false;
+    bool m_protocolFromVtc = false;
+    QStringList m_voiNames;
+    QVector<int> m_emptyVois;
+    bool m_loaded = false;
+    VtcHeader m_vtcHeader{};
+    VoiSetHeader m_voiSetHeader{};
+    VoiRecord m_voiRecord{};
+    ProtocolHeader m_protocolHeader{};
+    bool m_nameEditable = true;
+    bool m_computed = false;
+    Protocol m_protocol;
+    bool m_useProtocol = false;
+};
+
+// The process-wide defaults profile: holds the analysis choices while the
+// profile "All" is selected. Created on first use with the defaults above.
+Subject &defaultsProfile();
