@@ -1,19 +1,80 @@
 #include "dialog/weftmap.h"
 
+#include "data/subject.h"
+#include "data/subjectsmodel.h"
+#include "dialog/ui_weftmap.h"
+#include "dialog/voiselectiondialog.h"
+#include "engine/connectivityobject.h"
+#include "plugin/prompts.h"
 #include "plugin/settings.h"
+#include "plugin/weftmap_plugin.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QStandardItemModel>
+
+namespace {
+
+constexpr int VmrColumn = 1;
+constexpr int VtcColumn = 2;
+constexpr int VoiColumn = 3;
+constexpr int PrtColumn = 4;
+
+const char *const RowProperty = "row";
+
+// Item 0 of a combo box as a heading: bold and not selectable.
+void makeHeadingItem(QComboBox *combo)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+    if (!model || model->rowCount() == 0)
+        return;
+    QStandardItem *item = model->item(0);
+    QFont font = item->font();
+    font.setBold(true);
+    font.setWeight(75);
+    item->setFont(font);
+    item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+}
+
+void warnError(QWidget *parent, const QString &text)
+{
+    prompts::message(parent, QMessageBox::Warning, Weftmap::tr("Error"), text, QMessageBox::Ok,
+                     QMessageBox::Ok);
+}
+
+} // namespace
 
 Weftmap::Weftmap(QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::Weftmap>())
 {
+    ui->setupUi(this);
+    connectForm();
+
     setObjectName(QStringLiteral("Weftmap"));
-    setWindowTitle(tr("Weftmap Plugin"));
-    resize(533, 740);
     setWindowFlags(Qt::WindowStaysOnTopHint);
+
     loadSettings();
+
+    subjectsModel = new SubjectsModel(ui->tbl_Subjects);
+    ui->tbl_Subjects->setModel(subjectsModel);
+    ui->tbl_Subjects->setColumnHidden(PrtColumn, true);
+
+    connect(subjectsModel, &SubjectsModel::subjectNameChanged, this, &Weftmap::subjectNameChanged);
+
+    QHeaderView *header = ui->tbl_Subjects->horizontalHeader();
+    for (int column = 0; column < subjectsModel->columnCount(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::Stretch);
+
+    ui->cBox_connectivityProfile->setItemData(0, -1, Qt::UserRole);
 }
 
 Weftmap::~Weftmap()
 {
+    ui.reset();
     pluginObject = nullptr;
 }
 
@@ -25,4 +86,539 @@ void Weftmap::setPlugin(Weftmap_Plugin *plugin)
 Weftmap_Plugin *Weftmap::plugin() const
 {
     return pluginObject;
+}
+
+void Weftmap::connectForm()
+{
+    connect(ui->btn_CloseDialog, &QPushButton::clicked, this, &Weftmap::closeDialog);
+    connect(ui->btn_OpenSubject, &QPushButton::clicked, this,
+            QOverload<>::of(&Weftmap::subjects_OpenSelected));
+    connect(ui->btn_RemoveSubject, &QPushButton::clicked, this, &Weftmap::removeSubject);
+    connect(ui->btn_ReleaseSubject, &QPushButton::clicked, this, &Weftmap::subjects_ReleaseSelected);
+    connect(ui->btn_AddSubject, &QPushButton::clicked, this, &Weftmap::addSubject);
+    connect(ui->btn_ReleaseAllSubjects, &QPushButton::clicked, this, &Weftmap::subjects_ReleaseAll);
+    connect(ui->btn_RemoveAll, &QPushButton::clicked, this, &Weftmap::removeAllSubjects);
+    connect(ui->cBox_connectivityProfile, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Weftmap::subjectProfile_Changed);
+    connect(ui->rbtn_VoxelToVoxel, &QRadioButton::clicked, this, &Weftmap::click_VoxelToVoxel);
+    connect(ui->rbtn_SeedToSeed, &QRadioButton::clicked, this, &Weftmap::click_SeedToSeed);
+    connect(ui->btn_ConfigureVOIs, &QPushButton::clicked, this, &Weftmap::configurationSeedToSeedVOIs);
+    connect(ui->rbtn_Correlation, &QRadioButton::clicked, this, &Weftmap::click_MeasureCorrelation);
+    connect(ui->rbtn_PartialCorrelation, &QRadioButton::clicked, this,
+            &Weftmap::click_MeasurePartCorrelation);
+    connect(ui->rbtn_AbsoluteMtx, &QRadioButton::clicked, this, &Weftmap::click_MtxAbsolute);
+    connect(ui->rbtn_PositiveMtx, &QRadioButton::clicked, this, &Weftmap::click_MtxPositive);
+    connect(ui->rbtn_NegativeMtx, &QRadioButton::clicked, this, &Weftmap::click_MtxNegative);
+    connect(ui->chkBox_ComputeMST, &QCheckBox::clicked, this, &Weftmap::click_FilterMst);
+    connect(ui->btn_Compute, &QPushButton::clicked, this, &Weftmap::computeConnectivity);
+    connect(ui->cbox_ConfigureVOI, QOverload<int>::of(&QComboBox::activated), this,
+            &Weftmap::configureVoxelToVoxel);
+    connect(ui->cbox_UseProtocol, &QCheckBox::toggled, this, &Weftmap::toggled_useProtocol);
+    connect(ui->list_ConnObjs, &QListWidget::doubleClicked, this,
+            QOverload<QModelIndex>::of(&Weftmap::subjects_OpenSelected));
+    connect(ui->btn_ComputeGraphDistance, &QPushButton::clicked, this, &Weftmap::group_ComputeDistance);
+    connect(ui->list_ConnObjs, &QListWidget::itemSelectionChanged, this,
+            &Weftmap::group_SelectedSubjects);
+    connect(ui->cbox_KeepOnTop, &QCheckBox::clicked, this, &Weftmap::toggled_keepWindowOnTop);
+}
+
+// ---- Subjects and their rows ----
+
+void Weftmap::addSubject(bool)
+{
+    if (verbose())
+        qDebug() << "void __cdecl Weftmap::addSubject(bool)";
+    QMutexLocker locker(&subjectsLock);
+
+    ui->btn_RemoveSubject->setEnabled(true);
+    const int row = subjectsModel->addSubject() - 1;
+
+    auto *vmr = new QComboBox();
+    vmr->setProperty(RowProperty, row);
+    vmr->addItem(tr("select"));
+    makeHeadingItem(vmr);
+    const QMap<int, QString> documents = Subject::openVmrDocuments(pluginObject);
+    int item = 1;
+    for (auto it = documents.cbegin(); it != documents.cend(); ++it, ++item) {
+        vmr->addItem(it.value(), it.key());
+        vmr->setItemData(item, it.value(), Qt::ToolTipRole);
+    }
+    vmr->setMinimumContentsLength(1);
+    vmr->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui->tbl_Subjects->setIndexWidget(subjectsModel->index(row, VmrColumn), vmr);
+    connect(vmr, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Weftmap::vmrDocumentChanged);
+
+    const struct
+    {
+        int column;
+        void (Weftmap::*slot)(bool);
+    } buttons[] = {{VtcColumn, &Weftmap::openVTCFile},
+                   {VoiColumn, &Weftmap::openVOIFile},
+                   {PrtColumn, &Weftmap::openPRTFile}};
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(tr("select"));
+        button->setFlat(true);
+        button->setProperty(RowProperty, row);
+        connect(button, &QPushButton::clicked, this, b.slot);
+        ui->tbl_Subjects->setIndexWidget(subjectsModel->index(row, b.column), button);
+        if (b.column == PrtColumn)
+            button->setEnabled(false);
+    }
+
+    subjectsModel->subject(row).setPlugin(pluginObject);
+    updateSubjectsCounter();
+}
+
+void Weftmap::removeSubject(bool)
+{
+    QMutexLocker locker(&subjectsLock);
+    const QModelIndex current = ui->tbl_Subjects->currentIndex();
+    if (subjectsModel->count() > 0 && current.isValid() && current.row() >= 0
+        && current.row() < subjectsModel->count())
+        removeSubjectRow(current.row());
+}
+
+void Weftmap::removeAllSubjects(bool)
+{
+    while (subjectsModel->count() > 0)
+        removeSubjectRow(subjectsModel->count() - 1);
+}
+
+// Removes one subject together with its profile entry. The view drops the
+// row's widgets and moves the later ones up; their "row" properties and the
+// later profile entries are renumbered so that each keeps acting on its own
+// subject.
+void Weftmap::removeSubjectRow(int row)
+{
+    const int entry = profileEntry(row);
+    subjectsModel->removeSubject(row);
+
+    for (int r = row; r < subjectsModel->count(); ++r) {
+        for (int column = VmrColumn; column <= PrtColumn; ++column) {
+            if (QWidget *w = ui->tbl_Subjects->indexWidget(subjectsModel->index(r, column)))
+                w->setProperty(RowProperty, r);
+        }
+    }
+
+    QComboBox *profiles = ui->cBox_connectivityProfile;
+    for (int i = 1; i < profiles->count(); ++i) {
+        const int entryRow = profiles->itemData(i, Qt::UserRole).toInt();
+        if (entryRow > row)
+            profiles->setItemData(i, entryRow - 1, Qt::UserRole);
+    }
+    if (entry > 0) {
+        // A removed subject's profile gives way to the defaults, not to a neighbour.
+        if (profiles->currentIndex() == entry)
+            profiles->setCurrentIndex(0);
+        profiles->removeItem(entry);
+    }
+    const int selected = profiles->currentIndex();
+    currentRow = selected <= 0 ? -1 : profiles->itemData(selected, Qt::UserRole).toInt();
+
+    updateSubjectsCounter();
+}
+
+void Weftmap::updateSubjectsCounter()
+{
+    ui->lbl_SubjectsCounter->setText(QString::number(subjectsModel->count()));
+}
+
+int Weftmap::senderRow(int column) const
+{
+    auto *widget = qobject_cast<QWidget *>(sender());
+    if (!widget)
+        return -1;
+    const QVariant property = widget->property(RowProperty);
+    if (property.isValid()) {
+        const int row = property.toInt();
+        if (row >= 0 && row < subjectsModel->count()
+            && ui->tbl_Subjects->indexWidget(subjectsModel->index(row, column)) == widget)
+            return row;
+    }
+    for (int row = 0; row < subjectsModel->count(); ++row) {
+        if (ui->tbl_Subjects->indexWidget(subjectsModel->index(row, column)) == widget)
+            return row;
+    }
+    return -1;
+}
+
+QComboBox *Weftmap::vmrSelector(int row) const
+{
+    if (row < 0 || row >= subjectsModel->count())
+        return nullptr;
+    return qobject_cast<QComboBox *>(ui->tbl_Subjects->indexWidget(subjectsModel->index(row, VmrColumn)));
+}
+
+QPushButton *Weftmap::fileButton(int row, int column) const
+{
+    if (row < 0 || row >= subjectsModel->count())
+        return nullptr;
+    return qobject_cast<QPushButton *>(ui->tbl_Subjects->indexWidget(subjectsModel->index(row, column)));
+}
+
+int Weftmap::profileEntry(int row) const
+{
+    const QComboBox *profiles = ui->cBox_connectivityProfile;
+    for (int i = 1; i < profiles->count(); ++i) {
+        if (profiles->itemData(i, Qt::UserRole).toInt() == row)
+            return i;
+    }
+    return -1;
+}
+
+void Weftmap::openVTCFile(bool)
+{
+    if (verbose())
+        qDebug() << "void __cdecl Weftmap::openVTCFile(bool)";
+    const int row = senderRow(VtcColumn);
+    if (row < 0)
+        return;
+    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(row);
+
+    const QString path =
+        prompts::openFileName(this, tr("Select VTC"), QString(), tr("Volume Time Course (*.vtc)"));
+    if (!path.isEmpty()) {
+        QPushButton *button = fileButton(row, VtcColumn);
+        if (!QFileInfo(path).isReadable()) {
+            warnError(this, tr("Unable to read the selected VTC."));
+        } else if (button) {
+            button->setText(tr("ok"));
+            button->setToolTip(QFileInfo(path).fileName());
+            if (verbose())
+                qDebug() << "Selected VTC: " << path;
+            subject->setVtcPath(path);
+            const bool linked = subject->linkProtocol();
+            if (QPushButton *prt = fileButton(row, PrtColumn)) {
+                prt->setEnabled(true);
+                if (linked) {
+                    prt->setText(tr("ok - autoloaded"));
+                    prt->setToolTip(subject->prtPath());
+                }
+            }
+        }
+    }
+    completeIfReady(row, true);
+}
+
+void Weftmap::openVOIFile(bool)
+{
+    if (verbose())
+        qDebug() << "void __cdecl Weftmap::openVOIFile(bool)";
+    const int row = senderRow(VoiColumn);
+    if (row < 0)
+        return;
+    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(row);
+
+    const QString path =
+        prompts::openFileName(this, tr("Select VOI"), QString(), tr("Volume of Interest (*.voi)"));
+    if (!path.isEmpty()) {
+        QPushButton *button = fileButton(row, VoiColumn);
+        if (!QFileInfo(path).isReadable()) {
+            warnError(this, tr("Unable to read the selected VOI."));
+        } else if (button) {
+            if (Subject::checkVoiFile(pluginObject, path)) {
+                button->setText(tr("ok"));
+                button->setToolTip(QFileInfo(path).fileName());
+                if (verbose())
+                    qDebug() << "Selected VOI: " << path;
+                subject->setVoiPath(path);
+            } else {
+                warnError(this, tr("VOI's resolution must be 1.0mm."));
+            }
+        }
+    }
+    completeIfReady(row, true);
+}
+
+void Weftmap::openPRTFile(bool)
+{
+    if (verbose())
+        qDebug() << "void __cdecl Weftmap::openPRTFile(bool)";
+    const int row = senderRow(PrtColumn);
+    if (row < 0)
+        return;
+    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(row);
+
+    const QString path =
+        prompts::openFileName(this, tr("Select PRT"), QString(), tr("Protocol File (*.prt)"));
+    if (!path.isEmpty()) {
+        QPushButton *button = fileButton(row, PrtColumn);
+        if (!QFileInfo(path).isReadable()) {
+            warnError(this, tr("Unable to read the selected PRT."));
+        } else if (button) {
+            const QString fileName = QFileInfo(path).fileName();
+            button->setText(tr("ok"));
+            button->setToolTip(fileName);
+            if (subject->setProtocolFile(path)) {
+                button->setText(tr("ok"));
+                button->setToolTip(fileName);
+                subject->setPrtPath(fileName);
+                subject->setHasProtocol(true);
+            } else {
+                warnError(this, tr("Faild to parse and link the selected protocol file."));
+            }
+        }
+    }
+    completeIfReady(row, false);
+}
+
+// The completion step shared by the three file slots. A row completes once:
+// its widgets are frozen then, and loading twice would append the regions again.
+void Weftmap::completeIfReady(int row, bool freezeName)
+{
+    if (row < 0 || row >= subjectsModel->count() || profileEntry(row) > 0)
+        return;
+    Subject &subject = subjectsModel->subject(row);
+    if (!subject.isComplete(ui->cbox_UseProtocol->isChecked()))
+        return;
+
+    if (freezeName)
+        subject.setNameEditable(false);
+    makeSubjectImmutable(row);
+    ui->tab_Connectivity->setEnabled(true);
+    disableUnavailableOptions();
+    ui->cBox_connectivityProfile->addItem(subject.name(), row);
+
+    const QComboBox *vmr = vmrSelector(row);
+    subject.setVmrDocument(vmr ? vmr->currentData().toInt() : 0);
+    subject.loadData();
+}
+
+void Weftmap::vmrDocumentChanged(int index)
+{
+    const int row = senderRow(VmrColumn);
+    const QComboBox *vmr = vmrSelector(row);
+    if (!vmr)
+        return;
+    const int id = vmr->itemData(index).toInt();
+    if (verbose())
+        qDebug() << "documentID = " << id;
+    if (pluginObject)
+        pluginObject->host().hxSetAsCurrentDocument(id);
+}
+
+void Weftmap::makeSubjectImmutable(int index)
+{
+    if (QWidget *vmr = vmrSelector(index))
+        vmr->setEnabled(false);
+    for (int column = VtcColumn; column <= PrtColumn; ++column) {
+        if (QPushButton *button = fileButton(index, column))
+            button->setEnabled(false);
+    }
+}
+
+// The profile entry of the renamed subject follows it; a subject without an
+// entry yet has nothing to rename there.
+void Weftmap::subjectNameChanged(QString name, int row)
+{
+    const int entry = profileEntry(row);
+    if (entry > 0)
+        ui->cBox_connectivityProfile->setItemText(entry, name);
+}
+
+void Weftmap::toggled_useProtocol(bool state)
+{
+    ui->tbl_Subjects->setColumnHidden(PrtColumn, !state);
+    ui->tbl_Subjects->viewport()->update();
+}
+
+// ---- Dialog actions ----
+
+void Weftmap::closeDialog(bool)
+{
+    if (verbose())
+        qDebug() << "void __cdecl Weftmap::closeDialog(bool)";
+    close();
+}
+
+void Weftmap::toggled_keepWindowOnTop(bool state)
+{
+    Qt::WindowFlags flags = windowFlags();
+    if (state)
+        flags |= Qt::WindowStaysOnTopHint;
+    else
+        flags &= ~Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
+    show();
+}
+
+void Weftmap::subjects_OpenSelected(QModelIndex index)
+{
+    if (verbose())
+        qDebug() << "void __cdecl Weftmap::subjects_OpenSelected(class QModelIndex)";
+    const int row = index.row();
+    if (row >= 0 && row < results.size() && results.at(row))
+        results.at(row)->showUI();
+}
+
+void Weftmap::subjects_OpenSelected()
+{
+}
+
+void Weftmap::subjects_ReleaseSelected()
+{
+}
+
+void Weftmap::subjects_ReleaseAll()
+{
+}
+
+// ---- Analysis configuration ----
+
+Subject &Weftmap::profile()
+{
+    if (currentRow >= 0 && currentRow < subjectsModel->count())
+        return subjectsModel->subject(currentRow);
+    return defaultsProfile();
+}
+
+void Weftmap::click_VoxelToVoxel()
+{
+}
+
+void Weftmap::click_SeedToSeed()
+{
+    profile().setVoiSelectionMode(1);
+    ui->btn_ConfigureVOIs->setEnabled(true);
+}
+
+void Weftmap::configureVoxelToVoxel(int index)
+{
+    profile().setVoxelVoi(index);
+}
+
+void Weftmap::click_MeasureCorrelation()
+{
+    profile().setMeasure(1);
+}
+
+void Weftmap::click_MeasurePartCorrelation()
+{
+    profile().setMeasure(2);
+}
+
+void Weftmap::click_MtxAbsolute()
+{
+    profile().setMatrixValues(0);
+}
+
+void Weftmap::click_MtxPositive()
+{
+    profile().setMatrixValues(1);
+}
+
+void Weftmap::click_MtxNegative()
+{
+    profile().setMatrixValues(2);
+}
+
+void Weftmap::click_FilterMst(bool state)
+{
+    profile().setComputeMst(state);
+}
+
+void Weftmap::disableUnavailableOptions()
+{
+    ui->rbtn_Covariance->setEnabled(false);
+    ui->rbtn_Tangent->setEnabled(false);
+    ui->rdBtn_Dynamic->setEnabled(false);
+    ui->btn_ConfigureDynamic->setEnabled(false);
+    ui->rbtn_VoxelToVoxel->setEnabled(false);
+    ui->cbox_ConfigureVOI->setEnabled(false);
+    ui->btn_Compute->setEnabled(false);
+    ui->btn_ConfigureVOIs->setEnabled(true);
+}
+
+void Weftmap::subjectProfile_Changed(int index)
+{
+    currentRow = index <= 0 ? -1
+                            : ui->cBox_connectivityProfile->itemData(index, Qt::UserRole).toInt();
+
+    ui->btn_Compute->setEnabled(true);
+    ui->btn_Compute->setText(currentRow == -1 ? tr("Compute All") : tr("Compute"));
+
+    Subject &s = profile();
+    if (currentRow != -1 && s.computed())
+        ui->btn_Compute->setEnabled(false);
+
+    setVOIsList();
+
+    if (s.voiSelectionMode() == 1) {
+        ui->rbtn_SeedToSeed->setChecked(true);
+        ui->rbtn_VoxelToVoxel->setChecked(false);
+        ui->btn_ConfigureVOIs->setEnabled(true);
+    } else {
+        ui->cbox_ConfigureVOI->setCurrentIndex(s.voxelVoi());
+        ui->rbtn_SeedToSeed->setChecked(false);
+        ui->rbtn_VoxelToVoxel->setChecked(true);
+        ui->btn_ConfigureVOIs->setEnabled(false);
+    }
+
+    if (s.measure() == 1)
+        ui->rbtn_Correlation->setChecked(true);
+    else if (s.measure() == 2)
+        ui->rbtn_PartialCorrelation->setChecked(true);
+
+    switch (s.matrixValues()) {
+    case 0:
+        ui->rbtn_AbsoluteMtx->setChecked(true);
+        break;
+    case 1:
+        ui->rbtn_PositiveMtx->setChecked(true);
+        break;
+    case 2:
+        ui->rbtn_NegativeMtx->setChecked(true);
+        break;
+    default:
+        break;
+    }
+
+    ui->chkBox_ComputeMST->setChecked(s.computeMst());
+}
+
+void Weftmap::setVOIsList()
+{
+    QComboBox *combo = ui->cbox_ConfigureVOI;
+    combo->clear();
+    combo->addItem(tr("select"));
+
+    if (currentRow == -1)
+        return;
+    Subject &s = profile();
+    const int count = s.numberOfVois(true);
+    if (count <= 1)
+        return;
+
+    const QStringList names = s.voiNames();
+    if (verbose()) {
+        qDebug() << s.infoText();
+        qDebug() << "void __cdecl Weftmap::setVOIsList(void)" << names;
+    }
+    for (int i = 0; i < count && i < names.size(); ++i)
+        combo->addItem(names.at(i), i);
+    if (s.voxelVoi() >= 0)
+        combo->setCurrentIndex(s.voxelVoi());
+    makeHeadingItem(combo);
+}
+
+void Weftmap::configurationSeedToSeedVOIs(bool)
+{
+    if (verbose())
+        qDebug() << "void __cdecl Weftmap::configurationSeedToSeedVOIs(bool)";
+    if (currentRow < 0 || currentRow >= subjectsModel->count())
+        return;
+
+    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(currentRow);
+    VoiSelection selection = subject->voiSelection();
+    const int count = subject->numberOfVois(true);
+    QStringList names = subject->voiNames();
+    names = names.mid(0, count);
+
+    VoiSelectionDialog dialog(names, selection.seeds, this);
+    if (prompts::exec(dialog) == QDialog::Accepted) {
+        selection.seeds = dialog.selectedSeeds();
+        subject->setVoiSelection(selection);
+    }
+    ui->btn_Compute->setEnabled(!selection.seeds.isEmpty());
 }

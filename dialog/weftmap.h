@@ -1,10 +1,28 @@
 #pragma once
 
 #include <QDialog>
+#include <QModelIndex>
+#include <QMutex>
+#include <QString>
+#include <QVector>
 
+#include <memory>
+
+class ConnectivityObject;
+class QComboBox;
+class QPushButton;
+class Subject;
+class SubjectsModel;
 class Weftmap_Plugin;
+struct SubjectRowState;
 
-// The plug-in's main window. (Starter shell: the full form comes with the main dialog.)
+namespace Ui {
+class Weftmap;
+}
+
+// The plug-in's main window: assembling the subjects (Data tab), choosing and
+// running the connectivity analysis (Functional Connectivity tab) and
+// comparing the results (Group Analysis tab).
 class Weftmap : public QDialog
 {
     Q_OBJECT
@@ -16,6 +34,65 @@ public:
     void setPlugin(Weftmap_Plugin *plugin);
     Weftmap_Plugin *plugin() const;
 
+    // Called each time a subject has become ready after a file was opened.
+    void disableUnavailableOptions();
+
+private slots:
+    void addSubject(bool state);
+    void removeSubject(bool state);
+    void removeAllSubjects(bool state);
+    void openVTCFile(bool state);
+    void openVOIFile(bool state);
+    void openPRTFile(bool state);
+    void subjectNameChanged(QString name, int row);
+    void toggled_useProtocol(bool state);
+    void vmrDocumentChanged(int index);
+    void makeSubjectImmutable(int index);
+    void subjectProfile_Changed(int index);
+    void click_VoxelToVoxel();
+    void click_SeedToSeed();
+    void configurationSeedToSeedVOIs(bool);
+    void click_MeasureCorrelation();
+    void click_MeasurePartCorrelation();
+    void click_MtxAbsolute();
+    void click_MtxPositive();
+    void click_MtxNegative();
+    void click_FilterMst(bool state);
+    void configureVoxelToVoxel(int index);
+    void computeConnectivity();
+    void subjects_OpenSelected();
+    void subjects_OpenSelected(QModelIndex index);
+    void subjects_ReleaseSelected();
+    void subjects_ReleaseAll();
+    void group_ComputeDistance();
+    void group_SelectedSubjects();
+    void closeDialog(bool);
+    void toggled_keepWindowOnTop(bool state);
+
 private:
+    void connectForm();
+    void setVOIsList();
+
+    // The profile the Connectivity tab edits: the subject of currentRow, or the
+    // defaults profile while "All" is selected.
+    Subject &profile();
+
+    // Row of the subjects table whose cell in column holds the sending widget,
+    // or -1 when the widget no longer sits in any row.
+    int senderRow(int column) const;
+    QComboBox *vmrSelector(int row) const;
+    QPushButton *fileButton(int row, int column) const;
+
+    void installRowWidgets(int row, const SubjectRowState *state);
+    void removeSubjectRow(int row);
+    void completeIfReady(int row, bool freezeName);
+    int profileEntry(int row) const;
+    void updateSubjectsCounter();
+
     Weftmap_Plugin *pluginObject = nullptr;
+    int currentRow = -1;
+    std::unique_ptr<Ui::Weftmap> ui;
+    QMutex subjectsLock;
+    SubjectsModel *subjectsModel = nullptr;
+    QVector<ConnectivityObject *> results;
 };
