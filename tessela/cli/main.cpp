@@ -1,0 +1,150 @@
+// tessela FUNCTION MATRIX.csv | tessela spectral_euclidean A.csv B.csv M
+//
+// Results go to standard output in the to_csv format. Any problem with the
+// input gives one line on standard error, exit status 2 and no output.
+
+#include "tessela/csv.h"
+#include "tessela/tessela.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int kInputError = 2;
+
+const char *const kUsage =
+    "usage: tessela FUNCTION MATRIX.csv\n"
+    "       tessela spectral_euclidean A.csv B.csv M\n"
+    "\n"
+    "FUNCTION is one of:\n"
+    "  degree                   number of edges at each node\n"
+    "  strength                 sum of edge weights at each node\n"
+    "  clustering_coeff         weighted clustering coefficient of each node\n"
+    "  local_efficiency         efficiency among each node's neighbours\n"
+    "  nodal_global_efficiency  mean inverse path length from each node\n"
+    "  eigenvector_centrality   leading eigenvector, unit norm\n"
+    "  global_efficiency        mean inverse path length over the graph\n"
+    "  treatment                the matrix with its diagonal cleared\n"
+    "  mst                      weights of the strongest spanning tree\n"
+    "  mst_membership           1 at the edges of that tree, 0 elsewhere\n"
+    "  spectral_euclidean       distance between the spectra of A and B,\n"
+    "                           both padded to at least M nodes\n"
+    "\n"
+    "An edge {i, j} is an entry of the upper triangle greater than 0; its length is 1/w.\n"
+    "Matrices are comma-separated, one row per line. Exit status 2 on bad input.\n";
+
+int fail(const std::string &message)
+{
+    std::cerr << "tessela: " << message << '\n';
+    return kInputError;
+}
+
+// Reads a square matrix, or returns false with the message to print.
+bool readMatrix(const std::string &path, Eigen::MatrixXf &matrix, std::string &message)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        message = path + ": cannot open file";
+        return false;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad()) {
+        message = path + ": cannot read file";
+        return false;
+    }
+    int line = 0;
+    std::string error;
+    if (!tessela::csv::parse(content.str(), matrix, line, error)) {
+        message = path + ":" + std::to_string(line) + ": " + error;
+        return false;
+    }
+    if (matrix.rows() != matrix.cols()) {
+        message = path + ": matrix is " + std::to_string(matrix.rows()) + " x "
+                  + std::to_string(matrix.cols()) + ", not square";
+        return false;
+    }
+    return true;
+}
+
+Eigen::MatrixXf scalar(float value)
+{
+    return Eigen::MatrixXf::Constant(1, 1, value);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using Function = std::function<std::string(const Eigen::MatrixXf &)>;
+    auto nodeWise = [](Eigen::VectorXf (*f)(const Eigen::MatrixXf &)) {
+        return Function([f](const Eigen::MatrixXf &W) { return tessela::csv::format(Eigen::MatrixXf(f(W))); });
+    };
+    const std::map<std::string, Function> functions = {
+        {"degree", nodeWise(tessela::degree)},
+        {"strength", nodeWise(tessela::strength)},
+        {"clustering_coeff", nodeWise(tessela::clustering_coeff)},
+        {"local_efficiency", nodeWise(tessela::local_efficiency)},
+        {"nodal_global_efficiency", nodeWise(tessela::nodal_global_efficiency)},
+        {"eigenvector_centrality", nodeWise(tessela::eigenvector_centrality)},
+        {"global_efficiency",
+         [](const Eigen::MatrixXf &W) { return tessela::csv::format(scalar(tessela::global_efficiency(W))); }},
+        {"treatment",
+         [](const Eigen::MatrixXf &W) {
+             Eigen::MatrixXf treated = W;
+             tessela::treatment(treated);
+             return tessela::csv::format(treated);
+         }},
+        {"mst",
+         [](const Eigen::MatrixXf &W) {
+             return tessela::csv::format(tessela::mst::minimum_spanning_tree(W, false, true).first);
+         }},
+        {"mst_membership",
+         [](const Eigen::MatrixXf &W) {
+             return tessela::csv::format(tessela::mst::minimum_spanning_tree(W, false, true).second);
+         }},
+    };
+
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc < 2)
+        return fail("no function given (see tessela --help)");
+
+    const std::string name = argv[1];
+    std::string message;
+    if (name == "spectral_euclidean") {
+        if (argc != 5)
+            return fail("spectral_euclidean takes A.csv B.csv M (see tessela --help)");
+        const std::string sizeText = argv[4];
+        int size = 0;
+        const auto parsed = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+        if (parsed.ec != std::errc() || parsed.ptr != sizeText.data() + sizeText.size() || size < 0)
+            return fail("padding size '" + sizeText + "' is not a non-negative integer");
+        Eigen::MatrixXf a, b;
+        if (!readMatrix(argv[2], a, message) || !readMatrix(argv[3], b, message))
+            return fail(message);
+        std::cout << tessela::csv::format(scalar(tessela::distances::spectral_euclidean(a, b, size)));
+        return 0;
+    }
+
+    const auto function = functions.find(name);
+    if (function == functions.end())
+        return fail("unknown function '" + name + "' (see tessela --help)");
+    if (argc != 3)
+        return fail(name + " takes one matrix file (see tessela --help)");
+    Eigen::MatrixXf matrix;
+    if (!readMatrix(argv[2], matrix, message))
+        return fail(message);
+    std::cout << function->second(matrix);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}

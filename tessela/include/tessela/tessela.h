@@ -1,0 +1,80 @@
+#pragma once
+
+// tessela: weighted graph measures on dense connectivity matrices.
+//
+// A matrix W (n x n) is read as an undirected graph: the edge {i, j}, i < j,
+// has the weight W(i, j) from the upper triangle, and exists only when that
+// entry is a number greater than 0. The diagonal and the lower triangle are
+// never read by the graph measures.
+
+#include <Eigen/Dense>
+
+#include <string>
+#include <utility>
+
+#if defined(_WIN32)
+#  if defined(TESSELA_BUILDING_LIBRARY)
+#    define TESSELA_EXPORT __declspec(dllexport)
+#  else
+#    define TESSELA_EXPORT __declspec(dllimport)
+#  endif
+#else
+#  define TESSELA_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace tessela {
+
+// Number of edges at each node.
+TESSELA_EXPORT Eigen::VectorXf degree(const Eigen::MatrixXf &W);
+
+// Sum of the edge weights at each node.
+TESSELA_EXPORT Eigen::VectorXf strength(const Eigen::MatrixXf &W);
+
+// Weighted clustering coefficient (Onnela et al. 2005), weights scaled by the
+// largest edge weight; 0 for nodes with fewer than two neighbours.
+TESSELA_EXPORT Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W);
+
+// Global efficiency of the subgraph induced by each node's neighbours.
+TESSELA_EXPORT Eigen::VectorXf local_efficiency(const Eigen::MatrixXf &W);
+
+// Mean inverse shortest-path length from each node to all others (edge length 1/w).
+TESSELA_EXPORT Eigen::VectorXf nodal_global_efficiency(const Eigen::MatrixXf &W);
+
+// Leading eigenvector of the weighted adjacency matrix, non-negative, unit norm.
+TESSELA_EXPORT Eigen::VectorXf eigenvector_centrality(const Eigen::MatrixXf &W);
+
+// Mean inverse shortest-path length over all ordered pairs of distinct nodes.
+TESSELA_EXPORT float global_efficiency(const Eigen::MatrixXf &W);
+
+// Prepares a connectivity matrix for the graph measures: clears the diagonal,
+// since self-connections are no edges. Other entries are kept.
+TESSELA_EXPORT void treatment(Eigen::MatrixXf &W);
+
+namespace mst {
+
+// Spanning tree (a forest when the graph is disconnected). With
+// weightsAreDistances false the weights are strengths and the tree of largest
+// total weight is kept; with true, the tree of smallest total weight. Returns
+// (weights at tree edges, 1 at tree edges), both n x n and 0 elsewhere; with
+// symmetric true both (i, j) and (j, i) are set, otherwise only i < j.
+// Equal weights are taken in (i, j) order, so the tree is deterministic.
+TESSELA_EXPORT std::pair<Eigen::MatrixXf, Eigen::MatrixXi>
+minimum_spanning_tree(const Eigen::MatrixXf &W, bool weightsAreDistances, bool symmetric);
+
+} // namespace mst
+
+namespace distances {
+
+// Euclidean distance between the descending eigenvalue spectra of the
+// symmetric parts of A and B, both zero-padded to s x s with
+// s = max(m, rows of A, rows of B). NaN when either holds a non-finite entry.
+TESSELA_EXPORT float spectral_euclidean(Eigen::MatrixXf A, Eigen::MatrixXf B, int m);
+
+} // namespace distances
+
+// Writes M as comma-separated text, one line per row, each value in the
+// shortest form that reads back as the same float. The file appears whole or
+// not at all (temporary file in the target folder, then renamed).
+TESSELA_EXPORT bool to_csv(const Eigen::MatrixXf &M, const std::string &path);
+
+} // namespace tessela

@@ -1,0 +1,249 @@
+#include "tessela/tessela.h"
+
+#include "graph.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace tessela {
+
+using detail::kNaN;
+
+namespace {
+
+bool square(const Eigen::MatrixXf &W)
+{
+    return W.rows() == W.cols();
+}
+
+Eigen::VectorXf undefinedPerNode(const Eigen::MatrixXf &W)
+{
+    return Eigen::VectorXf::Constant(W.rows(), kNaN);
+}
+
+// Global efficiency of the subgraph of A induced by the given nodes.
+float inducedEfficiency(const Eigen::MatrixXf &A, const std::vector<Eigen::Index> &nodes,
+                        Eigen::MatrixXf &scratch)
+{
+    const Eigen::Index k = static_cast<Eigen::Index>(nodes.size());
+    scratch.resize(k, k);
+    for (Eigen::Index b = 0; b < k; ++b) {
+        for (Eigen::Index a = 0; a < k; ++a) {
+            const float w = A(nodes[a], nodes[b]);
+            scratch(a, b) = w > 0.0f ? 1.0f / w : detail::kInf;
+        }
+        scratch(b, b) = 0.0f;
+    }
+    detail::shortestPaths(scratch);
+    return static_cast<float>(detail::inverseDistanceSum(scratch) / (double(k) * double(k - 1)));
+}
+
+// Below this many elementary steps (sum of k^3) threads cost more than they save.
+constexpr double kParallelWork = 2.0e6;
+
+} // namespace
+
+Eigen::VectorXf degree(const Eigen::MatrixXf &W)
+{
+    if (!square(W))
+        return undefinedPerNode(W);
+    const Eigen::Index n = W.rows();
+    Eigen::VectorXf k = Eigen::VectorXf::Zero(n);
+    for (Eigen::Index j = 1; j < n; ++j) {
+        for (Eigen::Index i = 0; i < j; ++i) {
+            if (detail::isEdge(W(i, j))) {
+                k[i] += 1.0f;
+                k[j] += 1.0f;
+            }
+        }
+    }
+    return k;
+}
+
+Eigen::VectorXf strength(const Eigen::MatrixXf &W)
+{
+    if (!square(W))
+        return undefinedPerNode(W);
+    return detail::edgeWeights(W).colwise().sum().transpose();
+}
+
+Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
+{
+    if (!square(W))
+        return undefinedPerNode(W);
+    const Eigen::Index n = W.rows();
+    const Eigen::MatrixXf A = detail::edgeWeights(W);
+    const float largest = A.size() > 0 ? A.maxCoeff() : 0.0f;
+    Eigen::VectorXf c = Eigen::VectorXf::Zero(n);
+    if (!(largest > 0.0f))
+        return c;
+
+    // Onnela et al. (2005): C_i = sum_jh (w^_ij w^_jh w^_hi)^(1/3) / (k_i (k_i - 1)),
+    // w^ = w / max w. The numerator is the diagonal of (w^(1/3))^3.
+    const Eigen::MatrixXf root = (A / largest).unaryExpr([](float w) { return std::cbrt(w); });
+    const Eigen::MatrixXf twoSteps = root * root;
+    const Eigen::VectorXf cycles = twoSteps.cwiseProduct(root).colwise().sum().transpose();
+    const Eigen::VectorXf k = degree(W);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        if (k[i] >= 2.0f)
+            c[i] = cycles[i] / (k[i] * (k[i] - 1.0f));
+    }
+    return c;
+}
+
+Eigen::VectorXf nodal_global_efficiency(const Eigen::MatrixXf &W)
+{
+    if (!square(W))
+        return undefinedPerNode(W);
+    const Eigen::Index n = W.rows();
+    Eigen::VectorXf e = Eigen::VectorXf::Zero(n);
+    if (n < 2)
+        return e;
+    Eigen::MatrixXf D = detail::edgeLengths(detail::edgeWeights(W));
+    detail::shortestPaths(D);
+    for (Eigen::Index j = 0; j < n; ++j) {
+        double sum = 0.0;
+        for (Eigen::Index i = 0; i < n; ++i) {
+            if (i != j)
+                sum += 1.0 / double(D(i, j));
+        }
+        e[j] = static_cast<float>(sum / double(n - 1));
+    }
+    return e;
+}
+
+float global_efficiency(const Eigen::MatrixXf &W)
+{
+    if (!square(W))
+        return kNaN;
+    const Eigen::Index n = W.rows();
+    if (n < 2)
+        return 0.0f;
+    Eigen::MatrixXf D = detail::edgeLengths(detail::edgeWeights(W));
+    detail::shortestPaths(D);
+    return static_cast<float>(detail::inverseDistanceSum(D) / (double(n) * double(n - 1)));
+}
+
+Eigen::VectorXf local_efficiency(const Eigen::MatrixXf &W)
+{
+    if (!square(W))
+        return undefinedPerNode(W);
+    const Eigen::Index n = W.rows();
+    const Eigen::MatrixXf A = detail::edgeWeights(W);
+    Eigen::VectorXf e = Eigen::VectorXf::Zero(n);
+
+    std::vector<std::vector<Eigen::Index>> neighbours(static_cast<size_t>(n));
+    double work = 0.0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        for (Eigen::Index j = 0; j < n; ++j) {
+            if (A(j, i) > 0.0f)
+                neighbours[size_t(i)].push_back(j);
+        }
+        const double k = double(neighbours[size_t(i)].size());
+        work += k * k * k;
+    }
+
+    // Nodes are handed out one at a time: their cost grows with the cube of
+    // their degree, so fixed shares would leave threads idle.
+    std::atomic<Eigen::Index> next{0};
+    auto worker = [&]() {
+        Eigen::MatrixXf scratch;
+        for (Eigen::Index i = next++; i < n; i = next++) {
+            const auto &nodes = neighbours[size_t(i)];
+            if (nodes.size() >= 2)
+                e[i] = inducedEfficiency(A, nodes, scratch);
+        }
+    };
+
+    unsigned threads = 1;
+    if (work >= kParallelWork) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const double shares = work / kParallelWork;
+        threads = static_cast<unsigned>(std::min<double>({double(cores), double(n), shares}));
+    }
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(worker);
+        } catch (...) {
+            break; // no more threads to be had: the ones running share the work
+        }
+    }
+    worker();
+    for (std::thread &thread : pool)
+        thread.join();
+    return e;
+}
+
+Eigen::VectorXf eigenvector_centrality(const Eigen::MatrixXf &W)
+{
+    if (!square(W))
+        return undefinedPerNode(W);
+    const Eigen::Index n = W.rows();
+    const Eigen::MatrixXd A = detail::edgeWeights(W).cast<double>();
+    Eigen::VectorXf result = Eigen::VectorXf::Zero(n);
+    const double largestRowSum = n > 0 ? A.colwise().sum().maxCoeff() : 0.0;
+    if (!(largestRowSum > 0.0))
+        return result; // no edges
+    if (!std::isfinite(largestRowSum))
+        return Eigen::VectorXf::Constant(n, kNaN);
+
+    // Power iteration on A + cI. The shift keeps the largest eigenvalue the
+    // largest in magnitude also for bipartite graphs (spectrum symmetric about 0).
+    // Starting from all ones also splits the weight evenly between components
+    // that share the largest eigenvalue.
+    const double shift = 0.1 * largestRowSum;
+    Eigen::VectorXd v = Eigen::VectorXd::Constant(n, 1.0 / std::sqrt(double(n)));
+    bool converged = false;
+    for (int iteration = 0; iteration < 1000 && !converged; ++iteration) {
+        Eigen::VectorXd next = A * v + shift * v;
+        next /= next.norm();
+        converged = (next - v).norm() < 1e-10;
+        v = next;
+    }
+    if (!converged) {
+        // Small spectral gaps (long paths, near-equal components) converge too
+        // slowly; the full decomposition settles them.
+        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(A);
+        v = solver.eigenvectors().col(n - 1);
+        if (v.sum() < 0.0)
+            v = -v;
+        v = v.cwiseAbs(); // only rounding noise can be negative here
+        v /= v.norm();
+    }
+    return v.cast<float>();
+}
+
+void treatment(Eigen::MatrixXf &W)
+{
+    W.diagonal().setZero();
+}
+
+namespace distances {
+
+float spectral_euclidean(Eigen::MatrixXf A, Eigen::MatrixXf B, int m)
+{
+    if (!A.allFinite() || !B.allFinite())
+        return kNaN;
+    const Eigen::Index s = std::max<Eigen::Index>(
+        {Eigen::Index(m), A.rows(), A.cols(), B.rows(), B.cols()});
+    if (s == 0)
+        return 0.0f;
+    auto spectrum = [s](const Eigen::MatrixXf &X) {
+        Eigen::MatrixXf padded = Eigen::MatrixXf::Zero(s, s);
+        padded.topLeftCorner(X.rows(), X.cols()) = X;
+        const Eigen::MatrixXf symmetric = (padded + padded.transpose()) * 0.5f;
+        // Ascending order for both; the distance is the same as in descending order.
+        return Eigen::SelfAdjointEigenSolver<Eigen::MatrixXf>(symmetric, Eigen::EigenvaluesOnly)
+            .eigenvalues()
+            .eval();
+    };
+    return (spectrum(A) - spectrum(B)).norm();
+}
+
+} // namespace distances
+
+} // namespace tessela
