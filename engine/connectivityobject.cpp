@@ -1,5 +1,7 @@
 #include "engine/connectivityobject.h"
 
+#include "data/subject.h"
+#include "engine/graphlibrary.h"
 #include "results/connectivityobjectui.h"
 
 ConnectivityObject::ConnectivityObject(const QString &name, QObject *parent)
@@ -45,7 +47,14 @@ QVector<Eigen::MatrixXf> ConnectivityObject::matrices() const
 
 void ConnectivityObject::buildMst()
 {
-    // Filled in by the engine together with the graph library.
+    if (treesBuilt)
+        return;
+    for (const Eigen::MatrixXf &matrix : qAsConst(connectivityMatrices)) {
+        const Eigen::MatrixXf copy = matrix;
+        auto tree = tessela::mst::minimum_spanning_tree(copy, false, true);
+        treeMatrices.append(std::move(tree.first));
+        treeIntMatrices.append(std::move(tree.second));
+    }
     treesBuilt = true;
 }
 
@@ -66,8 +75,9 @@ QVector<Eigen::MatrixXi> ConnectivityObject::mstIntMatrices() const
 
 QMap<int, QString> ConnectivityObject::conditionNames() const
 {
-    // Filled in by the engine once the subject record exists.
-    return {};
+    if (!subjectRecord)
+        return {};
+    return subjectRecord->protocol().startToName;
 }
 
 void ConnectivityObject::showUI()
