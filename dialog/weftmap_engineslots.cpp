@@ -1,18 +1,146 @@
 #include "dialog/weftmap.h"
 
+#include "data/subject.h"
+#include "data/subjectsmodel.h"
 #include "dialog/ui_weftmap.h"
+#include "engine/connectivitycomputation.h"
+#include "engine/connectivityobject.h"
+#include "engine/groupcomparison.h"
+#include "plugin/prompts.h"
+#include "plugin/settings.h"
 
-// The dialog's slots that run the connectivity engine. Their bodies belong to
-// the engine; until it lands they do nothing.
+#include <QDebug>
+#include <QFutureWatcher>
+#include <QListWidgetItem>
+#include <QProgressDialog>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+// The dialog's slots that run the connectivity engine: they gather the
+// widgets' state, hand the work to engine/ and show what comes back.
+
+namespace {
+
+void refuse(QWidget *parent, const QString &text)
+{
+    prompts::message(parent, QMessageBox::Warning, Weftmap::tr("Cannot continue..."), text);
+}
+
+} // namespace
 
 void Weftmap::computeConnectivity()
 {
+    if (currentRow < 0 || currentRow >= subjectsModel->count())
+        return;
+    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(currentRow);
+    subject->setUseProtocol(ui->cbox_UseProtocol->isChecked());
+
+    const QString name = subject->name();
+    for (const ConnectivityObject *result : qAsConst(results)) {
+        if (result->name() == name) {
+            prompts::message(this, QMessageBox::NoIcon, tr("Cannot continue..."),
+                             tr("Duplicate subject name found. Aborting."));
+            return;
+        }
+    }
+
+    if (verbose()) {
+        qDebug() << "";
+        qDebug() << "Available vois: " << subject->numberOfVois(true);
+        qDebug() << "Selected vois: " << subject->seeds().size();
+        qDebug() << "";
+    }
+    // The seed labels come from the region names; bring them up to date
+    // before they are checked against the time courses.
+    if (subject->voiNames().size() != subject->timeSeries().size())
+        subject->numberOfVois(true);
+
+    connectivity::ComputationInput input;
+    QString error;
+    if (!connectivity::prepareComputation(*subject, &input, &error)) {
+        refuse(this, error);
+        return;
+    }
+    const MeasureFunction measure = connectivity::measureForCode(subject->measure());
+    if (!measure) {
+        refuse(this, tr("Unknown connectivity measure %1. Aborting.").arg(subject->measure()));
+        return;
+    }
+    const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter();
+    dumps.writeSeries(input.series);
+
+    QProgressDialog progress(this);
+    progress.setLabelText(tr("Processing..."));
+    QFutureWatcher<QVector<Eigen::MatrixXf>> watcher;
+    connect(&watcher, &QFutureWatcherBase::finished, &progress, &QProgressDialog::reset);
+    connect(&progress, &QProgressDialog::canceled, &watcher, &QFutureWatcherBase::cancel);
+    connect(&watcher, &QFutureWatcherBase::progressRangeChanged, &progress, &QProgressDialog::setRange);
+    connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress, &QProgressDialog::setValue);
+
+    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &connectivity::estimateConnectivity,
+                                        input.segments, measure, input.series));
+    progress.exec();
+    watcher.waitForFinished();
+    if (watcher.isCanceled())
+        return;
+
+    QVector<Eigen::MatrixXf> matrices = watcher.result();
+    connectivity::treatMatrices(matrices, subject->matrixValues(), dumps);
+    ConnectivityObject *result = connectivity::createResult(subject, matrices, this, dumps);
+    if (ui->chkBox_ShowResults->isChecked())
+        result->showUI();
+
+    results.append(result);
+    auto *item = new QListWidgetItem(name);
+    item->setData(Qt::UserRole, results.size() - 1);
+    ui->list_ConnObjs->addItem(item);
+
+    ui->tab_Graphs->setEnabled(true);
+    ui->cbox_GraphDistance->setEnabled(false);
+    ui->btn_ComputeGraphDistance->setEnabled(false);
+    subject->setComputed(true);
+    ui->btn_Compute->setEnabled(false);
 }
 
 void Weftmap::group_ComputeDistance()
 {
+    if (verbose())
+        qDebug() << "void __cdecl Weftmap::group_ComputeDistance(void)";
+
+    const bool useFiltered = ui->cbox_grp_useFilteredMatrix->isChecked();
+    QVector<const ConnectivityObject *> selected;
+    const QList<QListWidgetItem *> items = ui->list_ConnObjs->selectedItems();
+    for (const QListWidgetItem *item : items) {
+        const int index = item->data(Qt::UserRole).toInt();
+        if (index >= 0 && index < results.size())
+            selected.append(results.at(index));
+    }
+    if (selected.isEmpty())
+        return;
+
+    const group::Comparison comparison = group::compareResults(selected, useFiltered);
+    for (const QString &message : comparison.messages)
+        ui->plain_GraphResults->appendPlainText(message);
+    if (comparison.completed)
+        ui->plain_GraphResults->appendPlainText(group::formatDistanceTable(comparison.distances));
 }
 
 void Weftmap::group_SelectedSubjects()
 {
+    const int count = ui->list_ConnObjs->selectedItems().size();
+    if (verbose()) {
+        qDebug() << "void __cdecl Weftmap::group_SelectedSubjects(void)";
+        qDebug() << "select subjects = " << count;
+    }
+    const bool any = count > 0;
+    ui->btn_OpenSubject->setEnabled(any);
+    ui->btn_ReleaseSubject->setEnabled(any);
+    ui->btn_ReleaseAllSubjects->setEnabled(any);
+    ui->btn_ComputeGraphDistance->setEnabled(false);
+    if (count > 1) {
+        ui->btn_ComputeGraphDistance->setEnabled(true);
+        ui->cbox_GraphDistance->setEnabled(true);
+    } else if (!any) {
+        ui->cbox_GraphDistance->setEnabled(false);
+    }
 }
