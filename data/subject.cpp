@@ -1,6 +1,7 @@
 #include "data/subject.h"
 
 #include "data/hostrecords.h"
+#include "data/vtcextraction.h"
 #include "plugin/hostlog.h"
 #include "plugin/settings.h"
 #include "plugin/weftmap_plugin.h"
@@ -8,7 +9,6 @@
 #include <QDebug>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -65,49 +65,6 @@ QString fileNameOf(const QString &path)
 {
     const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(slash + 1);
-}
-
-// The VTC box and value layout, as the header gives it.
-struct VtcGeometry
-{
-    int volumes = 0;
-    int firstX = 0, firstY = 0, firstZ = 0;
-    int resolution = 1;
-    std::int64_t sizeX = 0, sizeY = 0, sizeZ = 0;
-
-    std::int64_t valueCount() const { return sizeX * sizeY * sizeZ * volumes; }
-};
-
-// Index along one axis: difference and division in single precision, the
-// rounding in double precision, so that -0.5 goes to 0 and 2.5 to 3.
-std::int64_t vtcIndex(std::int64_t position, int first, int resolution)
-{
-    const float scaled = static_cast<float>(position - first) / static_cast<float>(resolution);
-    return static_cast<std::int64_t>(std::floor(static_cast<double>(scaled) + 0.5));
-}
-
-// Copies the time courses at the given value offsets into the rows of a matrix.
-// Blocks of rows are filled column by column, so the writes stay in a few cache
-// lines while each voxel's values are read in place, in order.
-template<typename Value>
-Eigen::MatrixXf gatherTimeCourses(const Value *data, const QVector<std::int64_t> &offsets, int volumes)
-{
-    constexpr int Block = 16;
-    const int rows = offsets.size();
-    Eigen::MatrixXf m(rows, volumes);
-    float *out = m.data();
-    for (int r0 = 0; r0 < rows; r0 += Block) {
-        const int n = std::min(Block, rows - r0);
-        const Value *src[Block];
-        for (int i = 0; i < n; ++i)
-            src[i] = data + offsets[r0 + i];
-        for (int t = 0; t < volumes; ++t) {
-            float *column = out + static_cast<std::ptrdiff_t>(t) * rows + r0;
-            for (int i = 0; i < n; ++i)
-                column[i] = static_cast<float>(src[i][t]);
-        }
-    }
-    return m;
 }
 
 } // namespace
@@ -266,7 +223,7 @@ bool Subject::loadData()
     if (!loadVoiSet(m_voiSetHeader))
         return false;
 
-    VtcGeometry box;
+    vtcextraction::VtcBox box;
     box.volumes = hostrecords::intAt(m_vtcHeader, vtcheader::Volumes);
     box.firstX = hostrecords::intAt(m_vtcHeader, vtcheader::FirstX);
     box.firstY = hostrecords::intAt(m_vtcHeader, vtcheader::FirstY);
@@ -285,7 +242,7 @@ bool Subject::loadData()
     box.sizeX = extent(vtcheader::FirstX, vtcheader::EndX);
     box.sizeY = extent(vtcheader::FirstY, vtcheader::EndY);
     box.sizeZ = extent(vtcheader::FirstZ, vtcheader::EndZ);
-    // No host can hand out more values than this; a larger box is a corrupt header.
+    // No host hands out more values than this; a larger box is a corrupt header.
     if (double(box.sizeX) * double(box.sizeY) * double(box.sizeZ) * double(box.volumes) > 0x1p62) {
         hx.hxLogText(VtcTrouble);
         return false;
@@ -301,8 +258,6 @@ bool Subject::loadData()
 
     const bool talairach = hostrecords::intAt(m_voiSetHeader, voiset::ReferenceSpace) >= 3;
     const int regions = std::max(0, hostrecords::intAt(m_voiSetHeader, voiset::Count));
-    const std::int64_t valueCount = box.valueCount();
-    QVector<std::int64_t> offsets;
     for (int k = 0; k < regions; ++k) {
         m_voiRecord.fill(0);
         const std::int32_t *coords = hx.hxGetVOI(k, m_voiRecord.data());
@@ -316,41 +271,19 @@ bool Subject::loadData()
             appendEmptyRegion(k, box.volumes);
             continue;
         }
-
-        offsets.clear();
-        offsets.reserve(voxels);
         int leftOut = 0;
-        for (int v = 0; v < voxels; ++v) {
-            const std::int32_t c0 = coords[3 * v], c1 = coords[3 * v + 1], c2 = coords[3 * v + 2];
-            const std::int64_t x = talairach ? 128 - std::int64_t(c1) : c0;
-            const std::int64_t y = talairach ? 128 - std::int64_t(c2) : c1;
-            const std::int64_t z = talairach ? 128 - std::int64_t(c0) : c2;
-            const std::int64_t ix = vtcIndex(x, box.firstX, box.resolution);
-            const std::int64_t iy = vtcIndex(y, box.firstY, box.resolution);
-            const std::int64_t iz = vtcIndex(z, box.firstZ, box.resolution);
-            if (ix < 0 || ix >= box.sizeX || iy < 0 || iy >= box.sizeY || iz < 0 || iz >= box.sizeZ) {
-                ++leftOut;
-                continue;
-            }
-            const std::int64_t offset = static_cast<std::int64_t>(box.volumes)
-                                      * (ix + iy * box.sizeX + iz * box.sizeX * box.sizeY);
-            if (offset + box.volumes > valueCount) {
-                ++leftOut;
-                continue;
-            }
-            offsets.append(offset);
-        }
+        Eigen::MatrixXf courses =
+            integers ? vtcextraction::extractRegion(box, intData, coords, voxels, talairach, leftOut)
+                     : vtcextraction::extractRegion(box, floatData, coords, voxels, talairach, leftOut);
         if (leftOut > 0) {
             const QByteArray count = QByteArray::number(leftOut);
             hostlog::logFormatted(hx, "Plugin> VOI %s: %s voxels outside the VTC data were left out.",
                                   {regionName.constData(), count.constData()});
         }
-        if (offsets.isEmpty()) {
+        if (courses.rows() == 0)
             appendEmptyRegion(k, box.volumes);
-            continue;
-        }
-        m_timeSeries.append(integers ? gatherTimeCourses(intData, offsets, box.volumes)
-                                     : gatherTimeCourses(floatData, offsets, box.volumes));
+        else
+            m_timeSeries.append(std::move(courses));
     }
     m_loaded = true;
     return true;

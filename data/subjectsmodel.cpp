@@ -9,14 +9,15 @@ SubjectsModel::SubjectsModel(QObject *parent)
 
 SubjectsModel::~SubjectsModel() = default;
 
-int SubjectsModel::rowCount(const QModelIndex &) const
+// Items of a table have no children; views rely on 0 for a valid parent.
+int SubjectsModel::rowCount(const QModelIndex &parent) const
 {
-    return m_count;
+    return parent.isValid() ? 0 : m_count;
 }
 
-int SubjectsModel::columnCount(const QModelIndex &) const
+int SubjectsModel::columnCount(const QModelIndex &parent) const
 {
-    return m_headers.size();
+    return parent.isValid() ? 0 : m_headers.size();
 }
 
 QVariant SubjectsModel::data(const QModelIndex &index, int role) const
