@@ -1,0 +1,110 @@
+#pragma once
+
+#include "corvana/export.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <array>
+#include <vector>
+
+// The host's file formats, read strictly (docs/host-formats.md). Every reader
+// takes the file's bytes, so that it can be driven by a fuzzer as well as by
+// the host. On failure it returns false, leaves its output untouched and sets
+// *error to one line naming the file, the byte offset or line, and the fault.
+
+namespace corvana {
+
+constexpr int MaxVolumeDimension = 1024;
+constexpr int MaxVtcVolumes = 100000;
+constexpr int MaxVtcResolution = 8;
+
+struct VmrVolume
+{
+    int dimX = 0;
+    int dimY = 0;
+    int dimZ = 0;
+    QByteArray intensities; // empty for a header-only volume; x fastest, then y, then z
+};
+
+enum class VtcDataType { Int16 = 1, Float32 = 2 };
+
+struct VtcData
+{
+    VtcDataType dataType = VtcDataType::Int16;
+    int volumes = 1;
+    int resolution = 1;
+    // The box in VMR voxels: first and end along x, y and z.
+    int xFirst = 0, xEnd = 1, yFirst = 0, yEnd = 1, zFirst = 0, zEnd = 1;
+    float repetitionTime = 2000.0f;
+    QString linkedProtocol; // as stored in the file; empty when none
+    // Time fastest, then x, then y, then z. Integer files are held as floats too
+    // (every int16 is exact in a float).
+    std::vector<float> values;
+
+    int sizeX() const { return resolution > 0 ? (xEnd - xFirst) / resolution : 0; }
+    int sizeY() const { return resolution > 0 ? (yEnd - yFirst) / resolution : 0; }
+    int sizeZ() const { return resolution > 0 ? (zEnd - zFirst) / resolution : 0; }
+    qint64 valueCount() const { return qint64(volumes) * sizeX() * sizeY() * sizeZ(); }
+};
+
+struct Colour
+{
+    bool set = false;
+    int red = 0, green = 0, blue = 0;
+};
+
+// Reference space codes of a region set.
+enum class VoiSpace { Native = 1, Acpc = 2, Tal = 3 };
+
+struct VoiRegion
+{
+    QString name;
+    Colour colour;
+    std::vector<std::array<int, 3>> voxels; // c0 c1 c2
+};
+
+struct VoiSet
+{
+    VoiSpace space = VoiSpace::Tal;
+    std::array<float, 3> voxelSize{{1.0f, 1.0f, 1.0f}};
+    QVector<VoiRegion> regions;
+};
+
+// Time-resolution codes of a protocol.
+enum class TimeUnit { Volumes = 1, Milliseconds = 2 };
+
+struct ProtocolCondition
+{
+    QString name;
+    Colour colour;
+    // First and last of each interval, inclusive, in file order.
+    std::vector<int> starts;
+    std::vector<int> ends;
+};
+
+struct ProtocolData
+{
+    QString experiment;
+    TimeUnit timeUnit = TimeUnit::Volumes;
+    QVector<ProtocolCondition> conditions;
+};
+
+CORVANA_EXPORT bool readVmr(const QByteArray &bytes, const QString &fileName, VmrVolume &out,
+                            QString *error = nullptr);
+CORVANA_EXPORT bool readVtc(const QByteArray &bytes, const QString &fileName, VtcData &out,
+                            QString *error = nullptr);
+CORVANA_EXPORT bool readVoi(const QByteArray &bytes, const QString &fileName, VoiSet &out,
+                            QString *error = nullptr);
+CORVANA_EXPORT bool readPrt(const QByteArray &bytes, const QString &fileName, ProtocolData &out,
+                            QString *error = nullptr);
+
+// The encodings the readers accept; the writers of writers.h use them.
+CORVANA_EXPORT QByteArray vmrBytes(int dimX, int dimY, int dimZ,
+                                   const QByteArray &intensities = QByteArray());
+CORVANA_EXPORT QByteArray vtcBytes(const VtcData &vtc); // int16 values rounded and clamped
+CORVANA_EXPORT QByteArray voiText(const VoiSet &set);
+CORVANA_EXPORT QByteArray prtText(const ProtocolData &protocol);
+
+} // namespace corvana

@@ -1,0 +1,69 @@
+#include "corvana/writers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace corvana {
+
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("%1: cannot be written: %2").arg(path, why);
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return fail(QStringLiteral("the folder cannot be made"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size())
+        return fail(file.errorString());
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+bool writeVmr(const QString &path, int dimX, int dimY, int dimZ, const QByteArray &intensities,
+              QString *error)
+{
+    return writeBytes(path, vmrBytes(dimX, dimY, dimZ, intensities), error);
+}
+
+bool writeVtc(const QString &path, const VtcData &vtc, QString *error)
+{
+    const qint64 count = vtc.valueCount();
+    if (vtc.values.empty() && count > 0) {
+        VtcData zeros = vtc;
+        zeros.values.assign(size_t(count), 0.0f);
+        return writeBytes(path, vtcBytes(zeros), error);
+    }
+    if (qint64(vtc.values.size()) != count) {
+        if (error)
+            *error = QStringLiteral("%1: %2 values given, the box and volumes need %3")
+                         .arg(path).arg(vtc.values.size()).arg(count);
+        return false;
+    }
+    return writeBytes(path, vtcBytes(vtc), error);
+}
+
+bool writeVoi(const QString &path, const VoiSet &set, QString *error)
+{
+    return writeBytes(path, voiText(set), error);
+}
+
+bool writeVoi(const QString &path, const QVector<VoiRegion> &regions, QString *error)
+{
+    VoiSet set;
+    set.regions = regions;
+    return writeVoi(path, set, error);
+}
+
+bool writePrt(const QString &path, const ProtocolData &protocol, QString *error)
+{
+    return writeBytes(path, prtText(protocol), error);
+}
+
+} // namespace corvana
