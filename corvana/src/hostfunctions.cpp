@@ -151,10 +151,11 @@ int hxGetHeaderOfVTCOfCurrentVMR(char *header)
     putInt(header, 40, vtc->zEnd);
     putInt(header, 44, vtc->resolution);
     putInt(header, 48, int(vtc->dataType));
-    const QString protocolPath = host.currentVtcProtocolPath();
-    if (!protocolPath.isEmpty()) {
+    // The protocol's name as the VTC file gives it (relative to the VTC's folder
+    // or absolute); the host has loaded it from there.
+    if (!vtc->linkedProtocol.isEmpty()) {
         putInt(header, 320, 1);
-        putText(header, 324, corvana::VtcHeaderSize - 324, protocolPath);
+        putText(header, 324, corvana::VtcHeaderSize - 324, vtc->linkedProtocol);
     }
     return 1;
 }

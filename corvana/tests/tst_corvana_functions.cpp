@@ -314,8 +314,9 @@ void TestCorvanaFunctions::linkVtcWithProtocol()
     QByteArray header = dirty(VtcHeaderSize);
     QVERIFY(hxGetHeaderOfVTCOfCurrentVMR(header.data()));
     QCOMPARE(intAt(header, 320), 1);
-    // The name relative to the VTC's folder, resolved.
-    const QByteArray expected = QFileInfo(path(QStringLiteral("sub/task.prt"))).absoluteFilePath().toUtf8();
+    // The name as the VTC gives it; the host resolved it against the VTC's folder.
+    const QByteArray expected("task.prt");
+    QCOMPARE(Host::instance().currentVtcProtocolPath(), QFileInfo(path(QStringLiteral("sub/task.prt"))).absoluteFilePath());
     QCOMPARE(QByteArray(header.constData() + 324), expected);
     QVERIFY(zeroOutside(header, {{4, 4}, {20, 32}, {320, 4}, {324, expected.size()}}));
 
