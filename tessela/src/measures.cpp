@@ -232,16 +232,18 @@ float spectral_euclidean(Eigen::MatrixXf A, Eigen::MatrixXf B, int m)
         {Eigen::Index(m), A.rows(), A.cols(), B.rows(), B.cols()});
     if (s == 0)
         return 0.0f;
+    // Double precision: the distance of two close spectra is a small
+    // difference of large numbers.
     auto spectrum = [s](const Eigen::MatrixXf &X) {
-        Eigen::MatrixXf padded = Eigen::MatrixXf::Zero(s, s);
-        padded.topLeftCorner(X.rows(), X.cols()) = X;
-        const Eigen::MatrixXf symmetric = (padded + padded.transpose()) * 0.5f;
+        Eigen::MatrixXd padded = Eigen::MatrixXd::Zero(s, s);
+        padded.topLeftCorner(X.rows(), X.cols()) = X.cast<double>();
+        const Eigen::MatrixXd symmetric = (padded + padded.transpose()) * 0.5;
         // Ascending order for both; the distance is the same as in descending order.
-        return Eigen::SelfAdjointEigenSolver<Eigen::MatrixXf>(symmetric, Eigen::EigenvaluesOnly)
+        return Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(symmetric, Eigen::EigenvaluesOnly)
             .eigenvalues()
             .eval();
     };
-    return (spectrum(A) - spectrum(B)).norm();
+    return static_cast<float>((spectrum(A) - spectrum(B)).norm());
 }
 
 } // namespace distances

@@ -1,0 +1,128 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Runs the built command-line tool on small files written here.
+class TestTesselaCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void results_data();
+    void results();
+    void inputErrors_data();
+    void inputErrors();
+    void help();
+
+private:
+    QTemporaryDir dir;
+    void write(const QString &name, const QByteArray &content);
+    QProcess *run(const QStringList &args);
+};
+
+void TestTesselaCli::write(const QString &name, const QByteArray &content)
+{
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QProcess *TestTesselaCli::run(const QStringList &args)
+{
+    auto *process = new QProcess(this);
+    process->setWorkingDirectory(dir.path());
+    process->start(QStringLiteral(TESSELA_CLI), args);
+    if (!process->waitForFinished(60000))
+        qWarning("tessela did not finish");
+    return process;
+}
+
+void TestTesselaCli::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    // Triangle 0-1 (1), 1-2 (2), 0-2 (4) with a tail 0-3 (1).
+    write("g.csv", "0,1,4,1\n1,0,2,0\n4,2,0,0\n1,0,0,0\n");
+    write("blanks.csv", " 0 , 1 \r\n 1 , 0 \r\n");
+    write("swap.csv", "0,1\n1,0\n");
+    write("zero.csv", "0,0\n0,0\n");
+    write("text.csv", "0,1\n1,zero\n");
+    write("ragged.csv", "0,1,2\n1,0,2\n1,0\n");
+    write("wide.csv", "0,1,2\n1,0,2\n");
+}
+
+void TestTesselaCli::results_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("degree") << QStringList{"degree", "g.csv"} << QByteArray("3\n2\n2\n1\n");
+    QTest::newRow("strength") << QStringList{"strength", "g.csv"} << QByteArray("6\n3\n6\n1\n");
+    QTest::newRow("blanks around cells") << QStringList{"degree", "blanks.csv"} << QByteArray("1\n1\n");
+    QTest::newRow("global efficiency") << QStringList{"global_efficiency", "swap.csv"} << QByteArray("1\n");
+    QTest::newRow("treatment") << QStringList{"treatment", "blanks.csv"} << QByteArray("0,1\n1,0\n");
+    QTest::newRow("mst") << QStringList{"mst", "g.csv"} << QByteArray("0,0,4,1\n0,0,2,0\n4,2,0,0\n1,0,0,0\n");
+    QTest::newRow("mst membership") << QStringList{"mst_membership", "g.csv"}
+                                    << QByteArray("0,0,1,1\n0,0,1,0\n1,1,0,0\n1,0,0,0\n");
+    QTest::newRow("spectral euclidean") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "3"}
+                                        << QByteArray("1.4142135\n");
+}
+
+void TestTesselaCli::results()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, output);
+    QProcess *p = run(args);
+    QCOMPARE(p->readAllStandardError(), QByteArray());
+    QCOMPARE(p->readAllStandardOutput(), output);
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+}
+
+void TestTesselaCli::inputErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing file") << QStringList{"degree", "absent.csv"} << "tessela: absent.csv: cannot open file";
+    QTest::newRow("non-numeric cell") << QStringList{"strength", "text.csv"}
+                                      << "tessela: text.csv:2: non-numeric cell 'zero' in column 2";
+    QTest::newRow("ragged rows") << QStringList{"degree", "ragged.csv"}
+                                 << "tessela: ragged.csv:3: row has 2 values, line 1 has 3";
+    QTest::newRow("not square") << QStringList{"mst", "wide.csv"} << "tessela: wide.csv: matrix is 2 x 3, not square";
+    QTest::newRow("unknown function") << QStringList{"betweenness", "g.csv"}
+                                      << "tessela: unknown function 'betweenness' (see tessela --help)";
+    QTest::newRow("second matrix bad") << QStringList{"spectral_euclidean", "swap.csv", "absent.csv", "2"}
+                                       << "tessela: absent.csv: cannot open file";
+    QTest::newRow("padding not a number") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "two"}
+                                          << "tessela: padding size 'two' is not a non-negative integer";
+    QTest::newRow("no arguments") << QStringList{} << "tessela: no function given (see tessela --help)";
+    QTest::newRow("missing matrix") << QStringList{"degree"} << "tessela: degree takes one matrix file (see tessela --help)";
+}
+
+void TestTesselaCli::inputErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QProcess *p = run(args);
+    QCOMPARE(p->readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromUtf8(p->readAllStandardError()), message + "\n");
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 2);
+}
+
+void TestTesselaCli::help()
+{
+    QProcess *p = run({"--help"});
+    QCOMPARE(p->exitCode(), 0);
+    const QByteArray text = p->readAllStandardOutput();
+    for (const char *name : {"degree", "strength", "clustering_coeff", "local_efficiency", "nodal_global_efficiency",
+                             "eigenvector_centrality", "global_efficiency", "treatment", "mst", "mst_membership",
+                             "spectral_euclidean"})
+        QVERIFY2(text.contains(name), name);
+}
+
+QTEST_GUILESS_MAIN(TestTesselaCli)
+#include "tst_tessela_cli.moc"
