@@ -1,0 +1,92 @@
+// The main dialog's debug lines: none without the settings file, and the
+// slot signatures and values in the log file when verbose logging is on.
+
+#include "dialogfixture.h"
+
+#include "plugin/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+using namespace fixture;
+
+namespace {
+
+QStringList captured;
+
+void capture(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg)
+        captured << message;
+}
+
+} // namespace
+
+class TestWeftmapVerbose : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The private home folder outlives a run.
+    void initTestCase() { QFile::remove(settingsFilePath()); }
+
+    // Runs first: the log-file handler, once installed, stays for the process.
+    void quietWithoutSettingsFile()
+    {
+        Session s;
+        QVERIFY(s.ready());
+        QtMessageHandler previous = qInstallMessageHandler(capture);
+        s.addSubjects(1);
+        s.fill(0, s.files.path("plain.vtc"), s.files.path("three.voi"));
+        s.profiles()->setCurrentIndex(1);
+        qInstallMessageHandler(previous);
+        for (const QString &line : qAsConst(captured))
+            QVERIFY2(!line.contains(QStringLiteral("Weftmap::")), qPrintable(line));
+        QVERIFY(!verbose());
+    }
+
+    void slotsLogTheirSignaturesWhenVerbose()
+    {
+        QTemporaryDir logDir;
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath()));
+        {
+            QSettings ini(settingsFilePath(), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("plugin/verbose_logging"), true);
+            ini.setValue(QStringLiteral("plugin/log_dir"), logDir.path());
+        }
+        Session s;
+        QVERIFY(s.ready());
+        QVERIFY(verbose());
+        s.addSubjects(1);
+        s.fill(0, s.files.path("plain.vtc"), s.files.path("three.voi"));
+        s.profiles()->setCurrentIndex(1);
+        s.prompts.handle([](QDialog &) { return int(QDialog::Rejected); });
+        QTest::mouseClick(s.find<QPushButton>("btn_ConfigureVOIs"), Qt::LeftButton);
+        QVERIFY(QMetaObject::invokeMethod(s.dialog.get(), "subjects_OpenSelected",
+                                          Q_ARG(QModelIndex, QModelIndex())));
+        QTest::mouseClick(s.find<QPushButton>("btn_CloseDialog"), Qt::LeftButton);
+
+        QFile log(logFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromUtf8(log.readAll());
+        const QStringList expected{
+            QStringLiteral("void __cdecl Weftmap::addSubject(bool) \t\t\t (:0, )"),
+            QStringLiteral("void __cdecl Weftmap::openVTCFile(bool)"),
+            QStringLiteral("Selected VTC:  \"%1\"").arg(s.files.path("plain.vtc")),
+            QStringLiteral("documentID =  %1").arg(corvana::Host::instance().documentId(0)),
+            QStringLiteral("void __cdecl Weftmap::openVOIFile(bool)"),
+            QStringLiteral("Selected VOI:  \"%1\"").arg(s.files.path("three.voi")),
+            QStringLiteral("void __cdecl Weftmap::setVOIsList(void) (\"R1\", \"R2\", \"R3\")"),
+            QStringLiteral("void __cdecl Weftmap::configurationSeedToSeedVOIs(bool)"),
+            QStringLiteral("void __cdecl Weftmap::subjects_OpenSelected(class QModelIndex)"),
+            QStringLiteral("void __cdecl Weftmap::closeDialog(bool)"),
+        };
+        for (const QString &line : expected)
+            QVERIFY2(text.contains(line), qPrintable(line));
+        QVERIFY(text.contains(QStringLiteral("Name: Subject 1")));
+    }
+};
+
+QTEST_MAIN(TestWeftmapVerbose)
+#include "tst_weftmap_verbose.moc"
