@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace vtcextraction {
 
 namespace {
@@ -39,38 +44,74 @@ QVector<std::int64_t> voxelOffsets(const VtcBox &box, const std::int32_t *coords
     return offsets;
 }
 
+#if defined(__SSE2__) || defined(_M_X64)
+#define WEFTMAP_GATHER_SSE 1
+inline __m128 load4(const float *p)
+{
+    return _mm_loadu_ps(p);
+}
+
+inline __m128 load4(const short *p)
+{
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+    v = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); // sign-extend to 32 bits
+    return _mm_cvtepi32_ps(v);
+}
+#endif
+
 // Reads each voxel's values in place and writes them once into the matrix.
 // Blocks of rows are filled column by column, so that the writes stay within a
-// few cache lines while every voxel's values are read in order.
+// few cache lines while every voxel's values are read in order; inside a block,
+// 4 x 4 tiles are turned around in registers.
 template<typename Value>
-Eigen::MatrixXf gather(const Value *values, const QVector<std::int64_t> &offsets, int volumes)
+void gather(const Value *values, const QVector<std::int64_t> &offsets, int volumes, Eigen::MatrixXf &m)
 {
-    constexpr int Block = 16;
+    constexpr int Block = 32;
     const int rows = offsets.size();
-    Eigen::MatrixXf m(rows, volumes);
+    m.resize(rows, volumes);
     float *out = m.data();
+    const auto column = [out, rows](int t) { return out + static_cast<std::ptrdiff_t>(t) * rows; };
     for (int r0 = 0; r0 < rows; r0 += Block) {
         const int n = std::min(Block, rows - r0);
         const Value *src[Block];
         for (int i = 0; i < n; ++i)
             src[i] = values + offsets[r0 + i];
-        for (int t = 0; t < volumes; ++t) {
-            float *column = out + static_cast<std::ptrdiff_t>(t) * rows + r0;
+        int t = 0;
+#ifdef WEFTMAP_GATHER_SSE
+        const int tiled = n - n % 4;
+        for (; t + 4 <= volumes; t += 4) {
+            for (int i = 0; i < tiled; i += 4) {
+                __m128 a = load4(src[i] + t), b = load4(src[i + 1] + t);
+                __m128 c = load4(src[i + 2] + t), d = load4(src[i + 3] + t);
+                _MM_TRANSPOSE4_PS(a, b, c, d);
+                _mm_storeu_ps(column(t) + r0 + i, a);
+                _mm_storeu_ps(column(t + 1) + r0 + i, b);
+                _mm_storeu_ps(column(t + 2) + r0 + i, c);
+                _mm_storeu_ps(column(t + 3) + r0 + i, d);
+            }
+            for (int k = 0; k < 4; ++k)
+                for (int i = tiled; i < n; ++i)
+                    column(t + k)[r0 + i] = static_cast<float>(src[i][t + k]);
+        }
+#endif
+        for (; t < volumes; ++t) {
+            float *target = column(t) + r0;
             for (int i = 0; i < n; ++i)
-                column[i] = static_cast<float>(src[i][t]);
+                target[i] = static_cast<float>(src[i][t]);
         }
     }
-    return m;
 }
 
 template<typename Value>
-Eigen::MatrixXf extract(const VtcBox &box, const Value *values, const std::int32_t *coords, int voxels,
-                        bool talairach, int &leftOut)
+void extract(const VtcBox &box, const Value *values, const std::int32_t *coords, int voxels,
+             bool talairach, int &leftOut, Eigen::MatrixXf &out)
 {
     leftOut = 0;
-    if (!values || !coords || voxels <= 0 || box.volumes < 0)
-        return Eigen::MatrixXf(0, std::max(0, box.volumes));
-    return gather(values, voxelOffsets(box, coords, voxels, talairach, leftOut), box.volumes);
+    if (!values || !coords || voxels <= 0 || box.volumes < 0) {
+        out.resize(0, std::max(0, box.volumes));
+        return;
+    }
+    gather(values, voxelOffsets(box, coords, voxels, talairach, leftOut), box.volumes, out);
 }
 
 } // namespace
@@ -84,13 +125,29 @@ std::int64_t boxIndex(std::int64_t position, int first, int resolution)
 Eigen::MatrixXf extractRegion(const VtcBox &box, const short *values, const std::int32_t *coords,
                               int voxels, bool talairach, int &leftOut)
 {
-    return extract(box, values, coords, voxels, talairach, leftOut);
+    Eigen::MatrixXf m;
+    extract(box, values, coords, voxels, talairach, leftOut, m);
+    return m;
 }
 
 Eigen::MatrixXf extractRegion(const VtcBox &box, const float *values, const std::int32_t *coords,
                               int voxels, bool talairach, int &leftOut)
 {
-    return extract(box, values, coords, voxels, talairach, leftOut);
+    Eigen::MatrixXf m;
+    extract(box, values, coords, voxels, talairach, leftOut, m);
+    return m;
+}
+
+void extractRegionInto(const VtcBox &box, const short *values, const std::int32_t *coords, int voxels,
+                       bool talairach, int &leftOut, Eigen::MatrixXf &out)
+{
+    extract(box, values, coords, voxels, talairach, leftOut, out);
+}
+
+void extractRegionInto(const VtcBox &box, const float *values, const std::int32_t *coords, int voxels,
+                       bool talairach, int &leftOut, Eigen::MatrixXf &out)
+{
+    extract(box, values, coords, voxels, talairach, leftOut, out);
 }
 
 } // namespace vtcextraction

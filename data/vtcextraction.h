@@ -36,4 +36,10 @@ Eigen::MatrixXf extractRegion(const VtcBox &box, const short *values, const std:
 Eigen::MatrixXf extractRegion(const VtcBox &box, const float *values, const std::int32_t *coords,
                               int voxels, bool talairach, int &leftOut);
 
+// The same into a given matrix, which keeps its storage when the shape fits.
+void extractRegionInto(const VtcBox &box, const short *values, const std::int32_t *coords, int voxels,
+                       bool talairach, int &leftOut, Eigen::MatrixXf &out);
+void extractRegionInto(const VtcBox &box, const float *values, const std::int32_t *coords, int voxels,
+                       bool talairach, int &leftOut, Eigen::MatrixXf &out);
+
 } // namespace vtcextraction
