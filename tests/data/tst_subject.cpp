@@ -264,27 +264,32 @@ void TestSubject::loadData_secondCallDoesNotDuplicate()
 
 void TestSubject::loadData_failures_data()
 {
-    QTest::addColumn<bool>("vtcExists");
+    QTest::addColumn<QByteArray>("vtcBytes");
     QTest::addColumn<bool>("voiExists");
     QTest::addColumn<bool>("vmrOpen");
     QTest::addColumn<QString>("logLine");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no VMR") << true << true << false << QString() << NoVmrMessage;
-    QTest::newRow("missing VTC") << false << true << true
-                                 << QStringLiteral("Plugin> Failed to load VTC file. Please retry.") << QString();
-    QTest::newRow("missing VOI file") << true << false << true
+    const QByteArray good = corvana::vtcBytes(fixtures::makeVtc(true, 10, fixtures::Box()));
+    QByteArray badHeader = good;
+    badHeader[12] = 0; // resolution 0
+    const QString vtcFailed = QStringLiteral("Plugin> Failed to load VTC file. Please retry.");
+    QTest::newRow("no VMR") << good << true << false << QString() << NoVmrMessage;
+    QTest::newRow("missing VTC") << QByteArray() << true << true << vtcFailed << QString();
+    QTest::newRow("unreadable VTC header") << badHeader << true << true << vtcFailed << QString();
+    QTest::newRow("missing VOI file") << good << false << true
                                       << QStringLiteral("Plugin> Could not load VOI file. Please retry.")
                                       << QString();
 }
 
 void TestSubject::loadData_failures()
 {
-    QFETCH(bool, vtcExists);
+    QFETCH(QByteArray, vtcBytes);
     QFETCH(bool, voiExists);
     QFETCH(bool, vmrOpen);
     QFETCH(QString, logLine);
     QFETCH(QString, message);
-    const QString vtc = vtcExists ? writeStandardVtc(true) : dir->filePath(QStringLiteral("missing.vtc"));
+    const QString vtc = vtcBytes.isEmpty() ? dir->filePath(QStringLiteral("missing.vtc"))
+                                           : fixtures::writeFile(*dir, QStringLiteral("run.vtc"), vtcBytes);
     const QString voi = voiExists ? fixtures::writeVoi(*dir, QStringLiteral("r.voi"),
                                                        {{QStringLiteral("A"), {{100, 50, 20}}}})
                                   : dir->filePath(QStringLiteral("missing.voi"));
