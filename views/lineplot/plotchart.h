@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <QtCharts/QChartGlobal>
+
+QT_CHARTS_BEGIN_NAMESPACE
+class QAbstractAxis;
+class QChart;
+class QChartView;
+class QLineSeries;
+class QValueAxis;
+QT_CHARTS_END_NAMESPACE
+
+class QLayout;
+
+namespace lineplot {
+
+struct PlotChart
+{
+    QtCharts::QChart *chart = nullptr;
+    QtCharts::QChartView *view = nullptr;
+};
+
+// The chart both plot windows share: bold 18-pixel title, antialiased view with
+// a custom context menu, placed at the end of the given layout.
+PlotChart createTitledChart(const QString &title, QLayout *layout);
+
+// A line with point k at (k, values[k]), points shown.
+QtCharts::QLineSeries *makeLine(const QVector<float> &values, const QString &name);
+
+// The chart's axis along an orientation as a value axis; one is added when the
+// chart has none (a chart without lines gets no default axes).
+QtCharts::QValueAxis *valueAxis(QtCharts::QChart *chart, Qt::Orientation orientation);
+
+// Replaces the chart's horizontal axes by this one and attaches it to every line.
+void installHorizontalAxis(QtCharts::QChart *chart, QtCharts::QAbstractAxis *axis);
+
+} // namespace lineplot

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QVector>
+#include <QtCharts/QChartGlobal>
+
+#include <memory>
+
+QT_CHARTS_BEGIN_NAMESPACE
+class QChart;
+class QChartView;
+class QLineSeries;
+QT_CHARTS_END_NAMESPACE
+
+namespace Ui {
+class TimeseriesLineplot;
+}
+
+// One global graph measure across the slices of a dynamic analysis, one point
+// per protocol interval, the condition names along the horizontal axis.
+class TimeseriesLinePlot : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TimeseriesLinePlot(const QString &title, QWidget *parent = nullptr);
+    ~TimeseriesLinePlot() override;
+
+    void createChart();
+    void setSeries(const QVector<float> &values, const QString &name);
+    void setConditions(const QStringList &names);
+
+    QtCharts::QChart *chart() const { return plotChart; }
+    QtCharts::QChartView *chartView() const { return plotView; }
+    QtCharts::QLineSeries *line() const { return series; }
+
+private:
+    std::unique_ptr<Ui::TimeseriesLineplot> ui;
+    QtCharts::QChart *plotChart = nullptr;
+    QtCharts::QChartView *plotView = nullptr;
+    QtCharts::QLineSeries *series = nullptr;
+    QString title;
+};
