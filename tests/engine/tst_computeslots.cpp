@@ -1,0 +1,658 @@
+// The compute and group-comparison slots of the main dialog, driven through
+// its widgets, with subjects served by the substitute host.
+
+#include <QAbstractButton>
+
+#include "data/hostfixtures.h"
+#include "support/scriptedprompts.h"
+
+#include "data/subject.h"
+#include "dialog/weftmap.h"
+#include "engine/connectivityobject.h"
+#include "engine/graphlibrary.h"
+#include "engine/measures.h"
+#include "plugin/hostapi.h"
+#include "plugin/settings.h"
+#include "plugin/weftmap_plugin.h"
+#include "results/connectivityobjectui.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSemaphore>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+Q_DECLARE_METATYPE(QVector<fixtures::ConditionSpec>)
+
+namespace {
+
+// The VTC box: 4 x 2 x 1 voxels of 1 mm from (100, 50, 20); voxel k sits at
+// ix = k % 4, iy = k / 4.
+constexpr int BoxX = 4;
+constexpr int BoxY = 2;
+
+float voxelValue(int phase, int k, int t)
+{
+    return float(std::sin(0.37 * (k + 1) * (t + 1) + k + phase) + 0.05 * k * t - 0.3 * phase * (k % 3));
+}
+
+// Regions as lists of voxel numbers: A has 2 voxels, B 5 and C 1.
+const QVector<QVector<int>> TwoFiveOne{{0, 1}, {2, 3, 4, 5, 6}, {7}};
+const QVector<QVector<int>> FiveSingles{{0}, {1}, {2}, {3}, {5}};
+
+// Per seed the voxel mean of its region, as the computation must see it.
+Eigen::MatrixXf expectedSeries(int phase, int volumes, const QVector<QVector<int>> &regions)
+{
+    Eigen::MatrixXf s(regions.size(), volumes);
+    for (int r = 0; r < regions.size(); ++r) {
+        for (int t = 0; t < volumes; ++t) {
+            float sum = 0;
+            for (const int k : regions.at(r))
+                sum += voxelValue(phase, k, t);
+            s(r, t) = sum / float(regions.at(r).size());
+        }
+    }
+    return s;
+}
+
+Eigen::MatrixXf treated(Eigen::MatrixXf m, int values)
+{
+    if (values == 0)
+        m = m.cwiseAbs();
+    else
+        m = m.unaryExpr([values](float v) { return values == 1 ? (v >= 0 ? v : 0.0f) : (v < 0 ? -v : 0.0f); });
+    tessela::treatment(m);
+    return m;
+}
+
+bool close(const Eigen::MatrixXf &a, const Eigen::MatrixXf &b)
+{
+    return a.rows() == b.rows() && a.cols() == b.cols() && ((a - b).cwiseAbs().maxCoeff() < 1e-4f);
+}
+
+const QString Duplicate = QStringLiteral("Duplicate subject name found. Aborting.");
+const QString CannotContinue = QStringLiteral("Cannot continue...");
+
+} // namespace
+
+class TestComputeSlots : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void defaultsProfileComputesNothing();
+    void wholeRunWithAllRegions();
+    void perIntervalInTimeOrder();
+    void chosenSeeds();
+    void cancelDropsTheResult();
+    void duplicateName();
+    void refusals_data();
+    void refusals();
+    void dumpFiles();
+    void resultsOutliveTheirSubjects();
+    void groupButtonsFollowTheSelection();
+    void groupDistanceTable();
+    void groupFilteredWithoutTreeAndPadding();
+
+private:
+    QString writeRun(const QString &name, int phase, int volumes, const QString &linkedPrt = QString());
+    QString writeRegions(const QString &name, const QVector<QVector<int>> &regions);
+    QString writeProtocol(const QString &name, const QVector<fixtures::ConditionSpec> &conditions);
+    // Adds a row and completes it with the files (renamed first when a name is given).
+    int addSubject(const QString &vtc, const QString &voi, const QString &name = QString());
+    void selectProfile(const QString &name);
+    void compute();
+    QList<ConnectivityObject *> resultObjects() const;
+    void recreateDialog();
+
+    template<typename T>
+    T *widget(const char *name) const
+    {
+        T *w = dialog->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qWarning("no widget %s", name);
+        return w;
+    }
+
+    Weftmap_Plugin plugin;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedPrompts> script;
+    QPointer<Weftmap> dialog;
+};
+
+void TestComputeSlots::initTestCase()
+{
+    corvana::Host::instance().reset();
+    QVERIFY(hostapi::bindHostFunctions());
+}
+
+void TestComputeSlots::init()
+{
+    corvana::Host &host = corvana::Host::instance();
+    host.reset();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(host.openDocument(fixtures::writeVmr(*dir)));
+    QFile::remove(settingsFilePath());
+    script = std::make_unique<ScriptedPrompts>();
+    recreateDialog();
+}
+
+void TestComputeSlots::cleanup()
+{
+    delete dialog;
+    script.reset();
+    QFile::remove(settingsFilePath());
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+}
+
+void TestComputeSlots::recreateDialog()
+{
+    delete dialog;
+    dialog = new Weftmap;
+    dialog->setPlugin(&plugin);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+}
+
+QString TestComputeSlots::writeRun(const QString &name, int phase, int volumes, const QString &linkedPrt)
+{
+    corvana::VtcData vtc;
+    vtc.dataType = corvana::VtcDataType::Float32;
+    vtc.volumes = volumes;
+    vtc.resolution = 1;
+    vtc.xFirst = 100;
+    vtc.xEnd = 100 + BoxX;
+    vtc.yFirst = 50;
+    vtc.yEnd = 50 + BoxY;
+    vtc.zFirst = 20;
+    vtc.zEnd = 21;
+    vtc.linkedProtocol = linkedPrt;
+    vtc.values.resize(size_t(vtc.valueCount()));
+    for (int k = 0; k < BoxX * BoxY; ++k)
+        for (int t = 0; t < volumes; ++t)
+            vtc.values[size_t(t + volumes * k)] = voxelValue(phase, k, t);
+    return fixtures::writeVtc(*dir, name, vtc);
+}
+
+QString TestComputeSlots::writeRegions(const QString &name, const QVector<QVector<int>> &regions)
+{
+    QVector<fixtures::Region> list;
+    for (int r = 0; r < regions.size(); ++r) {
+        fixtures::Region region{QStringLiteral("R%1").arg(r), {}};
+        for (const int k : regions.at(r))
+            region.voxels.push_back({100 + k % BoxX, 50 + k / BoxX, 20});
+        list.append(region);
+    }
+    return fixtures::writeVoi(*dir, name, list);
+}
+
+QString TestComputeSlots::writeProtocol(const QString &name, const QVector<fixtures::ConditionSpec> &conditions)
+{
+    return fixtures::writePrt(*dir, name, conditions);
+}
+
+int TestComputeSlots::addSubject(const QString &vtc, const QString &voi, const QString &name)
+{
+    auto *table = widget<QTableView>("tbl_Subjects");
+    QAbstractItemModel *model = table->model();
+    QTest::mouseClick(widget<QPushButton>("btn_AddSubject"), Qt::LeftButton);
+    const int row = model->rowCount() - 1;
+    if (!name.isEmpty())
+        model->setData(model->index(row, 0), name, Qt::EditRole);
+
+    auto *vmr = qobject_cast<QComboBox *>(table->indexWidget(model->index(row, 1)));
+    if (vmr)
+        vmr->setCurrentIndex(1);
+    script->selectFile(vtc);
+    if (auto *b = qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 2))))
+        b->click();
+    script->selectFile(voi);
+    if (auto *b = qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 3))))
+        b->click();
+    return row;
+}
+
+void TestComputeSlots::selectProfile(const QString &name)
+{
+    auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
+    profiles->setCurrentIndex(profiles->findText(name));
+}
+
+void TestComputeSlots::compute()
+{
+    QTest::mouseClick(widget<QPushButton>("btn_Compute"), Qt::LeftButton);
+}
+
+QList<ConnectivityObject *> TestComputeSlots::resultObjects() const
+{
+    return dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TestComputeSlots::defaultsProfileComputesNothing()
+{
+    addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", TwoFiveOne));
+    selectProfile(QStringLiteral("Subject 1"));
+    selectProfile(QStringLiteral("All"));
+    auto *button = widget<QPushButton>("btn_Compute");
+    QCOMPARE(button->text(), QStringLiteral("Compute All"));
+    QVERIFY(button->isEnabled());
+    compute();
+    QVERIFY(resultObjects().isEmpty());
+    QCOMPARE(widget<QListWidget>("list_ConnObjs")->count(), 0);
+    QVERIFY(script->seen().size() == 2); // the two file dialogs only
+}
+
+void TestComputeSlots::wholeRunWithAllRegions()
+{
+    addSubject(writeRun("a.vtc", 0, 24), writeRegions("a.voi", TwoFiveOne));
+    selectProfile(QStringLiteral("Subject 1"));
+    QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
+    compute();
+
+    const QList<ConnectivityObject *> results = resultObjects();
+    QCOMPARE(results.size(), 1);
+    ConnectivityObject *result = results.first();
+    QCOMPARE(result->name(), QStringLiteral("Subject 1"));
+    QCOMPARE(result->matrices().size(), 1);
+    const Eigen::MatrixXf expected = treated(computeCorrelation(expectedSeries(0, 24, TwoFiveOne)), 0);
+    QVERIFY(close(result->matrices().first(), expected));
+    QCOMPARE(result->subject()->voiLabels(false).size(), 3);
+    QVERIFY(result->hasMst());
+    QCOMPARE(result->mstMatrices().size(), 1);
+
+    // The results window opens at once, as "Show Single Subject's Results Dialog" is checked.
+    QVERIFY(result->ui());
+    QVERIFY(result->ui()->isVisible());
+
+    auto *list = widget<QListWidget>("list_ConnObjs");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Subject 1"));
+    QCOMPARE(list->item(0)->data(Qt::UserRole).toInt(), 0);
+    QVERIFY(widget<QWidget>("tab_Graphs")->isEnabled());
+    QVERIFY(!widget<QComboBox>("cbox_GraphDistance")->isEnabled());
+    QVERIFY(!widget<QPushButton>("btn_ComputeGraphDistance")->isEnabled());
+    QVERIFY(!widget<QPushButton>("btn_Compute")->isEnabled());
+    QVERIFY(result->subject()->computed());
+    QVERIFY(!result->subject()->useProtocol());
+}
+
+void TestComputeSlots::perIntervalInTimeOrder()
+{
+    writeProtocol("task.prt", {{"Rest", {{1, 10}, {21, 30}}}, {"Task", {{11, 20}}}});
+    addSubject(writeRun("a.vtc", 1, 30, "task.prt"), writeRegions("a.voi", TwoFiveOne));
+    widget<QCheckBox>("cbox_UseProtocol")->setChecked(true);
+    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+    selectProfile(QStringLiteral("Subject 1"));
+    widget<QRadioButton>("rbtn_PartialCorrelation")->click();
+    widget<QRadioButton>("rbtn_PositiveMtx")->click();
+    compute();
+
+    QCOMPARE(resultObjects().size(), 1);
+    ConnectivityObject *result = resultObjects().first();
+    QVERIFY(!result->ui());
+    QVERIFY(result->subject()->useProtocol());
+    const Eigen::MatrixXf series = expectedSeries(1, 30, TwoFiveOne);
+    const QVector<Eigen::MatrixXf> matrices = result->matrices();
+    QCOMPARE(matrices.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Eigen::MatrixXf block = series.middleCols(10 * i, 10);
+        QVERIFY2(close(matrices.at(i), treated(computePartialCorrelation(block), 1)), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(result->conditionNames().values(), (QStringList{"Rest", "Task", "Rest"}));
+    QCOMPARE(result->mstMatrices().size(), 3);
+    QCOMPARE(result->mstIntMatrices().size(), 3);
+}
+
+void TestComputeSlots::chosenSeeds()
+{
+    addSubject(writeRun("a.vtc", 2, 20), writeRegions("a.voi", FiveSingles));
+    selectProfile(QStringLiteral("Subject 1"));
+    script->handle([](QDialog &d) {
+        auto *list = d.findChild<QListWidget *>();
+        if (!list)
+            return int(QDialog::Rejected);
+        list->item(3)->setSelected(true);
+        list->item(1)->setSelected(true);
+        d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        return d.result();
+    });
+    widget<QPushButton>("btn_ConfigureVOIs")->click();
+    QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
+    compute();
+
+    QCOMPARE(resultObjects().size(), 1);
+    ConnectivityObject *result = resultObjects().first();
+    const QVector<int> seeds = result->subject()->seeds();
+    QCOMPARE(seeds.size(), 2);
+    const Eigen::MatrixXf all = expectedSeries(2, 20, FiveSingles);
+    Eigen::MatrixXf chosen(2, 20);
+    chosen.row(0) = all.row(seeds.at(0));
+    chosen.row(1) = all.row(seeds.at(1));
+    QVERIFY(close(result->matrices().first(), treated(computeCorrelation(chosen), 0)));
+}
+
+void TestComputeSlots::cancelDropsTheResult()
+{
+    addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", TwoFiveOne));
+    selectProfile(QStringLiteral("Subject 1"));
+
+    // Hold the pool's only thread, so the worker waits until the user has cancelled.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    QSemaphore started, gate;
+    pool->start([&] {
+        started.release();
+        gate.acquire();
+    });
+    started.acquire();
+
+    QString label;
+    bool modalOverDialog = false;
+    QTimer canceller;
+    canceller.setInterval(5);
+    connect(&canceller, &QTimer::timeout, this, [&] {
+        auto *progress = dialog->findChild<QProgressDialog *>();
+        if (!progress || !progress->isVisible())
+            return;
+        canceller.stop();
+        label = progress->labelText();
+        modalOverDialog = progress->isModal() && progress->parentWidget() == dialog;
+        if (auto *cancel = progress->findChild<QPushButton *>())
+            QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    canceller.start();
+    compute();
+    gate.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(QThread::idealThreadCount());
+
+    QCOMPARE(label, QStringLiteral("Processing..."));
+    QVERIFY(modalOverDialog);
+    QVERIFY(resultObjects().isEmpty());
+    QCOMPARE(widget<QListWidget>("list_ConnObjs")->count(), 0);
+    QVERIFY(!widget<QWidget>("tab_Graphs")->isEnabled());
+    QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
+    QVERIFY(!dialog->findChild<QProgressDialog *>());
+
+    // Nothing was kept: the same subject computes normally afterwards.
+    compute();
+    QCOMPARE(resultObjects().size(), 1);
+    QVERIFY(script->seen().size() == 2);
+}
+
+void TestComputeSlots::duplicateName()
+{
+    addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", TwoFiveOne));
+    addSubject(writeRun("b.vtc", 1, 20), writeRegions("b.voi", TwoFiveOne), QStringLiteral("Subject 1"));
+    auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
+    QCOMPARE(profiles->count(), 3);
+    profiles->setCurrentIndex(1);
+    compute();
+    QCOMPARE(resultObjects().size(), 1);
+
+    script->press(QMessageBox::Ok);
+    profiles->setCurrentIndex(2);
+    compute();
+    QCOMPARE(script->pending(), 0);
+    QCOMPARE(script->seen().last().title, CannotContinue);
+    QCOMPARE(script->seen().last().text, Duplicate);
+    QCOMPARE(resultObjects().size(), 1);
+    QCOMPARE(widget<QListWidget>("list_ConnObjs")->count(), 1);
+    QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
+}
+
+void TestComputeSlots::refusals_data()
+{
+    QTest::addColumn<QVector<fixtures::ConditionSpec>>("conditions");
+    QTest::addColumn<QStringList>("mentions");
+
+    QTest::newRow("interval past the run")
+        << QVector<fixtures::ConditionSpec>{{"Rest", {{1, 10}, {21, 35}}}, {"Task", {{11, 20}}}}
+        << QStringList{"21-35", "\"Rest\"", "1 to 30"};
+    QTest::newRow("protocol without intervals")
+        << QVector<fixtures::ConditionSpec>{{"Rest", {}}} << QStringList{"no intervals", "30 volumes"};
+}
+
+void TestComputeSlots::refusals()
+{
+    QFETCH(QVector<fixtures::ConditionSpec>, conditions);
+    QFETCH(QStringList, mentions);
+
+    QVERIFY(!writeProtocol("task.prt", conditions).isEmpty());
+    addSubject(writeRun("a.vtc", 0, 30, "task.prt"), writeRegions("a.voi", TwoFiveOne));
+    widget<QCheckBox>("cbox_UseProtocol")->setChecked(true);
+    selectProfile(QStringLiteral("Subject 1"));
+    script->press(QMessageBox::Ok);
+    compute();
+
+    QCOMPARE(script->pending(), 0);
+    const ScriptedPrompts::Seen box = script->seen().last();
+    QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+    QCOMPARE(box.title, CannotContinue);
+    for (const QString &mention : qAsConst(mentions))
+        QVERIFY2(box.text.contains(mention), qPrintable(box.text));
+    QVERIFY(resultObjects().isEmpty());
+    QCOMPARE(widget<QListWidget>("list_ConnObjs")->count(), 0);
+    QVERIFY(!widget<QWidget>("tab_Graphs")->isEnabled());
+    // Not marked computed: choosing the profile again leaves Compute enabled.
+    selectProfile(QStringLiteral("All"));
+    selectProfile(QStringLiteral("Subject 1"));
+    QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
+}
+
+void TestComputeSlots::dumpFiles()
+{
+    QTemporaryDir output;
+    QVERIFY(output.isValid());
+    QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+    {
+        QSettings ini(settingsFilePath(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("tessela/dump_all"), true);
+        ini.setValue(QStringLiteral("tessela/dump_output_dir"), output.path());
+    }
+    recreateDialog();
+    const QString dumpDir = output.path() + QStringLiteral("/dump_") + startStamp();
+    QVERIFY(QFileInfo(dumpDir).isDir());
+
+    writeProtocol("task.prt", {{"Rest", {{1, 12}}}, {"Task", {{13, 30}}}});
+    addSubject(writeRun("a.vtc", 0, 30, "task.prt"), writeRegions("a.voi", TwoFiveOne));
+    widget<QCheckBox>("cbox_UseProtocol")->setChecked(true);
+    selectProfile(QStringLiteral("Subject 1"));
+    compute();
+    QCOMPARE(resultObjects().size(), 1);
+
+    QStringList expected{QStringLiteral("connectivity_ts.csv")};
+    for (int i = 0; i < 2; ++i)
+        for (const char *suffix : {"", "_treatment_pass_1", "_treatment_pass_2", "_mst"})
+            expected.append(QStringLiteral("correlation_mtx_%1%2.csv").arg(i).arg(QLatin1String(suffix)));
+    expected.sort();
+    QStringList written = QDir(dumpDir).entryList(QDir::Files);
+    written.sort();
+    QCOMPARE(written, expected);
+}
+
+void TestComputeSlots::resultsOutliveTheirSubjects()
+{
+    addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", TwoFiveOne));
+    selectProfile(QStringLiteral("Subject 1"));
+    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+    compute();
+    QCOMPARE(resultObjects().size(), 1);
+    ConnectivityObject *result = resultObjects().first();
+
+    auto *table = widget<QTableView>("tbl_Subjects");
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::mouseClick(widget<QPushButton>("btn_RemoveSubject"), Qt::LeftButton);
+    QCOMPARE(table->model()->rowCount(), 0);
+    addSubject(writeRun("b.vtc", 1, 20), writeRegions("b.voi", FiveSingles));
+    addSubject(writeRun("c.vtc", 2, 20), writeRegions("c.voi", TwoFiveOne));
+    QCOMPARE(table->model()->rowCount(), 2);
+
+    QCOMPARE(result->subject()->name(), QStringLiteral("Subject 1"));
+    QCOMPARE(result->subject()->timeSeries().size(), 3);
+    QCOMPARE(result->subject()->voiLabels(false).size(), 3);
+    QVERIFY(close(result->matrices().first(),
+                  treated(computeCorrelation(expectedSeries(0, 20, TwoFiveOne)), 0)));
+
+    // A second result, for a subject added after the removal, has its own record.
+    selectProfile(QStringLiteral("Subject 2"));
+    compute();
+    QCOMPARE(resultObjects().size(), 2);
+    QVERIFY(resultObjects().at(1)->subject() != result->subject());
+    QCOMPARE(resultObjects().at(1)->matrices().first().rows(), Eigen::Index(3));
+
+    // The first result's window still opens from the list.
+    widget<QTabWidget>("tabWidget")->setCurrentWidget(widget<QWidget>("tab_Graphs"));
+    auto *list = widget<QListWidget>("list_ConnObjs");
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    const QRect rect = list->visualItemRect(list->item(0));
+    QSignalSpy doubleClicks(list, &QListWidget::doubleClicked);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QCOMPARE(doubleClicks.size(), 1);
+    QVERIFY(result->ui());
+    QTRY_VERIFY(result->ui()->isVisible());
+    QCOMPARE(result->ui()->connectivityObject(), result);
+}
+
+void TestComputeSlots::groupButtonsFollowTheSelection()
+{
+    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+    addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", TwoFiveOne));
+    addSubject(writeRun("b.vtc", 1, 20), writeRegions("b.voi", TwoFiveOne));
+    selectProfile(QStringLiteral("Subject 1"));
+    compute();
+    selectProfile(QStringLiteral("Subject 2"));
+    compute();
+
+    auto *list = widget<QListWidget>("list_ConnObjs");
+    QCOMPARE(list->count(), 2);
+    auto *open = widget<QPushButton>("btn_OpenSubject");
+    auto *release = widget<QPushButton>("btn_ReleaseSubject");
+    auto *releaseAll = widget<QPushButton>("btn_ReleaseAllSubjects");
+    auto *distance = widget<QPushButton>("btn_ComputeGraphDistance");
+    auto *metric = widget<QComboBox>("cbox_GraphDistance");
+
+    list->item(0)->setSelected(true);
+    QVERIFY(open->isEnabled() && release->isEnabled() && releaseAll->isEnabled());
+    QVERIFY(!distance->isEnabled());
+    QVERIFY(!metric->isEnabled());
+
+    list->item(1)->setSelected(true);
+    QVERIFY(distance->isEnabled());
+    QVERIFY(metric->isEnabled());
+
+    list->item(0)->setSelected(false);
+    QVERIFY(!distance->isEnabled());
+    QVERIFY(metric->isEnabled());
+    QVERIFY(open->isEnabled());
+
+    list->clearSelection();
+    QVERIFY(!open->isEnabled() && !release->isEnabled() && !releaseAll->isEnabled());
+    QVERIFY(!distance->isEnabled());
+    QVERIFY(!metric->isEnabled());
+}
+
+void TestComputeSlots::groupDistanceTable()
+{
+    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+    addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", TwoFiveOne));
+    addSubject(writeRun("b.vtc", 1, 20), writeRegions("b.voi", TwoFiveOne));
+    addSubject(writeRun("c.vtc", 2, 20), writeRegions("c.voi", TwoFiveOne));
+    for (const char *name : {"Subject 1", "Subject 2", "Subject 3"}) {
+        selectProfile(QLatin1String(name));
+        compute();
+    }
+    auto *list = widget<QListWidget>("list_ConnObjs");
+    QCOMPARE(list->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        list->item(i)->setSelected(true);
+    QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
+
+    const QStringList lines = widget<QPlainTextEdit>("plain_GraphResults")->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.mid(0, 2), (QStringList{"Will full the full-weighted connectivity matrices.",
+                                           "Computing distance score..."}));
+    // Three rows, each ending in a tab, and the final line break.
+    QCOMPARE(lines.size(), 2 + 3 + 1);
+    QCOMPARE(lines.last(), QString());
+    const QList<ConnectivityObject *> results = resultObjects();
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(lines.at(2 + i).endsWith(QLatin1Char('\t')));
+        const QStringList cells = lines.at(2 + i).split(QLatin1Char('\t'));
+        QCOMPARE(cells.size(), 4);
+        for (int j = 0; j < 3; ++j) {
+            if (j < i) {
+                QCOMPARE(cells.at(j), QStringLiteral("0"));
+            } else {
+                const float d = tessela::distances::spectral_euclidean(
+                    results.at(i)->matrices().first(), results.at(j)->matrices().first(), 3);
+                QCOMPARE(cells.at(j), QString::number(double(d), 'g', 6));
+            }
+        }
+    }
+    QVERIFY(lines.at(2).split(QLatin1Char('\t')).at(1) != QStringLiteral("0"));
+}
+
+void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
+{
+    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+    addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", FiveSingles));
+    addSubject(writeRun("b.vtc", 1, 20), writeRegions("b.voi", TwoFiveOne));
+    selectProfile(QStringLiteral("Subject 1"));
+    compute();
+    selectProfile(QStringLiteral("Subject 2"));
+    widget<QCheckBox>("chkBox_ComputeMST")->click(); // no tree for this one
+    compute();
+    QCOMPARE(resultObjects().size(), 2);
+    QVERIFY(!resultObjects().at(1)->hasMst());
+
+    auto *list = widget<QListWidget>("list_ConnObjs");
+    list->item(1)->setSelected(true);
+    list->item(0)->setSelected(true);
+    auto *text = widget<QPlainTextEdit>("plain_GraphResults");
+    widget<QCheckBox>("cbox_grp_useFilteredMatrix")->setChecked(true);
+    QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
+    QCOMPARE(text->toPlainText(),
+             QStringLiteral("Group matrix sizes do not match. They will be padded with zeros.\n"
+                            "Will use the MST-filtered connectivity matrices.\n"
+                            "Subject is missing MST configuraiton. Aborting comparison."));
+
+    widget<QCheckBox>("cbox_grp_useFilteredMatrix")->setChecked(false);
+    QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
+    const QStringList lines = text->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3 + 3 + 2 + 1);
+    QCOMPARE(lines.at(3), QStringLiteral("Group matrix sizes do not match. They will be padded with zeros."));
+    QCOMPARE(lines.at(4), QStringLiteral("Will full the full-weighted connectivity matrices."));
+    // The larger matrix sets the padding size, whichever comes first.
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    const ConnectivityObject *first = resultObjects().at(selected.at(0)->data(Qt::UserRole).toInt());
+    const ConnectivityObject *second = resultObjects().at(selected.at(1)->data(Qt::UserRole).toInt());
+    const float d = tessela::distances::spectral_euclidean(first->matrices().first(),
+                                                           second->matrices().first(), 5);
+    QCOMPARE(lines.at(6).split(QLatin1Char('\t')).at(1), QString::number(double(d), 'g', 6));
+}
+
+QTEST_MAIN(TestComputeSlots)
+#include "tst_computeslots.moc"
