@@ -1,10 +1,17 @@
 # Build helpers shared by every folder.
 
 function(weftmap_setup_warnings_and_sanitizers)
+  # vptr checks need the type information of classes that live in the other
+  # module (the host checks the plug-in's interface type), which hidden
+  # visibility keeps apart; the other checks stay on.
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     add_compile_options(-Wall -Wextra -Wpedantic)
-    if(WEFTMAP_SANITIZE)
-      add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    if(WEFTMAP_BUILD_FUZZERS)
+      add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
+      # The shared runtime lets the host and plug-in libraries resolve it at link time.
+      add_link_options(-fsanitize=address,undefined -shared-libasan)
+    elseif(WEFTMAP_SANITIZE)
+      add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
       add_link_options(-fsanitize=address,undefined)
     endif()
   elseif(MSVC)

@@ -4,6 +4,7 @@
 
 #include "plugin/prompts.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
