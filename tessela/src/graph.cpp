@@ -6,17 +6,12 @@ namespace detail {
 Eigen::MatrixXf edgeWeights(const Eigen::MatrixXf &W)
 {
     const Eigen::Index n = W.rows();
-    Eigen::MatrixXf A = Eigen::MatrixXf::Zero(n, n);
+    Eigen::MatrixXf upper = Eigen::MatrixXf::Zero(n, n);
     for (Eigen::Index j = 1; j < n; ++j) {
-        for (Eigen::Index i = 0; i < j; ++i) {
-            const float w = W(i, j);
-            if (isEdge(w)) {
-                A(i, j) = w;
-                A(j, i) = w;
-            }
-        }
+        const auto column = W.col(j).head(j).array();
+        upper.col(j).head(j) = (column > 0.0f).select(column, 0.0f).matrix();
     }
-    return A;
+    return upper + upper.transpose();
 }
 
 Eigen::MatrixXf edgeLengths(const Eigen::MatrixXf &A)
@@ -35,12 +30,14 @@ Eigen::MatrixXf edgeLengths(const Eigen::MatrixXf &A)
 
 namespace {
 
-// The inner loop of Floyd-Warshall, kept free of aliasing so that it
-// vectorises; built for wide vector units too where the compiler can.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
+#define TESSELA_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSELA_WIDE_VECTORS
 #endif
-void relaxColumn(float *__restrict target, const float *__restrict via, float offset, Eigen::Index n)
+
+// The inner loop of Floyd-Warshall, free of aliasing so that it vectorises.
+inline void relaxColumn(float *__restrict target, const float *__restrict via, float offset, Eigen::Index n)
 {
     for (Eigen::Index i = 0; i < n; ++i) {
         const float candidate = via[i] + offset;
@@ -48,21 +45,27 @@ void relaxColumn(float *__restrict target, const float *__restrict via, float of
     }
 }
 
-} // namespace
-
-void shortestPaths(Eigen::MatrixXf &D)
+// Built for wide vector units too, where the processor has them.
+TESSELA_WIDE_VECTORS
+void floydWarshall(float *D, Eigen::Index n)
 {
-    const Eigen::Index n = D.rows();
     for (Eigen::Index k = 0; k < n; ++k) {
-        const float *via = D.col(k).data();
+        const float *via = D + k * n;
         for (Eigen::Index j = 0; j < n; ++j) {
             // D is symmetric, so D(k, j) is read from the contiguous column k.
             const float offset = via[j];
             if (j == k || !(offset < kInf))
                 continue;
-            relaxColumn(D.col(j).data(), via, offset, n);
+            relaxColumn(D + j * n, via, offset, n);
         }
     }
+}
+
+} // namespace
+
+void shortestPaths(Eigen::MatrixXf &D)
+{
+    floydWarshall(D.data(), D.rows());
 }
 
 double inverseDistanceSum(const Eigen::MatrixXf &D)

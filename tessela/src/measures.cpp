@@ -50,15 +50,14 @@ Eigen::VectorXf degree(const Eigen::MatrixXf &W)
 {
     if (!square(W))
         return undefinedPerNode(W);
+    // Column j of the upper triangle holds the edges {i, j}, i < j: they count
+    // for j and, spread out, for each i.
     const Eigen::Index n = W.rows();
     Eigen::VectorXf k = Eigen::VectorXf::Zero(n);
     for (Eigen::Index j = 1; j < n; ++j) {
-        for (Eigen::Index i = 0; i < j; ++i) {
-            if (detail::isEdge(W(i, j))) {
-                k[i] += 1.0f;
-                k[j] += 1.0f;
-            }
-        }
+        const auto edges = (W.col(j).head(j).array() > 0.0f).cast<float>();
+        k.head(j).array() += edges;
+        k[j] += edges.sum();
     }
     return k;
 }
@@ -67,7 +66,15 @@ Eigen::VectorXf strength(const Eigen::MatrixXf &W)
 {
     if (!square(W))
         return undefinedPerNode(W);
-    return detail::edgeWeights(W).colwise().sum().transpose();
+    const Eigen::Index n = W.rows();
+    Eigen::VectorXf s = Eigen::VectorXf::Zero(n);
+    for (Eigen::Index j = 1; j < n; ++j) {
+        const auto column = W.col(j).head(j).array();
+        const auto weights = (column > 0.0f).select(column, 0.0f);
+        s.head(j).array() += weights;
+        s[j] += weights.sum();
+    }
+    return s;
 }
 
 Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)

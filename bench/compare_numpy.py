@@ -1,0 +1,367 @@
+#!/usr/bin/python3
+"""Side-by-side timing of the measures and of tessela against numpy/scipy.
+
+    bench/compare_numpy.py [BUILD_DIR] [--min-time SECONDS] [--full]
+
+Writes one set of inputs (time courses and graphs) as CSV files, times the
+library on them through the Google Benchmark programs (bench_measures,
+bench_tessela, reading the files through TESSELA_BENCH_INPUTS), times
+numpy's corrcoef and a numpy/scipy implementation of the graph definitions
+on the same arrays, and prints each pair's time ratio (reference time /
+library time, so above 1 means the library is faster).
+
+Before timing, the library's results at n = 50 (via the tessela tool) are
+checked against the numpy/scipy reference and against networkx.
+
+The local efficiency reference runs one shortest-path search per node and
+takes minutes at n = 400; it is timed up to n = 116 unless --full is given.
+"""
+
+import os
+import sys
+
+# OpenBLAS must see the machine as it is for the numpy side; these are unset
+# for this process only.
+_BLAS_OVERRIDES = ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
+if any(v in os.environ for v in _BLAS_OVERRIDES):
+    env = {k: v for k, v in os.environ.items() if k not in _BLAS_OVERRIDES}
+    os.execve(sys.executable, [sys.executable] + sys.argv, env)
+
+import argparse
+import json
+import subprocess
+import tempfile
+import time
+
+import networkx as nx
+import numpy as np
+import scipy
+import scipy.sparse.csgraph as csgraph
+
+GRAPH_SIZES = (10, 50, 116, 400)
+DENSITIES = (100, 20)
+SEEDS = (10, 116, 400)
+VOLUMES = (240, 1200)
+
+
+# ---------------------------------------------------------------- inputs
+
+def write_csv(path, M):
+    # Python's repr of a float32 widened to double reads back as the same float32.
+    with open(path, "w") as f:
+        for row in M.astype(np.float64).tolist():
+            f.write(",".join(repr(v) for v in row) + "\n")
+
+
+def make_graph(rng, n, percent):
+    W = np.zeros((n, n), dtype=np.float32)
+    iu = np.triu_indices(n, 1)
+    keep = rng.random(len(iu[0])) < percent / 100.0
+    weights = (rng.random(len(iu[0])) * 0.98 + 0.01).astype(np.float32)
+    W[iu] = np.where(keep, weights, 0).astype(np.float32)
+    return W + W.T
+
+
+def make_time_series(rng, n, T):
+    common = rng.standard_normal(T)
+    X = 500.0 + 0.5 * common[None, :] + rng.standard_normal((n, T))
+    return X.astype(np.float32)
+
+
+# ---------------------------------------------------------------- reference
+
+def edges(W):
+    U = np.triu(W, 1)
+    U = np.where(U > 0, U, 0).astype(np.float32)  # NaN > 0 is False
+    return U + U.T
+
+
+def lengths(A):
+    L = np.zeros_like(A, dtype=np.float64)
+    L[A > 0] = 1.0 / A[A > 0]
+    return L  # zeros are no edge for scipy's dense graphs
+
+
+def inverse_distances(A):
+    D = csgraph.shortest_path(lengths(A), directed=False)
+    with np.errstate(divide="ignore"):
+        inv = 1.0 / D
+    np.fill_diagonal(inv, 0.0)
+    return inv
+
+
+def ref_degree(W):
+    return (edges(W) > 0).sum(axis=0).astype(np.float32)
+
+
+def ref_strength(W):
+    return edges(W).sum(axis=0)
+
+
+def ref_clustering(W):
+    A = edges(W)
+    n = len(A)
+    top = A.max() if n else 0
+    if not top > 0:
+        return np.zeros(n, dtype=np.float32)
+    C = np.cbrt(A / top)
+    cycles = np.einsum("ij,ji->i", C @ C, C)
+    k = (A > 0).sum(axis=0)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        return np.where(k >= 2, cycles / (k * (k - 1)), 0.0)
+
+
+def ref_nodal_efficiency(W):
+    n = len(W)
+    if n < 2:
+        return np.zeros(n)
+    return inverse_distances(edges(W)).sum(axis=1) / (n - 1)
+
+
+def ref_global_efficiency(W):
+    n = len(W)
+    if n < 2:
+        return 0.0
+    return inverse_distances(edges(W)).sum() / (n * (n - 1))
+
+
+def ref_local_efficiency(W):
+    A = edges(W)
+    e = np.zeros(len(A))
+    for i in range(len(A)):
+        nb = np.flatnonzero(A[i])
+        k = len(nb)
+        if k >= 2:
+            e[i] = inverse_distances(A[np.ix_(nb, nb)]).sum() / (k * (k - 1))
+    return e
+
+
+def ref_eigenvector(W):
+    A = edges(W).astype(np.float64)
+    if not A.any():
+        return np.zeros(len(A))
+    _, vectors = np.linalg.eigh(A)
+    v = vectors[:, -1]
+    v = np.abs(v * np.sign(v.sum()))
+    return v / np.linalg.norm(v)
+
+
+def ref_treatment(W):
+    X = W.copy()
+    np.fill_diagonal(X, 0)
+    return X
+
+
+def ref_mst(W):
+    A = edges(W)
+    tree = csgraph.minimum_spanning_tree(lengths(np.triu(A))).toarray() > 0
+    member = (tree | tree.T).astype(np.int32)
+    return np.where(member > 0, np.triu(W, 1) + np.triu(W, 1).T, 0).astype(np.float32), member
+
+
+def ref_spectral(A, B, m):
+    s = max(m, A.shape[0], B.shape[0])
+
+    def spectrum(X):
+        P = np.zeros((s, s))
+        P[: X.shape[0], : X.shape[1]] = X
+        return np.sort(np.linalg.eigvalsh((P + P.T) / 2))[::-1]
+
+    return float(np.linalg.norm(spectrum(A) - spectrum(B)))
+
+
+def ref_all_features(W):
+    return (ref_global_efficiency(W), ref_degree(W), ref_strength(W), ref_clustering(W),
+            ref_local_efficiency(W), ref_nodal_efficiency(W), ref_eigenvector(W))
+
+
+def ref_partial(X):
+    C = np.corrcoef(X)
+    P = np.linalg.inv(C)
+    d = np.sqrt(np.diag(P))
+    return -P / np.outer(d, d)
+
+
+# ---------------------------------------------------------------- networkx
+
+def nx_graph(W):
+    A = edges(W)
+    G = nx.Graph()
+    G.add_nodes_from(range(len(A)))
+    for i, j in zip(*np.nonzero(np.triu(A, 1))):
+        G.add_edge(int(i), int(j), weight=float(A[i, j]), length=1.0 / float(A[i, j]))
+    return G
+
+
+def nx_efficiency(G, nodes):
+    H = G.subgraph(nodes)
+    k = H.number_of_nodes()
+    if k < 2:
+        return 0.0
+    total = 0.0
+    for source, dist in nx.all_pairs_dijkstra_path_length(H, weight="length"):
+        total += sum(1.0 / d for target, d in dist.items() if target != source)
+    return total / (k * (k - 1))
+
+
+def nx_reference(W):
+    G = nx_graph(W)
+    n = len(W)
+    paths = dict(nx.all_pairs_dijkstra_path_length(G, weight="length"))
+    nodal = np.array([sum(1.0 / d for t, d in paths[i].items() if t != i) / (n - 1) for i in range(n)])
+    return {
+        "degree": np.array([G.degree(i) for i in range(n)], dtype=float),
+        "strength": np.array([G.degree(i, weight="weight") for i in range(n)]),
+        "clustering_coeff": np.array([nx.clustering(G, i, weight="weight") for i in range(n)]),
+        "nodal_global_efficiency": nodal,
+        "global_efficiency": np.array([nodal.mean()]),
+        "local_efficiency": np.array([nx_efficiency(G, list(G.neighbors(i))) for i in range(n)]),
+        "eigenvector_centrality": np.array(list(nx.eigenvector_centrality_numpy(G, weight="weight").values())),
+        "mst_membership": nx.to_numpy_array(nx.maximum_spanning_tree(G, weight="weight"), nodelist=range(n),
+                                            weight=None),
+    }
+
+
+# ---------------------------------------------------------------- running
+
+def run_tool(build, args):
+    out = subprocess.run([os.path.join(build, "bin", "tessela")] + args, check=True,
+                         capture_output=True, text=True).stdout
+    return np.array([[float(v) for v in line.split(",")] for line in out.splitlines()])
+
+
+def check_values(build, folder):
+    print("Agreement at n = 50 (largest absolute difference)")
+    print(f"  {'function':26s} {'graph':>5s} {'vs numpy/scipy':>15s} {'vs networkx':>12s}")
+    refs = {
+        "degree": ref_degree, "strength": ref_strength, "clustering_coeff": ref_clustering,
+        "local_efficiency": ref_local_efficiency, "nodal_global_efficiency": ref_nodal_efficiency,
+        "eigenvector_centrality": ref_eigenvector,
+        "global_efficiency": lambda W: np.array([ref_global_efficiency(W)]),
+        "treatment": ref_treatment, "mst": lambda W: ref_mst(W)[0], "mst_membership": lambda W: ref_mst(W)[1],
+    }
+    worst = 0.0
+    for percent in DENSITIES:
+        path = os.path.join(folder, f"graph_{percent}_50_s1.csv")
+        W = np.loadtxt(path, delimiter=",", dtype=np.float32)
+        networkx_values = nx_reference(W)
+        for name, ref in refs.items():
+            lib = run_tool(build, [name, path]).reshape(np.shape(ref(W)))
+            d_ref = float(np.max(np.abs(lib - ref(W))))
+            d_nx = (float(np.max(np.abs(lib.reshape(-1) - networkx_values[name].reshape(-1))))
+                    if name in networkx_values else None)
+            worst = max(worst, d_ref, d_nx or 0.0)
+            nx_text = f"{d_nx:12.2e}" if d_nx is not None else f"{'-':>12s}"
+            print(f"  {name:26s} {percent:4d}% {d_ref:15.2e} {nx_text}")
+        other = os.path.join(folder, f"graph_{percent}_50_s3.csv")
+        B = np.loadtxt(other, delimiter=",", dtype=np.float32)
+        lib = run_tool(build, ["spectral_euclidean", path, other, "60"])[0, 0]
+        d = abs(lib - ref_spectral(W, B, 60)) / max(1.0, abs(ref_spectral(W, B, 60)))
+        print(f"  {'spectral_euclidean (rel.)':26s} {percent:4d}% {d:15.2e} {'-':>12s}")
+        worst = max(worst, d)
+    print(f"  worst: {worst:.2e}\n")
+
+
+def time_call(fn, min_time):
+    """Median over five batches of the time of one call, in microseconds."""
+    start = time.perf_counter()
+    fn()
+    once = time.perf_counter() - start
+    number = max(1, int(min_time / 5 / max(once, 1e-7)))
+    batches = []
+    for _ in range(5 if once * number < 2.0 else 3):
+        start = time.perf_counter()
+        for _ in range(number):
+            fn()
+        batches.append((time.perf_counter() - start) / number)
+    return float(np.median(batches)) * 1e6
+
+
+def run_benchmark(build, program, folder, min_time):
+    env = dict(os.environ, TESSELA_BENCH_INPUTS=folder)
+    out = subprocess.run([os.path.join(build, "bin", program), "--benchmark_format=json",
+                          f"--benchmark_min_time={min_time}", "--benchmark_repetitions=3",
+                          "--benchmark_report_aggregates_only=true"],
+                         env=env, check=True, capture_output=True, text=True, cwd=folder).stdout
+    times = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            assert b["time_unit"] == "us"
+            times[b["run_name"]] = b["real_time"]
+    return times
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", "build"))
+    parser.add_argument("--min-time", type=float, default=0.2)
+    parser.add_argument("--full", action="store_true", help="time the local efficiency reference at n = 400 too")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+
+    print(f"numpy {np.__version__}, scipy {scipy.__version__}, networkx {nx.__version__}, "
+          f"{os.cpu_count()} logical cores, load average {os.getloadavg()[0]:.1f}\n")
+
+    rng = np.random.default_rng(2024)
+    with tempfile.TemporaryDirectory(prefix="tessela-bench-") as folder:
+        series = {}
+        for n in SEEDS:
+            for T in VOLUMES:
+                series[n, T] = make_time_series(rng, n, T)
+                write_csv(os.path.join(folder, f"ts_{n}_{T}.csv"), series[n, T])
+        graphs = {}
+        for percent in DENSITIES:
+            for n in GRAPH_SIZES:
+                for seed in (1, 3):
+                    graphs[percent, n, seed] = make_graph(rng, n, percent)
+                    write_csv(os.path.join(folder, f"graph_{percent}_{n}_s{seed}.csv"), graphs[percent, n, seed])
+        # The library reads the files back; time the exact same numbers here.
+        series = {key: np.loadtxt(os.path.join(folder, f"ts_{key[0]}_{key[1]}.csv"), delimiter=",",
+                                  dtype=np.float32) for key in series}
+
+        check_values(build, folder)
+
+        lib = run_benchmark(build, "bench_measures", folder, args.min_time)
+        print("Measures: library against numpy on float32 input (ratio = numpy / library)")
+        print(f"  {'measure':22s} {'n':>4s} {'T':>5s} {'library us':>11s} {'numpy us':>11s} {'ratio':>7s}")
+        for n in SEEDS:
+            for T in VOLUMES:
+                X = series[n, T]
+                for name, ref in (("correlation", np.corrcoef), ("partial_correlation", ref_partial)):
+                    t_ref = time_call(lambda: ref(X), args.min_time)
+                    t_lib = lib[f"{name}/{n}/{T}"]
+                    print(f"  {name:22s} {n:4d} {T:5d} {t_lib:11.1f} {t_ref:11.1f} {t_ref / t_lib:7.1f}")
+        print()
+
+        lib = run_benchmark(build, "bench_tessela", folder, args.min_time)
+        refs = [
+            ("degree", ref_degree), ("strength", ref_strength), ("clustering_coeff", ref_clustering),
+            ("local_efficiency", ref_local_efficiency), ("nodal_global_efficiency", ref_nodal_efficiency),
+            ("eigenvector_centrality", ref_eigenvector), ("global_efficiency", ref_global_efficiency),
+            ("treatment", ref_treatment), ("mst", ref_mst), ("spectral_euclidean", None),
+            ("all_features", ref_all_features),
+        ]
+        print("Graph functions: library against the numpy/scipy reference (ratio = reference / library)")
+        print(f"  {'function':24s} {'graph':>5s} {'n':>4s} {'library us':>11s} {'reference us':>13s} {'ratio':>7s}")
+        for name, ref in refs:
+            for percent in DENSITIES:
+                for n in GRAPH_SIZES:
+                    W = graphs[percent, n, 1]
+                    t_lib = lib[f"{name}/{percent}/{n}"]
+                    if name in ("local_efficiency", "all_features") and n > 116 and not args.full:
+                        print(f"  {name:24s} {percent:4d}% {n:4d} {t_lib:11.1f} {'(skipped)':>13s} {'':>7s}")
+                        continue
+                    if name == "spectral_euclidean":
+                        B = graphs[percent, n, 3]
+                        t_ref = time_call(lambda: ref_spectral(W, B, n), args.min_time)
+                    else:
+                        t_ref = time_call(lambda: ref(W), args.min_time)
+                    print(f"  {name:24s} {percent:4d}% {n:4d} {t_lib:11.1f} {t_ref:13.1f} {t_ref / t_lib:7.1f}")
+        print()
+        print("to_csv (library only)")
+        for n in GRAPH_SIZES:
+            print(f"  {n:4d} nodes: {lib[f'to_csv/100/{n}']:.1f} us")
+
+
+if __name__ == "__main__":
+    main()
