@@ -21,8 +21,6 @@ struct Host::Document
     int id = 0;
     QString path;
     VmrVolume volume;
-    // What hxGetCurrentVMR points to for a volume without intensities.
-    unsigned char headerOnlyByte = 0;
     std::unique_ptr<LinkedVtc> vtc;
 };
 

@@ -50,6 +50,7 @@ private slots:
     void initTestCase();
     void badArguments_data();
     void badArguments();
+    void runsAPluginFromTheFolder_data();
     void runsAPluginFromTheFolder();
     void weftmapAcceptance_data();
     void weftmapAcceptance();
@@ -108,14 +109,28 @@ void TestCorvanaApp::badArguments()
     QVERIFY2(lines.first().startsWith(message), qPrintable(lines.first()));
 }
 
+void TestCorvanaApp::runsAPluginFromTheFolder_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("calls");
+    // The test plug-in refuses hosts before version 2.
+    QTest::newRow("accepted") << QStringLiteral("2.8.0")
+                              << QStringLiteral("TestPlugin> createPlugin\nTestPlugin> initPlugin\nTestPlugin> execute\n");
+    QTest::newRow("refused") << QStringLiteral("1.9.9")
+                             << QStringLiteral("TestPlugin> createPlugin\nTestPlugin> initPlugin\nHost> Tester did not start");
+}
+
 void TestCorvanaApp::runsAPluginFromTheFolder()
 {
+    QFETCH(QString, version);
+    QFETCH(QString, calls);
     const Run run = runHost({QStringLiteral("--plugins"), QStringLiteral(CORVANA_TEST_PLUGIN_DIR),
-                             QStringLiteral("--log-stdout"), QStringLiteral("--no-modal"), QStringLiteral("--run"),
-                             QStringLiteral("Tester"), QStringLiteral("--quit-after"), QStringLiteral("300"), vmr});
+                             QStringLiteral("--host-version"), version, QStringLiteral("--log-stdout"),
+                             QStringLiteral("--no-modal"), QStringLiteral("--run"), QStringLiteral("Tester"),
+                             QStringLiteral("--quit-after"), QStringLiteral("300"), vmr});
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.out.contains(QStringLiteral("TestPlugin> createPlugin\nTestPlugin> initPlugin\nTestPlugin> execute\n")),
-             qPrintable(run.out));
+    QVERIFY2(run.out.contains(calls), qPrintable(run.out));
+    QCOMPARE(run.out.contains(QStringLiteral("TestPlugin> execute")), version == QLatin1String("2.8.0"));
     QVERIFY(run.out.contains(QStringLiteral("Host> libcorvana_notaplugin.so: skipped, it exports no createPlugin.")));
 }
 
