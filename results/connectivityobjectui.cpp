@@ -1,12 +1,57 @@
 #include "results/connectivityobjectui.h"
 
+#include "data/subject.h"
 #include "engine/connectivityobject.h"
+#include "plugin/prompts.h"
+#include "results/connectivityobjectui_form.h"
+#include "results/exportnames.h"
+#include "results/graphfeatures.h"
+#include "results/graphfeaturesmodel.h"
+#include "results/intervaltable.h"
+#include "results/nodesmodel.h"
+#include "results/standins.h"
+#include "tessela/tessela.h"
+#include "views/lineplot/lineplot.h"
+#include "views/lineplot/timeserieslineplot.h"
+#include "widgets/spanslider.h"
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
 
 ConnectivityObjectUI::ConnectivityObjectUI(ConnectivityObject *result, QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<ConnectivityObjectUIForm>())
     , resultObject(result)
 {
-    setObjectName(QStringLiteral("ConnectivityObjectUI"));
+    graphfeatures::registerTypes();
+    ui->setupUi(this);
+    connectForm();
+
+    prepareGraphFeatures();
+    prepareNodesTable();
+
+    // Node inclusion and filtering are not offered yet; the tabs only show their controls.
+    ui->tab_Filter->setEnabled(false);
+    ui->tab_Nodes->setEnabled(false);
+
+    if (const Subject *subject = resultObject ? resultObject->subject() : nullptr) {
+        ui->lbl_VOI_filename->setText(subject->voiPath());
+        ui->lbl_VTC_filename->setText(subject->vtcPath());
+    }
+
+    ui->widget_CircPlot_Spanner->setRange(0, 1000);
+    ui->widget_CircPlot_Spanner->setSpan(0, 1000);
+    ui->widget_CircPlot_Spanner->setOrientation(Qt::Horizontal);
 }
 
 ConnectivityObjectUI::~ConnectivityObjectUI() = default;
@@ -14,4 +59,357 @@ ConnectivityObjectUI::~ConnectivityObjectUI() = default;
 ConnectivityObject *ConnectivityObjectUI::connectivityObject() const
 {
     return resultObject;
+}
+
+void ConnectivityObjectUI::connectForm()
+{
+    connect(ui->btn_PlotConnMtx, &QPushButton::clicked, this,
+            &ConnectivityObjectUI::plotConnectivityMatrix);
+    connect(ui->btn_CircularPlotConnMtx, &QPushButton::clicked, this,
+            &ConnectivityObjectUI::plotCircular);
+    connect(ui->ckBox_UseFilteredMatrix, &QCheckBox::toggled, this,
+            &ConnectivityObjectUI::graphfeatures_useFilteredMatrix);
+    connect(ui->pushButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui->btn_exportConnectivityMatrix, &QPushButton::clicked, this,
+            &ConnectivityObjectUI::data_exportConnectivityMatrix);
+    connect(ui->chkBox_CircPlot_ConnColors, &QCheckBox::toggled, this,
+            &ConnectivityObjectUI::circularPlot_toggleColorizeEdges);
+    connect(ui->chkBox_CircPlot_ShowLabels, &QCheckBox::toggled, this,
+            &ConnectivityObjectUI::circularPlot_toggleLabels);
+    connect(ui->chkBox_CircPlot_ConnWeights, &QCheckBox::toggled, this,
+            &ConnectivityObjectUI::circularPlot_toggleUseWeights);
+    connect(ui->sBox_CircPlot_ThicknessMultiplier, qOverload<double>(&QDoubleSpinBox::valueChanged),
+            this, &ConnectivityObjectUI::circularPlot_thicknessMultiplierChanged);
+    connect(ui->sBox_CircPlot_NodesSize, qOverload<int>(&QSpinBox::valueChanged), this,
+            &ConnectivityObjectUI::circularPlot_setNodesSize);
+    connect(ui->dsBox_CircPlot_EdgesThickness, qOverload<double>(&QDoubleSpinBox::valueChanged),
+            this, &ConnectivityObjectUI::circularPlot_setFixedThickness);
+    connect(ui->btn_exportMSTMatrix, &QPushButton::clicked, this,
+            &ConnectivityObjectUI::data_exportMSTMatrix);
+    connect(ui->btn_exportFMRITS, &QPushButton::clicked, this,
+            &ConnectivityObjectUI::data_exportTimeseries);
+    QMetaObject::connectSlotsByName(this);
+}
+
+GraphFeaturesModel *ConnectivityObjectUI::featuresModel() const
+{
+    return qobject_cast<GraphFeaturesModel *>(ui->tblView_GraphFeatures->model());
+}
+
+void ConnectivityObjectUI::prepareNodesTable()
+{
+    auto *model = new NodesModel(ui->tblView_Nodes);
+    model->setLabels(QStringList());
+    ui->tblView_Nodes->setModel(model);
+
+    const QStringList labels = model->labels();
+    qDebug() << "void __cdecl ConnectivityObjectUI::prepareNodesTable(void)"
+             << "labels =" << labels;
+
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *box = new QCheckBox();
+        box->setProperty("row", i);
+        box->setChecked(true);
+        box->setStyleSheet(QStringLiteral("margin-left:50%; margin-right:50%;"));
+        ui->tblView_Nodes->setIndexWidget(model->index(i, 1), box);
+    }
+
+    ui->tblView_Nodes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ui->tblView_Nodes->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+}
+
+void ConnectivityObjectUI::prepareGraphFeatures()
+{
+    ui->pb_ComputingGraphFeature->hide();
+
+    QTableView *view = ui->tblView_GraphFeatures;
+    const bool perInterval = usesProtocol(resultObject);
+    auto *model = new GraphFeaturesModel(view);
+    if (perInterval)
+        model->setProtocolMode(true);
+    view->setModel(model);
+    view->hideColumn(0);
+
+    for (const graphfeatures::Entry &entry : graphfeatures::catalogue()) {
+        const GraphFeature &f = entry.feature;
+        if (f.key.isEmpty()) {
+            const int row = model->addFeature(f.type, QString(), QString(), QString(), false);
+            view->setSpan(row, 1, 1, 4);
+            continue;
+        }
+        const int row = model->addFeature(f.type, f.name, f.description, f.key, f.scalar);
+
+        auto *compute = new QPushButton(tr("compute"));
+        compute->setFlat(true);
+        compute->setProperty("row", row);
+        compute->setProperty("measure", f.key);
+        view->setIndexWidget(model->index(row, 3), compute);
+        connect(compute, &QPushButton::clicked, this, &ConnectivityObjectUI::computeGraphFeature);
+
+        // A single global value is shown in the Result cell instead.
+        if (f.key == QLatin1String("global_efficiency") && !perInterval)
+            continue;
+        auto *inspect = new QPushButton(tr("inspect"));
+        inspect->setFlat(true);
+        inspect->setEnabled(false);
+        inspect->setProperty("row", row);
+        inspect->setProperty("measure", f.key);
+        view->setIndexWidget(model->index(row, 4), inspect);
+        connect(inspect, &QPushButton::clicked, this, &ConnectivityObjectUI::inspectGraphFeature);
+    }
+
+    QHeaderView *header = view->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+}
+
+void ConnectivityObjectUI::computeGraphFeature(bool)
+{
+    auto *button = qobject_cast<QPushButton *>(sender());
+    GraphFeaturesModel *model = featuresModel();
+    if (!button || !model)
+        return;
+    const int row = button->property("row").toInt();
+    const QString key = button->property("measure").toString();
+    const graphfeatures::Entry *entry = graphfeatures::find(key);
+    if (!entry)
+        return;
+
+    const QVector<Eigen::MatrixXf> matrices =
+        resultObject ? resultObject->matrices() : QVector<Eigen::MatrixXf>();
+    // Nothing to compute on; the graph library is never handed an empty matrix.
+    if (!graphfeatures::computable(matrices))
+        return;
+    const int size = int(matrices.first().rows());
+
+    if (entry->sizeWarning && size > graphfeatures::warningSize) {
+        const QMessageBox::StandardButton answer = prompts::message(
+            nullptr, QMessageBox::Warning, tr("Caution."),
+            tr("The matrix is too big and the computation might take too long. Continue?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::No)
+            return;
+    }
+
+    auto *inspect = qobject_cast<QPushButton *>(
+        ui->tblView_GraphFeatures->indexWidget(model->index(row, 4)));
+
+    if (entry->feature.scalar) {
+        const QVector<float> values = graphfeatures::globalEfficiency(matrices);
+        if (values.size() == 1) {
+            model->setResult(entry->feature, QVariant(values.first()));
+            return;
+        }
+        model->setResult(entry->feature, QVariant::fromValue(FeatureValues{values}));
+    } else {
+        model->setResult(entry->feature,
+                         QVariant::fromValue(graphfeatures::nodeWise(key, matrices)));
+    }
+    if (inspect) {
+        inspect->setProperty("win_title", entry->plotTitle);
+        inspect->setEnabled(true);
+    }
+}
+
+void ConnectivityObjectUI::inspectGraphFeature(bool)
+{
+    auto *button = qobject_cast<QPushButton *>(sender());
+    GraphFeaturesModel *model = featuresModel();
+    if (!button || !model)
+        return;
+    const QString key = button->property("measure").toString();
+    const QString title = button->property("win_title").toString();
+    // Anything but a list of vectors reads as an empty list.
+    const FeatureValues values = model->result(model->featureIndex(key)).value<FeatureValues>();
+    const IntervalTable intervals = IntervalTable::ofResult(resultObject);
+
+    if (key == QLatin1String("global_efficiency")) {
+        auto *plot = new TimeseriesLinePlot(title, this);
+        plot->setWindowTitle(tr("Plot: %1").arg(title));
+        plot->createChart();
+        plot->setSeries(values.value(0), QString());
+        plot->setConditions(intervals.conditionNames());
+        plot->show();
+        return;
+    }
+
+    const bool perInterval = usesProtocol(resultObject);
+    auto *plot = new LinePlot(title, this);
+    plot->setWindowTitle(tr("Plot: %1").arg(title));
+    plot->createChart();
+    for (int i = 0; i < values.size(); ++i) {
+        const bool hasInterval = i < intervals.size();
+        const QString name = perInterval && hasInterval ? intervals.at(i).conditionName
+                                                        : QStringLiteral("Series %1").arg(i);
+        const int trigger = hasInterval && intervals.at(i).singleVolume ? 1 : 0;
+        plot->addLineSeries(values.at(i), name, trigger);
+    }
+    // The axes are derived from the first line; an empty result stays an empty chart.
+    if (!values.isEmpty())
+        plot->setupAxes(seedLabels(resultObject), perInterval);
+    if (!perInterval)
+        plot->disableConditions();
+    plot->show();
+}
+
+void ConnectivityObjectUI::graphfeatures_useFilteredMatrix(bool)
+{
+    // Graph features always use the result's matrices as they are.
+}
+
+void ConnectivityObjectUI::plotConnectivityMatrix(bool)
+{
+    qDebug() << "void __cdecl ConnectivityObjectUI::plotConnectivityMatrix(bool)";
+    if (viewMatrix) {
+        viewMatrix->show();
+        return;
+    }
+    if (!resultObject)
+        return;
+
+    viewMatrix = new standin::ViewMatrix(this);
+    viewMatrix->setAttribute(Qt::WA_DeleteOnClose, false);
+    const QStringList labels = seedLabels(resultObject);
+    if (usesProtocol(resultObject)) {
+        const IntervalTable intervals = IntervalTable::ofResult(resultObject);
+        viewMatrix->setConditionNames(intervals.conditionNames());
+        viewMatrix->setIntervalStarts(intervals.firstVolumes());
+    }
+    viewMatrix->prepareConditions();
+    // An empty result shows an empty window: no range, no cells, no pictures.
+    if (graphfeatures::computable(resultObject->matrices())) {
+        viewMatrix->computeValueRange();
+        viewMatrix->setLabels(labels);
+        viewMatrix->fillTable();
+        viewMatrix->applyCellColors();
+        viewMatrix->drawOverview();
+        viewMatrix->drawLegend();
+    }
+    viewMatrix->show();
+}
+
+void ConnectivityObjectUI::plotCircular(bool)
+{
+    if (!resultObject)
+        return;
+    ui->groupbox_CircularPlot->setEnabled(true);
+    if (!circPlot) {
+        circPlot = new standin::CircularPlot(this);
+        circPlot->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(circPlot, &standin::CircularPlot::closingWindow, this,
+                &ConnectivityObjectUI::circularPlot_disableOptions);
+        connect(ui->widget_CircPlot_Spanner, &SpanSlider::spanChanged, circPlot,
+                &standin::CircularPlot::displayRangeChanged);
+        connect(ui->widget_CircPlot_Spanner, &SpanSlider::spanChanged, this,
+                &ConnectivityObjectUI::circularPlot_displayRangeChanged);
+        circPlot->loadNodeNames();
+        if (graphfeatures::computable(resultObject->matrices()))
+            circPlot->plotFirstSlice();
+    }
+    circPlot->show();
+}
+
+void ConnectivityObjectUI::circularPlot_disableOptions()
+{
+    ui->groupbox_CircularPlot->setEnabled(false);
+}
+
+void ConnectivityObjectUI::circularPlot_displayRangeChanged(int l, int u)
+{
+    ui->lbl_Spanner_Low->setText(QString::number(l / 1000.0, 'g', 6));
+    ui->lbl_Spanner_Upper->setText(QString::number(u / 1000.0, 'g', 6));
+}
+
+void ConnectivityObjectUI::circularPlot_toggleLabels(bool state)
+{
+    if (circPlot)
+        circPlot->plotWidget()->toggleLabels(state);
+}
+
+void ConnectivityObjectUI::circularPlot_setNodesSize(int value)
+{
+    if (circPlot)
+        circPlot->plotWidget()->setNodesSize(value);
+}
+
+void ConnectivityObjectUI::circularPlot_toggleUseWeights(bool state)
+{
+    if (circPlot)
+        circPlot->plotWidget()->toggleUseWeights(state);
+}
+
+void ConnectivityObjectUI::circularPlot_thicknessMultiplierChanged(double value)
+{
+    if (circPlot)
+        circPlot->plotWidget()->setThicknessMultiplier(float(value));
+}
+
+void ConnectivityObjectUI::circularPlot_setFixedThickness(double value)
+{
+    if (circPlot)
+        circPlot->plotWidget()->setFixedThickness(float(value));
+}
+
+void ConnectivityObjectUI::circularPlot_toggleColorizeEdges(bool state)
+{
+    if (circPlot)
+        circPlot->plotWidget()->toggleColorizeEdges(state);
+}
+
+bool ConnectivityObjectUI::chooseExportBase(QString &base)
+{
+    QFileDialog dialog(this, tr("Save as..."), QString(), tr("Comma-separated values (*.csv)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral(".csv"));
+    if (prompts::exec(dialog) != QDialog::Accepted)
+        return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return false;
+    base = exportnames::baseName(files.first());
+    return true;
+}
+
+void ConnectivityObjectUI::data_exportTimeseries()
+{
+    QString base;
+    if (!chooseExportBase(base))
+        return;
+    const Subject *subject = resultObject ? resultObject->subject() : nullptr;
+    if (!subject)
+        return;
+    const QVector<Eigen::MatrixXf> series = subject->timeSeries();
+    const QStringList names = subject->voiNames();
+    for (int i = 0; i < series.size(); ++i) {
+        // A region without a name (the lists can disagree) is written under its index.
+        const QString label = i < names.size() ? names.at(i) : QString::number(i);
+        tessela::to_csv(series.at(i), exportnames::timeSeriesFile(base, label).toStdString());
+    }
+}
+
+void ConnectivityObjectUI::data_exportConnectivityMatrix()
+{
+    QString base;
+    if (!chooseExportBase(base) || !resultObject)
+        return;
+    const QVector<Eigen::MatrixXf> matrices = resultObject->matrices();
+    if (usesProtocol(resultObject)) {
+        const IntervalTable intervals = IntervalTable::ofResult(resultObject);
+        for (int i = 0; i < matrices.size(); ++i) {
+            const QString condition = i < intervals.size() ? intervals.at(i).conditionName : QString();
+            tessela::to_csv(matrices.at(i),
+                            exportnames::intervalMatrixFile(base, i, condition).toStdString());
+        }
+    } else if (!matrices.isEmpty()) {
+        tessela::to_csv(matrices.first(), exportnames::matrixFile(base).toStdString());
+    }
+}
+
+void ConnectivityObjectUI::data_exportMSTMatrix()
+{
+    // Export of the tree matrix is not offered yet (its button stays disabled).
+    QString base;
+    chooseExportBase(base);
 }

@@ -2,9 +2,21 @@
 
 #include <QDialog>
 
-class ConnectivityObject;
+#include <memory>
 
-// The per-result dialog (starter shell; the full form comes with the results dialog).
+class ConnectivityObject;
+class ConnectivityObjectUIForm;
+class GraphFeaturesModel;
+class NodesModel;
+
+namespace standin {
+class CircularPlot;
+class ViewMatrix;
+} // namespace standin
+
+// The per-result dialog: opens the matrix browser and the circular plot, tunes
+// the circular plot, computes and inspects graph features, exports CSV files.
+// Child windows find their data through connectivityObject().
 class ConnectivityObjectUI : public QDialog
 {
     Q_OBJECT
@@ -15,6 +27,34 @@ public:
 
     ConnectivityObject *connectivityObject() const;
 
+private slots:
+    void prepareNodesTable();
+    void prepareGraphFeatures();
+    void inspectGraphFeature(bool state);
+    void computeGraphFeature(bool state);
+    void graphfeatures_useFilteredMatrix(bool state);
+    void plotConnectivityMatrix(bool state);
+    void plotCircular(bool state);
+    void circularPlot_disableOptions();
+    void circularPlot_displayRangeChanged(int l, int u);
+    void circularPlot_toggleLabels(bool state);
+    void circularPlot_setNodesSize(int value);
+    void circularPlot_toggleUseWeights(bool state);
+    void circularPlot_thicknessMultiplierChanged(double value);
+    void circularPlot_setFixedThickness(double value);
+    void circularPlot_toggleColorizeEdges(bool state);
+    void data_exportTimeseries();
+    void data_exportConnectivityMatrix();
+    void data_exportMSTMatrix();
+
 private:
+    void connectForm();
+    GraphFeaturesModel *featuresModel() const;
+    // Runs the export file dialog; false when cancelled.
+    bool chooseExportBase(QString &base);
+
+    std::unique_ptr<ConnectivityObjectUIForm> ui;
     ConnectivityObject *resultObject = nullptr;
+    standin::CircularPlot *circPlot = nullptr;
+    standin::ViewMatrix *viewMatrix = nullptr;
 };

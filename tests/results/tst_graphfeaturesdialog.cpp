@@ -1,0 +1,336 @@
+#include "resultfixture.h"
+#include <QAbstractButton> // scriptedprompts.h uses it without including it
+#include "support/scriptedprompts.h"
+
+#include "results/connectivityobjectui.h"
+#include "results/graphfeatures.h"
+#include "tessela/tessela.h"
+
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+using namespace QtCharts;
+
+namespace {
+
+// Table rows of the catalogue.
+int rowOf(const QString &key)
+{
+    const QVector<graphfeatures::Entry> &c = graphfeatures::catalogue();
+    for (int i = 0; i < c.size(); ++i) {
+        if (c.at(i).feature.key == key)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestGraphFeaturesDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buttons();
+    void sizeWarning_data();
+    void sizeWarning();
+    void declineLeavesEverythingUnchanged();
+    void globalEfficiencyInTable();
+    void globalEfficiencyPerInterval();
+    void globalEfficiencySingleInterval();
+    void seriesNames_data();
+    void seriesNames();
+    void emptyResultComputesNothing();
+
+private:
+    struct Open
+    {
+        std::unique_ptr<ConnectivityObject> result;
+        std::unique_ptr<ConnectivityObjectUI> dialog;
+    };
+
+    static Open open(std::unique_ptr<ConnectivityObject> result)
+    {
+        Open o;
+        o.result = std::move(result);
+        o.dialog = std::make_unique<ConnectivityObjectUI>(o.result.get());
+        o.dialog->findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
+        o.dialog->show();
+        if (!QTest::qWaitForWindowExposed(o.dialog.get()))
+            qWarning("dialog not exposed");
+        return o;
+    }
+    static QTableView *table(QWidget *dialog)
+    {
+        return dialog->findChild<QTableView *>(QStringLiteral("tblView_GraphFeatures"));
+    }
+    static QPushButton *button(QWidget *dialog, const QString &key, int column)
+    {
+        QTableView *view = table(dialog);
+        return qobject_cast<QPushButton *>(view->indexWidget(view->model()->index(rowOf(key), column)));
+    }
+    static QVariant cell(QWidget *dialog, const QString &key)
+    {
+        QTableView *view = table(dialog);
+        return view->model()->index(rowOf(key), 4).data();
+    }
+    static void click(QPushButton *b)
+    {
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    static QList<QMainWindow *> plots(QWidget *dialog, const char *name)
+    {
+        return dialog->findChildren<QMainWindow *>(QString::fromLatin1(name),
+                                                   Qt::FindDirectChildrenOnly);
+    }
+};
+
+void TestGraphFeaturesDialog::buttons()
+{
+    Open o = open(fixture::result(fixture::subject(4), {fixture::weights(4)}));
+    for (const graphfeatures::Entry &e : graphfeatures::catalogue()) {
+        const QString key = e.feature.key;
+        if (key.isEmpty())
+            continue;
+        QPushButton *compute = button(o.dialog.get(), key, 3);
+        QVERIFY2(compute, qPrintable(key));
+        QCOMPARE(compute->text(), QStringLiteral("compute"));
+        QVERIFY(compute->isFlat());
+        QVERIFY(compute->isEnabled());
+        QCOMPARE(compute->property("row").toInt(), rowOf(key));
+        QCOMPARE(compute->property("measure").toString(), key);
+        QPushButton *inspect = button(o.dialog.get(), key, 4);
+        if (key == QLatin1String("global_efficiency")) {
+            QVERIFY(!inspect);
+            continue;
+        }
+        QVERIFY2(inspect, qPrintable(key));
+        QCOMPARE(inspect->text(), QStringLiteral("inspect"));
+        QVERIFY(!inspect->isEnabled());
+        QCOMPARE(inspect->property("measure").toString(), key);
+        QVERIFY(!inspect->property("win_title").isValid());
+    }
+    QVERIFY(table(o.dialog.get())->isColumnHidden(0));
+    QCOMPARE(table(o.dialog.get())->columnSpan(rowOf(QStringLiteral("degree")) - 1, 1), 4);
+}
+
+void TestGraphFeaturesDialog::sizeWarning_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("local efficiency, 50") << "local_efficiency" << 50 << false;
+    QTest::newRow("local efficiency, 51") << "local_efficiency" << 51 << true;
+    QTest::newRow("eigenvector centrality, 51") << "eigenvector_centrality" << 51 << true;
+    QTest::newRow("nodal global efficiency, 51") << "nodal_ge" << 51 << true;
+    QTest::newRow("nodal global efficiency, 50") << "nodal_ge" << 50 << false;
+    QTest::newRow("clustering, 51") << "clustering_coeff" << 51 << false;
+    QTest::newRow("global efficiency, 51") << "global_efficiency" << 51 << false;
+    QTest::newRow("degree, 51") << "degree" << 51 << false;
+    QTest::newRow("strength, 51") << "strength" << 51 << false;
+}
+
+void TestGraphFeaturesDialog::sizeWarning()
+{
+    QFETCH(QString, key);
+    QFETCH(int, size);
+    QFETCH(bool, asks);
+    Open o = open(fixture::result(fixture::subject(size), {fixture::weights(size)}));
+    ScriptedPrompts prompts;
+    prompts.press(QMessageBox::Yes);
+
+    click(button(o.dialog.get(), key, 3));
+    if (asks) {
+        QCOMPARE(prompts.seen().size(), 1);
+        QCOMPARE(prompts.seen().first().className, QStringLiteral("QMessageBox"));
+        QCOMPARE(prompts.seen().first().title, QStringLiteral("Caution."));
+        QCOMPARE(prompts.seen().first().text,
+                 QStringLiteral("The matrix is too big and the computation might take too long. Continue?"));
+    } else {
+        QVERIFY(prompts.seen().isEmpty());
+    }
+    // Computed either way: the inspect button is live, or the value is in the table.
+    if (QPushButton *inspect = button(o.dialog.get(), key, 4)) {
+        QVERIFY(inspect->isEnabled());
+        QCOMPARE(inspect->property("win_title").toString(), graphfeatures::find(key)->plotTitle);
+    } else {
+        QCOMPARE(cell(o.dialog.get(), key).toFloat(),
+                 tessela::global_efficiency(fixture::weights(size)));
+    }
+}
+
+void TestGraphFeaturesDialog::declineLeavesEverythingUnchanged()
+{
+    Open o = open(fixture::result(fixture::subject(51), {fixture::weights(51)}));
+    ScriptedPrompts prompts;
+    const QString key = QStringLiteral("local_efficiency");
+    QPushButton *inspect = button(o.dialog.get(), key, 4);
+
+    prompts.press(QMessageBox::No);
+    click(button(o.dialog.get(), key, 3));
+    QCOMPARE(prompts.seen().size(), 1);
+    QVERIFY(!inspect->isEnabled());
+    QVERIFY(!inspect->property("win_title").isValid());
+    click(inspect);
+    QVERIFY(plots(o.dialog.get(), "LinePlot").isEmpty());
+
+    // Another feature afterwards works normally, without asking.
+    click(button(o.dialog.get(), QStringLiteral("degree"), 3));
+    QCOMPARE(prompts.seen().size(), 1);
+    QVERIFY(button(o.dialog.get(), QStringLiteral("degree"), 4)->isEnabled());
+
+    // Once computed, declining a new run keeps the old result and the button.
+    prompts.press(QMessageBox::Yes);
+    click(button(o.dialog.get(), key, 3));
+    QVERIFY(inspect->isEnabled());
+    prompts.press(QMessageBox::No);
+    click(button(o.dialog.get(), key, 3));
+    QCOMPARE(prompts.seen().size(), 3);
+    QVERIFY(inspect->isEnabled());
+    QCOMPARE(inspect->property("win_title").toString(), QStringLiteral("Local Efficiency"));
+}
+
+void TestGraphFeaturesDialog::globalEfficiencyInTable()
+{
+    const Eigen::MatrixXf m = fixture::weights(5);
+    Open o = open(fixture::result(fixture::subject(5), {m}));
+    const QString key = QStringLiteral("global_efficiency");
+    QCOMPARE(cell(o.dialog.get(), key), QVariant(0.0f));
+    QVERIFY(!button(o.dialog.get(), key, 4));
+
+    click(button(o.dialog.get(), key, 3));
+    QCOMPARE(cell(o.dialog.get(), key).toFloat(), tessela::global_efficiency(m));
+    QVERIFY(cell(o.dialog.get(), key).toFloat() > 0.0f);
+}
+
+void TestGraphFeaturesDialog::globalEfficiencyPerInterval()
+{
+    const QVector<Eigen::MatrixXf> matrices{fixture::weights(4, 1.0f), fixture::weights(4, 0.5f),
+                                            fixture::weights(4, 0.25f)};
+    const Protocol p = fixture::sequence({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    Open o = open(fixture::result(fixture::subject(4, p, true), matrices));
+    const QString key = QStringLiteral("global_efficiency");
+    QVERIFY(!cell(o.dialog.get(), key).isValid());
+    QPushButton *inspect = button(o.dialog.get(), key, 4);
+    QVERIFY(inspect);
+    QVERIFY(!inspect->isEnabled());
+
+    click(button(o.dialog.get(), key, 3));
+    QVERIFY(!cell(o.dialog.get(), key).isValid());
+    QVERIFY(inspect->isEnabled());
+    QCOMPARE(inspect->property("win_title").toString(), QStringLiteral("Global Efficiency"));
+
+    click(inspect);
+    const QList<QMainWindow *> windows = plots(o.dialog.get(), "TimeseriesLineplot");
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows.first()->windowTitle(), QStringLiteral("Plot: Global Efficiency"));
+    QTRY_VERIFY(windows.first()->isVisible());
+    auto *view = windows.first()->findChild<QChartView *>();
+    QVERIFY(view);
+    QCOMPARE(view->chart()->series().size(), 1);
+    auto *line = qobject_cast<QLineSeries *>(view->chart()->series().first());
+    QVERIFY(line);
+    QCOMPARE(line->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(float(line->at(i).y()), tessela::global_efficiency(matrices.at(i)));
+    const QList<QAbstractAxis *> axes = view->chart()->axes(Qt::Horizontal);
+    QCOMPARE(axes.size(), 1);
+    auto *categories = qobject_cast<QBarCategoryAxis *>(axes.first());
+    QVERIFY(categories);
+    QCOMPARE(categories->categories(), (QStringList{"A", "B", "C"}));
+}
+
+void TestGraphFeaturesDialog::globalEfficiencySingleInterval()
+{
+    const Protocol p = fixture::sequence({QStringLiteral("Only")});
+    Open o = open(fixture::result(fixture::subject(4, p, true), {fixture::weights(4)}));
+    const QString key = QStringLiteral("global_efficiency");
+    click(button(o.dialog.get(), key, 3));
+    // Stored, but neither shown nor inspectable.
+    QVERIFY(!cell(o.dialog.get(), key).isValid());
+    QVERIFY(!button(o.dialog.get(), key, 4)->isEnabled());
+}
+
+void TestGraphFeaturesDialog::seriesNames_data()
+{
+    QTest::addColumn<QStringList>("conditions");
+    QTest::addColumn<bool>("useProtocol");
+    QTest::addColumn<int>("triggerAt");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("no protocol") << QStringList() << false << -1 << QStringList{"Series 0"};
+    QTest::newRow("three intervals")
+        << QStringList{"Rest", "Task", "Rest"} << true << -1 << QStringList{"Rest", "Task", "Rest"};
+    QTest::newRow("with a trigger")
+        << QStringList{"Rest", "Beep", "Rest"} << true << 1 << QStringList{"Rest", "Beep", "Rest"};
+}
+
+void TestGraphFeaturesDialog::seriesNames()
+{
+    QFETCH(QStringList, conditions);
+    QFETCH(bool, useProtocol);
+    QFETCH(int, triggerAt);
+    QFETCH(QStringList, names);
+
+    // One condition record per interval; the one at triggerAt lasts a single volume.
+    QVector<fixture::ConditionSpec> specs;
+    for (int i = 0; i < conditions.size(); ++i) {
+        const int first = 1 + 10 * i;
+        const bool trigger = i == triggerAt;
+        specs.append(fixture::ConditionSpec{conditions.at(i), {{first, trigger ? first : first + 9}},
+                                            trigger ? 1 : 0});
+    }
+    const Protocol p = fixture::protocol(specs);
+    QVector<Eigen::MatrixXf> matrices;
+    for (int i = 0; i < qMax(1, conditions.size()); ++i)
+        matrices.append(fixture::weights(4, 1.0f / float(i + 1)));
+    Open o = open(fixture::result(fixture::subject(4, p, useProtocol), matrices));
+
+    const QString key = QStringLiteral("degree");
+    click(button(o.dialog.get(), key, 3));
+    click(button(o.dialog.get(), key, 4));
+    click(button(o.dialog.get(), key, 4));
+    const QList<QMainWindow *> windows = plots(o.dialog.get(), "LinePlot");
+    QCOMPARE(windows.size(), 2); // every inspection opens its own window
+    QMainWindow *window = windows.first();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Plot: Degree"));
+
+    auto *view = window->findChild<QChartView *>();
+    QVERIFY(view);
+    QStringList seen;
+    const QList<QAbstractSeries *> series = view->chart()->series();
+    for (int i = 0; i < series.size(); ++i) {
+        seen << series.at(i)->name();
+        QCOMPARE(series.at(i)->isVisible(), i != triggerAt);
+        QCOMPARE(qobject_cast<QLineSeries *>(series.at(i))->count(), 4);
+    }
+    QCOMPARE(seen, names);
+    auto *nodes = qobject_cast<QBarCategoryAxis *>(view->chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(nodes);
+    QCOMPARE(nodes->categories(), fixture::regionNames(4));
+}
+
+void TestGraphFeaturesDialog::emptyResultComputesNothing()
+{
+    Open o = open(fixture::result(fixture::subject(60), {}));
+    ScriptedPrompts prompts;
+    for (const graphfeatures::Entry &e : graphfeatures::catalogue()) {
+        if (e.feature.key.isEmpty())
+            continue;
+        click(button(o.dialog.get(), e.feature.key, 3));
+        if (QPushButton *inspect = button(o.dialog.get(), e.feature.key, 4))
+            QVERIFY(!inspect->isEnabled());
+    }
+    QVERIFY(prompts.seen().isEmpty());
+    QCOMPARE(cell(o.dialog.get(), QStringLiteral("global_efficiency")), QVariant(0.0f));
+}
+
+QTEST_MAIN(TestGraphFeaturesDialog)
+#include "tst_graphfeaturesdialog.moc"

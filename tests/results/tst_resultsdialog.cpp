@@ -1,0 +1,306 @@
+#include "resultfixture.h"
+
+#include "results/connectivityobjectui.h"
+#include "widgets/spanslider.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+class TestResultsDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layout();
+    void tabs_data();
+    void tabs();
+    void controlsDefaults();
+    void metadataLabels();
+    void nodesTabIsEmpty();
+    void matrixBrowserOpensOnce();
+    void circularPlotGroupFollowsWindow();
+    void settingsWithoutPlotDoNothing();
+    void spanReadout_data();
+    void spanReadout();
+    void closeDeletesDialogOpenedByResult();
+    void emptyResultIsSafe();
+
+private:
+    template<typename T>
+    static T *child(QObject *parent, const char *name)
+    {
+        T *w = parent->findChild<T *>(QString::fromLatin1(name));
+        if (!w)
+            qWarning("missing child %s", name);
+        return w;
+    }
+    static QList<QWidget *> windowsNamed(QWidget *dialog, const QString &name)
+    {
+        return dialog->findChildren<QWidget *>(name, Qt::FindDirectChildrenOnly);
+    }
+};
+
+void TestResultsDialog::layout()
+{
+    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI dialog(r.get());
+    QCOMPARE(dialog.connectivityObject(), r.get());
+    QCOMPARE(dialog.objectName(), QStringLiteral("ConnectivityObjectUI"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog.size(), QSize(641, 640));
+    QVERIFY(!dialog.parentWidget());
+
+    auto *tabs = child<QTabWidget>(&dialog, "tabWidget");
+    QVERIFY(tabs);
+    QCOMPARE(tabs->currentIndex(), 0);
+    auto *busy = child<QProgressBar>(&dialog, "pb_ComputingGraphFeature");
+    QVERIFY(busy);
+    QVERIFY(busy->isHidden());
+    QCOMPARE(busy->minimum(), 0);
+    QCOMPARE(busy->maximum(), 0);
+    QCOMPARE(busy->minimumWidth(), 200);
+    QCOMPARE(busy->maximumWidth(), 200);
+    QVERIFY(!busy->isTextVisible());
+    QCOMPARE(child<QPushButton>(&dialog, "pushButton")->text(), QStringLiteral("Close"));
+}
+
+void TestResultsDialog::tabs_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("visualization") << 0 << "tab_Visualization" << "Visualization" << true;
+    QTest::newRow("graph") << 1 << "tab_GraphFeatures" << "Graph Analysis" << true;
+    QTest::newRow("nodes") << 2 << "tab_Nodes" << "Nodes" << false;
+    QTest::newRow("filter") << 3 << "tab_Filter" << "Fliter" << false;
+    QTest::newRow("data") << 4 << "tab" << "Data" << true;
+    QTest::newRow("metadata") << 5 << "tab_Metadata" << "Metadata" << true;
+}
+
+void TestResultsDialog::tabs()
+{
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI dialog(r.get());
+    auto *tabs = child<QTabWidget>(&dialog, "tabWidget");
+    QCOMPARE(tabs->count(), 6);
+    QCOMPARE(tabs->widget(index)->objectName(), name);
+    QCOMPARE(tabs->tabText(index), text);
+    QCOMPARE(tabs->widget(index)->isEnabled(), enabled);
+}
+
+void TestResultsDialog::controlsDefaults()
+{
+    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI dialog(r.get());
+
+    auto *group = child<QGroupBox>(&dialog, "groupbox_CircularPlot");
+    QVERIFY(!group->isEnabled());
+    QCOMPARE(group->title(), QStringLiteral("Nodes && Edges"));
+
+    auto *span = child<SpanSlider>(&dialog, "widget_CircPlot_Spanner");
+    QVERIFY(span);
+    QCOMPARE(span->orientation(), Qt::Horizontal);
+    QCOMPARE(span->minimum(), 0);
+    QCOMPARE(span->maximum(), 1000);
+    QCOMPARE(span->lowerValue(), 0);
+    QCOMPARE(span->upperValue(), 1000);
+    QCOMPARE(child<QLabel>(&dialog, "lbl_Spanner_Low")->text(), QStringLiteral("0.0"));
+    QCOMPARE(child<QLabel>(&dialog, "lbl_Spanner_Upper")->text(), QStringLiteral("1.0"));
+
+    QVERIFY(child<QCheckBox>(&dialog, "chkBox_CircPlot_ShowLabels")->isChecked());
+    QVERIFY(child<QCheckBox>(&dialog, "chkBox_CircPlot_ConnWeights")->isChecked());
+    QVERIFY(!child<QCheckBox>(&dialog, "chkBox_CircPlot_ConnColors")->isChecked());
+    auto *multiplier = child<QDoubleSpinBox>(&dialog, "sBox_CircPlot_ThicknessMultiplier");
+    QCOMPARE(multiplier->value(), 5.0);
+    QCOMPARE(multiplier->minimum(), 0.01);
+    QCOMPARE(multiplier->maximum(), 10.0);
+    QCOMPARE(multiplier->decimals(), 2);
+    auto *fixed = child<QDoubleSpinBox>(&dialog, "dsBox_CircPlot_EdgesThickness");
+    QCOMPARE(fixed->value(), 1.0);
+    QCOMPARE(fixed->singleStep(), 0.5);
+    QCOMPARE(fixed->decimals(), 1);
+    auto *nodes = child<QSpinBox>(&dialog, "sBox_CircPlot_NodesSize");
+    QCOMPARE(nodes->value(), 10);
+    QCOMPARE(nodes->maximum(), 99);
+
+    QVERIFY(!child<QCheckBox>(&dialog, "ckBox_UseFilteredMatrix")->isEnabled());
+    QVERIFY(!child<QPushButton>(&dialog, "btn_exportMSTMatrix")->isEnabled());
+    QVERIFY(child<QPushButton>(&dialog, "btn_exportFMRITS")->isEnabled());
+    QVERIFY(child<QPushButton>(&dialog, "btn_exportConnectivityMatrix")->isEnabled());
+
+    auto *percentage = child<QSpinBox>(&dialog, "sBox_FilterPerc_Perc");
+    QCOMPARE(percentage->value(), 85);
+    QCOMPARE(percentage->suffix(), QStringLiteral("%"));
+    QVERIFY(!child<QGroupBox>(&dialog, "groupBox")->isChecked());
+    QCOMPARE(child<QGroupBox>(&dialog, "groupBox_2")->title(), QStringLiteral("Percen&tage"));
+}
+
+void TestResultsDialog::metadataLabels()
+{
+    // The protocol file is known, yet its label stays empty.
+    const Protocol p = fixture::sequence({QStringLiteral("Rest"), QStringLiteral("Task")});
+    auto r = fixture::result(fixture::subject(3, p, true),
+                             {fixture::weights(3), fixture::weights(3)});
+    ConnectivityObjectUI dialog(r.get());
+    QCOMPARE(child<QLabel>(&dialog, "lbl_VTC_filename")->text(), QStringLiteral("/data/run1.vtc"));
+    QCOMPARE(child<QLabel>(&dialog, "lbl_VOI_filename")->text(), QStringLiteral("/data/regions.voi"));
+    QCOMPARE(child<QLabel>(&dialog, "lbl_PRT_filename")->text(), QString());
+}
+
+void TestResultsDialog::nodesTabIsEmpty()
+{
+    auto r = fixture::result(fixture::subject(4), {fixture::weights(4)});
+    ConnectivityObjectUI dialog(r.get());
+    auto *view = child<QTableView>(&dialog, "tblView_Nodes");
+    QVERIFY(view->model());
+    QCOMPARE(view->model()->rowCount(), 0);
+    QCOMPARE(view->model()->columnCount(), 2);
+    QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Node"));
+    QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Inclusion"));
+    QCOMPARE(view->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+}
+
+void TestResultsDialog::matrixBrowserOpensOnce()
+{
+    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *button = child<QPushButton>(&dialog, "btn_PlotConnMtx");
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QList<QWidget *> browsers = windowsNamed(&dialog, QStringLiteral("ViewMatrix"));
+    QCOMPARE(browsers.size(), 1);
+    QPointer<QWidget> browser = browsers.first();
+    QTRY_VERIFY(browser->isVisible());
+    QVERIFY(!browser->testAttribute(Qt::WA_DeleteOnClose));
+
+    browser->close();
+    QVERIFY(browser);
+    QVERIFY(!browser->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(windowsNamed(&dialog, QStringLiteral("ViewMatrix")).size(), 1);
+    QCOMPARE(windowsNamed(&dialog, QStringLiteral("ViewMatrix")).first(), browser.data());
+    QTRY_VERIFY(browser->isVisible());
+}
+
+void TestResultsDialog::circularPlotGroupFollowsWindow()
+{
+    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *group = child<QGroupBox>(&dialog, "groupbox_CircularPlot");
+    auto *button = child<QPushButton>(&dialog, "btn_CircularPlotConnMtx");
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(group->isEnabled());
+    const QList<QWidget *> plots = windowsNamed(&dialog, QStringLiteral("CircularPlotWindow"));
+    QCOMPARE(plots.size(), 1);
+    QPointer<QWidget> plot = plots.first();
+    QTRY_VERIFY(plot->isVisible());
+
+    plot->close();
+    QVERIFY(plot);
+    QVERIFY(!group->isEnabled());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(group->isEnabled());
+    QCOMPARE(windowsNamed(&dialog, QStringLiteral("CircularPlotWindow")).size(), 1);
+    QTRY_VERIFY(plot->isVisible());
+}
+
+void TestResultsDialog::settingsWithoutPlotDoNothing()
+{
+    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI dialog(r.get());
+    child<QCheckBox>(&dialog, "chkBox_CircPlot_ShowLabels")->setChecked(false);
+    child<QCheckBox>(&dialog, "chkBox_CircPlot_ConnColors")->setChecked(true);
+    child<QCheckBox>(&dialog, "chkBox_CircPlot_ConnWeights")->setChecked(false);
+    child<QSpinBox>(&dialog, "sBox_CircPlot_NodesSize")->setValue(20);
+    child<QDoubleSpinBox>(&dialog, "sBox_CircPlot_ThicknessMultiplier")->setValue(2.0);
+    child<QDoubleSpinBox>(&dialog, "dsBox_CircPlot_EdgesThickness")->setValue(3.0);
+    child<SpanSlider>(&dialog, "widget_CircPlot_Spanner")->setSpan(100, 200);
+    QVERIFY(windowsNamed(&dialog, QStringLiteral("CircularPlotWindow")).isEmpty());
+    QVERIFY(!child<QGroupBox>(&dialog, "groupbox_CircularPlot")->isEnabled());
+    // The read-out follows the plot's range only once the plot exists.
+    QCOMPARE(child<QLabel>(&dialog, "lbl_Spanner_Low")->text(), QStringLiteral("0.0"));
+}
+
+void TestResultsDialog::spanReadout_data()
+{
+    QTest::addColumn<int>("lower");
+    QTest::addColumn<int>("upper");
+    QTest::addColumn<QString>("lowText");
+    QTest::addColumn<QString>("upperText");
+    QTest::newRow("quarter to half") << 250 << 500 << "0.25" << "0.5";
+    QTest::newRow("ends") << 0 << 1000 << "0" << "1";
+    QTest::newRow("thousandths") << 1 << 999 << "0.001" << "0.999";
+}
+
+void TestResultsDialog::spanReadout()
+{
+    QFETCH(int, lower);
+    QFETCH(int, upper);
+    QFETCH(QString, lowText);
+    QFETCH(QString, upperText);
+    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(child<QPushButton>(&dialog, "btn_CircularPlotConnMtx"), Qt::LeftButton);
+    auto *span = child<SpanSlider>(&dialog, "widget_CircPlot_Spanner");
+    // Leave the initial span first, so that the ends case is a change too.
+    span->setSpan(400, 600);
+    span->setSpan(lower, upper);
+    QCOMPARE(child<QLabel>(&dialog, "lbl_Spanner_Low")->text(), lowText);
+    QCOMPARE(child<QLabel>(&dialog, "lbl_Spanner_Upper")->text(), upperText);
+}
+
+void TestResultsDialog::closeDeletesDialogOpenedByResult()
+{
+    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    r->showUI();
+    QPointer<ConnectivityObjectUI> dialog = r->ui();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::mouseClick(child<QPushButton>(dialog, "btn_PlotConnMtx"), Qt::LeftButton);
+    QPointer<QWidget> browser = windowsNamed(dialog, QStringLiteral("ViewMatrix")).value(0);
+    QVERIFY(browser);
+
+    QTest::mouseClick(child<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog);
+    QVERIFY(!browser);
+    QVERIFY(!r->ui());
+}
+
+void TestResultsDialog::emptyResultIsSafe()
+{
+    auto r = fixture::result(fixture::subject(3, fixture::sequence({QStringLiteral("A")}), true), {});
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(child<QPushButton>(&dialog, "btn_PlotConnMtx"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&dialog, "btn_CircularPlotConnMtx"), Qt::LeftButton);
+    QCOMPARE(windowsNamed(&dialog, QStringLiteral("ViewMatrix")).size(), 1);
+    QCOMPARE(windowsNamed(&dialog, QStringLiteral("CircularPlotWindow")).size(), 1);
+}
+
+QTEST_MAIN(TestResultsDialog)
+#include "tst_resultsdialog.moc"
