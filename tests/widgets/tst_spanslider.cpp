@@ -97,7 +97,7 @@ private slots:
     void keys();
     void otherKeysGoToParent();
     void emptyRangeIgnoresPresses();
-    void paintsWithoutCrashing();
+    void paintsSpanBetweenKnobs();
     void versionIsExported();
 };
 
@@ -422,7 +422,7 @@ void TestSpanSlider::emptyRangeIgnoresPresses()
     QCOMPARE(slider->upperValue(), 5);
 }
 
-void TestSpanSlider::paintsWithoutCrashing()
+void TestSpanSlider::paintsSpanBetweenKnobs()
 {
     // Both orientations, reversed handles and a pressed knob all reach the painter.
     for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
