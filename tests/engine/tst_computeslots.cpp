@@ -114,6 +114,8 @@ private slots:
     void groupButtonsFollowTheSelection();
     void groupDistanceTable();
     void groupFilteredWithoutTreeAndPadding();
+    // Last: the log-file handler, once installed, stays for the process.
+    void verboseDebugLines();
 
 private:
     QString writeRun(const QString &name, int phase, int volumes, const QString &linkedPrt = QString());
@@ -296,6 +298,13 @@ void TestComputeSlots::wholeRunWithAllRegions()
     QVERIFY(!widget<QPushButton>("btn_Compute")->isEnabled());
     QVERIFY(result->subject()->computed());
     QVERIFY(!result->subject()->useProtocol());
+
+    // The result is the dialog's child and takes its open window along.
+    QPointer<ConnectivityObjectUI> window = result->ui();
+    QPointer<ConnectivityObject> object = result;
+    delete dialog;
+    QVERIFY(object.isNull());
+    QVERIFY(window.isNull());
 }
 
 void TestComputeSlots::perIntervalInTimeOrder()
@@ -652,6 +661,50 @@ void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
     const float d = tessela::distances::spectral_euclidean(first->matrices().first(),
                                                            second->matrices().first(), 5);
     QCOMPARE(lines.at(6).split(QLatin1Char('\t')).at(1), QString::number(double(d), 'g', 6));
+}
+
+void TestComputeSlots::verboseDebugLines()
+{
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+    {
+        QSettings ini(settingsFilePath(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("plugin/verbose_logging"), true);
+        ini.setValue(QStringLiteral("plugin/log_dir"), logs.path());
+    }
+    recreateDialog();
+    QVERIFY(verbose());
+
+    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+    addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", TwoFiveOne));
+    addSubject(writeRun("b.vtc", 1, 20), writeRegions("b.voi", TwoFiveOne));
+    selectProfile(QStringLiteral("Subject 1"));
+    compute();
+    selectProfile(QStringLiteral("Subject 2"));
+    compute();
+    auto *list = widget<QListWidget>("list_ConnObjs");
+    list->item(0)->setSelected(true);
+    list->item(1)->setSelected(true);
+    QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
+
+    QFile file(logFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList messages;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const int end = line.indexOf(QLatin1String(" \t\t\t ("));
+        if (end >= 0)
+            messages.append(line.left(end));
+    }
+    const QStringList counts{QString(), QStringLiteral("Available vois:  3"),
+                             QStringLiteral("Selected vois:  0"), QString()};
+    const QString joined = messages.join(QLatin1Char('|'));
+    QVERIFY2(joined.contains(counts.join(QLatin1Char('|'))), qPrintable(joined));
+    QVERIFY2(joined.contains(QStringLiteral("void __cdecl Weftmap::group_SelectedSubjects(void)|"
+                                            "select subjects =  2")),
+             qPrintable(joined));
+    QVERIFY(messages.contains(QStringLiteral("void __cdecl Weftmap::group_ComputeDistance(void)")));
 }
 
 QTEST_MAIN(TestComputeSlots)
