@@ -1,0 +1,93 @@
+// weftmap-batch: the main dialog's computation for whole studies, without a window.
+
+#include "tools/batch/studyrun.h"
+
+#include "plugin/hostapi.h"
+#include "plugin/weftmap_plugin.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+// The plug-in's debug lines are meant for its log file, not for a batch job's
+// standard error; warnings still get through.
+void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    std::fprintf(stderr, "weftmap-batch: %s\n", qPrintable(message));
+}
+
+void printLine(const QString &line)
+{
+    std::fprintf(stderr, "weftmap-batch: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("weftmap-batch"));
+    QCoreApplication::setApplicationVersion(batch::toolVersion());
+    qInstallMessageHandler(messageHandler);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Computes connectivity matrices, spanning trees, graph features and the group distance table "
+        "for the subjects of a study file, exactly as the Weftmap dialog does."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("run or group"));
+    parser.addPositionalArgument(QStringLiteral("study"), QStringLiteral("the study file (JSON)"));
+    parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("the output folder"));
+    const QCommandLineOption subject(QStringLiteral("subject"),
+                                     QStringLiteral("run: compute only this subject"), QStringLiteral("name"));
+    const QCommandLineOption failFast(QStringLiteral("fail-fast"),
+                                      QStringLiteral("run: stop after the first subject that fails"));
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+                                  QStringLiteral("run: subjects computed at once (default: one per core)"),
+                                  QStringLiteral("n"));
+    parser.addOptions({subject, failFast, jobs});
+    parser.process(app);
+
+    const QStringList arguments = parser.positionalArguments();
+    const QString command = arguments.value(0);
+    if (arguments.size() != 3 || (command != QLatin1String("run") && command != QLatin1String("group"))) {
+        printLine(QStringLiteral("usage: weftmap-batch run|group STUDY.json OUT/ [--subject NAME] [--fail-fast] "
+                                 "[--jobs N]"));
+        return batch::UsageError;
+    }
+    batch::RunOptions options;
+    options.study = arguments.at(1);
+    options.outDir = arguments.at(2);
+    options.subject = parser.value(subject);
+    options.failFast = parser.isSet(failFast);
+    if (parser.isSet(jobs)) {
+        bool ok = false;
+        options.jobs = parser.value(jobs).toInt(&ok);
+        if (!ok || options.jobs < 1) {
+            printLine(QStringLiteral("--jobs: expected a whole number from 1"));
+            return batch::UsageError;
+        }
+    }
+    if (command == QLatin1String("group")) {
+        if (parser.isSet(subject) || parser.isSet(failFast) || parser.isSet(jobs)) {
+            printLine(QStringLiteral("group takes no --subject, --fail-fast or --jobs"));
+            return batch::UsageError;
+        }
+        return batch::groupStudy(options, &printLine);
+    }
+
+    // The tool is the host: its library is part of this process.
+    if (!hostapi::bindHostFunctions()) {
+        printLine(QStringLiteral("the host functions cannot be bound"));
+        return batch::Failed;
+    }
+    Weftmap_Plugin plugin;
+    return batch::runStudy(options, &plugin, &printLine);
+}

@@ -1,0 +1,341 @@
+#include "tools/batch/studyfile.h"
+
+#include "results/exportnames.h"
+#include "results/graphfeatures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSet>
+
+namespace batch {
+namespace {
+
+const QStringList MeasureNames{QStringLiteral("correlation"), QStringLiteral("partial_correlation")};
+const QStringList ValuesNames{QStringLiteral("absolute"), QStringLiteral("positive"),
+                              QStringLiteral("negative")};
+const QStringList AnalysisKeys{QStringLiteral("seeds"),   QStringLiteral("measure"),
+                               QStringLiteral("values"),  QStringLiteral("mst"),
+                               QStringLiteral("use_protocol"), QStringLiteral("features")};
+const QStringList FileKeys{QStringLiteral("vmr"), QStringLiteral("vtc"), QStringLiteral("voi"),
+                           QStringLiteral("prt")};
+
+constexpr int MinSeeds = 2;
+constexpr int MaxSeeds = 10;
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QStringList featureKeys()
+{
+    QStringList keys;
+    for (const graphfeatures::Entry &entry : graphfeatures::catalogue()) {
+        if (!entry.feature.key.isEmpty())
+            keys.append(entry.feature.key);
+    }
+    return keys;
+}
+
+// Collects the problems of one study file, each prefixed with the file and
+// the place in it.
+class Problems
+{
+public:
+    Problems(const QString &file, QStringList *lines)
+        : file(file)
+        , lines(lines)
+    {
+    }
+
+    void add(const QString &place, const QString &text)
+    {
+        lines->append(place.isEmpty() ? QStringLiteral("%1: %2").arg(file, text)
+                                      : QStringLiteral("%1: %2: %3").arg(file, place, text));
+        ++count;
+    }
+
+    int count = 0;
+
+private:
+    QString file;
+    QStringList *lines;
+};
+
+// Reads the analysis keys present in `object` over the choices in `analysis`.
+void readAnalysis(const QJsonObject &object, const QString &place, Analysis *analysis, Problems &problems)
+{
+    const auto at = [&](const QString &key) { return place + QStringLiteral("\"%1\"").arg(key); };
+
+    if (object.contains(QLatin1String("seeds"))) {
+        const QJsonValue value = object.value(QLatin1String("seeds"));
+        if (!value.isArray()) {
+            problems.add(at("seeds"), QStringLiteral("expected a list of region names or indices"));
+        } else {
+            const QJsonArray list = value.toArray();
+            QVector<SeedSpec> seeds;
+            bool good = true;
+            for (int i = 0; i < list.size(); ++i) {
+                const QJsonValue seed = list.at(i);
+                SeedSpec spec;
+                if (seed.isString() && !seed.toString().isEmpty()) {
+                    spec.name = seed.toString();
+                } else if (seed.isDouble() && seed.toDouble() >= 0 && seed.toDouble() < 1e9
+                           && seed.toDouble() == double(int(seed.toDouble()))) {
+                    spec.index = int(seed.toDouble());
+                } else {
+                    problems.add(at("seeds") + QStringLiteral("[%1]").arg(i),
+                                 QStringLiteral("expected a region name or a region index from 0"));
+                    good = false;
+                    continue;
+                }
+                seeds.append(spec);
+            }
+            if (good && (seeds.size() < MinSeeds || seeds.size() > MaxSeeds)) {
+                problems.add(at("seeds"), QStringLiteral("%1 seeds listed; list 2 to 10, or leave the key out "
+                                                         "for all regions")
+                                              .arg(seeds.size()));
+                good = false;
+            }
+            if (good) {
+                analysis->seedsGiven = true;
+                analysis->seeds = seeds;
+            }
+        }
+    }
+
+    const auto readChoice = [&](const char *key, const QStringList &names, int *out) {
+        if (!object.contains(QLatin1String(key)))
+            return;
+        const QString text = object.value(QLatin1String(key)).toString();
+        const int index = names.indexOf(text);
+        if (index < 0)
+            problems.add(at(key), QStringLiteral("expected one of %1").arg(names.join(QStringLiteral(", "))));
+        else
+            *out = index;
+    };
+    int measureIndex = analysis->measure - 1;
+    readChoice("measure", MeasureNames, &measureIndex);
+    analysis->measure = measureIndex + 1;
+    readChoice("values", ValuesNames, &analysis->matrixValues);
+
+    const auto readBool = [&](const char *key, bool *out) {
+        if (!object.contains(QLatin1String(key)))
+            return;
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (!value.isBool())
+            problems.add(at(key), QStringLiteral("expected true or false"));
+        else
+            *out = value.toBool();
+    };
+    readBool("mst", &analysis->computeMst);
+    readBool("use_protocol", &analysis->useProtocol);
+
+    if (object.contains(QLatin1String("features"))) {
+        const QJsonValue value = object.value(QLatin1String("features"));
+        const QStringList known = featureKeys();
+        if (!value.isArray()) {
+            problems.add(at("features"), QStringLiteral("expected a list of feature names"));
+        } else {
+            QStringList features;
+            bool good = true;
+            const QJsonArray list = value.toArray();
+            for (int i = 0; i < list.size(); ++i) {
+                const QString key = list.at(i).toString();
+                if (!known.contains(key)) {
+                    problems.add(at("features") + QStringLiteral("[%1]").arg(i),
+                                 QStringLiteral("unknown feature; known are %1")
+                                     .arg(known.join(QStringLiteral(", "))));
+                    good = false;
+                } else if (features.contains(key)) {
+                    problems.add(at("features") + QStringLiteral("[%1]").arg(i),
+                                 QStringLiteral("%1 is listed twice").arg(quoted(key)));
+                    good = false;
+                } else {
+                    features.append(key);
+                }
+            }
+            if (good)
+                analysis->features = features;
+        }
+    }
+}
+
+void checkKeys(const QJsonObject &object, const QStringList &allowed, const QString &place, Problems &problems)
+{
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!allowed.contains(it.key()))
+            problems.add(place, QStringLiteral("unknown key %1").arg(quoted(it.key())));
+    }
+}
+
+QString resolve(const QDir &base, const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).isAbsolute() ? path : base.absoluteFilePath(path));
+}
+
+} // namespace
+
+int Study::indexOf(const QString &name) const
+{
+    for (int i = 0; i < subjects.size(); ++i) {
+        if (subjects.at(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
+QString measureName(int measure)
+{
+    return measure >= 1 && measure <= MeasureNames.size() ? MeasureNames.at(measure - 1) : QString();
+}
+
+QString valuesName(int matrixValues)
+{
+    return matrixValues >= 0 && matrixValues < ValuesNames.size() ? ValuesNames.at(matrixValues) : QString();
+}
+
+QJsonObject analysisToJson(const Analysis &analysis)
+{
+    QJsonObject object;
+    if (analysis.seedsGiven) {
+        QJsonArray seeds;
+        for (const SeedSpec &seed : analysis.seeds)
+            seeds.append(seed.index >= 0 ? QJsonValue(seed.index) : QJsonValue(seed.name));
+        object.insert(QStringLiteral("seeds"), seeds);
+    } else {
+        object.insert(QStringLiteral("seeds"), QStringLiteral("all"));
+    }
+    object.insert(QStringLiteral("measure"), measureName(analysis.measure));
+    object.insert(QStringLiteral("values"), valuesName(analysis.matrixValues));
+    object.insert(QStringLiteral("mst"), analysis.computeMst);
+    object.insert(QStringLiteral("use_protocol"), analysis.useProtocol);
+    object.insert(QStringLiteral("features"), QJsonArray::fromStringList(analysis.features));
+    return object;
+}
+
+bool readStudy(const QString &path, Study *study, QStringList *errors)
+{
+    Problems problems(path, errors);
+    QFile file(path);
+    if (!file.exists()) {
+        problems.add(QString(), QStringLiteral("file not found"));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        problems.add(QString(), QStringLiteral("cannot be read: %1").arg(file.errorString()));
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        problems.add(QStringLiteral("byte %1").arg(parseError.offset),
+                     QStringLiteral("not valid JSON: %1").arg(parseError.errorString()));
+        return false;
+    }
+    if (!document.isObject()) {
+        problems.add(QString(), QStringLiteral("expected a JSON object at the top"));
+        return false;
+    }
+    const QJsonObject top = document.object();
+    checkKeys(top, AnalysisKeys + QStringList{QStringLiteral("subjects"), QStringLiteral("group")},
+              QString(), problems);
+
+    Study result;
+    result.path = QFileInfo(path).absoluteFilePath();
+    const QDir base = QFileInfo(path).absoluteDir();
+
+    Analysis defaults;
+    readAnalysis(top, QString(), &defaults, problems);
+
+    if (top.contains(QLatin1String("group"))) {
+        const QJsonValue value = top.value(QLatin1String("group"));
+        if (!value.isObject()) {
+            problems.add(QStringLiteral("\"group\""), QStringLiteral("expected an object"));
+        } else {
+            const QJsonObject group = value.toObject();
+            checkKeys(group, {QStringLiteral("distance"), QStringLiteral("filtered")}, QStringLiteral("\"group\""),
+                      problems);
+            result.group.requested = true;
+            result.group.distance = group.value(QLatin1String("distance")).toString(QStringLiteral("spectral_euclidean"));
+            if (result.group.distance != QLatin1String("spectral_euclidean"))
+                problems.add(QStringLiteral("\"group\": \"distance\""), QStringLiteral("expected spectral_euclidean"));
+            const QJsonValue filtered = group.value(QLatin1String("filtered"));
+            if (!filtered.isUndefined() && !filtered.isBool())
+                problems.add(QStringLiteral("\"group\": \"filtered\""), QStringLiteral("expected true or false"));
+            result.group.filtered = filtered.toBool(false);
+        }
+    }
+
+    const QJsonValue subjectsValue = top.value(QLatin1String("subjects"));
+    if (!subjectsValue.isArray() || subjectsValue.toArray().isEmpty()) {
+        problems.add(QStringLiteral("\"subjects\""), QStringLiteral("expected a non-empty list of subjects"));
+        return false;
+    }
+    const QJsonArray subjects = subjectsValue.toArray();
+    QSet<QString> folders;
+    for (int i = 0; i < subjects.size(); ++i) {
+        QString place = QStringLiteral("subjects[%1]").arg(i);
+        if (!subjects.at(i).isObject()) {
+            problems.add(place, QStringLiteral("expected an object"));
+            continue;
+        }
+        const QJsonObject object = subjects.at(i).toObject();
+        StudySubject subject;
+        subject.name = object.value(QLatin1String("name")).toString();
+        if (!subject.name.isEmpty())
+            place += QStringLiteral(" (%1)").arg(subject.name);
+        checkKeys(object, AnalysisKeys + FileKeys + QStringList{QStringLiteral("name")}, place, problems);
+        place += QStringLiteral(": ");
+
+        const QString trimmed = subject.name.trimmed();
+        if (subject.name.isEmpty()) {
+            problems.add(place + QStringLiteral("\"name\""), QStringLiteral("expected a non-empty text"));
+        } else if (trimmed == QLatin1String(".") || trimmed == QLatin1String("..") || trimmed != subject.name) {
+            // The name becomes a folder name: it must neither climb up nor
+            // differ from another only by blanks.
+            problems.add(place + QStringLiteral("\"name\""),
+                         QStringLiteral("%1 cannot name an output folder").arg(quoted(subject.name)));
+        } else if (result.indexOf(subject.name) >= 0) {
+            problems.add(place + QStringLiteral("\"name\""),
+                         QStringLiteral("duplicate subject name %1").arg(quoted(subject.name)));
+        } else {
+            subject.folder = exportnames::safePart(subject.name);
+            if (folders.contains(subject.folder.toLower()))
+                problems.add(place + QStringLiteral("\"name\""),
+                             QStringLiteral("%1 gives the same output folder as another subject")
+                                 .arg(quoted(subject.name)));
+            folders.insert(subject.folder.toLower());
+        }
+
+        QString *given[] = {&subject.vmrGiven, &subject.vtcGiven, &subject.voiGiven, &subject.prtGiven};
+        QString *resolved[] = {&subject.vmr, &subject.vtc, &subject.voi, &subject.prt};
+        for (int k = 0; k < FileKeys.size(); ++k) {
+            const QString &key = FileKeys.at(k);
+            const QJsonValue value = object.value(key);
+            if (value.isUndefined() && key == QLatin1String("prt"))
+                continue;
+            if (!value.isString() || value.toString().isEmpty()) {
+                problems.add(place + quoted(key), QStringLiteral("expected a file path"));
+                continue;
+            }
+            *given[k] = value.toString();
+            *resolved[k] = resolve(base, value.toString());
+        }
+
+        subject.analysis = defaults;
+        readAnalysis(object, place, &subject.analysis, problems);
+        result.subjects.append(subject);
+    }
+
+    if (problems.count > 0)
+        return false;
+    *study = result;
+    return true;
+}
+
+} // namespace batch

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The study file of the batch tool: which subjects to compute, with which
+// choices, and whether to compare them. Parsed strictly, so that a typing
+// mistake in a key is reported instead of silently falling back to a default.
+namespace batch {
+
+// A seed as the study names it: a region index or a region name.
+struct SeedSpec
+{
+    int index = -1; // -1 when given by name
+    QString name;
+};
+
+// The dialog's analysis choices for one subject.
+struct Analysis
+{
+    bool seedsGiven = false;   // false: every region, in file order
+    QVector<SeedSpec> seeds;
+    int measure = 1;           // 1 correlation, 2 partial correlation
+    int matrixValues = 0;      // 0 absolute, 1 positive, 2 negative
+    bool computeMst = true;
+    bool useProtocol = false;
+    QStringList features;      // catalogue keys, in the order given
+};
+
+struct StudySubject
+{
+    QString name;
+    QString folder;            // output subfolder, the name made safe for file systems
+    // As written in the study file, and resolved against the study's folder.
+    QString vmrGiven, vtcGiven, voiGiven, prtGiven;
+    QString vmr, vtc, voi, prt; // prt empty: the VTC's linked protocol
+    Analysis analysis;
+};
+
+struct GroupChoice
+{
+    bool requested = false;
+    QString distance;          // "spectral_euclidean", the one distance there is
+    bool filtered = false;     // compare the spanning trees instead of the full matrices
+};
+
+struct Study
+{
+    QString path;              // absolute path of the study file
+    QVector<StudySubject> subjects;
+    GroupChoice group;
+
+    // The index of the subject with this name, or -1.
+    int indexOf(const QString &name) const;
+};
+
+// Reads and checks a study file. On failure returns false and appends one
+// line per problem to *errors, each naming the file and the place in it.
+bool readStudy(const QString &path, Study *study, QStringList *errors);
+
+// The choices as they are recorded in the outputs, so that a later `group`
+// can tell whether a subject's results still match the study.
+QJsonObject analysisToJson(const Analysis &analysis);
+
+QString measureName(int measure);
+QString valuesName(int matrixValues);
+
+} // namespace batch

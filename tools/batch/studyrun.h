@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class Weftmap_Plugin;
+
+namespace batch {
+
+struct RunOptions
+{
+    QString study;             // the study file
+    QString outDir;            // the output folder
+    QString subject;           // run only this subject (empty: all)
+    bool failFast = false;     // stop loading further subjects after the first failure
+    int jobs = 0;              // subjects computed at once; 0: one per core
+};
+
+// Receives the tool's lines for standard error: progress, notices and errors.
+// Called from several threads, never at once.
+using LineSink = std::function<void(const QString &line)>;
+
+// Exit statuses of the tool.
+enum ExitStatus { Success = 0, Failed = 1, UsageError = 2 };
+
+// `run`: loads the subjects one after the other through the host, computes
+// them in parallel (at most `jobs` loaded subjects held at a time), then, for
+// a whole-study run, the group table and study-results.json. The plug-in
+// object's host functions must be bound.
+int runStudy(const RunOptions &options, Weftmap_Plugin *plugin, const LineSink &sink);
+
+// `group`: the group table and study-results.json from the subject outputs
+// already in the output folder.
+int groupStudy(const RunOptions &options, const LineSink &sink);
+
+// The tool's version, recorded in study-results.json.
+QString toolVersion();
+
+} // namespace batch

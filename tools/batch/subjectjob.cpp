@@ -1,0 +1,421 @@
+#include "tools/batch/subjectjob.h"
+
+#include "tools/batch/outputs.h"
+
+#include "corvana/host.h"
+#include "data/subject.h"
+#include "engine/connectivitycomputation.h"
+#include "engine/connectivityobject.h"
+#include "engine/graphlibrary.h"
+#include "plugin/weftmap_plugin.h"
+#include "results/exportnames.h"
+#include "results/graphfeatures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+namespace batch {
+namespace {
+
+const QString EmptySuffix = QStringLiteral(" (empty)");
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The reason the host gave for its last failure since `mark`, without the
+// prompt and without the file name the caller puts in front anyway.
+QString hostReason(int mark, const QString &path)
+{
+    const QStringList lines = corvana::Host::instance().logLines();
+    QString reason;
+    for (int i = qMax(0, mark); i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.startsWith(QLatin1String("Host> ")))
+            reason = line.mid(6);
+    }
+    const QString prefix = path + QStringLiteral(": ");
+    if (reason.startsWith(prefix))
+        reason = reason.mid(prefix.size());
+    return reason;
+}
+
+class Reporter
+{
+public:
+    Reporter(const StudySubject &spec, QStringList *errors)
+        : spec(spec)
+        , errors(errors)
+    {
+    }
+
+    bool fail(const QString &file, const QString &text)
+    {
+        errors->append(QStringLiteral("%1: %2: %3").arg(spec.name, shown(file), text));
+        return false;
+    }
+
+    // A failure of a host call, with the host's own reason when it gave one.
+    bool failHost(const QString &file, int mark, const QString &fallback)
+    {
+        const QString reason = hostReason(mark, file);
+        return fail(file, reason.isEmpty() ? fallback : reason);
+    }
+
+private:
+    const StudySubject &spec;
+    QStringList *errors;
+};
+
+int logMark()
+{
+    return corvana::Host::instance().logLines().size();
+}
+
+// The region's name as the VOI file gives it, without the marker the subject
+// adds to regions that have no voxels.
+QStringList regionNames(const Subject &subject)
+{
+    QStringList names = subject.voiNames();
+    for (const int empty : subject.emptyVois()) {
+        if (empty >= 0 && empty < names.size() && names.at(empty).endsWith(EmptySuffix))
+            names[empty].chop(EmptySuffix.size());
+    }
+    return names;
+}
+
+bool resolveSeeds(const StudySubject &spec, const Subject &subject, QVector<int> *seeds, Reporter &report)
+{
+    const QStringList names = regionNames(subject);
+    const int regions = subject.timeSeries().size();
+    QVector<int> resolved;
+    bool good = true;
+    for (const SeedSpec &seed : spec.analysis.seeds) {
+        int index = seed.index;
+        if (index < 0) {
+            const int first = names.indexOf(seed.name);
+            const int again = first < 0 ? -1 : names.indexOf(seed.name, first + 1);
+            if (first < 0) {
+                good = report.fail(spec.voi, QStringLiteral("no region named %1; the regions are %2")
+                                                 .arg(quoted(seed.name), names.join(QStringLiteral(", "))));
+                continue;
+            }
+            if (again >= 0) {
+                good = report.fail(spec.voi, QStringLiteral("%1 names regions %2 and %3; give the index instead")
+                                                 .arg(quoted(seed.name))
+                                                 .arg(first)
+                                                 .arg(again));
+                continue;
+            }
+            index = first;
+        } else if (index >= regions || index >= names.size()) {
+            good = report.fail(spec.voi, QStringLiteral("seed index %1 is not a region; the file has %2 regions (0 to %3)")
+                                             .arg(index)
+                                             .arg(regions)
+                                             .arg(regions - 1));
+            continue;
+        }
+        if (resolved.contains(index)) {
+            good = report.fail(spec.voi, QStringLiteral("region %1 (%2) is listed twice as a seed")
+                                             .arg(index)
+                                             .arg(names.value(index)));
+            continue;
+        }
+        resolved.append(index);
+    }
+    if (good)
+        *seeds = resolved;
+    return good;
+}
+
+QStringList columnLabels(const QVector<connectivity::Segment> &segments, bool perInterval)
+{
+    if (!perInterval)
+        return {QStringLiteral("run")};
+    QStringList labels;
+    for (int i = 0; i < segments.size(); ++i)
+        labels.append(QStringLiteral("%1_%2").arg(i).arg(segments.at(i).condition));
+    return labels;
+}
+
+bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *error)
+{
+    if (!tessela::to_csv(matrix, QFile::encodeName(path).toStdString())) {
+        *error = QStringLiteral("%1: cannot be written").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool loadSubject(const StudySubject &spec, Weftmap_Plugin *plugin, LoadedSubject *loaded, QStringList *errors)
+{
+    Reporter report(spec, errors);
+    const Analysis &analysis = spec.analysis;
+    for (const QString *file : {&spec.vmr, &spec.vtc, &spec.voi, &spec.prt}) {
+        if (file->isEmpty())
+            continue;
+        const QFileInfo info(*file);
+        if (!info.exists())
+            return report.fail(*file, QStringLiteral("file not found"));
+        if (!info.isFile())
+            return report.fail(*file, QStringLiteral("not a file"));
+    }
+
+    corvana::Host &host = corvana::Host::instance();
+    host.closeAllDocuments();
+    QString error;
+    if (!host.openDocument(spec.vmr, &error)) {
+        const QString prefix = spec.vmr + QStringLiteral(": ");
+        return report.fail(spec.vmr, error.startsWith(prefix) ? error.mid(prefix.size()) : error);
+    }
+    const int document = host.documentId(host.currentDocumentIndex());
+
+    auto subject = std::make_shared<Subject>(plugin);
+    subject->setName(spec.name);
+    subject->setVtcPath(spec.vtc);
+
+    QString protocolFile;
+    // The linked protocol is only read when the study asks for it: linking
+    // reads the whole VTC, which loading does once more.
+    if (analysis.useProtocol && spec.prt.isEmpty()) {
+        const int mark = logMark();
+        if (!subject->linkProtocol()) {
+            const QString reason = hostReason(mark, spec.vtc);
+            if (!reason.isEmpty())
+                return report.fail(spec.vtc, reason);
+            return report.fail(spec.vtc, QStringLiteral("the VTC links no protocol; give a \"prt\" file or set "
+                                                        "\"use_protocol\" to false"));
+        }
+        protocolFile = host.currentVtcProtocolPath();
+    }
+
+    int mark = logMark();
+    if (!Subject::checkVoiFile(plugin, spec.voi)) {
+        if (logMark() > mark)
+            return report.failHost(spec.voi, mark, QStringLiteral("could not be loaded"));
+        return report.fail(spec.voi, QStringLiteral("the voxel size must be 1.0 mm along every axis"));
+    }
+    subject->setVoiPath(spec.voi);
+
+    if (!spec.prt.isEmpty()) {
+        mark = logMark();
+        if (!subject->setProtocolFile(spec.prt))
+            return report.failHost(spec.prt, mark, QStringLiteral("could not be loaded"));
+        subject->setPrtPath(QFileInfo(spec.prt).fileName());
+        subject->setHasProtocol(true);
+        if (analysis.useProtocol)
+            protocolFile = spec.prt;
+    }
+
+    subject->setVmrDocument(document);
+    mark = logMark();
+    const int messages = host.messages().size();
+    if (!subject->loadData()) {
+        if (host.messages().size() > messages)
+            return report.fail(spec.vmr, host.messages().constLast());
+        const QString reason = hostReason(mark, spec.vtc);
+        if (!reason.isEmpty())
+            return report.fail(spec.vtc, reason);
+        return report.failHost(spec.voi, mark, QStringLiteral("the region time courses could not be read"));
+    }
+    subject->numberOfVois(true);
+    // The host's copy of the run is not needed any more; only the region time
+    // courses travel on.
+    host.closeAllDocuments();
+
+    QVector<int> seeds;
+    if (analysis.seedsGiven && !resolveSeeds(spec, *subject, &seeds, report))
+        return false;
+    subject->setSeeds(seeds);
+    subject->setMeasure(analysis.measure);
+    subject->setMatrixValues(analysis.matrixValues);
+    subject->setComputeMst(analysis.computeMst);
+    subject->setUseProtocol(analysis.useProtocol);
+
+    loaded->spec = spec;
+    loaded->subject = subject;
+    loaded->protocolFile = protocolFile;
+    loaded->seeds = connectivity::effectiveSeeds(*subject);
+    return true;
+}
+
+SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir)
+{
+    SubjectOutcome outcome;
+    const StudySubject &spec = loaded.spec;
+    Reporter report(spec, &outcome.errors);
+    const Subject &subject = *loaded.subject;
+
+    // Inputs first: a result must be traceable to the exact files.
+    QJsonObject inputs;
+    const struct
+    {
+        const char *key;
+        QString given;
+        QString path;
+    } files[] = {{"vmr", spec.vmrGiven, spec.vmr},
+                 {"vtc", spec.vtcGiven, spec.vtc},
+                 {"voi", spec.voiGiven, spec.voi},
+                 // A linked protocol is named as if the study gave it beside the VTC.
+                 {"prt", spec.prt.isEmpty()
+                             ? QDir::cleanPath(QFileInfo(spec.vtcGiven).path() + QLatin1Char('/')
+                                               + QFileInfo(spec.vtc).absoluteDir().relativeFilePath(
+                                                   loaded.protocolFile))
+                             : spec.prtGiven,
+                  spec.prt.isEmpty() ? loaded.protocolFile : spec.prt}};
+    for (const auto &file : files) {
+        if (file.path.isEmpty())
+            continue;
+        QJsonObject record;
+        QString error;
+        if (!describeFile(file.given, file.path, &record, &error)) {
+            report.fail(file.path, error);
+            return outcome;
+        }
+        inputs.insert(QLatin1String(file.key), record);
+    }
+
+    // The refusals of the computation, each blamed on the file that causes it.
+    QString error;
+    if (!connectivity::checkSeeds(subject, loaded.seeds, &error)) {
+        report.fail(spec.voi, error);
+        return outcome;
+    }
+    connectivity::ComputationInput input;
+    const bool perInterval = subject.useProtocol();
+    if (!connectivity::prepareComputation(subject, &input, &error)) {
+        report.fail(perInterval ? loaded.protocolFile : spec.vtc, error);
+        return outcome;
+    }
+    const MeasureFunction measure = connectivity::measureForCode(subject.measure());
+    if (!measure) {
+        report.fail(QFileInfo(spec.vtc).fileName(), QStringLiteral("unknown measure %1").arg(subject.measure()));
+        return outcome;
+    }
+
+    // The main dialog's order of operations, without its dumps.
+    QVector<Eigen::MatrixXf> matrices =
+        connectivity::estimateConnectivity(input.segments, measure, input.series);
+    if (matrices.size() != input.segments.size()) {
+        report.fail(spec.vtc, QStringLiteral("the computation gave no result"));
+        return outcome;
+    }
+    const connectivity::DumpWriter noDumps;
+    connectivity::treatMatrices(matrices, subject.matrixValues(), noDumps);
+    const std::unique_ptr<ConnectivityObject> result(
+        connectivity::createResult(loaded.subject, matrices, nullptr, noDumps));
+
+    QDir().mkpath(outDir);
+    QTemporaryDir staging(QDir(outDir).absoluteFilePath(QStringLiteral(".%1-XXXXXX").arg(spec.folder)));
+    if (!staging.isValid()) {
+        report.fail(outDir, QStringLiteral("cannot create a folder here: %1").arg(staging.errorString()));
+        return outcome;
+    }
+    const QDir stage(staging.path());
+    const auto failWrite = [&](const QString &why) {
+        outcome.errors.append(QStringLiteral("%1: %2").arg(spec.name, why));
+        return outcome;
+    };
+
+    const QString seriesFile = QStringLiteral("timeseries.csv");
+    if (!writeMatrix(input.series, stage.filePath(seriesFile), &error))
+        return failWrite(error);
+
+    const QStringList columns = columnLabels(input.segments, perInterval);
+    const auto matrixFiles = [&](const QString &base, const QVector<Eigen::MatrixXf> &list,
+                                 QJsonArray *names) {
+        for (int i = 0; i < list.size(); ++i) {
+            const QString name = perInterval
+                                     ? exportnames::intervalMatrixFile(base, i, input.segments.at(i).condition)
+                                     : exportnames::matrixFile(base);
+            if (!writeMatrix(list.at(i), stage.filePath(name), &error))
+                return false;
+            names->append(name);
+        }
+        return true;
+    };
+    QJsonArray connectivityNames;
+    if (!matrixFiles(QStringLiteral("connectivity"), result->matrices(), &connectivityNames))
+        return failWrite(error);
+    QJsonArray mstNames;
+    if (result->hasMst() && !matrixFiles(QStringLiteral("mst"), result->mstMatrices(), &mstNames))
+        return failWrite(error);
+
+    QStringList labels = subject.voiLabels(false);
+    QJsonObject featureNames;
+    if (!spec.analysis.features.isEmpty()) {
+        const QVector<Eigen::MatrixXf> computed = result->matrices();
+        if (!stage.mkdir(QStringLiteral("features")))
+            return failWrite(QStringLiteral("%1: cannot be created").arg(stage.filePath(QStringLiteral("features"))));
+        for (const QString &key : spec.analysis.features) {
+            QByteArray text;
+            if (key == QLatin1String("global_efficiency")) {
+                text = scalarFeatureCsv(key, columns, graphfeatures::globalEfficiency(computed));
+            } else {
+                const FeatureValues values = graphfeatures::nodeWise(key, computed);
+                text = nodeFeatureCsv(labels, columns, QVector<QVector<float>>(values.cbegin(), values.cend()));
+            }
+            const QString name = QStringLiteral("features/%1.csv").arg(key);
+            if (!writeFileAtomically(stage.filePath(name), text, &error))
+                return failWrite(error);
+            featureNames.insert(key, name);
+        }
+    }
+
+    QJsonArray seeds;
+    for (int i = 0; i < loaded.seeds.size(); ++i) {
+        QJsonObject seed;
+        seed.insert(QStringLiteral("index"), loaded.seeds.at(i));
+        seed.insert(QStringLiteral("label"), labels.value(i));
+        seeds.append(seed);
+    }
+    QJsonArray intervals;
+    for (int i = 0; perInterval && i < input.segments.size(); ++i) {
+        const connectivity::Segment &segment = input.segments.at(i);
+        QJsonObject interval;
+        interval.insert(QStringLiteral("first"), segment.first);
+        interval.insert(QStringLiteral("last"), segment.last);
+        interval.insert(QStringLiteral("condition"), segment.condition);
+        intervals.append(interval);
+    }
+    QJsonObject outputs;
+    outputs.insert(QStringLiteral("timeseries"), seriesFile);
+    outputs.insert(QStringLiteral("connectivity"), connectivityNames);
+    outputs.insert(QStringLiteral("mst"), mstNames);
+    outputs.insert(QStringLiteral("features"), featureNames);
+
+    QJsonObject record;
+    record.insert(QStringLiteral("name"), spec.name);
+    record.insert(QStringLiteral("folder"), spec.folder);
+    record.insert(QStringLiteral("settings"), analysisToJson(spec.analysis));
+    record.insert(QStringLiteral("inputs"), inputs);
+    record.insert(QStringLiteral("protocol"), !perInterval ? QStringLiteral("none")
+                                              : spec.prt.isEmpty() ? QStringLiteral("linked")
+                                                                   : QStringLiteral("file"));
+    record.insert(QStringLiteral("volumes"), int(input.series.cols()));
+    record.insert(QStringLiteral("seeds"), seeds);
+    record.insert(QStringLiteral("intervals"), intervals);
+    record.insert(QStringLiteral("outputs"), outputs);
+    if (!writeFileAtomically(stage.filePath(subjectRecordFile()), jsonBytes(record), &error))
+        return failWrite(error);
+
+    if (!publishFolder(staging.path(), QDir(outDir).absoluteFilePath(spec.folder), &error))
+        return failWrite(error);
+    outcome.ok = true;
+    outcome.record = record;
+    outcome.matrices = matrices.size();
+    return outcome;
+}
+
+} // namespace batch

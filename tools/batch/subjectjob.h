@@ -1,0 +1,52 @@
+#pragma once
+
+#include "tools/batch/studyfile.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+class Subject;
+class Weftmap_Plugin;
+
+namespace batch {
+
+// A subject read through the host, ready for the computation. Holds only the
+// region time courses; the host's copy of the VTC is released after loading.
+struct LoadedSubject
+{
+    StudySubject spec;
+    std::shared_ptr<Subject> subject;
+    QString protocolFile;      // the protocol actually used; empty in whole-run mode
+    QVector<int> seeds;        // resolved region indices, in seed order
+};
+
+// Loads one subject the way the main dialog does: opens its VMR as the current
+// document, links the VTC (taking its protocol when the study asks for the
+// linked one), checks the VOI file, loads an explicit PRT, extracts the region
+// time courses and resolves the seeds. Host calls only: run on the thread that
+// owns the host. On failure returns false with one line per problem in *errors,
+// each naming the subject and the file.
+bool loadSubject(const StudySubject &spec, Weftmap_Plugin *plugin, LoadedSubject *loaded, QStringList *errors);
+
+struct SubjectOutcome
+{
+    bool ok = false;
+    QStringList errors;
+    QJsonObject record;        // what subject.json holds
+    int matrices = 0;
+};
+
+// Computes a loaded subject and writes its outputs into outDir/<folder>. The
+// files are written into a temporary folder first and renamed into place, so a
+// failed subject leaves nothing behind and an earlier result is replaced whole.
+// Touches no host function; safe on a pool thread.
+SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir);
+
+// Name of the record every subject folder holds.
+inline QString subjectRecordFile() { return QStringLiteral("subject.json"); }
+
+} // namespace batch
