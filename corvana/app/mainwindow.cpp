@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -99,6 +101,22 @@ void MainWindow::addDocument(int index)
     auto *view = new DocumentView(path, *volume);
     const int tab = tabs->insertTab(index, view, QFileInfo(path).fileName());
     tabs->setTabToolTip(tab, path);
+    updateTabTitles();
+}
+
+// A tab shows the file name, and its folder too when another open document
+// has the same file name (the demo's subjects all hold an anat.vmr).
+void MainWindow::updateTabTitles()
+{
+    QHash<QString, int> uses;
+    for (int i = 0; i < tabs->count(); ++i)
+        ++uses[QFileInfo(host.documentPath(i)).fileName()];
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QFileInfo file(host.documentPath(i));
+        tabs->setTabText(i, uses.value(file.fileName()) > 1
+                                ? file.dir().dirName() + QLatin1Char('/') + file.fileName()
+                                : file.fileName());
+    }
 }
 
 void MainWindow::removeDocuments()

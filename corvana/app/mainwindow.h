@@ -34,6 +34,8 @@ private slots:
     void openFiles();
 
 private:
+    void updateTabTitles();
+
     corvana::Host &host;
     QTabWidget *tabs = nullptr;
     QDockWidget *logDock = nullptr;

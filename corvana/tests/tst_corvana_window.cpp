@@ -76,6 +76,14 @@ void TestCorvanaWindow::tabsFollowDocuments()
     QVERIFY(hxSetAsCurrentDocument(FirstDocumentId + 1));
     QCOMPARE(tabs->currentIndex(), 1);
 
+    // Two documents of the same file name show their folders.
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("sub"))));
+    QVERIFY(host.openDocument(volume(QStringLiteral("sub/one.vmr"), 2, 2, 2, true)));
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabText(0), QDir(dir.path()).dirName() + QStringLiteral("/one.vmr"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("two.vmr"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("sub/one.vmr"));
+
     host.closeAllDocuments();
     QCOMPARE(tabs->count(), 0);
 }
