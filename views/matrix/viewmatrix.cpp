@@ -1,0 +1,363 @@
+#include "views/matrix/viewmatrix.h"
+
+#include "engine/connectivityobject.h"
+#include "results/connectivityobjectui.h"
+#include "results/intervaltable.h"
+#include "views/matrix/colormap.h"
+#include "views/matrix/connectivitymatrixwidgetrect.h"
+#include "views/matrix/verticalheaderview.h"
+#include "views/matrix/viewmatrixform.h"
+#include "views/matrix/viewmatrixtable.h"
+#include "widgets/mylabel.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The overview draws every element as a 10-unit square in a scene of fixed
+// size, scaled so that 1160 units fill 245 pixels whatever the matrix size.
+constexpr double overviewSceneSize = 1160.0;
+constexpr double overviewCellSize = 10.0;
+constexpr double overviewScale = 245.0 / 1160.0;
+
+constexpr int headerSectionSize = 15;
+constexpr int legendSteps = 10;
+
+// 360 degrees divided by the golden ratio spreads the hues of successive conditions.
+constexpr double conditionHueSpan = 222.4922359499622;
+
+QString rgbArguments(const QString &pattern, const QColor &colour)
+{
+    return pattern.arg(colour.red()).arg(colour.green()).arg(colour.blue());
+}
+
+QStringList firstLabels(const QStringList &labels, int count)
+{
+    return labels.size() > count ? QStringList(labels.mid(0, count)) : labels;
+}
+
+} // namespace
+
+ViewMatrix::ViewMatrix(QWidget *parent)
+    : QDialog(parent)
+    , form(std::make_unique<ViewMatrixForm>())
+{
+    form->setupUi(this);
+    // Cell-entered signals while no button is pressed need tracking.
+    form->tableMatrix->setMouseTracking(true);
+    form->groupBox_Histogram->hide();
+    form->groupBox_Visualization->hide();
+
+    connect(form->tableMatrix, &QTableWidget::cellEntered, this, &ViewMatrix::pickValue);
+    connect(form->tableMatrix, &ViewMatrixTable::mouseLeave, this, &ViewMatrix::clearPickValue);
+
+    form->tableMatrix->setHorizontalHeader(new VerticalHeaderView(Qt::Horizontal));
+
+    clearMatrix();
+    updateGeometry();
+}
+
+ViewMatrix::~ViewMatrix() = default;
+
+void ViewMatrix::setConditionNames(const QStringList &names)
+{
+    conditionNames = names;
+}
+
+void ViewMatrix::setIntervalStarts(const QVector<int> &starts)
+{
+    intervalStarts = starts;
+}
+
+void ViewMatrix::setLabels(const QStringList &labels)
+{
+    nodeLabels = labels;
+}
+
+QColor ViewMatrix::conditionColor(int k, int n)
+{
+    if (n <= 0)
+        return QColor::fromHsv(0, 127, 242, 255);
+    return QColor::fromHsv(int(k * (conditionHueSpan / n)), 127, 242, 255);
+}
+
+ConnectivityObject *ViewMatrix::resultObject() const
+{
+    const auto *dialog = qobject_cast<const ConnectivityObjectUI *>(parent());
+    return dialog ? dialog->connectivityObject() : nullptr;
+}
+
+void ViewMatrix::prepareConditions()
+{
+    QGridLayout *grid = form->gridLayout_Conditions;
+    QWidget *contents = form->scrollAreaWidgetContents;
+
+    if (conditionNames.isEmpty()) {
+        auto *none = new QLabel(tr("No protocol loaded."), contents);
+        none->setObjectName(QStringLiteral("lbl_NoProtocol"));
+        grid->addWidget(none, 0, 0);
+        return;
+    }
+
+    QStringList distinct;
+    for (const QString &name : qAsConst(conditionNames)) {
+        if (!distinct.contains(name))
+            distinct.append(name);
+    }
+
+    const QVector<int> flags = IntervalTable::ofResult(resultObject()).singleVolumeFlags();
+
+    for (int i = 0; i < conditionNames.size(); ++i) {
+        const QString &name = conditionNames.at(i);
+        const QColor colour = conditionColor(distinct.indexOf(name), distinct.size());
+        const bool trigger = i < flags.size() && flags.at(i) != 0;
+
+        auto *swatch = new MyLabel(contents);
+        swatch->setObjectName(QStringLiteral("lbl_ConditionColor_%1").arg(i));
+        swatch->setProperty("row", i);
+        swatch->setStyleSheet(rgbArguments(QStringLiteral("background-color: rgb(%1, %2, %3);"), colour));
+        swatch->setMaximumWidth(40);
+        grid->addWidget(swatch, i, 0, Qt::AlignVCenter);
+
+        auto *caption = new MyLabel(contents);
+        caption->setObjectName(QStringLiteral("lbl_ConditionName_%1").arg(i));
+        caption->setProperty("row", i);
+        caption->setText(trigger ? tr("Trigger: %1").arg(name) : name);
+        grid->addWidget(caption, i, 1, Qt::AlignLeft | Qt::AlignVCenter);
+
+        auto *start = new QLabel(contents);
+        start->setObjectName(QStringLiteral("lbl_ConditionStart_%1").arg(i));
+        if (i < intervalStarts.size())
+            start->setText(QString::number(intervalStarts.at(i)));
+        start->setToolTip(tr("in TR"));
+        start->setMaximumWidth(40);
+        grid->addWidget(start, i, 2, Qt::AlignRight | Qt::AlignVCenter);
+
+        if (trigger) {
+            // A trigger lasts one volume and has no matrix worth browsing.
+            swatch->setInteractive(false);
+            caption->setInteractive(false);
+        } else {
+            connect(swatch, &MyLabel::clicked, this, &ViewMatrix::browseMatrix);
+            connect(caption, &MyLabel::clicked, this, &ViewMatrix::browseMatrix);
+        }
+    }
+}
+
+void ViewMatrix::computeValueRange()
+{
+    const ConnectivityObject *result = resultObject();
+    const QVector<Eigen::MatrixXf> matrices = result ? result->matrices() : QVector<Eigen::MatrixXf>();
+
+    matrix = matrices.isEmpty() ? Eigen::MatrixXf() : matrices.first();
+
+    // Empty matrices have no coefficients to compare; without any value the
+    // range stays 0 to 0.
+    bool any = false;
+    double lowest = 0.0;
+    double highest = 0.0;
+    for (const Eigen::MatrixXf &m : matrices) {
+        if (m.size() == 0)
+            continue;
+        const double mMin = m.minCoeff();
+        const double mMax = m.maxCoeff();
+        if (!any) {
+            lowest = mMin;
+            highest = mMax;
+            any = true;
+        } else {
+            lowest = std::min(lowest, mMin);
+            highest = std::max(highest, mMax);
+        }
+    }
+    minValue = lowest;
+    maxValue = highest;
+}
+
+void ViewMatrix::fillTable()
+{
+    ViewMatrixTable *table = form->tableMatrix;
+    const int rows = int(matrix.rows());
+    const int columns = int(matrix.cols());
+
+    table->setRowCount(rows);
+    table->setColumnCount(columns);
+    // More labels than the matrix has nodes would grow the table beyond it.
+    table->setHorizontalHeaderLabels(firstLabels(nodeLabels, columns));
+    table->setVerticalHeaderLabels(firstLabels(nodeLabels, rows));
+
+    cellRows = rows;
+    cellColumns = columns;
+    cells = QVector<MatrixCell>(rows * columns);
+
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const double v = matrix(r, c);
+            auto *item = new QTableWidgetItem(QString());
+            table->setItem(r, c, item);
+            defaultBackground = item->background();
+            MatrixCell &cell = cells[r * columns + c];
+            cell.value = v;
+            cell.text = QString::number(v, 'g', 6);
+            cell.colour = colorForValue(v);
+        }
+    }
+
+    for (QHeaderView *header : {table->horizontalHeader(), table->verticalHeader()}) {
+        // The style's minimum assumes unturned labels (a wide character plus
+        // margins) and would widen the squares beyond 15 pixels.
+        header->setMinimumSectionSize(headerSectionSize);
+        header->setDefaultSectionSize(headerSectionSize);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setStyleSheet(QStringLiteral("QHeaderView { font-family: arial; font-size: 10px;}"));
+        header->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    table->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+}
+
+void ViewMatrix::applyCellColors()
+{
+    ViewMatrixTable *table = form->tableMatrix;
+    for (int r = 0; r < cellRows; ++r) {
+        for (int c = 0; c < cellColumns; ++c) {
+            QTableWidgetItem *item = table->item(r, c);
+            if (!item)
+                continue;
+            item->setText(QString());
+            item->setBackground(QBrush(cells.at(r * cellColumns + c).colour));
+        }
+    }
+}
+
+void ViewMatrix::clearMatrix()
+{
+    form->tableMatrix->clearContents();
+    cells.clear();
+    cellRows = 0;
+    cellColumns = 0;
+}
+
+const MatrixCell *ViewMatrix::cellAt(int row, int column) const
+{
+    if (row < 0 || column < 0 || row >= cellRows || column >= cellColumns)
+        return nullptr;
+    return &cells.at(row * cellColumns + column);
+}
+
+void ViewMatrix::drawOverview()
+{
+    QGraphicsView *view = form->graphicsView;
+    const QRectF sceneRect(0, 0, overviewSceneSize, overviewSceneSize);
+    view->setSceneRect(sceneRect);
+    auto *scene = new QGraphicsScene(sceneRect, this);
+
+    for (int i = 0; i < matrix.rows(); ++i) {
+        for (int j = 0; j < matrix.cols(); ++j) {
+            auto *square = new ConnectivityMatrixWidgetRect();
+            square->setTable(form->tableMatrix);
+            // Column i, row j of the picture; for the symmetric connectivity
+            // matrices the element there holds the same value.
+            square->setRow(j);
+            square->setColumn(i);
+            square->setBrush(QBrush(colorForValue(matrix(i, j))));
+            square->setPen(Qt::NoPen);
+            square->setRect(overviewCellSize * i, overviewCellSize * j, overviewCellSize, overviewCellSize);
+            scene->addItem(square);
+        }
+    }
+
+    QGraphicsScene *previous = view->scene();
+    view->setScene(scene);
+    delete previous;
+    view->show();
+    view->setTransform(QTransform::fromScale(overviewScale, overviewScale));
+}
+
+void ViewMatrix::drawLegend()
+{
+    QGroupBox *group = form->groupbox_Legend;
+    QHBoxLayout *layout = form->horizontalLayout_Legend;
+    group->setStyleSheet(QStringLiteral("border: 0px;"));
+
+    const double step = (maxValue - minValue) / legendSteps;
+    layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
+    for (int i = 0; i < legendSteps; ++i) {
+        const double v = maxValue - i * step;
+
+        auto *swatch = new QLabel(group);
+        swatch->setObjectName(QStringLiteral("lbl_LegendColor_%1").arg(i));
+        swatch->setFixedSize(15, 15);
+        swatch->setStyleSheet(rgbArguments(QStringLiteral("background: rgb(%1, %2, %3);"), colorForValue(v)));
+
+        auto *text = new QLabel(group);
+        text->setObjectName(QStringLiteral("lbl_LegendText_%1").arg(i));
+        if (i == 0 || i == legendSteps - 1) {
+            // std::round takes halves away from zero; adding 0 turns -0 into 0.
+            text->setText(QString::number(std::round(v) + 0.0, 'g', 6));
+            text->setStyleSheet(QStringLiteral("font-size: 8px;"));
+        }
+
+        auto *column = new QVBoxLayout();
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(swatch);
+        column->addWidget(text);
+        layout->addLayout(column);
+    }
+    layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
+}
+
+void ViewMatrix::browseMatrix()
+{
+    const QObject *source = sender();
+    const QVariant rowProperty = source ? source->property("row") : QVariant();
+    if (!rowProperty.isValid())
+        return;
+    const int row = rowProperty.toInt();
+
+    const ConnectivityObject *result = resultObject();
+    if (result) {
+        const QVector<Eigen::MatrixXf> matrices = result->matrices();
+        // An interval without a matrix of its own leaves the display as it is.
+        if (row < 0 || row >= matrices.size())
+            return;
+        matrix = matrices.at(row);
+    }
+
+    clearMatrix();
+    if (QGraphicsScene *scene = form->graphicsView->scene())
+        scene->clear();
+    form->graphicsView->viewport()->update();
+
+    if (!result)
+        return;
+
+    fillTable();
+    applyCellColors();
+    drawOverview();
+}
+
+void ViewMatrix::pickValue(int x, int y)
+{
+    const MatrixCell *cell = cellAt(x, y);
+    if (!cell)
+        return;
+    form->lbl_Color->setStyleSheet(rgbArguments(QStringLiteral("background: rgb(%1, %2, %3);"), cell->colour));
+    form->lbl_Value->setText(cell->text);
+}
+
+void ViewMatrix::clearPickValue()
+{
+    form->lbl_Color->setStyleSheet(QString());
+    form->lbl_Value->setText(QString());
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "views/matrix/matrixcell.h"
+
+#include <Eigen/Dense>
+
+#include <QBrush>
+#include <QColor>
+#include <QDialog>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+class ConnectivityObject;
+class ViewMatrixForm;
+
+// "Browse Connectivity Map": one matrix of a result at a time as a colour-coded
+// table, with an overview, a legend and, on the left, one row per protocol
+// interval to choose the matrix from. The window finds its result through its
+// parent, which is the result's ConnectivityObjectUI.
+class ViewMatrix : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ViewMatrix(QWidget *parent = nullptr);
+    ~ViewMatrix() override;
+
+    // Called by the results dialog, in this order (the first two only for a
+    // subject computed per interval): setConditionNames, setIntervalStarts,
+    // prepareConditions, computeValueRange, setLabels, fillTable,
+    // applyCellColors, drawOverview, drawLegend.
+    void setConditionNames(const QStringList &names);
+    void setIntervalStarts(const QVector<int> &starts);
+    void setLabels(const QStringList &labels);
+    void prepareConditions();
+    void computeValueRange();
+    void fillTable();
+    void applyCellColors();
+    void clearMatrix();
+    void drawOverview();
+    void drawLegend();
+
+    double minimum() const { return minValue; }
+    double maximum() const { return maxValue; }
+    const Eigen::MatrixXf &currentMatrix() const { return matrix; }
+
+    // Colour of the k-th of n distinct condition names.
+    static QColor conditionColor(int k, int n);
+
+public slots:
+    void browseMatrix();
+    void pickValue(int x, int y);
+    void clearPickValue();
+
+private:
+    ConnectivityObject *resultObject() const;
+    const MatrixCell *cellAt(int row, int column) const;
+
+    std::unique_ptr<ViewMatrixForm> form;
+    // rows x columns, row-major; cellRows/cellColumns give its shape.
+    QVector<MatrixCell> cells;
+    int cellRows = 0;
+    int cellColumns = 0;
+    Eigen::MatrixXf matrix;
+    double minValue = 0.0;
+    double maxValue = 0.0;
+    QStringList nodeLabels;
+    QStringList conditionNames;
+    QVector<int> intervalStarts;
+    QBrush defaultBackground;
+};
