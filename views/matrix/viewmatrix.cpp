@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -200,26 +201,37 @@ void ViewMatrix::fillTable()
     cellColumns = columns;
     cells = QVector<MatrixCell>(rows * columns);
 
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const double v = matrix(r, c);
-            auto *item = new QTableWidgetItem(QString());
-            table->setItem(r, c, item);
-            defaultBackground = item->background();
-            MatrixCell &cell = cells[r * columns + c];
-            cell.value = v;
-            cell.text = QString::number(v, 'g', 6);
-            cell.colour = colorForValue(v);
+    {
+        // Every new item would announce itself to the view and both headers,
+        // one repaint request each; one repaint of the whole grid afterwards
+        // is all the view needs.
+        const QSignalBlocker quiet(table->model());
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const double v = matrix(r, c);
+                auto *item = new QTableWidgetItem();
+                table->setItem(r, c, item);
+                MatrixCell &cell = cells[r * columns + c];
+                cell.value = v;
+                cell.text = QString::number(v, 'g', 6);
+                cell.colour = colorForValue(v);
+            }
         }
+        if (rows > 0 && columns > 0)
+            defaultBackground = table->item(0, 0)->background();
     }
+    table->viewport()->update();
 
+    const QString headerSheet = QStringLiteral("QHeaderView { font-family: arial; font-size: 10px;}");
     for (QHeaderView *header : {table->horizontalHeader(), table->verticalHeader()}) {
         // The style's minimum assumes unturned labels (a wide character plus
         // margins) and would widen the squares beyond 15 pixels.
         header->setMinimumSectionSize(headerSectionSize);
         header->setDefaultSectionSize(headerSectionSize);
         header->setSectionResizeMode(QHeaderView::Fixed);
-        header->setStyleSheet(QStringLiteral("QHeaderView { font-family: arial; font-size: 10px;}"));
+        // Setting a style sheet restyles the header even when it is unchanged.
+        if (header->styleSheet() != headerSheet)
+            header->setStyleSheet(headerSheet);
         header->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     table->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
@@ -228,15 +240,22 @@ void ViewMatrix::fillTable()
 void ViewMatrix::applyCellColors()
 {
     ViewMatrixTable *table = form->tableMatrix;
-    for (int r = 0; r < cellRows; ++r) {
-        for (int c = 0; c < cellColumns; ++c) {
-            QTableWidgetItem *item = table->item(r, c);
-            if (!item)
-                continue;
-            item->setText(QString());
-            item->setBackground(QBrush(cells.at(r * cellColumns + c).colour));
+    {
+        const QSignalBlocker quiet(table->model());
+        for (int r = 0; r < cellRows; ++r) {
+            for (int c = 0; c < cellColumns; ++c) {
+                QTableWidgetItem *item = table->item(r, c);
+                if (!item)
+                    continue;
+                // Items are created without text; clearing an empty text would
+                // only store an empty value in every item.
+                if (!item->text().isEmpty())
+                    item->setText(QString());
+                item->setBackground(QBrush(cells.at(r * cellColumns + c).colour));
+            }
         }
     }
+    table->viewport()->update();
 }
 
 void ViewMatrix::clearMatrix()
@@ -260,6 +279,9 @@ void ViewMatrix::drawOverview()
     const QRectF sceneRect(0, 0, overviewSceneSize, overviewSceneSize);
     view->setSceneRect(sceneRect);
     auto *scene = new QGraphicsScene(sceneRect, this);
+    // The picture is always drawn whole and rebuilt on every switch, so a
+    // spatial index would be built only to be thrown away.
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
 
     for (int i = 0; i < matrix.rows(); ++i) {
         for (int j = 0; j < matrix.cols(); ++j) {
@@ -279,6 +301,8 @@ void ViewMatrix::drawOverview()
     QGraphicsScene *previous = view->scene();
     view->setScene(scene);
     delete previous;
+    // Thousands of plain squares: no per-item painter state to keep.
+    view->setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
     view->show();
     view->setTransform(QTransform::fromScale(overviewScale, overviewScale));
 }
