@@ -1,0 +1,321 @@
+#include "views/circular/circularplot.h"
+
+#include "data/subject.h"
+#include "engine/connectivityobject.h"
+#include "plugin/prompts.h"
+#include "results/connectivityobjectui.h"
+#include "views/circular/circularplotwidget.h"
+#include "widgets/myslider.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMutexLocker>
+#include <QPixmap>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+namespace Ui {
+
+// The window's form, laid out as a UI compiler would.
+class CircularPlotWindow
+{
+public:
+    QWidget *centralWidget = nullptr;
+    QVBoxLayout *verticalLayout_2 = nullptr;
+    QVBoxLayout *mainVLayout = nullptr;
+    QHBoxLayout *hLayout_Conditions = nullptr;
+    QSpacerItem *leftSpacer = nullptr;
+    MySlider *hSlider_Conditions = nullptr;
+    QSpacerItem *rightSpacer = nullptr;
+    QMenuBar *menuBar = nullptr;
+
+    void setupUi(CircularPlot *window)
+    {
+        if (window->objectName().isEmpty())
+            window->setObjectName(QStringLiteral("CircularPlotWindow"));
+        window->resize(646, 781);
+        window->setMinimumSize(QSize(0, 0));
+        window->setBaseSize(QSize(0, 0));
+        window->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+
+        centralWidget = new QWidget(window);
+        centralWidget->setObjectName(QStringLiteral("centralWidget"));
+        verticalLayout_2 = new QVBoxLayout(centralWidget);
+        verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
+        verticalLayout_2->setSpacing(0);
+        verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+        mainVLayout = new QVBoxLayout();
+        mainVLayout->setObjectName(QStringLiteral("mainVLayout"));
+        mainVLayout->setSpacing(10);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        mainVLayout->getContentsMargins(&left, &top, &right, &bottom);
+        mainVLayout->setContentsMargins(left, 10, right, bottom);
+
+        hLayout_Conditions = new QHBoxLayout();
+        hLayout_Conditions->setObjectName(QStringLiteral("hLayout_Conditions"));
+        hLayout_Conditions->setSpacing(6);
+        leftSpacer = new QSpacerItem(40, 10, QSizePolicy::Minimum, QSizePolicy::Minimum);
+        hLayout_Conditions->addItem(leftSpacer);
+
+        hSlider_Conditions = new MySlider(centralWidget);
+        hSlider_Conditions->setObjectName(QStringLiteral("hSlider_Conditions"));
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(hSlider_Conditions->sizePolicy().hasHeightForWidth());
+        hSlider_Conditions->setSizePolicy(policy);
+        hSlider_Conditions->setMinimumSize(QSize(550, 150));
+        hSlider_Conditions->setMaximumSize(QSize(16777215, 16777215));
+        hSlider_Conditions->setStyleSheet(QStringLiteral(
+            "QSlider::groove:horizontal {\n"
+            "\tborder: 1px solid #bbb;\n"
+            "\tbackground: white;\n"
+            "\theight: 10px;\n"
+            "\tborder-radius: 4px;\n"
+            "}\n"
+            "\n"
+            "QSlider::sub-page:horizontal {\n"
+            "\tbackground: qlineargradient(x1: 0, y1: 0,    x2: 0, y2: 1,\n"
+            "\t    stop: 0 #66e, stop: 1 #bbf);\n"
+            "\tbackground: qlineargradient(x1: 0, y1: 0.2, x2: 1, y2: 1,\n"
+            "\t    stop: 0 #bbf, stop: 1 #55f);\n"
+            "\tborder: 1px solid #777;\n"
+            "\theight: 10px;\n"
+            "\tborder-radius: 4px;\n"
+            "}\n"
+            "\n"
+            "QSlider::add-page:horizontal {\n"
+            "\tbackground: #fff;\n"
+            "\tborder: 1px solid #777;\n"
+            "\theight: 10px;\n"
+            "\tborder-radius: 4px;\n"
+            "}\n"
+            "\n"
+            "QSlider::handle:horizontal {\n"
+            "\tbackground: qlineargradient(x1:0, y1:0, x2:1, y2:1,\n"
+            "\t    stop:0 #eee, stop:1 #ccc);\n"
+            "\tborder: 1px solid #777;\n"
+            "\twidth: 13px;\n"
+            "\tmargin-top: -2px;\n"
+            "\tmargin-bottom: -2px;\n"
+            "\tborder-radius: 4px;\n"
+            "}\n"
+            "\n"
+            "QSlider::handle:horizontal:hover {\n"
+            "\tbackground: qlineargradient(x1:0, y1:0, x2:1, y2:1,\n"
+            "\t    stop:0 #fff, stop:1 #ddd);\n"
+            "\tborder: 1px solid #444;\n"
+            "\tborder-radius: 4px;\n"
+            "}\n"
+            "\n"
+            "QSlider::sub-page:horizontal:disabled {\n"
+            "\tbackground: #bbb;\n"
+            "\tborder-color: #999;\n"
+            "}\n"
+            "\n"
+            "QSlider::add-page:horizontal:disabled {\n"
+            "\tbackground: #eee;\n"
+            "\tborder-color: #999;\n"
+            "}\n"
+            "\n"
+            "QSlider::handle:horizontal:disabled {\n"
+            "\tbackground: #eee;\n"
+            "\tborder: 1px solid #aaa;\n"
+            "\tborder-radius: 4px;\n"
+            "}"));
+        hSlider_Conditions->setMinimum(1);
+        hSlider_Conditions->setMaximum(10);
+        hSlider_Conditions->setPageStep(1);
+        hSlider_Conditions->setOrientation(Qt::Horizontal);
+        hSlider_Conditions->setTickPosition(QSlider::NoTicks);
+        hSlider_Conditions->setTickInterval(1);
+        hLayout_Conditions->addWidget(hSlider_Conditions);
+
+        rightSpacer = new QSpacerItem(40, 10, QSizePolicy::Minimum, QSizePolicy::Minimum);
+        hLayout_Conditions->addItem(rightSpacer);
+        mainVLayout->addLayout(hLayout_Conditions);
+        verticalLayout_2->addLayout(mainVLayout);
+        window->setCentralWidget(centralWidget);
+
+        menuBar = new QMenuBar(window);
+        menuBar->setObjectName(QStringLiteral("menuBar"));
+        menuBar->setGeometry(QRect(0, 0, 646, 20));
+        window->setMenuBar(menuBar);
+
+        retranslateUi(window);
+        QObject::connect(hSlider_Conditions, &QSlider::sliderReleased, window, &CircularPlot::valueChanged);
+        QMetaObject::connectSlotsByName(window);
+    }
+
+    void retranslateUi(QMainWindow *window)
+    {
+        window->setWindowTitle(QCoreApplication::translate("CircularPlotWindow", "Connectivity Plot", nullptr));
+    }
+};
+
+} // namespace Ui
+
+CircularPlot::CircularPlot(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::CircularPlotWindow>())
+{
+    plotWidget = new CircularPlotWidget(this);
+    plotWidget->setObjectName(QStringLiteral("circularPlotWidget"));
+    ui->setupUi(this);
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &CircularPlot::showContextMenu);
+
+    ui->mainVLayout->insertWidget(0, plotWidget);
+    setUpConditionSlider();
+}
+
+CircularPlot::~CircularPlot() = default;
+
+ConnectivityObject *CircularPlot::result() const
+{
+    auto *dialog = qobject_cast<ConnectivityObjectUI *>(parent());
+    return dialog ? dialog->connectivityObject() : nullptr;
+}
+
+void CircularPlot::setUpConditionSlider()
+{
+    ConnectivityObject *object = result();
+    if (!object)
+        return;
+    const Subject *subject = object->subject();
+    if (subject && subject->useProtocol()) {
+        const QStringList names = subject->protocol().startToName.values();
+        if (!names.isEmpty()) {
+            ui->hSlider_Conditions->setLabels(names);
+            return;
+        }
+    }
+    ui->hSlider_Conditions->hide();
+    ui->leftSpacer->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    ui->rightSpacer->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    ui->hLayout_Conditions->invalidate();
+}
+
+void CircularPlot::loadNodeNames()
+{
+    ConnectivityObject *object = result();
+    if (!object || !object->subject())
+        return;
+    plotWidget->setLabels(object->subject()->voiLabels(false));
+}
+
+void CircularPlot::plotFirstSlice()
+{
+    buildSlice(0);
+}
+
+void CircularPlot::buildSlice(int s)
+{
+    ConnectivityObject *object = result();
+    if (!object)
+        return;
+    const QVector<Eigen::MatrixXf> matrices = object->matrices();
+    const Subject *subject = object->subject();
+    const Protocol protocol = subject ? subject->protocol() : Protocol();
+    const QStringList names = protocol.startToName.values();
+    const QList<int> types = protocol.startToFlag.values();
+    const QVector<Eigen::MatrixXi> msts = object->hasMst() ? object->mstIntMatrices() : QVector<Eigen::MatrixXi>();
+
+    // A slice the lists do not hold draws nothing rather than reading past them.
+    const bool inRange = s >= 0 && s < matrices.size()
+                      && (types.isEmpty() || (s < types.size() && s < names.size()))
+                      && (types.isEmpty() || msts.isEmpty() || s < msts.size());
+    if (!inRange) {
+        plotWidget->plot(Eigen::MatrixXf(), 0, QVariant(QVariantHash()));
+        return;
+    }
+
+    QVariantHash info;
+    info.insert(QStringLiteral("slice"), static_cast<unsigned>(s));
+    info.insert(QStringLiteral("mst"), QVariant::fromValue(QVector<int>()));
+    int type = 0;
+    if (!types.isEmpty()) {
+        info.insert(QStringLiteral("condition_str"), names.at(s));
+        info.insert(QStringLiteral("condition_type"), static_cast<unsigned>(types.at(s)));
+        type = types.at(s);
+        if (!msts.isEmpty()) {
+            const Eigen::MatrixXi &tree = msts.at(s);
+            info.insert(QStringLiteral("mst"),
+                        QVariant::fromValue(QVector<int>(tree.data(), tree.data() + tree.size())));
+        }
+    }
+    plotWidget->plot(matrices.at(s), type, QVariant(info));
+}
+
+void CircularPlot::valueChanged()
+{
+    QMutexLocker lock(&mutex);
+    auto *slider = qobject_cast<QAbstractSlider *>(sender());
+    if (!slider)
+        return;
+    buildSlice(slider->value() - 1);
+}
+
+void CircularPlot::displayRangeChanged(int l, int u)
+{
+    QMutexLocker lock(&mutex);
+    plotWidget->filterEdges(l / 1000.0, u / 1000.0);
+    plotWidget->update();
+}
+
+void CircularPlot::showContextMenu(QPoint pos)
+{
+    QMenu menu(QString(), this);
+    menu.setObjectName(QStringLiteral("circularPlotContextMenu"));
+    QAction *exportAction = menu.addAction(tr("Export to image..."));
+    connect(exportAction, &QAction::triggered, this, &CircularPlot::saveImage);
+    menu.exec(mapToGlobal(pos));
+}
+
+void CircularPlot::saveImage()
+{
+    const QString fileName =
+        prompts::saveFileName(this, tr("Save as..."), QString(), tr("PNG (*.png)"), QStringLiteral(".png"));
+    if (fileName.isEmpty())
+        return;
+    plotWidget->grab().save(fileName, "PNG", -1);
+}
+
+void CircularPlot::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    emit closingWindow();
+}
+
+void CircularPlot::setNodesSize(int size)
+{
+    plotWidget->setNodesSize(size);
+}
+
+void CircularPlot::toggleLabels(bool state)
+{
+    plotWidget->toggleLabels(state);
+}
+
+void CircularPlot::toggleUseWeights(bool state)
+{
+    plotWidget->toggleUseWeights(state);
+}
+
+void CircularPlot::setThicknessMultiplier(float multiplier)
+{
+    plotWidget->setThicknessMultiplier(multiplier);
+}
+
+void CircularPlot::setFixedThickness(float thickness)
+{
+    plotWidget->setFixedThickness(thickness);
+}
+
+void CircularPlot::toggleColorizeEdges(bool state)
+{
+    plotWidget->toggleColorizeEdges(state);
+}

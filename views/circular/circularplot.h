@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMutex>
+
+#include <memory>
+
+class CircularPlotWidget;
+class ConnectivityObject;
+class QCloseEvent;
+
+namespace Ui {
+class CircularPlotWindow;
+}
+
+// The "Connectivity Plot" window of one result: the circular plot and, for a
+// per-interval analysis, a condition slider whose release shows the chosen
+// interval. Its parent is the result's dialog, through which it finds its data.
+class CircularPlot : public QMainWindow
+{
+    Q_OBJECT
+    // The results dialog connects its span slider to displayRangeChanged.
+    friend class ConnectivityObjectUI;
+
+public:
+    explicit CircularPlot(QWidget *parent = nullptr);
+    ~CircularPlot() override;
+
+    // Hands the widget the seed labels of the result's subject.
+    void loadNodeNames();
+    void plotFirstSlice();
+
+    CircularPlotWidget *widget() const { return plotWidget; }
+
+    // The dialog's settings, passed on to the widget.
+    void setNodesSize(int size);
+    void toggleLabels(bool state);
+    void toggleUseWeights(bool state);
+    void setThicknessMultiplier(float multiplier);
+    void setFixedThickness(float thickness);
+    void toggleColorizeEdges(bool state);
+
+signals:
+    void closingWindow();
+
+public slots:
+    void valueChanged();
+
+private slots:
+    void displayRangeChanged(int l, int u);
+    void showContextMenu(QPoint pos);
+    void saveImage();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    ConnectivityObject *result() const;
+    void buildSlice(int slice);
+    void setUpConditionSlider();
+
+    QMutex mutex;
+    std::unique_ptr<Ui::CircularPlotWindow> ui;
+    CircularPlotWidget *plotWidget = nullptr;
+};
