@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -41,6 +44,32 @@ float inducedEfficiency(const Eigen::MatrixXf &A, const std::vector<Eigen::Index
     return static_cast<float>(detail::inverseDistanceSum(scratch) / (double(k) * double(k - 1)));
 }
 
+// Cube roots of values in [0, 1]: a bit-level first guess refined by Newton
+// steps, which vectorises where the library call does not.
+void cubeRoots(const float *in, float *out, Eigen::Index count)
+{
+    for (Eigen::Index i = 0; i < count; ++i) {
+        const float x = in[i];
+        int32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        // About x^(1/3) for normal floats; the division goes through float
+        // arithmetic, whose rounding is harmless in a first guess, so that it vectorises.
+        bits = int32_t(float(bits) * (1.0f / 3.0f)) + 709921077;
+        float y;
+        std::memcpy(&y, &bits, sizeof y);
+        // Three Newton steps, written out so that the loop vectorises.
+        y = (2.0f * y + x / (y * y)) * (1.0f / 3.0f);
+        y = (2.0f * y + x / (y * y)) * (1.0f / 3.0f);
+        y = (2.0f * y + x / (y * y)) * (1.0f / 3.0f);
+        out[i] = x > 0.0f ? y : 0.0f;
+    }
+    for (Eigen::Index i = 0; i < count; ++i) {
+        // The first guess is too poor for subnormal numbers.
+        if (in[i] > 0.0f && in[i] < std::numeric_limits<float>::min())
+            out[i] = std::cbrt(in[i]);
+    }
+}
+
 // Below this many elementary steps (sum of k^3) threads cost more than they save.
 constexpr double kParallelWork = 2.0e6;
 
@@ -51,15 +80,22 @@ Eigen::VectorXf degree(const Eigen::MatrixXf &W)
     if (!square(W))
         return undefinedPerNode(W);
     // Column j of the upper triangle holds the edges {i, j}, i < j: they count
-    // for j and, spread out, for each i.
+    // for j and, spread out, for each i. Plain loops over contiguous columns
+    // vectorise.
     const Eigen::Index n = W.rows();
-    Eigen::VectorXf k = Eigen::VectorXf::Zero(n);
+    std::vector<int> counts(static_cast<size_t>(n), 0);
+    int *const k = counts.data();
     for (Eigen::Index j = 1; j < n; ++j) {
-        const auto edges = (W.col(j).head(j).array() > 0.0f).cast<float>();
-        k.head(j).array() += edges;
-        k[j] += edges.sum();
+        const float *const column = W.col(j).data();
+        int atJ = 0;
+        for (Eigen::Index i = 0; i < j; ++i) {
+            const int edge = column[i] > 0.0f ? 1 : 0;
+            k[i] += edge;
+            atJ += edge;
+        }
+        k[j] += atJ;
     }
-    return k;
+    return Eigen::Map<const Eigen::VectorXi>(k, n).cast<float>();
 }
 
 Eigen::VectorXf strength(const Eigen::MatrixXf &W)
@@ -68,11 +104,14 @@ Eigen::VectorXf strength(const Eigen::MatrixXf &W)
         return undefinedPerNode(W);
     const Eigen::Index n = W.rows();
     Eigen::VectorXf s = Eigen::VectorXf::Zero(n);
+    Eigen::VectorXf weights(n);
     for (Eigen::Index j = 1; j < n; ++j) {
-        const auto column = W.col(j).head(j).array();
-        const auto weights = (column > 0.0f).select(column, 0.0f);
-        s.head(j).array() += weights;
-        s[j] += weights.sum();
+        const float *const column = W.col(j).data();
+        float *const w = weights.data();
+        for (Eigen::Index i = 0; i < j; ++i)
+            w[i] = column[i] > 0.0f ? column[i] : 0.0f;
+        s.head(j) += weights.head(j);
+        s[j] += weights.head(j).sum();
     }
     return s;
 }
@@ -89,10 +128,17 @@ Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
         return c;
 
     // Onnela et al. (2005): C_i = sum_jh (w^_ij w^_jh w^_hi)^(1/3) / (k_i (k_i - 1)),
-    // w^ = w / max w. The numerator is the diagonal of (w^(1/3))^3.
-    const Eigen::MatrixXf root = (A / largest).unaryExpr([](float w) { return std::cbrt(w); });
-    const Eigen::MatrixXf twoSteps = root * root;
-    const Eigen::VectorXf cycles = twoSteps.cwiseProduct(root).colwise().sum().transpose();
+    // w^ = w / max w. The numerator is the diagonal of R^3, R = w^^(1/3); R is
+    // symmetric, so only the lower triangle of R^2 is formed.
+    const Eigen::MatrixXf scaled = A / largest;
+    Eigen::MatrixXf root(n, n);
+    cubeRoots(scaled.data(), root.data(), root.size());
+    Eigen::MatrixXf square = Eigen::MatrixXf::Zero(n, n);
+    square.selfadjointView<Eigen::Lower>().rankUpdate(root);
+    // sum_j R2(i, j) R(j, i) from the strict lower triangle: entry (i, j), i > j,
+    // counts for row i and, by symmetry, for row j (R has a zero diagonal).
+    const Eigen::MatrixXf lower = square.cwiseProduct(root).triangularView<Eigen::StrictlyLower>();
+    const Eigen::VectorXf cycles = lower.rowwise().sum() + lower.colwise().sum().transpose();
     const Eigen::VectorXf k = degree(W);
     for (Eigen::Index i = 0; i < n; ++i) {
         if (k[i] >= 2.0f)
