@@ -1,0 +1,179 @@
+#pragma once
+
+// Small studies for the batch tool: subjects written with the host's writers
+// into a temporary folder, a study file, and a way to run the built tool.
+
+#include "corvana/formats.h"
+#include "corvana/writers.h"
+#include "tessela/csv.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+
+namespace batchfixture {
+
+// The VTC box: 4 x 2 x 1 voxels of 1 mm from (100, 50, 20); voxel k sits at
+// x = 100 + k % 4, y = 50 + k / 4.
+constexpr int BoxX = 4;
+constexpr int BoxY = 2;
+
+inline float voxelValue(int phase, int k, int t)
+{
+    return float(std::sin(0.37 * (k + 1) * (t + 1) + k + phase) + 0.05 * k * t - 0.3 * phase * (k % 3));
+}
+
+struct SubjectFiles
+{
+    int phase = 0;
+    int volumes = 30;
+    bool linkProtocol = true;         // the VTC names task.prt
+    QVector<QVector<int>> regions{{0, 1}, {2, 3, 4}, {5}, {6, 7}};
+    QStringList regionNames{"A", "B", "C", "D"};
+    // Conditions as (name, intervals); a Rest/Task/Rest run by default.
+    QVector<QPair<QString, QVector<QPair<int, int>>>> conditions{
+        {"Rest", {{1, 10}, {21, 30}}}, {"Task", {{11, 20}}}};
+    float voxelSizeZ = 1.0f;
+};
+
+// Writes anat.vmr, func.vtc, regions.voi and task.prt into root/name.
+inline bool writeSubject(const QString &root, const QString &name, const SubjectFiles &s)
+{
+    QDir dir(root);
+    if (!dir.mkpath(name))
+        return false;
+    const QString folder = dir.filePath(name) + QLatin1Char('/');
+
+    corvana::VtcData vtc;
+    vtc.dataType = corvana::VtcDataType::Float32;
+    vtc.volumes = s.volumes;
+    vtc.xFirst = 100;
+    vtc.xEnd = 100 + BoxX;
+    vtc.yFirst = 50;
+    vtc.yEnd = 50 + BoxY;
+    vtc.zFirst = 20;
+    vtc.zEnd = 21;
+    if (s.linkProtocol)
+        vtc.linkedProtocol = QStringLiteral("task.prt");
+    vtc.values.resize(size_t(vtc.valueCount()));
+    for (int k = 0; k < BoxX * BoxY; ++k)
+        for (int t = 0; t < s.volumes; ++t)
+            vtc.values[size_t(t + s.volumes * k)] = voxelValue(s.phase, k, t);
+
+    corvana::VoiSet set;
+    set.space = corvana::VoiSpace::Native;
+    set.voxelSize = {{1.0f, 1.0f, s.voxelSizeZ}};
+    for (int r = 0; r < s.regions.size(); ++r) {
+        corvana::VoiRegion region;
+        region.name = s.regionNames.value(r, QStringLiteral("R%1").arg(r));
+        for (const int k : s.regions.at(r))
+            region.voxels.push_back({{100 + k % BoxX, 50 + k / BoxX, 20}});
+        set.regions.append(region);
+    }
+
+    corvana::ProtocolData protocol;
+    protocol.experiment = QStringLiteral("Fixture");
+    for (const auto &c : s.conditions) {
+        corvana::ProtocolCondition condition;
+        condition.name = c.first;
+        for (const auto &interval : c.second) {
+            condition.starts.push_back(interval.first);
+            condition.ends.push_back(interval.second);
+        }
+        protocol.conditions.append(condition);
+    }
+
+    return corvana::writeVmr(folder + "anat.vmr", 256, 256, 256) && corvana::writeVtc(folder + "func.vtc", vtc)
+           && corvana::writeVoi(folder + "regions.voi", set) && corvana::writePrt(folder + "task.prt", protocol);
+}
+
+// The study entry of a subject written by writeSubject.
+inline QJsonObject subjectEntry(const QString &name)
+{
+    return QJsonObject{{"name", name},
+                       {"vmr", name + "/anat.vmr"},
+                       {"vtc", name + "/func.vtc"},
+                       {"voi", name + "/regions.voi"}};
+}
+
+inline bool writeJson(const QString &path, const QJsonObject &object)
+{
+    return corvana::writeBytes(path, QJsonDocument(object).toJson());
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QStringList lines; // standard error, one entry per line
+    QString all() const { return lines.join(QLatin1Char('\n')); }
+};
+
+inline QString toolPath()
+{
+    return QStringLiteral(WEFTMAP_BINARY_DIR "/bin/weftmap-batch");
+}
+
+inline ToolRun runTool(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProgram(toolPath());
+    process.setArguments(arguments);
+    process.start();
+    ToolRun run;
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished();
+        run.lines << QStringLiteral("(the tool did not finish)");
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.lines = QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return run;
+}
+
+// Every file below root, relative path -> bytes.
+inline QMap<QString, QByteArray> tree(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(QDir(root).relativeFilePath(path), file.readAll());
+    }
+    return files;
+}
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline Eigen::MatrixXf readMatrix(const QString &path)
+{
+    const QByteArray bytes = readBytes(path);
+    Eigen::MatrixXf m;
+    int line = 0;
+    std::string error;
+    if (!tessela::csv::parse(bytes.toStdString(), m, line, error))
+        return Eigen::MatrixXf();
+    return m;
+}
+
+inline QJsonObject readJson(const QString &path)
+{
+    return QJsonDocument::fromJson(readBytes(path)).object();
+}
+
+} // namespace batchfixture

@@ -1,0 +1,433 @@
+// The batch tool on small studies written by the test: its outputs, the
+// study record, the split into --subject and group, and its errors.
+
+#include "batchfixture.h"
+
+#include "engine/graphlibrary.h"
+#include "engine/measures.h"
+#include "tools/batch/studyfile.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace batchfixture;
+
+namespace {
+
+// Per seed the voxel mean of its region, as the computation must see it.
+Eigen::MatrixXf expectedSeries(const SubjectFiles &s, const QVector<int> &seeds)
+{
+    Eigen::MatrixXf m(seeds.size(), s.volumes);
+    for (int r = 0; r < seeds.size(); ++r) {
+        const QVector<int> &voxels = s.regions.at(seeds.at(r));
+        for (int t = 0; t < s.volumes; ++t) {
+            float sum = 0;
+            for (const int k : voxels)
+                sum += voxelValue(s.phase, k, t);
+            m(r, t) = sum / float(voxels.size());
+        }
+    }
+    return m;
+}
+
+bool close(const Eigen::MatrixXf &a, const Eigen::MatrixXf &b)
+{
+    return a.rows() == b.rows() && a.cols() == b.cols()
+           && (a.rows() == 0 || (a - b).cwiseAbs().maxCoeff() < 1e-4f);
+}
+
+QString sha256(const QString &path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(readBytes(path), QCryptographicHash::Sha256).toHex());
+}
+
+QList<QStringList> csvRows(const QString &path)
+{
+    QList<QStringList> rows;
+    const QList<QByteArray> lines = readBytes(path).split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.isEmpty())
+            rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
+    }
+    return rows;
+}
+
+QString text(float value)
+{
+    return QString::fromStdString(tessela::csv::formatValue(value));
+}
+
+using Setup = std::function<void(const QString &root, QJsonObject &bad)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class TestBatchRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void outputsOfAStudy();
+    void subjectThenGroupEqualsRun();
+    void rerunReplacesTheSubjectWhole();
+    void subjectErrors_data();
+    void subjectErrors();
+    void failFastStopsLoading();
+    void studyFileErrors_data();
+    void studyFileErrors();
+    void groupErrors();
+    void usage();
+
+private:
+    QString studyPath() const { return dir->filePath(QStringLiteral("study.json")); }
+    QString out(const char *name = "out") const { return dir->filePath(QLatin1String(name)); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    SubjectFiles first;
+    SubjectFiles second;
+    QJsonObject study;
+};
+
+void TestBatchRun::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    first = SubjectFiles();
+    second = SubjectFiles();
+    second.phase = 1;
+    second.volumes = 24;
+    second.linkProtocol = false;
+    second.regions = {{0}, {1, 2}, {3, 4, 5}};
+    second.regionNames = QStringList{"A", "B", "D"};
+    QVERIFY(writeSubject(dir->path(), QStringLiteral("s1"), first));
+    QVERIFY(writeSubject(dir->path(), QStringLiteral("s2"), second));
+
+    QJsonObject s2 = subjectEntry(QStringLiteral("s2"));
+    s2.insert("use_protocol", false);
+    s2.insert("measure", "partial_correlation");
+    s2.insert("values", "positive");
+    s2.insert("mst", false);
+    s2.insert("seeds", QJsonArray{"B", 0, "D"});
+    study = QJsonObject{
+        {"subjects", QJsonArray{subjectEntry(QStringLiteral("s1")), s2}},
+        {"use_protocol", true},
+        {"features", QJsonArray{"degree", "strength", "clustering_coeff", "local_efficiency",
+                                "global_efficiency", "eigenvector_centrality", "nodal_ge"}},
+        {"group", QJsonObject{{"distance", "spectral_euclidean"}, {"filtered", false}}}};
+    QVERIFY(writeJson(studyPath(), study));
+}
+
+void TestBatchRun::outputsOfAStudy()
+{
+    const ToolRun run = runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    for (const char *name : {"s1", "s2"})
+        QVERIFY2(run.all().contains(QRegularExpression(QStringLiteral("\\[[12]/2\\] %1: done").arg(name))),
+                 qPrintable(run.all()));
+
+    // Per interval, every region, the linked protocol: three intervals in time order.
+    const QDir s1(out() + "/s1");
+    const QStringList intervals{"0_Rest", "1_Task", "2_Rest"};
+    const Eigen::MatrixXf series = expectedSeries(first, {0, 1, 2, 3});
+    QVERIFY(close(readMatrix(s1.filePath("timeseries.csv")), series));
+    QVector<Eigen::MatrixXf> matrices;
+    for (int i = 0; i < 3; ++i) {
+        Eigen::MatrixXf expected = computeCorrelation(series.middleCols(10 * i, 10)).cwiseAbs();
+        tessela::treatment(expected);
+        const Eigen::MatrixXf m = readMatrix(s1.filePath(QStringLiteral("connectivity_%1.csv").arg(intervals.at(i))));
+        QVERIFY2(close(m, expected), qPrintable(intervals.at(i)));
+        matrices.append(m);
+        const Eigen::MatrixXf tree = readMatrix(s1.filePath(QStringLiteral("mst_%1.csv").arg(intervals.at(i))));
+        QCOMPARE(tree, tessela::mst::minimum_spanning_tree(m, false, true).first);
+    }
+
+    // Feature files: the graph library's values on the stored matrices, exactly.
+    const QStringList header = QStringList{"node"} + intervals;
+    const QStringList labels{"A", "B", "C", "D"};
+    const QMap<QString, std::function<Eigen::VectorXf(const Eigen::MatrixXf &)>> nodeWise{
+        {"degree", &tessela::degree},
+        {"strength", &tessela::strength},
+        {"clustering_coeff", &tessela::clustering_coeff},
+        {"local_efficiency", &tessela::local_efficiency},
+        {"eigenvector_centrality", &tessela::eigenvector_centrality},
+        {"nodal_ge", &tessela::nodal_global_efficiency}};
+    for (auto it = nodeWise.cbegin(); it != nodeWise.cend(); ++it) {
+        const QList<QStringList> rows = csvRows(s1.filePath("features/" + it.key() + ".csv"));
+        QCOMPARE(rows.size(), 1 + 4);
+        QCOMPARE(rows.first(), header);
+        for (int column = 0; column < 3; ++column) {
+            const Eigen::VectorXf values = it.value()(matrices.at(column));
+            for (int node = 0; node < 4; ++node) {
+                QCOMPARE(rows.at(1 + node).first(), labels.at(node));
+                QCOMPARE(rows.at(1 + node).at(1 + column), text(values(node)));
+            }
+        }
+    }
+    const QList<QStringList> global = csvRows(s1.filePath("features/global_efficiency.csv"));
+    QCOMPARE(global.size(), 4);
+    QCOMPARE(global.first(), (QStringList{"interval", "global_efficiency"}));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(global.at(1 + i), (QStringList{intervals.at(i), text(tessela::global_efficiency(matrices.at(i)))}));
+
+    // Whole run, chosen seeds by name and index, partial correlation, positive values, no tree.
+    const QDir s2(out() + "/s2");
+    QStringList s2Files = s2.entryList(QDir::Files);
+    s2Files.sort();
+    QCOMPARE(s2Files, (QStringList{"connectivity.csv", "subject.json", "timeseries.csv"}));
+    Eigen::MatrixXf expected =
+        computePartialCorrelation(expectedSeries(second, {1, 0, 2})).unaryExpr([](float v) { return v >= 0 ? v : 0.0f; });
+    tessela::treatment(expected);
+    const Eigen::MatrixXf s2Matrix = readMatrix(s2.filePath("connectivity.csv"));
+    QVERIFY(close(s2Matrix, expected));
+    QCOMPARE(csvRows(s2.filePath("features/degree.csv")).first(), (QStringList{"node", "run"}));
+    QCOMPARE(csvRows(s2.filePath("features/degree.csv")).at(1).first(), QStringLiteral("B"));
+
+    // The group table: subject names as header, the spectral distance of the first matrices.
+    const QList<QStringList> table = csvRows(out() + "/group-distances.csv");
+    QCOMPARE(table.size(), 3);
+    QCOMPARE(table.at(0), (QStringList{"s1", "s2"}));
+    const float d = tessela::distances::spectral_euclidean(matrices.first(), s2Matrix, 4);
+    QCOMPARE(table.at(1), (QStringList{QString::number(double(tessela::distances::spectral_euclidean(
+                                           matrices.first(), matrices.first(), 4)), 'g', 6),
+                                       QString::number(double(d), 'g', 6)}));
+    QCOMPARE(table.at(2).first(), QStringLiteral("0"));
+
+    // The study record: version, the study file and every input with size and SHA-256.
+    const QJsonObject record = readJson(out() + "/study-results.json");
+    QCOMPARE(record.value("tool").toString(), QStringLiteral("weftmap-batch"));
+    QVERIFY(!record.value("version").toString().isEmpty());
+    QCOMPARE(record.value("study").toObject().value("sha256").toString(), sha256(studyPath()));
+    const QJsonArray subjects = record.value("subjects").toArray();
+    QCOMPARE(subjects.size(), 2);
+    const QJsonObject inputs = subjects.at(0).toObject().value("inputs").toObject();
+    QCOMPARE(inputs.keys(), (QStringList{"prt", "vmr", "voi", "vtc"}));
+    for (const QString &key : inputs.keys()) {
+        const QJsonObject file = inputs.value(key).toObject();
+        const QString path = dir->filePath(file.value("path").toString());
+        QCOMPARE(file.value("size").toDouble(), double(QFileInfo(path).size()));
+        QCOMPARE(file.value("sha256").toString(), sha256(path));
+    }
+    QCOMPARE(inputs.value("prt").toObject().value("path").toString(), QStringLiteral("s1/task.prt"));
+    QVERIFY(!subjects.at(1).toObject().value("inputs").toObject().contains("prt"));
+    const QJsonObject settings = subjects.at(1).toObject().value("settings").toObject();
+    QCOMPARE(settings.value("measure").toString(), QStringLiteral("partial_correlation"));
+    QCOMPARE(settings.value("seeds").toArray(), (QJsonArray{"B", 0, "D"}));
+    QCOMPARE(subjects.at(1).toObject().value("seeds").toArray().at(0).toObject().value("index").toInt(), 1);
+}
+
+void TestBatchRun::subjectThenGroupEqualsRun()
+{
+    const ToolRun whole = runTool({"run", studyPath(), out("whole")});
+    QVERIFY2(whole.exitCode == 0, qPrintable(whole.all()));
+
+    for (const char *name : {"s2", "s1"}) {
+        const ToolRun one = runTool({"run", studyPath(), out("split"), "--subject", name});
+        QVERIFY2(one.exitCode == 0, qPrintable(one.all()));
+        QCOMPARE(one.lines.filter("done").size(), 1);
+    }
+    QVERIFY(!QFileInfo::exists(out("split") + "/study-results.json"));
+    const ToolRun group = runTool({"group", studyPath(), out("split")});
+    QVERIFY2(group.exitCode == 0, qPrintable(group.all()));
+
+    const QMap<QString, QByteArray> a = tree(out("whole"));
+    const QMap<QString, QByteArray> b = tree(out("split"));
+    QCOMPARE(a.keys(), b.keys());
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        QVERIFY2(it.value() == b.value(it.key()), qPrintable(it.key()));
+    QVERIFY(a.contains("group-distances.csv"));
+}
+
+void TestBatchRun::rerunReplacesTheSubjectWhole()
+{
+    QVERIFY(runTool({"run", studyPath(), out()}).exitCode == 0);
+    QVERIFY(QFileInfo::exists(out() + "/s1/mst_0_Rest.csv"));
+
+    QJsonArray subjects = study.value("subjects").toArray();
+    QJsonObject s1 = subjects.at(0).toObject();
+    s1.insert("mst", false);
+    s1.insert("use_protocol", false);
+    subjects[0] = s1;
+    study.insert("subjects", subjects);
+    QVERIFY(writeJson(studyPath(), study));
+    const ToolRun run = runTool({"run", studyPath(), out(), "--subject", "s1"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    QStringList files = QDir(out() + "/s1").entryList(QDir::Files);
+    files.sort();
+    QCOMPARE(files, (QStringList{"connectivity.csv", "subject.json", "timeseries.csv"}));
+    // Nothing of the work in progress is left beside the results.
+    QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"group-distances.csv", "s1", "s2", "study-results.json"}));
+}
+
+void TestBatchRun::subjectErrors_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QStringList>("mentions");
+
+    QTest::newRow("missing VTC") << Setup([](const QString &, QJsonObject &bad) {
+        bad.insert("vtc", "bad/none.vtc");
+    }) << QStringList{"none.vtc", "file not found"};
+    QTest::newRow("malformed VTC") << Setup([](const QString &root, QJsonObject &) {
+        corvana::writeBytes(root + "/bad/func.vtc", QByteArray("not a time course"));
+    }) << QStringList{"func.vtc"};
+    QTest::newRow("malformed VOI") << Setup([](const QString &root, QJsonObject &) {
+        corvana::writeBytes(root + "/bad/regions.voi", QByteArray("FileVersion: x\n"));
+    }) << QStringList{"regions.voi"};
+    QTest::newRow("malformed PRT given") << Setup([](const QString &root, QJsonObject &bad) {
+        corvana::writeBytes(root + "/bad/other.prt", QByteArray("no protocol\n"));
+        bad.insert("prt", "bad/other.prt");
+    }) << QStringList{"other.prt"};
+    QTest::newRow("unknown seed name") << Setup([](const QString &, QJsonObject &bad) {
+        bad.insert("seeds", QJsonArray{"A", "Nope"});
+    }) << QStringList{"regions.voi", "no region named \"Nope\""};
+    QTest::newRow("seed index past the regions") << Setup([](const QString &, QJsonObject &bad) {
+        bad.insert("seeds", QJsonArray{0, 7});
+    }) << QStringList{"regions.voi", "seed index 7"};
+    QTest::newRow("voxels not 1 mm") << Setup([](const QString &root, QJsonObject &) {
+        SubjectFiles coarse;
+        coarse.voxelSizeZ = 1.5f;
+        writeSubject(root, "bad", coarse);
+    }) << QStringList{"regions.voi", "1.0 mm"};
+    QTest::newRow("no linked protocol") << Setup([](const QString &root, QJsonObject &) {
+        SubjectFiles unlinked;
+        unlinked.linkProtocol = false;
+        writeSubject(root, "bad", unlinked);
+    }) << QStringList{"func.vtc", "links no protocol"};
+    QTest::newRow("interval past the run") << Setup([](const QString &root, QJsonObject &) {
+        SubjectFiles longer;
+        longer.conditions = {{"Rest", {{1, 10}, {21, 35}}}, {"Task", {{11, 20}}}};
+        writeSubject(root, "bad", longer);
+    }) << QStringList{"task.prt", "outside volumes 1 to 30"};
+}
+
+void TestBatchRun::subjectErrors()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QStringList, mentions);
+
+    QVERIFY(writeSubject(dir->path(), QStringLiteral("bad"), SubjectFiles()));
+    QJsonObject bad = subjectEntry(QStringLiteral("bad"));
+    setup(dir->path(), bad);
+    study.insert("subjects", QJsonArray{bad, subjectEntry(QStringLiteral("s1"))});
+    QVERIFY(writeJson(studyPath(), study));
+
+    const ToolRun run = runTool({"run", studyPath(), out()});
+    QCOMPARE(run.exitCode, 1);
+    const QStringList errors = run.lines.filter("error: bad: ");
+    QVERIFY2(errors.size() == 1, qPrintable(run.all()));
+    for (const QString &mention : mentions)
+        QVERIFY2(errors.first().contains(mention), qPrintable(errors.first()));
+    QVERIFY2(run.lines.filter("s1: done").size() == 1, qPrintable(run.all()));
+    // The failed subject leaves nothing; the study's summary is not written.
+    QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"s1"});
+}
+
+void TestBatchRun::failFastStopsLoading()
+{
+    study.insert("subjects", QJsonArray{QJsonObject{{"name", "bad"}, {"vmr", "x.vmr"}, {"vtc", "x.vtc"}, {"voi", "x.voi"}},
+                                        subjectEntry(QStringLiteral("s1"))});
+    QVERIFY(writeJson(studyPath(), study));
+    const ToolRun run = runTool({"run", studyPath(), out(), "--fail-fast"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.lines.filter("error: bad: ").size() == 1);
+    QVERIFY2(run.lines.filter("s1").isEmpty(), qPrintable(run.all()));
+    QVERIFY(!QFileInfo::exists(out() + "/s1"));
+}
+
+void TestBatchRun::studyFileErrors_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("mentions");
+
+    const auto with = [](const char *key, const QJsonValue &value) {
+        QJsonObject subject = subjectEntry("s1");
+        subject.insert(QLatin1String(key), value);
+        return QJsonDocument(QJsonObject{{"subjects", QJsonArray{subject}}}).toJson();
+    };
+    QTest::newRow("not JSON") << QByteArray("{\"subjects\": [") << QStringList{"not valid JSON"};
+    QTest::newRow("no subjects") << QByteArray("{\"measure\": \"correlation\"}") << QStringList{"\"subjects\""};
+    QTest::newRow("unknown key") << with("mesure", "correlation") << QStringList{"subjects[0] (s1)", "\"mesure\""};
+    QTest::newRow("unknown measure") << with("measure", "covariance") << QStringList{"\"measure\"", "partial_correlation"};
+    QTest::newRow("unknown values") << with("values", "all") << QStringList{"\"values\"", "negative"};
+    QTest::newRow("one seed") << with("seeds", QJsonArray{"A"}) << QStringList{"\"seeds\"", "2 to 10"};
+    QTest::newRow("eleven seeds") << with("seeds", QJsonArray{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10})
+                                  << QStringList{"\"seeds\"", "2 to 10"};
+    QTest::newRow("negative seed") << with("seeds", QJsonArray{0, -1}) << QStringList{"\"seeds\"[1]"};
+    QTest::newRow("unknown feature") << with("features", QJsonArray{"betweenness"})
+                                     << QStringList{"\"features\"[0]", "unknown feature"};
+    QTest::newRow("mst not a bool") << with("mst", "yes") << QStringList{"\"mst\"", "true or false"};
+    QTest::newRow("missing VOI") << with("voi", QJsonValue()) << QStringList{"\"voi\"", "file path"};
+    QTest::newRow("name climbs up") << with("name", "..") << QStringList{"\"name\"", "output folder"};
+    QJsonObject twice{{"subjects", QJsonArray{subjectEntry("s1"), subjectEntry("s1")}}};
+    QTest::newRow("duplicate names") << QJsonDocument(twice).toJson() << QStringList{"subjects[1]", "duplicate"};
+    QJsonObject clash{{"subjects", QJsonArray{subjectEntry("a/b"), subjectEntry("a_b")}}};
+    QTest::newRow("same folder") << QJsonDocument(clash).toJson() << QStringList{"subjects[1]", "same output folder"};
+    QJsonObject group{{"subjects", QJsonArray{subjectEntry("s1")}}, {"group", QJsonObject{{"distance", "hamming"}}}};
+    QTest::newRow("unknown distance") << QJsonDocument(group).toJson() << QStringList{"\"group\"", "spectral_euclidean"};
+}
+
+void TestBatchRun::studyFileErrors()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, mentions);
+    QVERIFY(corvana::writeBytes(studyPath(), content));
+
+    batch::Study parsed;
+    QStringList errors;
+    QVERIFY(!batch::readStudy(studyPath(), &parsed, &errors));
+    QVERIFY(!errors.isEmpty());
+    for (const QString &mention : mentions)
+        QVERIFY2(errors.first().contains(mention), qPrintable(errors.join('\n')));
+    QVERIFY(errors.first().startsWith(QFileInfo(studyPath()).absoluteFilePath()));
+
+    // The tool stops before any subject: usage status, nothing written.
+    const ToolRun run = runTool({"run", studyPath(), out()});
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.lines.filter("error: ").size(), errors.size());
+    QVERIFY(!QFileInfo::exists(out()));
+}
+
+void TestBatchRun::groupErrors()
+{
+    // Nothing computed yet.
+    ToolRun run = runTool({"group", studyPath(), out()});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.lines.filter("error: ").size(), 2);
+    QVERIFY2(run.lines.filter("error: s1: ").first().contains("subject.json"), qPrintable(run.all()));
+
+    // Computed with other choices than the study now gives.
+    QVERIFY(runTool({"run", studyPath(), out()}).exitCode == 0);
+    study.insert("measure", "partial_correlation");
+    QVERIFY(writeJson(studyPath(), study));
+    run = runTool({"group", studyPath(), out()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.lines.filter("error: s1: ").first().contains("other settings"), qPrintable(run.all()));
+    QCOMPARE(run.lines.filter("error: s2: ").size(), 0); // s2 sets its own measure
+
+    // The filtered comparison needs every subject's tree.
+    study.remove("measure");
+    study.insert("group", QJsonObject{{"filtered", true}});
+    QVERIFY(writeJson(studyPath(), study));
+    run = runTool({"group", studyPath(), out()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.all().contains("Subject is missing MST configuraiton"), qPrintable(run.all()));
+}
+
+void TestBatchRun::usage()
+{
+    QCOMPARE(runTool({}).exitCode, 2);
+    QCOMPARE(runTool({"walk", studyPath(), out()}).exitCode, 2);
+    QCOMPARE(runTool({"run", studyPath(), out(), "--jobs", "0"}).exitCode, 2);
+    const ToolRun unknown = runTool({"run", studyPath(), out(), "--subject", "s9"});
+    QCOMPARE(unknown.exitCode, 2);
+    QVERIFY(unknown.all().contains("no subject named \"s9\""));
+}
+
+QTEST_GUILESS_MAIN(TestBatchRun)
+#include "tst_batch_run.moc"
