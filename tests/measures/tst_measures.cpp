@@ -57,6 +57,7 @@ class TestMeasures : public QObject
 private slots:
     void correlationOfLines_data();
     void correlationOfLines();
+    void correlationMatchesPairwisePearson_data();
     void correlationMatchesPairwisePearson();
     void undefinedRowsGiveNaN_data();
     void undefinedRowsGiveNaN();
@@ -87,12 +88,24 @@ void TestMeasures::correlationOfLines()
     QVERIFY(std::abs(R(1, 1) - 1.0f) < 1e-6f);
 }
 
+void TestMeasures::correlationMatchesPairwisePearson_data()
+{
+    QTest::addColumn<int>("seeds");
+    QTest::addColumn<int>("volumes");
+    QTest::newRow("10 x 240") << 10 << 240;
+    QTest::newRow("odd sizes") << 7 << 37;
+    QTest::newRow("fewer volumes than a vector") << 5 << 3;
+    QTest::newRow("shared between threads") << 60 << 301;
+}
+
 void TestMeasures::correlationMatchesPairwisePearson()
 {
-    const Eigen::MatrixXf X = noise(10, 240, 5);
+    QFETCH(int, seeds);
+    QFETCH(int, volumes);
+    const Eigen::MatrixXf X = noise(seeds, volumes, 5);
     const Eigen::MatrixXf R = computeCorrelation(X);
-    for (int i = 0; i < 10; ++i) {
-        for (int j = 0; j < 10; ++j) {
+    for (int i = 0; i < seeds; ++i) {
+        for (int j = 0; j < seeds; ++j) {
             QVERIFY2(std::abs(double(R(i, j)) - pearson(X, i, j)) < 2e-5,
                      qPrintable(QString("(%1, %2): %3 vs %4").arg(i).arg(j).arg(double(R(i, j))).arg(pearson(X, i, j))));
             // Each entry is its own computation: equal up to rounding only.
