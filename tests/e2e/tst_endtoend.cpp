@@ -1,0 +1,368 @@
+// The typical road through the real host and the real plug-in library, loaded
+// from the plug-in folder as a user's host loads it, on the demo dataset.
+// Everything is driven through the widgets a user sees.
+
+#include "modalanswers.h"
+
+#include <corvana/host.h>
+#include <corvana/pluginregistry.h>
+#include <corvana/writers.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+QWidget *topLevel(const QString &objectName, const std::function<bool(QWidget *)> &accept = {})
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == objectName && w->isVisible() && (!accept || accept(w)))
+            return w;
+    }
+    return nullptr;
+}
+
+template<typename T>
+T *child(QWidget *parent, const char *name)
+{
+    T *found = parent ? parent->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    if (!found)
+        qWarning("missing widget %s", name);
+    return found;
+}
+
+// Reads a CSV matrix written by the plug-in.
+QVector<QVector<double>> readCsv(const QString &path)
+{
+    QVector<QVector<double>> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return rows;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        QVector<double> row;
+        for (const QString &cell : line.split(QLatin1Char(',')))
+            row << cell.trimmed().toDouble();
+        rows << row;
+    }
+    return rows;
+}
+
+struct SubjectFiles
+{
+    QString name;
+    QString folder;
+    bool choosePrt;
+    QStringList seeds; // empty: all regions
+};
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir work;
+    QString demo;
+    corvana::Host &host = corvana::Host::instance();
+    corvana::PluginRegistry registry;
+    ModalAnswers answers;
+    QPointer<QWidget> dialog;
+    QList<QPointer<QWidget>> resultWindows; // in computation order
+
+    const QList<SubjectFiles> subjects{
+        {QStringLiteral("sub-01"), QStringLiteral("sub-01"), false,
+         {QStringLiteral("L-M1"), QStringLiteral("R-M1"), QStringLiteral("L-V1"), QStringLiteral("R-V1"),
+          QStringLiteral("PCC"), QStringLiteral("mPFC")}},
+        {QStringLiteral("sub-02"), QStringLiteral("sub-02"), true,
+         {QStringLiteral("L-M1"), QStringLiteral("R-M1"), QStringLiteral("PCC"), QStringLiteral("mPFC")}},
+        {QStringLiteral("sub-03"), QStringLiteral("sub-03"), false, {}},
+    };
+
+    QString file(const SubjectFiles &s, const char *name) const
+    {
+        return demo + QLatin1Char('/') + s.folder + QLatin1Char('/') + QLatin1String(name);
+    }
+
+    QTableView *table() const { return child<QTableView>(dialog, "tbl_Subjects"); }
+
+    QWidget *cell(int row, int column) const
+    {
+        return table()->indexWidget(table()->model()->index(row, column));
+    }
+
+    void clickAndAnswer(QAbstractButton *button)
+    {
+        QVERIFY(button);
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answers.done(), 20000);
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(QLatin1Char(','))));
+        QVERIFY2(answers.unanswered.isEmpty(), qPrintable(answers.unanswered.join(QLatin1Char(','))));
+    }
+
+    void selectProfile(const QString &name)
+    {
+        auto *profiles = child<QComboBox>(dialog, "cBox_connectivityProfile");
+        const int index = profiles->findText(name);
+        QVERIFY2(index > 0, qPrintable(name));
+        profiles->setCurrentIndex(index);
+    }
+
+    void setUseProtocol(bool on)
+    {
+        child<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(0);
+        auto *use = child<QCheckBox>(dialog, "cbox_UseProtocol");
+        if (use->isChecked() != on)
+            QTest::mouseClick(use, Qt::LeftButton);
+        QCOMPARE(use->isChecked(), on);
+    }
+
+    QString exportMatrices(QWidget *window, const QString &base)
+    {
+        answers.chooseFile(base + QStringLiteral(".csv"));
+        clickAndAnswer(child<QPushButton>(window, "btn_exportConnectivityMatrix"));
+        return base;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work.isValid());
+        demo = work.filePath(QStringLiteral("demo"));
+        QString error;
+        QVERIFY2(corvana::writeDemoDataset(demo, &error), qPrintable(error));
+        host.reset();
+        for (const SubjectFiles &s : subjects)
+            QVERIFY(host.openDocument(file(s, "anat.vmr")));
+
+        QVERIFY(registry.scan(QStringLiteral(WEFTMAP_PLUGIN_DIR)) >= 1);
+        QVERIFY(registry.contains(QStringLiteral("Weftmap")));
+        QVERIFY(registry.run(QStringLiteral("Weftmap")));
+        QVERIFY(host.logLines().contains(QStringLiteral("\n Starting Weftmap Plugin , using Tessela")));
+        QVERIFY(host.logLines().contains(QStringLiteral("Executing plugin...")));
+        dialog = topLevel(QStringLiteral("Weftmap"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Weftmap Plugin"));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    }
+
+    void addsAndCompletesThreeSubjects()
+    {
+        setUseProtocol(true);
+        auto *add = child<QPushButton>(dialog, "btn_AddSubject");
+        for (int i = 0; i < subjects.size(); ++i)
+            QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(child<QLabel>(dialog, "lbl_SubjectsCounter")->text(), QStringLiteral("3"));
+
+        for (int row = 0; row < subjects.size(); ++row) {
+            const SubjectFiles &s = subjects[row];
+            QAbstractItemModel *model = table()->model();
+            QVERIFY(model->setData(model->index(row, 0), s.name, Qt::EditRole));
+
+            auto *vmr = qobject_cast<QComboBox *>(cell(row, 1));
+            QVERIFY(vmr);
+            QCOMPARE(vmr->count(), 1 + subjects.size());
+            const int id = host.documentId(row);
+            const int item = vmr->findData(id);
+            QVERIFY(item > 0);
+            vmr->setCurrentIndex(item);
+
+            answers.chooseFile(file(s, "func.vtc"));
+            clickAndAnswer(qobject_cast<QAbstractButton *>(cell(row, 2)));
+            auto *prt = qobject_cast<QPushButton *>(cell(row, 4));
+            QCOMPARE(prt->text(), s.choosePrt ? QStringLiteral("select") : QStringLiteral("ok - autoloaded"));
+
+            answers.chooseFile(file(s, "regions.voi"));
+            clickAndAnswer(qobject_cast<QAbstractButton *>(cell(row, 3)));
+            if (s.choosePrt) {
+                answers.chooseFile(file(s, "task.prt"));
+                clickAndAnswer(prt);
+                QCOMPARE(prt->text(), QStringLiteral("ok"));
+            }
+            QVERIFY(!cell(row, 2)->isEnabled());
+            QVERIFY(host.logLines().contains(
+                QStringLiteral("\n** Loading subject data: %1...").arg(s.name)));
+        }
+        QCOMPARE(answers.captions, (QStringList{QStringLiteral("Select VTC"), QStringLiteral("Select VOI"),
+                                                QStringLiteral("Select VTC"), QStringLiteral("Select VOI"),
+                                                QStringLiteral("Select PRT"), QStringLiteral("Select VTC"),
+                                                QStringLiteral("Select VOI")}));
+        QVERIFY(child<QWidget>(dialog, "tab_Connectivity")->isEnabled());
+        auto *profiles = child<QComboBox>(dialog, "cBox_connectivityProfile");
+        QCOMPARE(profiles->count(), 4);
+        QCOMPARE(profiles->itemText(0), QStringLiteral("All"));
+        // No "Host> " complaint: the demo's regions all lie inside the VTC box.
+        for (const QString &line : host.logLines())
+            QVERIFY2(!line.startsWith(QStringLiteral("Plugin>")), qPrintable(line));
+    }
+
+    void choosesSeedsAndComputes()
+    {
+        child<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(1);
+        for (const SubjectFiles &s : subjects) {
+            setUseProtocol(s.name != QStringLiteral("sub-03"));
+            child<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(1);
+            selectProfile(s.name);
+            if (!s.seeds.isEmpty()) {
+                answers.then([&](QWidget *modal) {
+                    auto *list = modal->findChild<QListWidget *>();
+                    for (int i = 0; i < list->count(); ++i)
+                        list->item(i)->setSelected(s.seeds.contains(list->item(i)->text()));
+                    auto *buttons = modal->findChild<QDialogButtonBox *>();
+                    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+                    if (ok->isEnabled())
+                        ok->click();
+                    else
+                        answers.unexpected << QStringLiteral("OK disabled");
+                });
+                clickAndAnswer(child<QPushButton>(dialog, "btn_ConfigureVOIs"));
+            }
+            auto *results = child<QListWidget>(dialog, "list_ConnObjs");
+            const int before = results->count();
+            auto *compute = child<QPushButton>(dialog, "btn_Compute");
+            QCOMPARE(compute->text(), QStringLiteral("Compute"));
+            QTest::mouseClick(compute, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(results->count(), before + 1, 30000);
+            QCOMPARE(results->item(before)->text(), s.name);
+            QVERIFY(!compute->isEnabled());
+
+            QWidget *window = nullptr;
+            QTRY_VERIFY((window = topLevel(QStringLiteral("ConnectivityObjectUI"), [&](QWidget *w) {
+                             for (const auto &known : resultWindows)
+                                 if (known == w)
+                                     return false;
+                             return true;
+                         })));
+            resultWindows << window;
+            QVERIFY(child<QLabel>(window, "lbl_VTC_filename")->text().contains(s.folder));
+        }
+        QVERIFY(child<QWidget>(dialog, "tab_Graphs")->isEnabled());
+    }
+
+    void intervalMatricesFollowTheGroundTruth()
+    {
+        // sub-01 per interval with six seeds: L-M1, R-M1, L-V1, R-V1, PCC, mPFC.
+        const QString base = exportMatrices(resultWindows[0], work.filePath(QStringLiteral("sub01")));
+        QStringList files = QDir(work.path()).entryList({QStringLiteral("sub01_*.csv")}, QDir::Files);
+        QVERIFY(files.size() > 10);
+        QMap<QString, QVector<double>> pairs; // condition -> M1, V1, default-mode pair values
+        QMap<QString, int> counted;
+        for (const QString &name : files) {
+            const QString condition = name.section(QLatin1Char('_'), 2).chopped(4);
+            const auto m = readCsv(work.filePath(name));
+            QCOMPARE(m.size(), 6);
+            if (condition == QStringLiteral("Cue"))
+                continue; // single volumes: no correlation exists
+            QVector<double> &sum = pairs[condition];
+            sum.resize(3);
+            sum[0] += m[0][1];
+            sum[1] += m[2][3];
+            sum[2] += m[4][5];
+            counted[condition] += 1;
+            for (int i = 0; i < 6; ++i)
+                QCOMPARE(m[i][i], 0.0); // the library's treatment clears self-connections
+        }
+        QCOMPARE(counted.value(QStringLiteral("Motor")), 3);
+        QCOMPARE(counted.value(QStringLiteral("Visual")), 3);
+        QCOMPARE(counted.value(QStringLiteral("Rest")), 6);
+        auto mean = [&](const QString &c, int k) { return pairs[c][k] / counted[c]; };
+        QVERIFY(mean(QStringLiteral("Motor"), 0) > 0.8);
+        QVERIFY(mean(QStringLiteral("Motor"), 0) > mean(QStringLiteral("Rest"), 0) + 0.3);
+        QVERIFY(mean(QStringLiteral("Visual"), 1) > mean(QStringLiteral("Rest"), 1) + 0.3);
+        QVERIFY(mean(QStringLiteral("Rest"), 2) > mean(QStringLiteral("Motor"), 2) + 0.3);
+        Q_UNUSED(base)
+    }
+
+    void wholeRunResultCoversAllRegions()
+    {
+        exportMatrices(resultWindows[2], work.filePath(QStringLiteral("sub03")));
+        const auto m = readCsv(work.filePath(QStringLiteral("sub03.csv")));
+        QCOMPARE(m.size(), 9); // eight regions and the empty one
+        for (const auto &row : m)
+            QCOMPARE(row.size(), 9);
+        // The empty region's time course is constant: no correlation.
+        QVERIFY(std::isnan(m[8][0]));
+        QVERIFY(m[0][1] > 0.2); // the M1 pair over the whole run
+    }
+
+    void exportsTimeSeriesPerRegion()
+    {
+        answers.chooseFile(work.filePath(QStringLiteral("ts02.csv")));
+        clickAndAnswer(child<QPushButton>(resultWindows[1], "btn_exportFMRITS"));
+        const auto m1 = readCsv(work.filePath(QStringLiteral("ts02_L-M1.csv")));
+        QCOMPARE(m1.size(), 1419); // voxels of L-M1
+        QCOMPARE(m1.first().size(), 240); // volumes
+        const auto empty = readCsv(work.filePath(QStringLiteral("ts02_Empty (empty).csv")));
+        QCOMPARE(empty.size(), 1);
+    }
+
+    void comparesTheThreeResults()
+    {
+        child<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(2);
+        auto *list = child<QListWidget>(dialog, "list_ConnObjs");
+        auto *distance = child<QPushButton>(dialog, "btn_ComputeGraphDistance");
+        auto *text = child<QPlainTextEdit>(dialog, "plain_GraphResults");
+        list->clearSelection();
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setSelected(true);
+        QVERIFY(distance->isEnabled());
+
+        QTest::mouseClick(distance, Qt::LeftButton);
+        QStringList lines = text->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY(lines.contains(QStringLiteral("Group matrix sizes do not match. They will be padded with zeros.")));
+        QVERIFY(lines.contains(QStringLiteral("Will full the full-weighted connectivity matrices.")));
+        QVERIFY(lines.contains(QStringLiteral("Computing distance score...")));
+        const int table = lines.indexOf(QStringLiteral("Computing distance score...")) + 1;
+        for (int i = 0; i < 3; ++i) {
+            const QStringList cells = lines.value(table + i).split(QLatin1Char('\t'));
+            QCOMPARE(cells.size(), 4); // each line ends in a tab
+            if (i < 2)
+                QCOMPARE(cells[i].toDouble(), 0.0);
+            for (int j = 0; j < i; ++j)
+                QCOMPARE(cells[j], QStringLiteral("0"));
+        }
+        // sub-01 and sub-02 differ; sub-03 holds the empty region, whose NaN
+        // correlations make every distance to it NaN.
+        QVERIFY(lines.value(table).split(QLatin1Char('\t')).value(1).toDouble() > 0.0);
+        QCOMPARE(lines.value(table).split(QLatin1Char('\t')).value(2), QStringLiteral("nan"));
+        QCOMPARE(lines.value(table + 1).split(QLatin1Char('\t')).value(2), QStringLiteral("nan"));
+        QCOMPARE(lines.value(table + 2).split(QLatin1Char('\t')).value(2), QStringLiteral("nan"));
+
+        QTest::mouseClick(child<QCheckBox>(dialog, "cbox_grp_useFilteredMatrix"), Qt::LeftButton);
+        text->clear();
+        QTest::mouseClick(distance, Qt::LeftButton);
+        lines = text->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY(lines.contains(QStringLiteral("Will use the MST-filtered connectivity matrices.")));
+        QVERIFY(lines.contains(QStringLiteral("Computing distance score...")));
+    }
+
+    void cleanupTestCase()
+    {
+        for (const auto &w : resultWindows)
+            if (w)
+                w->close();
+        if (dialog)
+            dialog->close();
+        QCoreApplication::processEvents();
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
