@@ -1,0 +1,301 @@
+// The batch tool against the main dialog on the demo dataset: for the same
+// choices, the tool's files equal the dialog's dump files byte for byte, whole
+// run and per interval, and its group table equals the dialog's text table.
+
+#include <QAbstractButton>
+
+#include "batchfixture.h"
+#include "support/scriptedprompts.h"
+
+#include "corvana/host.h"
+#include "data/subject.h"
+#include "dialog/weftmap.h"
+#include "engine/connectivityobject.h"
+#include "engine/graphlibrary.h"
+#include "plugin/hostapi.h"
+#include "plugin/settings.h"
+#include "plugin/weftmap_plugin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace batchfixture;
+
+namespace {
+
+// One subject's choices, made in the dialog and written into the study.
+struct Choice
+{
+    QString name;
+    bool useProtocol = false;
+    bool explicitPrt = false;  // pick task.prt instead of the VTC's link
+    QVector<int> seeds;        // selected in this order in "Select VOIs"
+    const char *measure = "rbtn_Correlation";
+    const char *values = "rbtn_AbsoluteMtx";
+    bool mst = true;
+};
+
+const QVector<Choice> Choices{
+    {"sub-01", true, false, {0, 1, 2, 3, 4, 5, 6, 7}, "rbtn_Correlation", "rbtn_AbsoluteMtx", true},
+    {"sub-02", true, true, {0, 1, 4, 5}, "rbtn_PartialCorrelation", "rbtn_PositiveMtx", true},
+    {"sub-03", false, false, {2, 3, 6, 7, 4}, "rbtn_Correlation", "rbtn_NegativeMtx", false},
+};
+
+const QStringList Features{"degree", "strength", "clustering_coeff", "local_efficiency",
+                           "global_efficiency", "eigenvector_centrality", "nodal_ge"};
+
+QString measureName(const char *button)
+{
+    return QLatin1String(button) == QLatin1String("rbtn_Correlation") ? "correlation" : "partial_correlation";
+}
+
+QString valuesName(const char *button)
+{
+    const QLatin1String b(button);
+    return b == QLatin1String("rbtn_AbsoluteMtx") ? "absolute" : b == QLatin1String("rbtn_PositiveMtx") ? "positive" : "negative";
+}
+
+} // namespace
+
+class TestBatchDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void batchEqualsDialog();
+
+private:
+    template <typename T>
+    T *widget(const char *name) const
+    {
+        T *w = dialog->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qWarning("no widget %s", name);
+        return w;
+    }
+    void addSubject(const Choice &choice, int document);
+    void chooseAndCompute(const Choice &choice);
+
+    QTemporaryDir dir;
+    QString demo;
+    QString dumpDir;
+    Weftmap_Plugin plugin;
+    std::unique_ptr<ScriptedPrompts> script;
+    std::unique_ptr<Weftmap> dialog;
+};
+
+void TestBatchDialog::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    demo = dir.filePath("demo");
+    QString error;
+    QVERIFY2(corvana::writeDemoDataset(demo, &error), qPrintable(error));
+
+    QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+    {
+        QSettings ini(settingsFilePath(), QSettings::IniFormat);
+        ini.setValue("tessela/dump_all", true);
+        ini.setValue("tessela/dump_output_dir", dir.filePath("dumps"));
+    }
+    QDir().mkpath(dir.filePath("dumps"));
+
+    corvana::Host &host = corvana::Host::instance();
+    host.reset();
+    QVERIFY(hostapi::bindHostFunctions());
+    for (const Choice &choice : Choices)
+        QVERIFY2(host.openDocument(demo + "/" + choice.name + "/anat.vmr", &error), qPrintable(error));
+
+    script = std::make_unique<ScriptedPrompts>();
+    dialog = std::make_unique<Weftmap>();
+    dialog->setPlugin(&plugin);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    dumpDir = dir.filePath("dumps") + "/dump_" + startStamp();
+    QVERIFY(QFileInfo(dumpDir).isDir());
+}
+
+void TestBatchDialog::cleanupTestCase()
+{
+    dialog.reset();
+    script.reset();
+    QFile::remove(settingsFilePath());
+}
+
+void TestBatchDialog::addSubject(const Choice &choice, int document)
+{
+    widget<QAbstractButton>("cbox_UseProtocol")->setChecked(choice.useProtocol);
+    auto *table = widget<QTableView>("tbl_Subjects");
+    QAbstractItemModel *model = table->model();
+    QTest::mouseClick(widget<QPushButton>("btn_AddSubject"), Qt::LeftButton);
+    const int row = model->rowCount() - 1;
+    model->setData(model->index(row, 0), choice.name, Qt::EditRole);
+    const auto button = [&](int column) {
+        return qobject_cast<QPushButton *>(table->indexWidget(model->index(row, column)));
+    };
+    auto *vmr = qobject_cast<QComboBox *>(table->indexWidget(model->index(row, 1)));
+    QVERIFY(vmr);
+    const int item = vmr->findData(document);
+    QVERIFY(item > 0);
+    vmr->setCurrentIndex(item);
+
+    const QString folder = demo + "/" + choice.name + "/";
+    script->selectFile(folder + "func.vtc");
+    button(2)->click();
+    if (choice.explicitPrt) {
+        script->selectFile(folder + "task.prt");
+        button(4)->click();
+    }
+    script->selectFile(folder + "regions.voi");
+    button(3)->click();
+    QCOMPARE(script->pending(), 0);
+}
+
+void TestBatchDialog::chooseAndCompute(const Choice &choice)
+{
+    auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
+    profiles->setCurrentIndex(profiles->findText(choice.name));
+    const QVector<int> seeds = choice.seeds;
+    script->handle([seeds](QDialog &d) {
+        auto *list = d.findChild<QListWidget *>();
+        if (!list)
+            return int(QDialog::Rejected);
+        for (const int seed : seeds)
+            list->item(seed)->setSelected(true);
+        d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        return d.result();
+    });
+    widget<QPushButton>("btn_ConfigureVOIs")->click();
+    widget<QRadioButton>(choice.measure)->click();
+    widget<QRadioButton>(choice.values)->click();
+    if (widget<QCheckBox>("chkBox_ComputeMST")->isChecked() != choice.mst)
+        widget<QCheckBox>("chkBox_ComputeMST")->click();
+    widget<QAbstractButton>("cbox_UseProtocol")->setChecked(choice.useProtocol);
+    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+    for (const QString &file : QDir(dumpDir).entryList(QDir::Files))
+        QFile::remove(QDir(dumpDir).filePath(file));
+    QTest::mouseClick(widget<QPushButton>("btn_Compute"), Qt::LeftButton);
+}
+
+void TestBatchDialog::batchEqualsDialog()
+{
+    corvana::Host &host = corvana::Host::instance();
+    QVector<QMap<QString, QByteArray>> dumps;
+    QVector<QJsonObject> entries;
+    for (int i = 0; i < Choices.size(); ++i) {
+        const Choice &choice = Choices.at(i);
+        addSubject(choice, host.documentId(i));
+        chooseAndCompute(choice);
+        const QList<ConnectivityObject *> results =
+            dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(results.size(), i + 1);
+        dumps.append(tree(dumpDir));
+
+        // The study gives the seeds in the order the dialog stored them.
+        QJsonArray seeds;
+        for (const int seed : results.last()->subject()->seeds())
+            seeds.append(seed);
+        QJsonObject entry = subjectEntry(choice.name);
+        if (choice.explicitPrt)
+            entry.insert("prt", choice.name + "/task.prt");
+        entry.insert("seeds", seeds);
+        entry.insert("measure", measureName(choice.measure));
+        entry.insert("values", valuesName(choice.values));
+        entry.insert("mst", choice.mst);
+        entry.insert("use_protocol", choice.useProtocol);
+        entries.append(entry);
+    }
+
+    auto *list = widget<QListWidget>("list_ConnObjs");
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setSelected(true);
+    QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
+    const QStringList text = widget<QPlainTextEdit>("plain_GraphResults")->toPlainText().split('\n');
+
+    QJsonArray subjects;
+    for (const QJsonObject &entry : entries)
+        subjects.append(entry);
+    const QString study = demo + "/study.json";
+    QVERIFY(writeJson(study, QJsonObject{{"subjects", subjects},
+                                         {"features", QJsonArray::fromStringList(Features)},
+                                         {"group", QJsonObject{{"distance", "spectral_euclidean"}}}}));
+    const QString out = dir.filePath("out");
+    const ToolRun run = runTool({"run", study, out});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+
+    const QList<ConnectivityObject *> results =
+        dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
+    for (int s = 0; s < Choices.size(); ++s) {
+        const Choice &choice = Choices.at(s);
+        const QString folder = out + "/" + choice.name + "/";
+        const QMap<QString, QByteArray> &dump = dumps.at(s);
+        const QJsonObject outputs = readJson(folder + "subject.json").value("outputs").toObject();
+        QVERIFY(!dump.value("connectivity_ts.csv").isEmpty());
+        QCOMPARE(readBytes(folder + "timeseries.csv"), dump.value("connectivity_ts.csv"));
+
+        const QJsonArray matrices = outputs.value("connectivity").toArray();
+        const QJsonArray trees = outputs.value("mst").toArray();
+        const int expected = choice.useProtocol ? 18 : 1; // the demo protocol has 18 intervals
+        QCOMPARE(matrices.size(), expected);
+        QCOMPARE(trees.size(), choice.mst ? expected : 0);
+        QCOMPARE(dump.size(), 1 + expected * (choice.mst ? 4 : 3));
+        for (int i = 0; i < expected; ++i) {
+            const QString name = matrices.at(i).toString();
+            QVERIFY(!dump.value(QStringLiteral("correlation_mtx_%1_treatment_pass_2.csv").arg(i)).isEmpty());
+            QVERIFY2(readBytes(folder + name) == dump.value(QStringLiteral("correlation_mtx_%1_treatment_pass_2.csv").arg(i)),
+                     qPrintable(choice.name + "/" + name));
+            if (choice.mst)
+                QVERIFY2(readBytes(folder + trees.at(i).toString())
+                             == dump.value(QStringLiteral("correlation_mtx_%1_mst.csv").arg(i)),
+                         qPrintable(choice.name + "/" + trees.at(i).toString()));
+        }
+        if (choice.useProtocol) {
+            QCOMPARE(matrices.at(0).toString(), QStringLiteral("connectivity_0_Rest.csv"));
+            QCOMPARE(matrices.at(1).toString(), QStringLiteral("connectivity_1_Cue.csv"));
+            QCOMPARE(matrices.at(2).toString(), QStringLiteral("connectivity_2_Motor.csv"));
+        } else {
+            QCOMPARE(matrices.at(0).toString(), QStringLiteral("connectivity.csv"));
+        }
+
+        // Feature files hold the graph library's values on the dialog's own result.
+        const QVector<Eigen::MatrixXf> dialogMatrices = results.at(s)->matrices();
+        const QList<QByteArray> degree = readBytes(folder + "features/degree.csv").split('\n');
+        QCOMPARE(degree.size(), 1 + choice.seeds.size() + 1);
+        for (int i = 0; i < expected; ++i) {
+            const Eigen::VectorXf values = tessela::degree(dialogMatrices.at(i));
+            for (int node = 0; node < choice.seeds.size(); ++node)
+                QCOMPARE(degree.at(1 + node).split(',').at(1 + i),
+                         QByteArray::fromStdString(tessela::csv::formatValue(values(node))));
+        }
+        const QList<QByteArray> global = readBytes(folder + "features/global_efficiency.csv").split('\n');
+        QCOMPARE(global.at(1).split(',').at(1),
+                 QByteArray::fromStdString(tessela::csv::formatValue(tessela::global_efficiency(dialogMatrices.at(0)))));
+    }
+
+    // The dialog's table: the lines after "Computing distance score...", tab-separated.
+    const int start = text.indexOf("Computing distance score...") + 1;
+    QVERIFY(start > 0);
+    const QList<QByteArray> csv = readBytes(out + "/group-distances.csv").split('\n');
+    QCOMPARE(csv.at(0), QByteArray("sub-01,sub-02,sub-03"));
+    for (int i = 0; i < Choices.size(); ++i) {
+        QString row = text.at(start + i);
+        QVERIFY(row.endsWith('\t'));
+        row.chop(1);
+        QCOMPARE(QString::fromUtf8(csv.at(1 + i)).split(','), row.split('\t'));
+    }
+    QVERIFY(text.contains("Group matrix sizes do not match. They will be padded with zeros."));
+    QVERIFY(run.all().contains("Group matrix sizes do not match"));
+}
+
+QTEST_MAIN(TestBatchDialog)
+#include "tst_batch_dialog.moc"
