@@ -1,0 +1,209 @@
+// CSV exports of the results dialog whose file names come from the user's
+// region and condition names, and export folders that cannot be written.
+// The names themselves (separators, refused characters) are tested in
+// tests/results; here: what reaches the disk and what the user is told.
+
+#include "data/protocol.h"
+#include "data/subject.h"
+#include "engine/connectivityobject.h"
+#include "results/connectivityobjectui.h"
+#include "support/scriptedprompts.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+std::shared_ptr<Subject> subjectWithRegions(const QStringList &names, const QStringList &conditions)
+{
+    auto s = std::make_shared<Subject>();
+    s->setName(QStringLiteral("S"));
+    s->setVoiNames(names);
+    QVector<Eigen::MatrixXf> series;
+    for (int i = 0; i < names.size(); ++i)
+        series.append(Eigen::MatrixXf::Constant(2, 4, float(i + 1)));
+    s->setTimeSeries(series);
+    if (!conditions.isEmpty()) {
+        Protocol p;
+        p.timeResolution = 1;
+        p.conditionCount = conditions.size();
+        for (int i = 0; i < conditions.size(); ++i) {
+            Condition c;
+            c.name = conditions.at(i);
+            c.index = i;
+            c.intervals = {qMakePair(1 + 2 * i, 2 + 2 * i)};
+            c.intervalCount = 1;
+            p.addCondition(c);
+        }
+        s->setProtocol(p);
+        s->setHasProtocol(true);
+        s->setUseProtocol(true);
+    }
+    s->setComputed(true);
+    return s;
+}
+
+std::unique_ptr<ConnectivityObject> resultOf(std::shared_ptr<Subject> s, int matrices)
+{
+    auto r = std::make_unique<ConnectivityObject>(s->name());
+    const int n = s->voiNames().size();
+    r->setSubject(std::move(s));
+    r->setMatrices(QVector<Eigen::MatrixXf>(matrices, Eigen::MatrixXf::Identity(n, n)));
+    return r;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+void press(ConnectivityObjectUI &dialog, const char *name)
+{
+    dialog.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(4);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *button = dialog.findChild<QPushButton *>(QString::fromLatin1(name));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Presses an export button, answers its file dialog with file and returns the
+// number of message boxes that followed (each is dismissed).
+int exportTo(ConnectivityObjectUI &dialog, const char *button, const QString &file)
+{
+    ScriptedPrompts prompts;
+    prompts.selectFile(file);
+    press(dialog, button);
+    int boxes = 0;
+    for (const ScriptedPrompts::Seen &seen : prompts.seen())
+        boxes += seen.className == QLatin1String("QMessageBox") ? 1 : 0;
+    return boxes;
+}
+
+} // namespace
+
+class TestBadInputExports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+    }
+
+    void missingFolder_data();
+    void missingFolder();
+    void longAndNonLatinNames_data();
+    void longAndNonLatinNames();
+    void regionNamesThatMeetInOneFile_data();
+    void regionNamesThatMeetInOneFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> tmp;
+};
+
+void TestBadInputExports::missingFolder_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("perInterval");
+    QTest::newRow("time series") << "btn_exportFMRITS" << false;
+    QTest::newRow("whole-run matrix") << "btn_exportConnectivityMatrix" << false;
+    QTest::newRow("per-interval matrices") << "btn_exportConnectivityMatrix" << true;
+}
+
+// We run as root, so a folder that does not exist stands for one that cannot be written.
+void TestBadInputExports::missingFolder()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, perInterval);
+
+    auto s = subjectWithRegions({QStringLiteral("V1"), QStringLiteral("V2")},
+                                perInterval ? QStringList{"Rest", "Task"} : QStringList());
+    auto r = resultOf(s, perInterval ? 2 : 1);
+    ConnectivityObjectUI dialog(r.get());
+    const int boxes = exportTo(dialog, button.toLatin1().constData(),
+                               tmp->filePath(QStringLiteral("gone/run1.csv")));
+
+    QVERIFY(!QFileInfo::exists(tmp->filePath(QStringLiteral("gone"))));
+    QVERIFY(filesIn(tmp->path()).isEmpty());
+    // Fault (results/connectivityobjectui.cpp data_exportTimeseries and
+    // data_exportConnectivityMatrix): the result of tessela::to_csv is ignored,
+    // so an export that writes nothing looks like one that worked.
+    QEXPECT_FAIL("", "a failed export is not reported", Continue);
+    QCOMPARE(boxes, 1);
+}
+
+void TestBadInputExports::longAndNonLatinNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Cyrillic") << QStringLiteral("\u041f\u043e\u043a\u043e\u0439");
+    QTest::newRow("CJK and Greek") << QStringLiteral("\u8111\u533a \u03b1\u03b2");
+    QTest::newRow("300 Latin letters") << QString(300, QLatin1Char('a'));
+    QTest::newRow("300 Cyrillic letters") << QString(300, QChar(0x0416));
+}
+
+// One odd name among good ones: the good ones are written whatever happens to it.
+void TestBadInputExports::longAndNonLatinNames()
+{
+    QFETCH(QString, name);
+    const bool tooLong = name.toUtf8().size() > 200;
+
+    auto s = subjectWithRegions({QStringLiteral("V1"), name, QStringLiteral("V3")},
+                                {QStringLiteral("Rest"), name, QStringLiteral("Task")});
+    auto r = resultOf(s, 3);
+    ConnectivityObjectUI dialog(r.get());
+    const int boxes = exportTo(dialog, "btn_exportFMRITS", tmp->filePath(QStringLiteral("ts.csv")))
+                      + exportTo(dialog, "btn_exportConnectivityMatrix", tmp->filePath(QStringLiteral("m.csv")));
+
+    const QStringList files = filesIn(tmp->path());
+    for (const char *good : {"ts_V1.csv", "ts_V3.csv", "m_0_Rest.csv", "m_2_Task.csv"})
+        QVERIFY2(files.contains(QString::fromLatin1(good)), qPrintable(files.join(QLatin1Char(' '))));
+    if (!tooLong) {
+        QVERIFY(files.contains(QStringLiteral("ts_") + name + QStringLiteral(".csv")));
+        QVERIFY(files.contains(QStringLiteral("m_1_") + name + QStringLiteral(".csv")));
+        QCOMPARE(boxes, 0);
+        return;
+    }
+    // Fault (results/exportnames.cpp timeSeriesFile and intervalMatrixFile): a
+    // name longer than the file system allows (255 bytes) is not shortened, the
+    // write fails and nobody is told.
+    QEXPECT_FAIL("", "a file name over 255 bytes is neither shortened nor reported", Continue);
+    QCOMPARE(files.size() + boxes, 6);
+}
+
+void TestBadInputExports::regionNamesThatMeetInOneFile_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("the same name twice") << QStringList{"M1", "M1"};
+    QTest::newRow("equal once made safe") << QStringList{"L/M1", "L_M1", "L:M1"};
+}
+
+// The VOI format allows equal region names; every region's time courses must
+// still reach the disk.
+void TestBadInputExports::regionNamesThatMeetInOneFile()
+{
+    QFETCH(QStringList, names);
+
+    auto s = subjectWithRegions(names, {});
+    auto r = resultOf(s, 1);
+    ConnectivityObjectUI dialog(r.get());
+    exportTo(dialog, "btn_exportFMRITS", tmp->filePath(QStringLiteral("ts.csv")));
+
+    const QStringList files = filesIn(tmp->path());
+    QVERIFY(!files.isEmpty());
+    // Fault (results/connectivityobjectui.cpp data_exportTimeseries with
+    // results/exportnames.cpp timeSeriesFile): the later region silently
+    // overwrites the earlier one's file.
+    QEXPECT_FAIL("", "regions whose names meet in one file name overwrite each other", Continue);
+    QCOMPARE(files.size(), names.size());
+}
+
+QTEST_MAIN(TestBadInputExports)
+#include "tst_badinput_exports.moc"
