@@ -9,10 +9,12 @@
 #include "results/graphfeaturesmodel.h"
 #include "results/intervaltable.h"
 #include "results/nodesmodel.h"
-#include "results/standins.h"
 #include "tessela/tessela.h"
+#include "views/circular/circularplot.h"
+#include "views/circular/circularplotwidget.h"
 #include "views/lineplot/lineplot.h"
 #include "views/lineplot/timeserieslineplot.h"
+#include "views/matrix/viewmatrix.h"
 #include "widgets/spanslider.h"
 
 #include <QCheckBox>
@@ -268,7 +270,7 @@ void ConnectivityObjectUI::plotConnectivityMatrix(bool)
     if (!resultObject)
         return;
 
-    viewMatrix = new standin::ViewMatrix(this);
+    viewMatrix = new ViewMatrix(this);
     viewMatrix->setAttribute(Qt::WA_DeleteOnClose, false);
     const QStringList labels = seedLabels(resultObject);
     if (usesProtocol(resultObject)) {
@@ -295,12 +297,12 @@ void ConnectivityObjectUI::plotCircular(bool)
         return;
     ui->groupbox_CircularPlot->setEnabled(true);
     if (!circPlot) {
-        circPlot = new standin::CircularPlot(this);
+        circPlot = new CircularPlot(this);
         circPlot->setAttribute(Qt::WA_DeleteOnClose, false);
-        connect(circPlot, &standin::CircularPlot::closingWindow, this,
+        connect(circPlot, &CircularPlot::closingWindow, this,
                 &ConnectivityObjectUI::circularPlot_disableOptions);
         connect(ui->widget_CircPlot_Spanner, &SpanSlider::spanChanged, circPlot,
-                &standin::CircularPlot::displayRangeChanged);
+                &CircularPlot::displayRangeChanged);
         connect(ui->widget_CircPlot_Spanner, &SpanSlider::spanChanged, this,
                 &ConnectivityObjectUI::circularPlot_displayRangeChanged);
         circPlot->loadNodeNames();
@@ -324,37 +326,37 @@ void ConnectivityObjectUI::circularPlot_displayRangeChanged(int l, int u)
 void ConnectivityObjectUI::circularPlot_toggleLabels(bool state)
 {
     if (circPlot)
-        circPlot->plotWidget()->toggleLabels(state);
+        circPlot->widget()->toggleLabels(state);
 }
 
 void ConnectivityObjectUI::circularPlot_setNodesSize(int value)
 {
     if (circPlot)
-        circPlot->plotWidget()->setNodesSize(value);
+        circPlot->widget()->setNodesSize(value);
 }
 
 void ConnectivityObjectUI::circularPlot_toggleUseWeights(bool state)
 {
     if (circPlot)
-        circPlot->plotWidget()->toggleUseWeights(state);
+        circPlot->widget()->toggleUseWeights(state);
 }
 
 void ConnectivityObjectUI::circularPlot_thicknessMultiplierChanged(double value)
 {
     if (circPlot)
-        circPlot->plotWidget()->setThicknessMultiplier(float(value));
+        circPlot->widget()->setThicknessMultiplier(float(value));
 }
 
 void ConnectivityObjectUI::circularPlot_setFixedThickness(double value)
 {
     if (circPlot)
-        circPlot->plotWidget()->setFixedThickness(float(value));
+        circPlot->widget()->setFixedThickness(float(value));
 }
 
 void ConnectivityObjectUI::circularPlot_toggleColorizeEdges(bool state)
 {
     if (circPlot)
-        circPlot->plotWidget()->toggleColorizeEdges(state);
+        circPlot->widget()->toggleColorizeEdges(state);
 }
 
 bool ConnectivityObjectUI::chooseExportBase(QString &base)

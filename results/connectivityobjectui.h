@@ -4,15 +4,11 @@
 
 #include <memory>
 
+class CircularPlot;
 class ConnectivityObject;
 class ConnectivityObjectUIForm;
 class GraphFeaturesModel;
-class NodesModel;
-
-namespace standin {
-class CircularPlot;
 class ViewMatrix;
-} // namespace standin
 
 // The per-result dialog: opens the matrix browser and the circular plot, tunes
 // the circular plot, computes and inspects graph features, exports CSV files.
@@ -55,6 +51,6 @@ private:
 
     std::unique_ptr<ConnectivityObjectUIForm> ui;
     ConnectivityObject *resultObject = nullptr;
-    standin::CircularPlot *circPlot = nullptr;
-    standin::ViewMatrix *viewMatrix = nullptr;
+    CircularPlot *circPlot = nullptr;
+    ViewMatrix *viewMatrix = nullptr;
 };

@@ -1,7 +1,13 @@
 #include "resultfixture.h"
 
 #include "results/connectivityobjectui.h"
+#include "views/circular/circularplot.h"
+#include "views/circular/circularplotwidget.h"
+#include "widgets/mygraphicssimpletextitem.h"
 #include "widgets/spanslider.h"
+
+#include <QScatterSeries>
+#include <QSplineSeries>
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -29,8 +35,13 @@ private slots:
     void metadataLabels();
     void nodesTabIsEmpty();
     void matrixBrowserOpensOnce();
+    void matrixBrowserIntervals_data();
+    void matrixBrowserIntervals();
+    void matrixBrowserKeepsChosenInterval();
     void circularPlotGroupFollowsWindow();
     void settingsWithoutPlotDoNothing();
+    void settingsReachThePlot();
+    void spanFiltersEdges();
     void spanReadout_data();
     void spanReadout();
     void closeDeletesDialogOpenedByResult();
@@ -200,6 +211,78 @@ void TestResultsDialog::matrixBrowserOpensOnce()
     QTRY_VERIFY(browser->isVisible());
 }
 
+void TestResultsDialog::matrixBrowserIntervals_data()
+{
+    QTest::addColumn<bool>("useProtocol");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("starts");
+    QTest::newRow("per interval") << true << QStringList{"Rest", "Task", "Rest"}
+                                  << QStringList{"1", "11", "21"};
+    // A protocol computed over the whole run gives the browser no intervals.
+    QTest::newRow("whole run") << false << QStringList() << QStringList();
+}
+
+void TestResultsDialog::matrixBrowserIntervals()
+{
+    QFETCH(bool, useProtocol);
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, starts);
+    const Protocol p = fixture::sequence({QStringLiteral("Rest"), QStringLiteral("Task"), QStringLiteral("Rest")});
+    QVector<Eigen::MatrixXf> matrices{fixture::weights(3)};
+    if (useProtocol)
+        matrices << fixture::weights(3, 0.5f) << fixture::weights(3, 0.25f);
+    auto r = fixture::result(fixture::subject(3, p, useProtocol), matrices);
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(child<QPushButton>(&dialog, "btn_PlotConnMtx"), Qt::LeftButton);
+    QWidget *browser = windowsNamed(&dialog, QStringLiteral("ViewMatrix")).value(0);
+    QVERIFY(browser);
+
+    QStringList seenCaptions;
+    QStringList seenStarts;
+    for (int i = 0; i < 3; ++i) {
+        if (auto *caption = browser->findChild<QLabel *>(QStringLiteral("lbl_ConditionName_%1").arg(i)))
+            seenCaptions << caption->text();
+        if (auto *start = browser->findChild<QLabel *>(QStringLiteral("lbl_ConditionStart_%1").arg(i)))
+            seenStarts << start->text();
+    }
+    QCOMPARE(seenCaptions, captions);
+    QCOMPARE(seenStarts, starts);
+}
+
+void TestResultsDialog::matrixBrowserKeepsChosenInterval()
+{
+    const Protocol p = fixture::sequence({QStringLiteral("Rest"), QStringLiteral("Task")});
+    auto r = fixture::result(fixture::subject(3, p, true),
+                             {fixture::weights(3), fixture::weights(3, 0.5f)});
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *button = child<QPushButton>(&dialog, "btn_PlotConnMtx");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QWidget *browser = windowsNamed(&dialog, QStringLiteral("ViewMatrix")).value(0);
+    QVERIFY(browser);
+    QVERIFY(QTest::qWaitForWindowExposed(browser));
+    auto *value = browser->findChild<QLabel *>(QStringLiteral("lbl_Value"));
+    QVERIFY(value);
+    const auto valueAt = [&]() {
+        QMetaObject::invokeMethod(browser, "pickValue", Q_ARG(int, 0), Q_ARG(int, 1));
+        return value->text();
+    };
+    const QString first = valueAt();
+
+    QTest::mouseClick(browser->findChild<QLabel *>(QStringLiteral("lbl_ConditionName_1")), Qt::LeftButton);
+    const QString second = valueAt();
+    QVERIFY(second != first);
+
+    browser->close();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(windowsNamed(&dialog, QStringLiteral("ViewMatrix")).size(), 1);
+    QTRY_VERIFY(browser->isVisible());
+    QCOMPARE(valueAt(), second);
+}
+
 void TestResultsDialog::circularPlotGroupFollowsWindow()
 {
     auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
@@ -241,6 +324,86 @@ void TestResultsDialog::settingsWithoutPlotDoNothing()
     QVERIFY(!child<QGroupBox>(&dialog, "groupbox_CircularPlot")->isEnabled());
     // The read-out follows the plot's range only once the plot exists.
     QCOMPARE(child<QLabel>(&dialog, "lbl_Spanner_Low")->text(), QStringLiteral("0.0"));
+}
+
+namespace {
+
+CircularPlotWidget *openCircularPlot(ConnectivityObjectUI &dialog)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return nullptr;
+    auto *button = dialog.findChild<QPushButton *>(QStringLiteral("btn_CircularPlotConnMtx"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *plot = dialog.findChild<CircularPlot *>(QString(), Qt::FindDirectChildrenOnly);
+    return plot ? plot->widget() : nullptr;
+}
+
+// Edge widths as the plot keeps them, keyed by the edge's value.
+QMap<double, double> penWidths(const CircularPlotWidget *plot)
+{
+    QMap<double, double> widths;
+    const QList<QtCharts::QSplineSeries *> edges = plot->edges();
+    for (const QtCharts::QSplineSeries *edge : edges)
+        widths.insert(edge->property("value").toDouble(), edge->property("pen-width").toDouble());
+    return widths;
+}
+
+} // namespace
+
+void TestResultsDialog::settingsReachThePlot()
+{
+    // A triangle with the weights 0.2, 0.4 and 0.6.
+    Eigen::MatrixXf m = Eigen::MatrixXf::Zero(3, 3);
+    m(0, 1) = m(1, 0) = 0.2f;
+    m(0, 2) = m(2, 0) = 0.4f;
+    m(1, 2) = m(2, 1) = 0.6f;
+    auto r = fixture::result(fixture::subject(3), {m});
+    ConnectivityObjectUI dialog(r.get());
+    CircularPlotWidget *plot = openCircularPlot(dialog);
+    QVERIFY(plot);
+    QCOMPARE(plot->edges().size(), 3);
+
+    child<QCheckBox>(&dialog, "chkBox_CircPlot_ShowLabels")->setChecked(false);
+    const QList<MyGraphicsSimpleTextItem *> labels = plot->labelItems();
+    QCOMPARE(labels.size(), 3);
+    for (const MyGraphicsSimpleTextItem *label : labels)
+        QVERIFY(!label->isVisible());
+
+    child<QSpinBox>(&dialog, "sBox_CircPlot_NodesSize")->setValue(20);
+    QCOMPARE(plot->nodeMarkers()->markerSize(), 20.0);
+
+    child<QDoubleSpinBox>(&dialog, "sBox_CircPlot_ThicknessMultiplier")->setValue(2.0);
+    QMap<double, double> widths = penWidths(plot);
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+        QCOMPARE(float(it.value()), float(2.0 * it.key()));
+
+    child<QCheckBox>(&dialog, "chkBox_CircPlot_ConnWeights")->setChecked(false);
+    child<QDoubleSpinBox>(&dialog, "dsBox_CircPlot_EdgesThickness")->setValue(3.0);
+    widths = penWidths(plot);
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+        QCOMPARE(it.value(), 3.0);
+}
+
+void TestResultsDialog::spanFiltersEdges()
+{
+    Eigen::MatrixXf m = Eigen::MatrixXf::Zero(3, 3);
+    m(0, 1) = m(1, 0) = 0.25f;
+    m(0, 2) = m(2, 0) = 0.375f;
+    m(1, 2) = m(2, 1) = 0.5f;
+    auto r = fixture::result(fixture::subject(3), {m});
+    ConnectivityObjectUI dialog(r.get());
+    CircularPlotWidget *plot = openCircularPlot(dialog);
+    QVERIFY(plot);
+
+    child<SpanSlider>(&dialog, "widget_CircPlot_Spanner")->setSpan(250, 500);
+    QStringList shown;
+    const QList<QtCharts::QSplineSeries *> edges = plot->edges();
+    for (const QtCharts::QSplineSeries *edge : edges) {
+        if (edge->isVisible())
+            shown << QString::number(edge->property("value").toDouble());
+    }
+    QCOMPARE(shown, QStringList{"0.375"});
 }
 
 void TestResultsDialog::spanReadout_data()
