@@ -17,7 +17,9 @@ function(weftmap_setup_warnings_and_sanitizers)
   elseif(MSVC)
     add_compile_options(/W4 /permissive-)
   endif()
-  add_compile_definitions(QT_NO_FOREACH QT_NO_CAST_FROM_BYTEARRAY)
+  # The debug log file shows an empty message context ("(:0, )") in every build
+  # type, not only where Qt leaves it out by default.
+  add_compile_definitions(QT_NO_FOREACH QT_NO_CAST_FROM_BYTEARRAY QT_NO_MESSAGELOGCONTEXT)
 endfunction()
 
 # The plug-in's subsystem libraries, in link order (later ones are used by earlier ones).
