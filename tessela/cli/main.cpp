@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kInputError = 2;
 
+// Padding beyond this would ask for gigabytes before the first eigenvalue.
+constexpr int kLargestPadding = 4096;
+
 const char *const kUsage =
     "usage: tessela FUNCTION MATRIX.csv\n"
     "       tessela spectral_euclidean A.csv B.csv M\n"
@@ -129,6 +132,8 @@ int main(int argc, char **argv)
         const auto parsed = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
         if (parsed.ec != std::errc() || parsed.ptr != sizeText.data() + sizeText.size() || size < 0)
             return fail("padding size '" + sizeText + "' is not a non-negative integer");
+        if (size > kLargestPadding)
+            return fail("padding size " + sizeText + " is larger than " + std::to_string(kLargestPadding));
         Eigen::MatrixXf a, b;
         if (!readMatrix(argv[2], a, message) || !readMatrix(argv[3], b, message))
             return fail(message);

@@ -98,6 +98,8 @@ void TestTesselaCli::inputErrors_data()
                                        << "tessela: absent.csv: cannot open file";
     QTest::newRow("padding not a number") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "two"}
                                           << "tessela: padding size 'two' is not a non-negative integer";
+    QTest::newRow("padding too large") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "100000"}
+                                       << "tessela: padding size 100000 is larger than 4096";
     QTest::newRow("no arguments") << QStringList{} << "tessela: no function given (see tessela --help)";
     QTest::newRow("missing matrix") << QStringList{"degree"} << "tessela: degree takes one matrix file (see tessela --help)";
 }
