@@ -16,6 +16,8 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QPushButton>
 #include <QTableView>
@@ -87,17 +89,24 @@ inline corvana::ProtocolData restTask()
     return p;
 }
 
-// The host with one 256^3 VMR open, the plug-in bound to it, no settings file,
-// and a shown main dialog whose prompts are scripted.
+// The host with one 256^3 VMR open, the plug-in bound to it, the given
+// settings file (none when empty), and a shown main dialog whose prompts are
+// scripted. "%DIR%" in the settings stands for the session's folder.
 class Session
 {
 public:
-    Session()
+    explicit Session(const QByteArray &ini = QByteArray())
     {
         corvana::Host &host = corvana::Host::instance();
         host.reset();
         QFile::remove(settingsFilePath());
-        bound = dir.isValid() && hostapi::bindHostFunctions()
+        bool written = true;
+        if (!ini.isEmpty()) {
+            QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+            written = corvana::writeBytes(settingsFilePath(),
+                                          QByteArray(ini).replace("%DIR%", QFile::encodeName(dir.path())));
+        }
+        bound = dir.isValid() && written && hostapi::bindHostFunctions()
                 && corvana::writeVmr(path("anat.vmr"), 256, 256, 256)
                 && host.openDocument(path("anat.vmr"));
         prompts = std::make_unique<ScriptedPrompts>();
@@ -111,6 +120,7 @@ public:
     {
         dialog.reset();
         prompts.reset();
+        QFile::remove(settingsFilePath());
     }
 
     bool ready() const { return bound; }

@@ -69,6 +69,8 @@ private slots:
     void protocolsTheHostAccepts();
     void namesInHostLogLines_data();
     void namesInHostLogLines();
+    void nonLatinNamesFromTheHost();
+    void dumpFolderVanishesBeforeComputing();
 };
 
 void TestBadInputHostFiles::badVtc_data()
@@ -333,6 +335,79 @@ void TestBadInputHostFiles::namesInHostLogLines()
             QVERIFY2(line.mid(leftOut.size()).startsWith(name.left(20)), qPrintable(line.left(40)));
     }
     QCOMPARE(checked, 2);
+}
+
+// The host hands out its texts as UTF-8, as it reads them from the files.
+void TestBadInputHostFiles::nonLatinNamesFromTheHost()
+{
+    const QString rest = QStringLiteral("\u041f\u043e\u043a\u043e\u0439");      // Cyrillic
+    const QString regionName = QStringLiteral("\u8111\u533a-\u00c4");          // CJK, A umlaut
+    const QString prtName = QStringLiteral("\u0394\u03bf\u03ba\u03b9\u03bc\u03ae.prt"); // Greek
+
+    Session s;
+    QVERIFY(s.ready());
+    corvana::ProtocolData protocol = restTask();
+    protocol.conditions[0].name = rest;
+    QVERIFY(corvana::writePrt(s.path(prtName), protocol));
+    QVERIFY(corvana::writeVtc(s.path("run.vtc"), smallVtc(prtName)));
+    corvana::VoiSet set = threeRegions();
+    set.regions[0].name = regionName;
+    QVERIFY(corvana::writeVoi(s.path("regions.voi"), set));
+    s.setUseProtocol(true);
+    const int row = s.addRow();
+    s.choose(row, VtcColumn, s.path("run.vtc"));
+    s.choose(row, VoiColumn, s.path("regions.voi"));
+    Subject &subject = subjectAt(s, row);
+    QVERIFY(subject.loaded());
+    QCOMPARE(subject.numberOfVois(true), 3);
+    QCOMPARE(subject.voiNames().value(0), regionName);
+
+    // Fault (data/subject.cpp buildProtocol and linkProtocol): condition names,
+    // the experiment name and the linked protocol's name are read as Latin-1,
+    // so every non-ASCII letter of them arrives garbled in the views, the
+    // tool tip and the exported file names.
+    QEXPECT_FAIL("", "condition names are read as Latin-1", Continue);
+    QCOMPARE(subject.protocol().startToName.value(1), rest);
+    QEXPECT_FAIL("", "the linked protocol's name is read as Latin-1", Continue);
+    QCOMPARE(s.button(row, PrtColumn)->toolTip(), prtName);
+    QCOMPARE(subject.protocol().startToName.value(11), QStringLiteral("Task"));
+}
+
+// The dump folder is checked when the dialog opens; if it goes later, the
+// result must still be made.
+void TestBadInputHostFiles::dumpFolderVanishesBeforeComputing()
+{
+    Session s("[tessela]\ndump_all=true\ndump_output_dir=%DIR%/dumps\n");
+    QVERIFY(QDir().mkpath(s.path("dumps")));
+    s.dialog.reset();
+    s.dialog = std::make_unique<Weftmap>();
+    s.dialog->setPlugin(&s.plugin);
+    s.dialog->show();
+    QVERIFY(s.ready());
+    QVERIFY(settings().dumpAll);
+    QVERIFY(settings().dumpDir.startsWith(s.path("dumps/dump_")));
+
+    QVERIFY(corvana::writeVtc(s.path("run.vtc"), smallVtc()));
+    QVERIFY(corvana::writeVoi(s.path("regions.voi"), threeRegions()));
+    const int row = s.addRow(QStringLiteral("S"));
+    s.choose(row, VtcColumn, s.path("run.vtc"));
+    s.choose(row, VoiColumn, s.path("regions.voi"));
+    QVERIFY(QDir(s.path("dumps")).removeRecursively());
+    corvana::Host::instance().clearLog();
+    s.selectProfile(QStringLiteral("S"));
+    QTest::mouseClick(s.find<QPushButton>("btn_Compute"), Qt::LeftButton);
+
+    const QList<ConnectivityObject *> results =
+        s.dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.first()->matrices().size(), 1);
+    QCOMPARE(s.find<QListWidget>("list_ConnObjs")->count(), 1);
+    QVERIFY(!QFileInfo::exists(s.path("dumps")));
+    // Fault (engine/connectivitycomputation.cpp DumpWriter::write): the result
+    // of tessela::to_csv is ignored, so dumps that were asked for and not
+    // written go unmentioned.
+    QEXPECT_FAIL("", "lost dump files are not reported", Continue);
+    QVERIFY(hasLineContaining(s.boxTexts() + Session::log(), QStringLiteral("dump")));
 }
 
 QTEST_MAIN(TestBadInputHostFiles)
