@@ -1,0 +1,143 @@
+// The whole demo study through weftmap-batch's core, in process: three
+// subjects, per interval (18 intervals) for two of them, all seven features
+// and the group table. Loading goes through the host one subject at a time;
+// the computation runs on `jobs` threads. The "x10" study lists the three demo
+// subjects ten times under different names, to show how the serial loading
+// and the parallel computation share the time.
+
+#include "tools/batch/studyrun.h"
+
+#include "corvana/host.h"
+#include "corvana/writers.h"
+#include "plugin/hostapi.h"
+#include "plugin/weftmap_plugin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Demo
+{
+    QTemporaryDir dir;
+    QString study;
+    QString bigStudy;
+    bool ok = false;
+};
+
+QJsonObject entry(const QString &name, const QString &folder, bool explicitPrt, bool perInterval)
+{
+    QJsonObject subject{{"name", name},
+                        {"vmr", folder + "/anat.vmr"},
+                        {"vtc", folder + "/func.vtc"},
+                        {"voi", folder + "/regions.voi"},
+                        {"use_protocol", perInterval}};
+    if (explicitPrt)
+        subject.insert("prt", folder + "/task.prt");
+    return subject;
+}
+
+bool writeStudy(const QString &path, int copies)
+{
+    QJsonArray subjects;
+    for (int c = 0; c < copies; ++c) {
+        const QString suffix = copies > 1 ? QStringLiteral("-%1").arg(c) : QString();
+        subjects.append(entry("sub-01" + suffix, "sub-01", false, true));
+        subjects.append(entry("sub-02" + suffix, "sub-02", true, true));
+        subjects.append(entry("sub-03" + suffix, "sub-03", false, false));
+    }
+    const QJsonObject study{
+        {"subjects", subjects},
+        {"seeds", QJsonArray{"L-M1", "R-M1", "L-V1", "R-V1", "PCC", "mPFC", "L-IPS", "R-IPS"}},
+        {"features", QJsonArray{"degree", "strength", "clustering_coeff", "local_efficiency", "global_efficiency",
+                                "eigenvector_centrality", "nodal_ge"}},
+        {"group", QJsonObject{{"distance", "spectral_euclidean"}}}};
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(study).toJson()) > 0;
+}
+
+Demo &demo()
+{
+    static Demo made;
+    static const bool written = [] {
+        made.study = made.dir.filePath("study.json");
+        made.bigStudy = made.dir.filePath("study-x10.json");
+        made.ok = made.dir.isValid() && corvana::writeDemoDataset(made.dir.path())
+                  && writeStudy(made.study, 1) && writeStudy(made.bigStudy, 10);
+        return made.ok;
+    }();
+    (void)written;
+    return made;
+}
+
+void runOnce(benchmark::State &state, const QString &study)
+{
+    Demo &d = demo();
+    if (!d.ok || !hostapi::bindHostFunctions()) {
+        state.SkipWithError("demo dataset or host binding failed");
+        return;
+    }
+    Weftmap_Plugin plugin;
+    batch::RunOptions options;
+    options.study = study;
+    options.outDir = d.dir.filePath("out");
+    options.jobs = int(state.range(0));
+    int failures = 0;
+    for (auto _ : state) {
+        const int status = batch::runStudy(options, &plugin, [](const QString &) {});
+        if (status != batch::Success)
+            ++failures;
+    }
+    if (failures > 0)
+        state.SkipWithError("the study failed");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_DemoStudy(benchmark::State &state)
+{
+    runOnce(state, demo().study);
+}
+
+void BM_DemoStudyX10(benchmark::State &state)
+{
+    runOnce(state, demo().bigStudy);
+}
+
+const int Cores = std::max(1, QThread::idealThreadCount());
+
+} // namespace
+
+BENCHMARK(BM_DemoStudy)->ArgName("jobs")->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemoStudyX10)->ArgName("jobs")->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The plug-in's debug lines would drown the table.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
