@@ -79,6 +79,7 @@ private slots:
     void penWidthsFollowValues_data();
     void penWidthsFollowValues();
     void hoverShowsTheValue();
+    void pointerOverEdgeAndLabel();
     void hoverOfNaNEdgeShowsNothing();
     void hoverOfMstEdgeFadesTheOthers();
     void hoverOfLabelIsolatesItsNode();
@@ -354,6 +355,42 @@ void TestCircularPlotWidget::hoverShowsTheValue()
     emit e->hovered(QPointF(), true);
     QVERIFY(!w.valueLabel()->isVisible());
     QCOMPARE(edgeWithValue(w, 0.75)->pen().color(), QColor(0, 0, 0, 30));
+}
+
+void TestCircularPlotWidget::pointerOverEdgeAndLabel()
+{
+    CircularPlotWidget w;
+    w.resize(660, 660);
+    w.setLabels({"a", "b", "c"});
+    w.plot(symmetric(3, {0.5f, 0.25f, 0.75f}), 0, sliceInfo());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSplineSeries *e = edgeWithValue(w, 0.75);
+    QVERIFY(e);
+    // Onto the middle of the edge, as the chart draws it.
+    const QPointF inChart = w.chart()->mapToPosition(e->at(1));
+    const QPoint onEdge = w.mapFromScene(w.chart()->mapToScene(inChart));
+    QTest::mouseMove(w.viewport(), onEdge + QPoint(0, -30));
+    QTest::mouseMove(w.viewport(), onEdge);
+    QTRY_VERIFY(w.valueLabel()->isVisible());
+    QCOMPARE(w.valueLabel()->text(), QStringLiteral("0.75"));
+    QTest::mouseMove(w.viewport(), QPoint(5, 5));
+    QTRY_VERIFY(!w.valueLabel()->isVisible());
+
+    // Onto a node label: only that node's edges stay.
+    MyGraphicsSimpleTextItem *label = w.labelItems().first();
+    const int k = label->property("index").toInt();
+    const QPoint onLabel = w.mapFromScene(label->mapToScene(label->boundingRect().center()));
+    QTest::mouseMove(w.viewport(), onLabel);
+    QTRY_VERIFY(label->isHovered());
+    for (const QSplineSeries *edge : w.edges()) {
+        const bool touches = edge->property("emitting-from").toInt() == k || edge->property("emitting-to").toInt() == k;
+        QCOMPARE(edge->isVisible(), touches);
+    }
+    QTest::mouseMove(w.viewport(), QPoint(5, 5));
+    QTRY_VERIFY(!label->isHovered());
+    for (const QSplineSeries *edge : w.edges())
+        QVERIFY(edge->isVisible());
 }
 
 void TestCircularPlotWidget::hoverOfNaNEdgeShowsNothing()
