@@ -9,6 +9,11 @@
 #include <corvana/writers.h>
 
 #include <QAbstractItemModel>
+#include <QChart>
+#include <QGraphicsView>
+#include <QSlider>
+#include <QSplineSeries>
+#include <QTableWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -311,6 +317,146 @@ private slots:
         QCOMPARE(m1.first().size(), 240); // volumes
         const auto empty = readCsv(work.filePath(QStringLiteral("ts02_Empty (empty).csv")));
         QCOMPARE(empty.size(), 1);
+    }
+
+    void matrixBrowserStepsThroughIntervals()
+    {
+        QWidget *results = resultWindows[0];
+        QTest::mouseClick(child<QPushButton>(results, "btn_PlotConnMtx"), Qt::LeftButton);
+        QWidget *browser = nullptr;
+        QTRY_VERIFY((browser = topLevel(QStringLiteral("ViewMatrix"))));
+        QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map"));
+        auto *table = child<QTableWidget>(browser, "tableMatrix");
+        QCOMPARE(table->rowCount(), 6);
+        QCOMPARE(table->columnCount(), 6);
+
+        // One clickable caption per interval; triggers (Cue) are listed but do nothing.
+        QList<QLabel *> rows;
+        for (QLabel *label : browser->findChildren<QLabel *>())
+            if (label->property("row").isValid() && !label->text().isEmpty())
+                rows << label;
+        std::sort(rows.begin(), rows.end(),
+                  [](QLabel *a, QLabel *b) { return a->property("row").toInt() < b->property("row").toInt(); });
+        QVERIFY(rows.size() >= 12);
+        QStringList seen;
+        for (QLabel *label : rows) {
+            // Cells are painted by value colour; a different matrix shows other colours.
+            auto colours = [&] {
+                QString text;
+                for (int r = 0; r < table->rowCount(); ++r)
+                    for (int c = 0; c < table->columnCount(); ++c)
+                        text += table->item(r, c)->background().color().name();
+                return text;
+            };
+            const QString before = colours();
+            QTest::mouseClick(label, Qt::LeftButton);
+            const QString after = colours();
+            if (label->text().contains(QStringLiteral("Trigger")))
+                QCOMPARE(after, before);
+            seen << after;
+        }
+        seen.removeDuplicates();
+        QVERIFY(seen.size() > 5); // the intervals hold different matrices
+        browser->close();
+        QVERIFY(!browser->isVisible());
+    }
+
+    void circularPlotStepsAndHovers()
+    {
+        QWidget *results = resultWindows[0];
+        QTest::mouseClick(child<QPushButton>(results, "btn_CircularPlotConnMtx"), Qt::LeftButton);
+        QWidget *window = nullptr;
+        QTRY_VERIFY((window = topLevel(QStringLiteral("CircularPlotWindow"))));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *view = child<QGraphicsView>(window, "circularPlotWidget");
+        auto *slider = child<QSlider>(window, "hSlider_Conditions");
+        QVERIFY(slider->isVisible());
+        QVERIFY(slider->maximum() > slider->minimum());
+
+        auto edges = [&] {
+            QList<QtCharts::QSplineSeries *> found;
+            for (QGraphicsItem *item : view->scene()->items())
+                if (auto *chart = dynamic_cast<QtCharts::QChart *>(item))
+                    for (QtCharts::QAbstractSeries *series : chart->series())
+                        if (auto *edge = qobject_cast<QtCharts::QSplineSeries *>(series))
+                            found << edge;
+            return found;
+        };
+        QTRY_VERIFY(!edges().isEmpty());
+
+        // Step to the second interval the way a drag ends: the plot follows on release.
+        const auto firstEdges = edges();
+        slider->setSliderDown(true);
+        slider->setValue(slider->minimum() + 2); // the second is a Cue trigger: no edges
+        slider->setSliderDown(false);
+        QTRY_VERIFY(edges() != firstEdges);
+
+        // Hover the middle of one edge: the others fade, and come back on leaving.
+        QtCharts::QSplineSeries *edge = nullptr;
+        for (auto *e : edges())
+            if (e->isVisible() && e->count() >= 3)
+                edge = e;
+        QVERIFY(edge);
+        QtCharts::QChart *chart = edge->chart();
+        const QPointF middle = chart->mapToPosition(edge->at(edge->count() / 2), edge);
+        const QPoint at = view->mapFromScene(chart->mapToScene(middle));
+        auto moveTo = [&](QPoint p) {
+            // What the window system delivers for a pointer moving without buttons.
+            QMouseEvent move(QEvent::MouseMove, p, view->viewport()->mapToGlobal(p), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &move);
+        };
+        moveTo(at - QPoint(1, 1));
+        moveTo(at);
+        auto fadedCount = [&] {
+            int faded = 0;
+            for (auto *e : edges())
+                if (e != edge && e->pen().color().alpha() == 10)
+                    ++faded;
+            return faded;
+        };
+        QTRY_VERIFY(fadedCount() > 0);
+        moveTo(QPoint(2, 2));
+        QTRY_COMPARE(fadedCount(), 0);
+        window->close();
+    }
+
+    void graphFeaturesAreComputedAndInspected()
+    {
+        QWidget *results = resultWindows[1];
+        auto *features = child<QTableView>(results, "tblView_GraphFeatures");
+        QAbstractItemModel *model = features->model();
+        QVERIFY(model->rowCount() >= 7);
+        int plots = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QPushButton *compute = nullptr, *inspect = nullptr;
+            for (int column = 0; column < model->columnCount(); ++column) {
+                auto *button = qobject_cast<QPushButton *>(features->indexWidget(model->index(row, column)));
+                if (button && button->text() == QStringLiteral("compute"))
+                    compute = button;
+                if (button && button->text() == QStringLiteral("inspect"))
+                    inspect = button;
+            }
+            if (!compute)
+                continue; // a heading row of the catalogue
+            QTest::mouseClick(compute, Qt::LeftButton);
+            QVERIFY(answers.unanswered.isEmpty()); // four seeds: no size warning
+            if (inspect) {
+                QTRY_VERIFY(inspect->isEnabled());
+                const int before = QApplication::topLevelWidgets().size();
+                QTest::mouseClick(inspect, Qt::LeftButton);
+                QTRY_VERIFY(QApplication::topLevelWidgets().size() > before);
+                ++plots;
+            }
+        }
+        QVERIFY(plots >= 6);
+        int plotWindows = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Plot: "))) {
+                ++plotWindows;
+                w->close();
+            }
+        QVERIFY(plotWindows >= 6);
     }
 
     void comparesTheThreeResults()
