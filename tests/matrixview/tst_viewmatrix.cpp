@@ -69,7 +69,8 @@ private slots:
     void valueRange_data();
     void valueRange();
     void withoutResultDialogParent();
-    void picture();
+    void rendering_data();
+    void rendering();
 };
 
 void TestViewMatrix::form()
@@ -310,33 +311,63 @@ void TestViewMatrix::withoutResultDialogParent()
     QVERIFY(browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"))->scene()->items().isEmpty());
 }
 
-void TestViewMatrix::picture()
+void TestViewMatrix::rendering_data()
 {
-    // A 12-node result over three intervals, saved for a look by eye.
+    QTest::addColumn<int>("n");
+    QTest::newRow("12 nodes") << 12;
+    QTest::newRow("116 nodes") << 116;
+}
+
+void TestViewMatrix::rendering()
+{
+    QFETCH(int, n);
+
+    // Three intervals and a trigger; the picture is also saved for a look by eye.
     const Protocol protocol = makeProtocol({{QStringLiteral("Rest"), {{1, 10}, {31, 40}}},
                                             {QStringLiteral("Task"), {{11, 30}}},
                                             {QStringLiteral("Cue"), {{41, 41}}, true}});
     QVector<Eigen::MatrixXf> matrices;
     for (int k = 0; k < 4; ++k) {
-        Eigen::MatrixXf m(12, 12);
-        for (int r = 0; r < 12; ++r)
-            for (int c = 0; c < 12; ++c)
+        Eigen::MatrixXf m(n, n);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
                 m(r, c) = r == c ? 1.0f : float(std::sin(0.7 * (r + 1) * (c + 1) + k)) * 0.9f;
         matrices << m;
     }
     BrowserFixture f(matrices, &protocol);
     QStringList labels;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < n; ++i)
         labels << QStringLiteral("Region_%1").arg(i + 1);
     f.open(labels);
     f.browser->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.browser));
     auto *table = tableOf(f.browser);
     QTest::mouseMove(table->viewport(), table->visualItemRect(table->item(2, 3)).center());
-    QTRY_VERIFY(!f.browser->findChild<QLabel *>(QStringLiteral("lbl_Value"))->text().isEmpty());
+    QTRY_COMPARE(f.browser->findChild<QLabel *>(QStringLiteral("lbl_Value"))->text(),
+                 QString::number(double(matrices.at(0)(2, 3)), 'g', 6));
 
-    const QString path = QStringLiteral(WEFTMAP_BINARY_DIR "/matrixview-browser.png");
-    QVERIFY(f.browser->grab().save(path));
+    const QImage shot = f.browser->grab().toImage();
+    QVERIFY(shot.save(QStringLiteral(WEFTMAP_BINARY_DIR "/matrixview-browser-%1.png").arg(n)));
+
+    const Eigen::MatrixXf &m = matrices.at(0);
+    auto pixelAt = [&](const QWidget *w, const QPoint &p) {
+        return shot.pixel(w->mapTo(f.browser, p));
+    };
+    // Table squares carry the element colours.
+    for (const QPoint &rc : {QPoint(0, 0), QPoint(2, 3), QPoint(5, 1), QPoint(11, 7)}) {
+        const QRect cell = table->visualItemRect(table->item(rc.x(), rc.y()));
+        QCOMPARE(pixelAt(table->viewport(), cell.center()), colorForValue(m(rc.x(), rc.y())).rgb());
+    }
+    // Overview: element (i, j) in column i, row j of the 245-pixel picture.
+    auto *view = f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
+    for (const QPoint &ij : {QPoint(0, 0), QPoint(3, 5), QPoint(11, 2)}) {
+        const QPoint at = view->mapFromScene(QPointF(10 * ij.x() + 5, 10 * ij.y() + 5));
+        QCOMPARE(pixelAt(view->viewport(), at), colorForValue(m(ij.x(), ij.y())).rgb());
+    }
+    // The legend's left swatch shows the maximum.
+    auto *swatch = f.browser->findChild<QLabel *>(QStringLiteral("lbl_LegendColor_0"));
+    QVERIFY(swatch->isVisible());
+    QCOMPARE(pixelAt(swatch, swatch->rect().center()), colorForValue(f.browser->maximum()).rgb());
 }
 
 QTEST_MAIN(TestViewMatrix)

@@ -166,6 +166,9 @@ void ViewMatrixForm::setupUi(QDialog *ViewMatrix)
     graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     graphicsView->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     graphicsView->setSceneRect(QRectF(0, 0, 250, 250));
+    // The view is taller than the group that holds it; starting the picture
+    // right under the group's title keeps as much of it in sight as possible.
+    graphicsView->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     verticalLayout_Overview->addWidget(graphicsView);
     verticalLayout_Right->addWidget(groupbox_Overview);
 
