@@ -368,7 +368,10 @@ void TestBatchRun::studyFileErrors_data()
     QTest::newRow("duplicate names") << QJsonDocument(twice).toJson() << QStringList{"subjects[1]", "duplicate"};
     QJsonObject clash{{"subjects", QJsonArray{subjectEntry("a/b"), subjectEntry("a_b")}}};
     QTest::newRow("same folder") << QJsonDocument(clash).toJson() << QStringList{"subjects[1]", "same output folder"};
-    QJsonObject group{{"subjects", QJsonArray{subjectEntry("s1")}}, {"group", QJsonObject{{"distance", "hamming"}}}};
+    QJsonObject group{{"subjects", QJsonArray{subjectEntry("s1"), subjectEntry("s2")}},
+                      {"group", QJsonObject{{"distance", "hamming"}}}};
+    QJsonObject alone{{"subjects", QJsonArray{subjectEntry("s1")}}, {"group", QJsonObject()}};
+    QTest::newRow("group of one") << QJsonDocument(alone).toJson() << QStringList{"\"group\"", "two subjects"};
     QTest::newRow("unknown distance") << QJsonDocument(group).toJson() << QStringList{"\"group\"", "spectral_euclidean"};
 }
 

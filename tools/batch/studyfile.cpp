@@ -332,6 +332,9 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         result.subjects.append(subject);
     }
 
+    if (result.group.requested && subjects.size() < 2)
+        problems.add(QStringLiteral("\"group\""), QStringLiteral("a comparison needs at least two subjects"));
+
     if (problems.count > 0)
         return false;
     *study = result;
