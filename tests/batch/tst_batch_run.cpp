@@ -5,6 +5,7 @@
 
 #include "engine/graphlibrary.h"
 #include "engine/measures.h"
+#include "tools/batch/outputs.h"
 #include "tools/batch/studyfile.h"
 
 #include <QCryptographicHash>
@@ -83,6 +84,8 @@ private slots:
     void studyFileErrors();
     void groupErrors();
     void usage();
+    void csvCells_data();
+    void csvCells();
 
 private:
     QString studyPath() const { return dir->filePath(QStringLiteral("study.json")); }
@@ -430,6 +433,26 @@ void TestBatchRun::usage()
     const ToolRun unknown = runTool({"run", studyPath(), out(), "--subject", "s9"});
     QCOMPARE(unknown.exitCode, 2);
     QVERIFY(unknown.all().contains("no subject named \"s9\""));
+}
+
+void TestBatchRun::csvCells_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("plain") << "L-M1" << "L-M1";
+    QTest::newRow("comma") << "left, motor" << "\"left, motor\"";
+    QTest::newRow("quote") << "the \"big\" one" << "\"the \"\"big\"\" one\"";
+    QTest::newRow("line break") << "a\nb" << "\"a\nb\"";
+    QTest::newRow("outer blank") << " A" << "\" A\"";
+    QTest::newRow("empty") << "" << "";
+}
+
+// Region and condition names come from the user's files and land in CSV headers.
+void TestBatchRun::csvCells()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    QCOMPARE(batch::csvField(text), cell);
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)
