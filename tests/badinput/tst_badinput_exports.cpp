@@ -7,6 +7,7 @@
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
 #include "results/connectivityobjectui.h"
+#include "views/lineplot/lineplot.h"
 #include "support/scriptedprompts.h"
 
 #include <QDir>
@@ -104,6 +105,8 @@ private slots:
     void longAndNonLatinNames();
     void regionNamesThatMeetInOneFile_data();
     void regionNamesThatMeetInOneFile();
+    void linePlotExportsToAMissingFolder_data();
+    void linePlotExportsToAMissingFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> tmp;
@@ -203,6 +206,35 @@ void TestBadInputExports::regionNamesThatMeetInOneFile()
     // overwrites the earlier one's file.
     QEXPECT_FAIL("", "regions whose names meet in one file name overwrite each other", Continue);
     QCOMPARE(files.size(), names.size());
+}
+
+void TestBadInputExports::linePlotExportsToAMissingFolder_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::newRow("image") << true;
+    QTest::newRow("CSV") << false;
+}
+
+// Image and CSV exports of a plot fail silently by design; they must not
+// leave a half-written file or anything else behind.
+void TestBadInputExports::linePlotExportsToAMissingFolder()
+{
+    QFETCH(bool, image);
+    LinePlot plot(QStringLiteral("Degree"));
+    plot.createChart();
+    plot.addLineSeries({1.0f, 2.0f, 3.0f}, QStringLiteral("Rest"));
+    plot.setupAxes({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, true);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+
+    ScriptedPrompts prompts;
+    prompts.selectFile(tmp->filePath(QStringLiteral("gone/plot")));
+    if (image)
+        plot.saveImage();
+    else
+        plot.saveCSV();
+    QCOMPARE(prompts.seen().size(), 1);
+    QVERIFY(QDir(tmp->path()).isEmpty());
 }
 
 QTEST_MAIN(TestBadInputExports)
