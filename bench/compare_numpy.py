@@ -147,9 +147,9 @@ def ref_eigenvector(W):
 
 
 def ref_treatment(W):
-    X = W.copy()
-    np.fill_diagonal(X, 0)
-    return X
+    # In place, as the library does it (the timed matrix is a copy).
+    np.fill_diagonal(W, 0)
+    return W
 
 
 def ref_mst(W):
@@ -246,8 +246,9 @@ def check_values(build, folder):
         W = np.loadtxt(path, delimiter=",", dtype=np.float32)
         networkx_values = nx_reference(W)
         for name, ref in refs.items():
-            lib = run_tool(build, [name, path]).reshape(np.shape(ref(W)))
-            d_ref = float(np.max(np.abs(lib - ref(W))))
+            expected = ref(W.copy())
+            lib = run_tool(build, [name, path]).reshape(np.shape(expected))
+            d_ref = float(np.max(np.abs(lib - expected)))
             d_nx = (float(np.max(np.abs(lib.reshape(-1) - networkx_values[name].reshape(-1))))
                     if name in networkx_values else None)
             worst = max(worst, d_ref, d_nx or 0.0)
@@ -354,6 +355,9 @@ def main():
                     if name == "spectral_euclidean":
                         B = graphs[percent, n, 3]
                         t_ref = time_call(lambda: ref_spectral(W, B, n), args.min_time)
+                    elif name == "treatment":
+                        copy = W.copy()
+                        t_ref = time_call(lambda: ref(copy), args.min_time)
                     else:
                         t_ref = time_call(lambda: ref(W), args.min_time)
                     print(f"  {name:24s} {percent:4d}% {n:4d} {t_lib:11.1f} {t_ref:13.1f} {t_ref / t_lib:7.1f}")

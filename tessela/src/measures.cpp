@@ -70,6 +70,10 @@ void cubeRoots(const float *in, float *out, Eigen::Index count)
     }
 }
 
+// Below this share of connected pairs, clustering walks the edges instead of
+// forming the full matrix product.
+constexpr double kSparseShare = 0.3;
+
 // Below this many elementary steps (sum of k^3) threads cost more than they save.
 constexpr double kParallelWork = 2.0e6;
 
@@ -128,18 +132,35 @@ Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
         return c;
 
     // Onnela et al. (2005): C_i = sum_jh (w^_ij w^_jh w^_hi)^(1/3) / (k_i (k_i - 1)),
-    // w^ = w / max w. The numerator is the diagonal of R^3, R = w^^(1/3); R is
-    // symmetric, so only the lower triangle of R^2 is formed.
+    // w^ = w / max w. The numerator is the diagonal of R^3, R = w^^(1/3).
     const Eigen::MatrixXf scaled = A / largest;
     Eigen::MatrixXf root(n, n);
     cubeRoots(scaled.data(), root.data(), root.size());
-    Eigen::MatrixXf square = Eigen::MatrixXf::Zero(n, n);
-    square.selfadjointView<Eigen::Lower>().rankUpdate(root);
-    // sum_j R2(i, j) R(j, i) from the strict lower triangle: entry (i, j), i > j,
-    // counts for row i and, by symmetry, for row j (R has a zero diagonal).
-    const Eigen::MatrixXf lower = square.cwiseProduct(root).triangularView<Eigen::StrictlyLower>();
-    const Eigen::VectorXf cycles = lower.rowwise().sum() + lower.colwise().sum().transpose();
     const Eigen::VectorXf k = degree(W);
+    Eigen::VectorXf cycles = Eigen::VectorXf::Zero(n);
+    const double pairs = double(n) * double(n - 1) / 2.0;
+    if (k.sum() / 2.0 < kSparseShare * pairs) {
+        // Few edges: (R^3)_ii = sum over edges {i, j} of R_ij (R_j . R_i), one
+        // dot product per edge, shared by both ends.
+        for (Eigen::Index j = 1; j < n; ++j) {
+            for (Eigen::Index i = 0; i < j; ++i) {
+                const float r = root(i, j);
+                if (r > 0.0f) {
+                    const float paths = root.col(i).dot(root.col(j));
+                    cycles[i] += r * paths;
+                    cycles[j] += r * paths;
+                }
+            }
+        }
+    } else {
+        // R is symmetric, so only the lower triangle of R^2 is formed. Entry
+        // (i, j), i > j, of R^2 o R counts for row i and, by symmetry, for row j
+        // (R has a zero diagonal).
+        Eigen::MatrixXf square = Eigen::MatrixXf::Zero(n, n);
+        square.selfadjointView<Eigen::Lower>().rankUpdate(root);
+        const Eigen::MatrixXf lower = square.cwiseProduct(root).triangularView<Eigen::StrictlyLower>();
+        cycles = lower.rowwise().sum() + lower.colwise().sum().transpose();
+    }
     for (Eigen::Index i = 0; i < n; ++i) {
         if (k[i] >= 2.0f)
             c[i] = cycles[i] / (k[i] * (k[i] - 1.0f));
