@@ -177,6 +177,16 @@ void TestTesselaGraph::knownGraphs_data()
         << vec({(4.f / 3 + 4 + 1) / 3, (4.f / 3 + 2 + 4.f / 7) / 3, (4 + 2 + 0.8f) / 3, (1 + 4.f / 7 + 0.8f) / 3})
         << (4.f / 3 + 4 + 1 + 4.f / 3 + 2 + 4.f / 7 + 4 + 2 + 0.8f + 1 + 4.f / 7 + 0.8f) / 12;
 
+    // The same among eight isolated nodes: so few edges that clustering takes
+    // its edge-by-edge road.
+    QTest::newRow("triangle with tail, sparse")
+        << graph(12, {{0, 1, 1}, {1, 2, 2}, {0, 2, 4}, {0, 3, 1}})
+        << vec({3, 2, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0}) << vec({6, 3, 6, 1, 0, 0, 0, 0, 0, 0, 0, 0})
+        << vec({1.f / 6, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0}) << vec({2.f / 3, 4, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+        << vec({(4.f / 3 + 4 + 1) / 11, (4.f / 3 + 2 + 4.f / 7) / 11, (4 + 2 + 0.8f) / 11, (1 + 4.f / 7 + 0.8f) / 11,
+                0, 0, 0, 0, 0, 0, 0, 0})
+        << (4.f / 3 + 4 + 1 + 4.f / 3 + 2 + 4.f / 7 + 4 + 2 + 0.8f + 1 + 4.f / 7 + 0.8f) / 132;
+
     // Shortcut: 0-2 directly has length 2, through 1 only 1 + 0.25.
     QTest::newRow("shortcut through a neighbour")
         << graph(3, {{0, 1, 1}, {1, 2, 4}, {0, 2, 0.5f}}) << vec({2, 2, 2}) << vec({1.5f, 5, 4.5f})
