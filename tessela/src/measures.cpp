@@ -63,8 +63,14 @@ void cubeRoots(const float *in, float *out, Eigen::Index count)
         y = (2.0f * y + x / (y * y)) * (1.0f / 3.0f);
         out[i] = x > 0.0f ? y : 0.0f;
     }
+    // The first guess is too poor for subnormal numbers; they are rare, so
+    // first look for one without branching.
+    int subnormal = 0;
+    for (Eigen::Index i = 0; i < count; ++i)
+        subnormal |= int(in[i] > 0.0f) & int(in[i] < std::numeric_limits<float>::min());
+    if (!subnormal)
+        return;
     for (Eigen::Index i = 0; i < count; ++i) {
-        // The first guess is too poor for subnormal numbers.
         if (in[i] > 0.0f && in[i] < std::numeric_limits<float>::min())
             out[i] = std::cbrt(in[i]);
     }

@@ -118,6 +118,8 @@ class TestTesselaGraph : public QObject
 private slots:
     void knownGraphs_data();
     void knownGraphs();
+    void clusteringOfTriangles_data();
+    void clusteringOfTriangles();
     void invariants_data();
     void invariants();
     void badEntriesAreNoEdges_data();
@@ -223,6 +225,31 @@ void TestTesselaGraph::knownGraphs()
     COMPARE_VEC(tessela::local_efficiency(W), localEfficiency);
     COMPARE_VEC(tessela::nodal_global_efficiency(W), nodalEfficiency);
     COMPARE_VEC(vec({tessela::global_efficiency(W)}), vec({globalEfficiency}));
+}
+
+void TestTesselaGraph::clusteringOfTriangles_data()
+{
+    QTest::addColumn<float>("a");
+    QTest::addColumn<float>("b");
+    QTest::addColumn<float>("c");
+    QTest::newRow("powers of two") << 1.0f << 2.0f << 4.0f;
+    QTest::newRow("uneven") << 0.3f << 0.7f << 0.01f;
+    QTest::newRow("tiny ratio") << 1.0f << 1e-30f << 1.0f;
+    QTest::newRow("subnormal ratio") << 1.0f << 1e-39f << 1.0f;
+    QTest::newRow("all equal") << 0.5f << 0.5f << 0.5f;
+}
+
+void TestTesselaGraph::clusteringOfTriangles()
+{
+    // Every node of a triangle has C = (a b c)^(1/3) / max(a, b, c).
+    QFETCH(float, a);
+    QFETCH(float, b);
+    QFETCH(float, c);
+    const double top = std::max({double(a), double(b), double(c)});
+    const double expected = std::cbrt(double(a) / top) * std::cbrt(double(b) / top) * std::cbrt(double(c) / top);
+    const Eigen::VectorXf C = tessela::clustering_coeff(graph(3, {{0, 1, a}, {1, 2, b}, {0, 2, c}}));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(std::abs(C[i] - expected) <= 1e-6 * std::max(expected, 1e-30), qPrintable(QString::number(double(C[i]))));
 }
 
 void TestTesselaGraph::invariants_data()
