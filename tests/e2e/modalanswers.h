@@ -4,6 +4,7 @@
 // user would: whenever a modal window is up, the next scripted step acts on it.
 
 #include <QAbstractButton>
+#include <QDebug>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -68,6 +69,11 @@ private:
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
+        if (qEnvironmentVariableIsSet("E2E_TRACE") && modal != lastSeen) {
+            lastSeen = modal;
+            qInfo() << "modal" << (modal ? modal->metaObject()->className() : "none")
+                    << (modal ? modal->isVisible() : false) << QApplication::focusWidget();
+        }
         if (!modal || busy || !modal->isVisible())
             return;
         // A progress dialog is a busy indicator; it closes by itself.
@@ -89,4 +95,5 @@ private:
     QTimer timer;
     std::deque<Step> steps;
     bool busy = false;
+    QWidget *lastSeen = nullptr;
 };

@@ -3,12 +3,15 @@
 // Everything is driven through the widgets a user sees.
 
 #include "modalanswers.h"
+#include "mainwindow.h"
 
 #include <corvana/host.h>
 #include <corvana/pluginregistry.h>
 #include <corvana/writers.h>
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QMenuBar>
 #include <QChart>
 #include <QGraphicsView>
 #include <QSlider>
@@ -52,6 +55,18 @@ T *child(QWidget *parent, const char *name)
     return found;
 }
 
+// With WEFTMAP_SCREENSHOT_DIR set, each step leaves a picture of what the user
+// sees there (scripts/screenshots.sh runs this test under Xvfb for the docs).
+void snap(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("WEFTMAP_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !window)
+        return;
+    QDir().mkpath(dir);
+    QCoreApplication::processEvents();
+    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // Reads a CSV matrix written by the plug-in.
 QVector<QVector<double>> readCsv(const QString &path)
 {
@@ -88,6 +103,7 @@ private:
     QString demo;
     corvana::Host &host = corvana::Host::instance();
     corvana::PluginRegistry registry;
+    std::unique_ptr<MainWindow> hostWindow;
     ModalAnswers answers;
     QPointer<QWidget> dialog;
     QList<QPointer<QWidget>> resultWindows; // in computation order
@@ -155,18 +171,30 @@ private slots:
         QString error;
         QVERIFY2(corvana::writeDemoDataset(demo, &error), qPrintable(error));
         host.reset();
+        hostWindow = std::make_unique<MainWindow>(host);
         for (const SubjectFiles &s : subjects)
             QVERIFY(host.openDocument(file(s, "anat.vmr")));
-
         QVERIFY(registry.scan(QStringLiteral(WEFTMAP_PLUGIN_DIR)) >= 1);
         QVERIFY(registry.contains(QStringLiteral("Weftmap")));
-        QVERIFY(registry.run(QStringLiteral("Weftmap")));
+        hostWindow->setPlugins(&registry);
+        hostWindow->resize(1100, 800);
+        hostWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(hostWindow.get()));
+
+        // The user starts the plug-in from the host's Plugins menu.
+        QAction *start = nullptr;
+        for (QAction *action : hostWindow->menuBar()->findChildren<QAction *>())
+            if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Weftmap"))
+                start = action;
+        QVERIFY(start);
+        start->trigger();
         QVERIFY(host.logLines().contains(QStringLiteral("\n Starting Weftmap Plugin , using Tessela")));
         QVERIFY(host.logLines().contains(QStringLiteral("Executing plugin...")));
         dialog = topLevel(QStringLiteral("Weftmap"));
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Weftmap Plugin"));
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        snap(hostWindow.get(), QStringLiteral("1-host"));
     }
 
     void addsAndCompletesThreeSubjects()
@@ -211,6 +239,7 @@ private slots:
                                                 QStringLiteral("Select PRT"), QStringLiteral("Select VTC"),
                                                 QStringLiteral("Select VOI")}));
         QVERIFY(child<QWidget>(dialog, "tab_Connectivity")->isEnabled());
+        snap(dialog, QStringLiteral("2-data-tab"));
         auto *profiles = child<QComboBox>(dialog, "cBox_connectivityProfile");
         QCOMPARE(profiles->count(), 4);
         QCOMPARE(profiles->itemText(0), QStringLiteral("All"));
@@ -240,6 +269,8 @@ private slots:
                 });
                 clickAndAnswer(child<QPushButton>(dialog, "btn_ConfigureVOIs"));
             }
+            if (s.name == QStringLiteral("sub-01"))
+                snap(dialog, QStringLiteral("3-connectivity-tab"));
             auto *results = child<QListWidget>(dialog, "list_ConnObjs");
             const int before = results->count();
             auto *compute = child<QPushButton>(dialog, "btn_Compute");
@@ -260,6 +291,7 @@ private slots:
             QVERIFY(child<QLabel>(window, "lbl_VTC_filename")->text().contains(s.folder));
         }
         QVERIFY(child<QWidget>(dialog, "tab_Graphs")->isEnabled());
+        snap(resultWindows[0], QStringLiteral("5-results-dialog"));
     }
 
     void intervalMatricesFollowTheGroundTruth()
@@ -355,6 +387,7 @@ private slots:
                 QCOMPARE(after, before);
             seen << after;
         }
+        snap(browser, QStringLiteral("6-matrix-browser"));
         seen.removeDuplicates();
         QVERIFY(seen.size() > 5); // the intervals hold different matrices
         browser->close();
@@ -416,6 +449,7 @@ private slots:
             return faded;
         };
         QTRY_VERIFY(fadedCount() > 0);
+        snap(window, QStringLiteral("7-circular-plot-hover"));
         moveTo(QPoint(2, 2));
         QTRY_COMPARE(fadedCount(), 0);
         window->close();
@@ -453,7 +487,8 @@ private slots:
         int plotWindows = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Plot: "))) {
-                ++plotWindows;
+                if (++plotWindows == 2)
+                    snap(w, QStringLiteral("8-line-plot"));
                 w->close();
             }
         QVERIFY(plotWindows >= 6);
@@ -495,6 +530,7 @@ private slots:
         text->clear();
         QTest::mouseClick(distance, Qt::LeftButton);
         lines = text->toPlainText().split(QLatin1Char('\n'));
+        snap(dialog, QStringLiteral("4-group-analysis-tab"));
         QVERIFY(lines.contains(QStringLiteral("Will use the MST-filtered connectivity matrices.")));
         QVERIFY(lines.contains(QStringLiteral("Computing distance score...")));
     }
@@ -507,6 +543,7 @@ private slots:
         if (dialog)
             dialog->close();
         QCoreApplication::processEvents();
+        hostWindow.reset();
     }
 };
 
