@@ -14,7 +14,7 @@ namespace {
 
 // Products of centred time courses below this many multiply-adds are done on
 // the calling thread; above it, column blocks are shared out.
-constexpr double kParallelWork = 1.0e6;
+constexpr double kParallelWork = 4.0e6;
 
 #ifdef WEFTMAP_PRODUCTS_AVX2
 __attribute__((target("avx2,fma"))) inline float horizontalSum(__m256 v)

@@ -95,7 +95,7 @@ void TestMeasures::correlationMatchesPairwisePearson_data()
     QTest::newRow("10 x 240") << 10 << 240;
     QTest::newRow("odd sizes") << 7 << 37;
     QTest::newRow("fewer volumes than a vector") << 5 << 3;
-    QTest::newRow("shared between threads") << 60 << 301;
+    QTest::newRow("shared between threads") << 100 << 821;
 }
 
 void TestMeasures::correlationMatchesPairwisePearson()
