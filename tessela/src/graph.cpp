@@ -68,18 +68,13 @@ void shortestPaths(Eigen::MatrixXf &D)
     floydWarshall(D.data(), D.rows());
 }
 
-double inverseDistanceSum(const Eigen::MatrixXf &D)
+double inverseDistanceSum(Eigen::MatrixXf &D)
 {
-    const Eigen::Index n = D.rows();
+    // An infinite diagonal drops the pairs (i, i) from the sum without a branch.
+    D.diagonal().setConstant(kInf);
     double sum = 0.0;
-    for (Eigen::Index j = 0; j < n; ++j) {
-        float column = 0.0f;
-        for (Eigen::Index i = 0; i < n; ++i) {
-            if (i != j)
-                column += 1.0f / D(i, j); // 1/inf = 0 for unreachable pairs
-        }
-        sum += column;
-    }
+    for (Eigen::Index j = 0; j < D.cols(); ++j)
+        sum += D.col(j).array().inverse().sum(); // 1/inf = 0 for unreachable pairs
     return sum;
 }
 

@@ -29,7 +29,8 @@ Eigen::MatrixXf edgeLengths(const Eigen::MatrixXf &A);
 void shortestPaths(Eigen::MatrixXf &D);
 
 // Sum over ordered pairs i != j of 1/D(i, j); unreachable pairs add 0.
-double inverseDistanceSum(const Eigen::MatrixXf &D);
+// Overwrites the diagonal of D.
+double inverseDistanceSum(Eigen::MatrixXf &D);
 
 } // namespace detail
 } // namespace tessela

@@ -27,18 +27,17 @@ Eigen::VectorXf undefinedPerNode(const Eigen::MatrixXf &W)
     return Eigen::VectorXf::Constant(W.rows(), kNaN);
 }
 
-// Global efficiency of the subgraph of A induced by the given nodes.
-float inducedEfficiency(const Eigen::MatrixXf &A, const std::vector<Eigen::Index> &nodes,
+// Global efficiency of the subgraph induced by the given nodes, from the edge
+// lengths L of the whole graph.
+float inducedEfficiency(const Eigen::MatrixXf &L, const std::vector<Eigen::Index> &nodes,
                         Eigen::MatrixXf &scratch)
 {
     const Eigen::Index k = static_cast<Eigen::Index>(nodes.size());
     scratch.resize(k, k);
     for (Eigen::Index b = 0; b < k; ++b) {
-        for (Eigen::Index a = 0; a < k; ++a) {
-            const float w = A(nodes[a], nodes[b]);
-            scratch(a, b) = w > 0.0f ? 1.0f / w : detail::kInf;
-        }
-        scratch(b, b) = 0.0f;
+        const float *const column = L.col(nodes[b]).data();
+        for (Eigen::Index a = 0; a < k; ++a)
+            scratch(a, b) = column[nodes[a]];
     }
     detail::shortestPaths(scratch);
     return static_cast<float>(detail::inverseDistanceSum(scratch) / (double(k) * double(k - 1)));
@@ -184,14 +183,9 @@ Eigen::VectorXf nodal_global_efficiency(const Eigen::MatrixXf &W)
         return e;
     Eigen::MatrixXf D = detail::edgeLengths(detail::edgeWeights(W));
     detail::shortestPaths(D);
-    for (Eigen::Index j = 0; j < n; ++j) {
-        double sum = 0.0;
-        for (Eigen::Index i = 0; i < n; ++i) {
-            if (i != j)
-                sum += 1.0 / double(D(i, j));
-        }
-        e[j] = static_cast<float>(sum / double(n - 1));
-    }
+    D.diagonal().setConstant(detail::kInf); // drops the pairs (j, j): 1/inf = 0
+    for (Eigen::Index j = 0; j < n; ++j)
+        e[j] = static_cast<float>(double(D.col(j).array().inverse().sum()) / double(n - 1));
     return e;
 }
 
@@ -213,6 +207,7 @@ Eigen::VectorXf local_efficiency(const Eigen::MatrixXf &W)
         return undefinedPerNode(W);
     const Eigen::Index n = W.rows();
     const Eigen::MatrixXf A = detail::edgeWeights(W);
+    const Eigen::MatrixXf L = detail::edgeLengths(A);
     Eigen::VectorXf e = Eigen::VectorXf::Zero(n);
 
     std::vector<std::vector<Eigen::Index>> neighbours(static_cast<size_t>(n));
@@ -234,7 +229,7 @@ Eigen::VectorXf local_efficiency(const Eigen::MatrixXf &W)
         for (Eigen::Index i = next++; i < n; i = next++) {
             const auto &nodes = neighbours[size_t(i)];
             if (nodes.size() >= 2)
-                e[i] = inducedEfficiency(A, nodes, scratch);
+                e[i] = inducedEfficiency(L, nodes, scratch);
         }
     };
 
