@@ -2,6 +2,7 @@
 // and missing keys are tested in tests/plugin.
 
 #include "plugin/checkupdate.h"
+#include "support/cannedreply.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -10,38 +11,6 @@
 
 #include <cstring>
 
-namespace {
-
-class CannedReply : public QNetworkReply
-{
-public:
-    explicit CannedReply(const QByteArray &body)
-        : content(body)
-    {
-        open(ReadOnly | Unbuffered);
-        setFinished(true);
-    }
-    void abort() override {}
-    qint64 bytesAvailable() const override { return content.size() - offset + QIODevice::bytesAvailable(); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin(maxSize, qint64(content.size()) - offset);
-        if (n <= 0)
-            return -1;
-        std::memcpy(data, content.constData() + offset, size_t(n));
-        offset += n;
-        return n;
-    }
-
-private:
-    QByteArray content;
-    qint64 offset = 0;
-};
-
-} // namespace
 
 class TestBadInputManifest : public QObject
 {

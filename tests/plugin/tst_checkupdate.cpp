@@ -1,43 +1,10 @@
 #include "plugin/checkupdate.h"
+#include "support/cannedreply.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-// A finished reply with a fixed body and error state, standing in for the network.
-class CannedReply : public QNetworkReply
-{
-public:
-    CannedReply(const QByteArray &body, NetworkError error)
-        : content(body)
-    {
-        setError(error, error == NoError ? QString() : QStringLiteral("canned failure"));
-        open(ReadOnly | Unbuffered);
-        setFinished(true);
-    }
-    void abort() override {}
-    qint64 bytesAvailable() const override { return content.size() - offset + QIODevice::bytesAvailable(); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin(maxSize, qint64(content.size()) - offset);
-        if (n <= 0)
-            return -1;
-        memcpy(data, content.constData() + offset, size_t(n));
-        offset += n;
-        return n;
-    }
-
-private:
-    QByteArray content;
-    qint64 offset = 0;
-};
-
-} // namespace
 
 class TestCheckUpdate : public QObject
 {
