@@ -97,23 +97,29 @@ QMap<int, QString> Subject::openVmrDocuments(const Weftmap_Plugin *plugin)
     return documents;
 }
 
-bool Subject::checkVoiFile(const Weftmap_Plugin *plugin, const QString &path)
+Subject::VoiFileCheck Subject::inspectVoiFile(const Weftmap_Plugin *plugin, const QString &path)
 {
     if (!plugin)
-        return false;
+        return VoiFileCheck::Unreadable;
     const hostapi::HostFunctions &hx = plugin->host();
     if (!hx.hxLoadVOIs(path.toUtf8().constData())) {
         hx.hxLogText(VoiLoadFailed);
-        return false;
+        return VoiFileCheck::Unreadable;
     }
     VoiSetHeader header{};
     if (!hx.hxGetVOIs(header.data())) {
         hx.hxLogText(VoiTrouble);
-        return false;
+        return VoiFileCheck::Unreadable;
     }
-    return hostrecords::floatAt(header, voiset::VoxelSizeX) == 1.0f
-        && hostrecords::floatAt(header, voiset::VoxelSizeY) == 1.0f
-        && hostrecords::floatAt(header, voiset::VoxelSizeZ) == 1.0f;
+    const bool oneMillimetre = hostrecords::floatAt(header, voiset::VoxelSizeX) == 1.0f
+                               && hostrecords::floatAt(header, voiset::VoxelSizeY) == 1.0f
+                               && hostrecords::floatAt(header, voiset::VoxelSizeZ) == 1.0f;
+    return oneMillimetre ? VoiFileCheck::Accepted : VoiFileCheck::WrongResolution;
+}
+
+bool Subject::checkVoiFile(const Weftmap_Plugin *plugin, const QString &path)
+{
+    return inspectVoiFile(plugin, path) == VoiFileCheck::Accepted;
 }
 
 bool Subject::isComplete(bool useProtocol) const

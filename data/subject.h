@@ -38,6 +38,9 @@ public:
     // Identifier -> VMR file name (without folder) of every open VMR document.
     // Leaves the last VMR visited as the current document.
     static QMap<int, QString> openVmrDocuments(const Weftmap_Plugin *plugin);
+    // What the host makes of a VOI file; a refusal is logged as checkVoiFile does.
+    enum class VoiFileCheck { Accepted, Unreadable, WrongResolution };
+    static VoiFileCheck inspectVoiFile(const Weftmap_Plugin *plugin, const QString &path);
     // True when the host loads the VOI file and its voxels are 1.0 mm exactly.
     static bool checkVoiFile(const Weftmap_Plugin *plugin, const QString &path);
 

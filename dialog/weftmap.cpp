@@ -317,14 +317,20 @@ void Weftmap::openVOIFile(bool)
         if (!QFileInfo(path).isReadable()) {
             warnError(this, tr("Unable to read the selected VOI."));
         } else if (button) {
-            if (Subject::checkVoiFile(pluginObject, path)) {
+            switch (Subject::inspectVoiFile(pluginObject, path)) {
+            case Subject::VoiFileCheck::Accepted:
                 button->setText(tr("ok"));
                 button->setToolTip(QFileInfo(path).fileName());
                 if (verbose())
                     qDebug() << "Selected VOI: " << path;
                 subject->setVoiPath(path);
-            } else {
+                break;
+            case Subject::VoiFileCheck::Unreadable:
+                warnError(this, tr("Unable to read the selected VOI."));
+                break;
+            case Subject::VoiFileCheck::WrongResolution:
                 warnError(this, tr("VOI's resolution must be 1.0mm."));
+                break;
             }
         }
     }

@@ -66,7 +66,7 @@ void Weftmap::computeConnectivity()
         refuse(this, tr("Unknown connectivity measure %1. Aborting.").arg(subject->measure()));
         return;
     }
-    const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter();
+    const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter(pluginObject);
     dumps.writeSeries(input.series);
 
     QProgressDialog progress(this);
@@ -81,12 +81,15 @@ void Weftmap::computeConnectivity()
                                         input.segments, measure, input.series));
     progress.exec();
     watcher.waitForFinished();
-    if (watcher.isCanceled())
+    if (watcher.isCanceled()) {
+        dumps.reportLostFiles();
         return;
+    }
 
     QVector<Eigen::MatrixXf> matrices = watcher.result();
     connectivity::treatMatrices(matrices, subject->matrixValues(), dumps);
     ConnectivityObject *result = connectivity::createResult(subject, matrices, this, dumps);
+    dumps.reportLostFiles();
     if (ui->chkBox_ShowResults->isChecked())
         result->showUI();
 

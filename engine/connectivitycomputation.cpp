@@ -4,9 +4,12 @@
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
 #include "engine/graphlibrary.h"
+#include "plugin/hostlog.h"
 #include "plugin/settings.h"
+#include "plugin/weftmap_plugin.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
 
 #include <cmath>
@@ -202,8 +205,9 @@ void applyValueTreatment(Eigen::MatrixXf &matrix, int matrixValues)
     }
 }
 
-DumpWriter::DumpWriter(const QString &folder)
+DumpWriter::DumpWriter(const QString &folder, const Weftmap_Plugin *plugin)
     : dumpFolder(folder)
+    , hostPlugin(plugin)
 {
 }
 
@@ -223,18 +227,40 @@ void DumpWriter::writeMatrices(const QVector<Eigen::MatrixXf> &matrices, const Q
         write(matrices.at(i), QStringLiteral("correlation_mtx_%1%2.csv").arg(i).arg(suffix));
 }
 
+int DumpWriter::lostFiles() const
+{
+    return lost;
+}
+
+void DumpWriter::reportLostFiles() const
+{
+    if (lost == 0)
+        return;
+    const QByteArray count = QByteArray::number(lost);
+    lost = 0;
+    const hostapi::HostFunctions *hx = hostPlugin ? &hostPlugin->host() : nullptr;
+    if (hx && hx->hxLogText) {
+        hostlog::logFormatted(*hx, "Plugin> Could not write %s dump file(s) into %s.",
+                              {count.constData(), dumpFolder.toUtf8().constData()});
+        return;
+    }
+    qWarning().noquote() << QStringLiteral("Weftmap: could not write %1 dump file(s) into the dump folder \"%2\".")
+                                .arg(QString::fromLatin1(count), dumpFolder);
+}
+
 void DumpWriter::write(const Eigen::MatrixXf &matrix, const QString &fileName) const
 {
     if (!enabled())
         return;
     const QString path = dumpFolder + QLatin1Char('/') + fileName;
-    tessela::to_csv(matrix, QFile::encodeName(path).toStdString());
+    if (!tessela::to_csv(matrix, QFile::encodeName(path).toStdString()))
+        ++lost;
 }
 
-DumpWriter settingsDumpWriter()
+DumpWriter settingsDumpWriter(const Weftmap_Plugin *plugin)
 {
     const Settings &s = settings();
-    return DumpWriter(s.dumpAll ? s.dumpDir : QString());
+    return DumpWriter(s.dumpAll ? s.dumpDir : QString(), plugin);
 }
 
 void treatMatrices(QVector<Eigen::MatrixXf> &matrices, int matrixValues, const DumpWriter &dumps)

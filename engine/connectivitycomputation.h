@@ -11,6 +11,7 @@
 class ConnectivityObject;
 class QObject;
 class Subject;
+class Weftmap_Plugin;
 struct Protocol;
 
 // The computation of one subject's connectivity matrices, free of widgets so
@@ -69,25 +70,36 @@ QVector<Eigen::MatrixXf> estimateConnectivity(const QVector<Segment> &segments,
 void applyValueTreatment(Eigen::MatrixXf &matrix, int matrixValues);
 
 // Writes intermediate matrices as CSV files into one folder; does nothing when
-// the folder is empty. Write failures go unnoticed, as dumps are a debug aid.
+// the folder is empty. Dumps are a debug aid: a file that cannot be written
+// stops nothing, it is only counted and mentioned once by reportLostFiles().
 class DumpWriter
 {
 public:
-    explicit DumpWriter(const QString &folder = QString());
+    explicit DumpWriter(const QString &folder = QString(), const Weftmap_Plugin *plugin = nullptr);
 
     bool enabled() const;
     void writeSeries(const Eigen::MatrixXf &series) const;
     // Matrix i goes to "correlation_mtx_<i><suffix>.csv".
     void writeMatrices(const QVector<Eigen::MatrixXf> &matrices, const QString &suffix) const;
 
+    // Files that could not be written since the last report.
+    int lostFiles() const;
+    // When files were lost: one "Plugin>" line in the host's log (a warning
+    // naming the dump folder when no host is at hand); then starts counting anew.
+    void reportLostFiles() const;
+
 private:
     void write(const Eigen::MatrixXf &matrix, const QString &fileName) const;
 
     QString dumpFolder;
+    const Weftmap_Plugin *hostPlugin = nullptr;
+    // A tally beside the writer's value, kept by the const writing calls.
+    mutable int lost = 0;
 };
 
-// The process's dump writer: the dump folder while dumping is on, else disabled.
-DumpWriter settingsDumpWriter();
+// The process's dump writer: the dump folder while dumping is on, else
+// disabled; lost files are reported through plugin's host when given.
+DumpWriter settingsDumpWriter(const Weftmap_Plugin *plugin = nullptr);
 
 // The treatments of a fresh result list, in place, with the dumps between them:
 // the measure's output, the value treatment, then the library's treatment.

@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QDebug>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -374,6 +375,17 @@ bool ConnectivityObjectUI::chooseExportBase(QString &base)
     return true;
 }
 
+namespace {
+
+// Writes one export file; a file that cannot be written is added to failed.
+void writeExport(const Eigen::MatrixXf &matrix, const QString &file, QStringList &failed)
+{
+    if (!tessela::to_csv(matrix, file.toStdString()))
+        failed.append(file);
+}
+
+} // namespace
+
 void ConnectivityObjectUI::data_exportTimeseries()
 {
     QString base;
@@ -384,11 +396,16 @@ void ConnectivityObjectUI::data_exportTimeseries()
         return;
     const QVector<Eigen::MatrixXf> series = subject->timeSeries();
     const QStringList names = subject->voiNames();
+    QStringList labels;
     for (int i = 0; i < series.size(); ++i) {
         // A region without a name (the lists can disagree) is written under its index.
-        const QString label = i < names.size() ? names.at(i) : QString::number(i);
-        tessela::to_csv(series.at(i), exportnames::timeSeriesFile(base, label).toStdString());
+        labels.append(i < names.size() ? names.at(i) : QString::number(i));
     }
+    const QStringList files = exportnames::timeSeriesFiles(base, labels);
+    QStringList failed;
+    for (int i = 0; i < series.size(); ++i)
+        writeExport(series.at(i), files.at(i), failed);
+    reportFailedExports(failed);
 }
 
 void ConnectivityObjectUI::data_exportConnectivityMatrix()
@@ -397,16 +414,28 @@ void ConnectivityObjectUI::data_exportConnectivityMatrix()
     if (!chooseExportBase(base) || !resultObject)
         return;
     const QVector<Eigen::MatrixXf> matrices = resultObject->matrices();
+    QStringList failed;
     if (usesProtocol(resultObject)) {
         const IntervalTable intervals = IntervalTable::ofResult(resultObject);
         for (int i = 0; i < matrices.size(); ++i) {
             const QString condition = i < intervals.size() ? intervals.at(i).conditionName : QString();
-            tessela::to_csv(matrices.at(i),
-                            exportnames::intervalMatrixFile(base, i, condition).toStdString());
+            writeExport(matrices.at(i), exportnames::intervalMatrixFile(base, i, condition), failed);
         }
     } else if (!matrices.isEmpty()) {
-        tessela::to_csv(matrices.first(), exportnames::matrixFile(base).toStdString());
+        writeExport(matrices.first(), exportnames::matrixFile(base), failed);
     }
+    reportFailedExports(failed);
+}
+
+void ConnectivityObjectUI::reportFailedExports(const QStringList &failed)
+{
+    if (failed.isEmpty())
+        return;
+    QStringList shown;
+    for (const QString &file : failed)
+        shown.append(QDir::toNativeSeparators(file));
+    prompts::message(this, QMessageBox::Warning, tr("Error"),
+                     tr("These files could not be written:\n%1").arg(shown.join(QLatin1Char('\n'))));
 }
 
 void ConnectivityObjectUI::data_exportMSTMatrix()

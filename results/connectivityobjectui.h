@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 
@@ -48,6 +49,8 @@ private:
     GraphFeaturesModel *featuresModel() const;
     // Runs the export file dialog; false when cancelled.
     bool chooseExportBase(QString &base);
+    // One "Error" box naming the files of an export that could not be written.
+    void reportFailedExports(const QStringList &failed);
 
     std::unique_ptr<ConnectivityObjectUIForm> ui;
     ConnectivityObject *resultObject = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // File names of the CSV exports. Condition and region names come from the
 // user's own files, so they are made safe before they become part of a path.
@@ -14,8 +15,24 @@ QString safePart(const QString &name);
 // The chosen file with every occurrence of ".csv" removed (case-sensitive).
 QString baseName(const QString &chosenFile);
 
-// base + "_" + region + ".csv"
+// The longest file name (without folder) the exports make, in UTF-8 bytes:
+// file systems allow 255, and tessela::to_csv writes through a temporary
+// sibling whose name is up to 26 bytes longer than the file's.
+constexpr int MaxFileNameBytes = 255 - 32;
+
+// The longest start of text that takes at most maxBytes in UTF-8, never
+// ending inside a character.
+QString cutToUtf8(const QString &text, int maxBytes);
+
+// base + "_" + region + ".csv", the region cut so that the file name stays
+// within MaxFileNameBytes.
 QString timeSeriesFile(const QString &base, const QString &region);
+
+// The time-series files of one export, one per region, as timeSeriesFile
+// names them. A region whose file name was taken by an earlier one (equal
+// names, names equal once made safe or cut, or differing only in case) gets
+// "_<region index>" after its name, so no region overwrites another.
+QStringList timeSeriesFiles(const QString &base, const QStringList &regions);
 
 // base + "_" + interval + "_" + condition + ".csv"
 QString intervalMatrixFile(const QString &base, int interval, const QString &condition);

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,15 +75,17 @@ void press(ConnectivityObjectUI &dialog, const char *name)
 }
 
 // Presses an export button, answers its file dialog with file and returns the
-// number of message boxes that followed (each is dismissed).
-int exportTo(ConnectivityObjectUI &dialog, const char *button, const QString &file)
+// message boxes that followed (each is dismissed).
+QList<ScriptedPrompts::Seen> exportTo(ConnectivityObjectUI &dialog, const char *button, const QString &file)
 {
     ScriptedPrompts prompts;
     prompts.selectFile(file);
     press(dialog, button);
-    int boxes = 0;
-    for (const ScriptedPrompts::Seen &seen : prompts.seen())
-        boxes += seen.className == QLatin1String("QMessageBox") ? 1 : 0;
+    QList<ScriptedPrompts::Seen> boxes;
+    for (const ScriptedPrompts::Seen &seen : prompts.seen()) {
+        if (seen.className == QLatin1String("QMessageBox"))
+            boxes.append(seen);
+    }
     return boxes;
 }
 
@@ -116,9 +119,11 @@ void TestBadInputExports::missingFolder_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("perInterval");
-    QTest::newRow("time series") << "btn_exportFMRITS" << false;
-    QTest::newRow("whole-run matrix") << "btn_exportConnectivityMatrix" << false;
-    QTest::newRow("per-interval matrices") << "btn_exportConnectivityMatrix" << true;
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("time series") << "btn_exportFMRITS" << false << QStringList{"run1_V1.csv", "run1_V2.csv"};
+    QTest::newRow("whole-run matrix") << "btn_exportConnectivityMatrix" << false << QStringList{"run1.csv"};
+    QTest::newRow("per-interval matrices") << "btn_exportConnectivityMatrix" << true
+                                           << QStringList{"run1_0_Rest.csv", "run1_1_Task.csv"};
 }
 
 // We run as root, so a folder that does not exist stands for one that cannot be written.
@@ -126,21 +131,23 @@ void TestBadInputExports::missingFolder()
 {
     QFETCH(QString, button);
     QFETCH(bool, perInterval);
+    QFETCH(QStringList, expected);
 
     auto s = subjectWithRegions({QStringLiteral("V1"), QStringLiteral("V2")},
                                 perInterval ? QStringList{"Rest", "Task"} : QStringList());
     auto r = resultOf(s, perInterval ? 2 : 1);
     ConnectivityObjectUI dialog(r.get());
-    const int boxes = exportTo(dialog, button.toLatin1().constData(),
+    const QList<ScriptedPrompts::Seen> boxes = exportTo(dialog, button.toLatin1().constData(),
                                tmp->filePath(QStringLiteral("gone/run1.csv")));
 
     QVERIFY(!QFileInfo::exists(tmp->filePath(QStringLiteral("gone"))));
     QVERIFY(filesIn(tmp->path()).isEmpty());
-    // Fault (results/connectivityobjectui.cpp data_exportTimeseries and
-    // data_exportConnectivityMatrix): the result of tessela::to_csv is ignored,
-    // so an export that writes nothing looks like one that worked.
-    QEXPECT_FAIL("", "a failed export is not reported", Continue);
-    QCOMPARE(boxes, 1);
+    // One box for the whole export, naming every file it could not write.
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, QStringLiteral("Error"));
+    for (const QString &file : expected)
+        QVERIFY2(boxes.first().text.contains(QDir::toNativeSeparators(tmp->filePath(QStringLiteral("gone/")) + file)),
+                 qPrintable(boxes.first().text));
 }
 
 void TestBadInputExports::longAndNonLatinNames_data()
@@ -162,8 +169,9 @@ void TestBadInputExports::longAndNonLatinNames()
                                 {QStringLiteral("Rest"), name, QStringLiteral("Task")});
     auto r = resultOf(s, 3);
     ConnectivityObjectUI dialog(r.get());
-    const int boxes = exportTo(dialog, "btn_exportFMRITS", tmp->filePath(QStringLiteral("ts.csv")))
-                      + exportTo(dialog, "btn_exportConnectivityMatrix", tmp->filePath(QStringLiteral("m.csv")));
+    const QList<ScriptedPrompts::Seen> boxes =
+        exportTo(dialog, "btn_exportFMRITS", tmp->filePath(QStringLiteral("ts.csv")))
+        + exportTo(dialog, "btn_exportConnectivityMatrix", tmp->filePath(QStringLiteral("m.csv")));
 
     const QStringList files = filesIn(tmp->path());
     for (const char *good : {"ts_V1.csv", "ts_V3.csv", "m_0_Rest.csv", "m_2_Task.csv"})
@@ -171,21 +179,34 @@ void TestBadInputExports::longAndNonLatinNames()
     if (!tooLong) {
         QVERIFY(files.contains(QStringLiteral("ts_") + name + QStringLiteral(".csv")));
         QVERIFY(files.contains(QStringLiteral("m_1_") + name + QStringLiteral(".csv")));
-        QCOMPARE(boxes, 0);
+        QCOMPARE(boxes.size(), 0);
         return;
     }
-    // Fault (results/exportnames.cpp timeSeriesFile and intervalMatrixFile): a
-    // name longer than the file system allows (255 bytes) is not shortened, the
-    // write fails and nobody is told.
-    QEXPECT_FAIL("", "a file name over 255 bytes is neither shortened nor reported", Continue);
-    QCOMPARE(files.size() + boxes, 6);
+    // The region's file carries the start of its name, cut at a character so
+    // that the file name stays writable.
+    const QStringList cut = files.filter(QRegularExpression(QStringLiteral("^ts_[^V]")));
+    QCOMPARE(cut.size(), 1);
+    const QString kept = cut.first().mid(3).chopped(4);
+    QVERIFY(kept.size() > 100);
+    QVERIFY(name.startsWith(kept));
+    QVERIFY(cut.first().toUtf8().size() <= 255);
+    // A condition name is not cut: the matrix it names is not written, and the
+    // box says so.
+    QCOMPARE(files.size(), 5);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().text.contains(QStringLiteral("m_1_")), qPrintable(boxes.first().text));
 }
 
 void TestBadInputExports::regionNamesThatMeetInOneFile_data()
 {
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("the same name twice") << QStringList{"M1", "M1"};
-    QTest::newRow("equal once made safe") << QStringList{"L/M1", "L_M1", "L:M1"};
+    QTest::addColumn<QStringList>("expected"); // in file-name order
+    QTest::addColumn<QVector<int>>("regionOf"); // the region each expected file holds
+    QTest::newRow("the same name twice") << QStringList{"M1", "M1"} << QStringList{"ts_M1.csv", "ts_M1_1.csv"}
+                                         << QVector<int>{0, 1};
+    QTest::newRow("equal once made safe") << QStringList{"L/M1", "L_M1", "L:M1"}
+                                          << QStringList{"ts_L_M1.csv", "ts_L_M1_1.csv", "ts_L_M1_2.csv"}
+                                          << QVector<int>{0, 1, 2};
 }
 
 // The VOI format allows equal region names; every region's time courses must
@@ -193,6 +214,8 @@ void TestBadInputExports::regionNamesThatMeetInOneFile_data()
 void TestBadInputExports::regionNamesThatMeetInOneFile()
 {
     QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    QFETCH(QVector<int>, regionOf);
 
     auto s = subjectWithRegions(names, {});
     auto r = resultOf(s, 1);
@@ -200,12 +223,14 @@ void TestBadInputExports::regionNamesThatMeetInOneFile()
     exportTo(dialog, "btn_exportFMRITS", tmp->filePath(QStringLiteral("ts.csv")));
 
     const QStringList files = filesIn(tmp->path());
-    QVERIFY(!files.isEmpty());
-    // Fault (results/connectivityobjectui.cpp data_exportTimeseries with
-    // results/exportnames.cpp timeSeriesFile): the later region silently
-    // overwrites the earlier one's file.
-    QEXPECT_FAIL("", "regions whose names meet in one file name overwrite each other", Continue);
-    QCOMPARE(files.size(), names.size());
+    // Every region reaches its own file: the first keeps its name, later ones
+    // get their region index, and each file holds its own region's values.
+    QCOMPARE(files, expected);
+    for (int i = 0; i < files.size(); ++i) {
+        QFile file(tmp->filePath(files.at(i)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().startsWith(QByteArray::number(regionOf.at(i) + 1) + ','), qPrintable(files.at(i)));
+    }
 }
 
 void TestBadInputExports::linePlotExportsToAMissingFolder_data()

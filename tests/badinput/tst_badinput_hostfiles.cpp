@@ -21,7 +21,7 @@ namespace {
 const QString VtcFailed = QStringLiteral("Plugin> Failed to load VTC file. Please retry.");
 const QString VoiFailed = QStringLiteral("Plugin> Could not load VOI file. Please retry.");
 const QString PrtRefused = QStringLiteral("Faild to parse and link the selected protocol file.");
-const QString VoiResolution = QStringLiteral("VOI's resolution must be 1.0mm.");
+const QString VoiUnreadable = QStringLiteral("Unable to read the selected VOI.");
 
 QByteArray setI32(QByteArray bytes, int offset, qint32 value)
 {
@@ -172,12 +172,8 @@ void TestBadInputHostFiles::badVoi()
     QVERIFY(log.contains(VoiFailed));
     QVERIFY(subjectAt(s, row).voiPath().isEmpty());
     QCOMPARE(s.button(row, VoiColumn)->text(), QStringLiteral("select"));
-    QCOMPARE(s.boxTexts().size(), 1);
-    // Fault (dialog/weftmap.cpp openVOIFile with data/subject.cpp checkVoiFile):
-    // a file the host cannot read gets the same false as a 1.5 mm file, so the
-    // box blames the voxel size.
-    QEXPECT_FAIL("", "an unreadable VOI file is reported as a wrong resolution", Continue);
-    QVERIFY2(s.boxTexts().first() != VoiResolution, qPrintable(s.boxTexts().first()));
+    // The box tells a file the host cannot read from one with the wrong voxel size.
+    QCOMPARE(s.boxTexts(), QStringList{VoiUnreadable});
 }
 
 void TestBadInputHostFiles::badPrtKeepsTheProtocol_data()
@@ -403,11 +399,18 @@ void TestBadInputHostFiles::dumpFolderVanishesBeforeComputing()
     QCOMPARE(results.first()->matrices().size(), 1);
     QCOMPARE(s.find<QListWidget>("list_ConnObjs")->count(), 1);
     QVERIFY(!QFileInfo::exists(s.path("dumps")));
-    // Fault (engine/connectivitycomputation.cpp DumpWriter::write): the result
-    // of tessela::to_csv is ignored, so dumps that were asked for and not
-    // written go unmentioned.
-    QEXPECT_FAIL("", "lost dump files are not reported", Continue);
-    QVERIFY(hasLineContaining(s.boxTexts() + Session::log(), QStringLiteral("dump")));
+    // The lost dumps get one line in the host's log, and no box: the time
+    // series, the matrix before and after each treatment, and its tree if made.
+    const int lost = 1 + 3 + (subjectAt(s, row).computeMst() ? 1 : 0);
+    QStringList lines;
+    for (const QString &line : Session::log()) {
+        if (line.contains(QLatin1String("dump file")))
+            lines.append(line);
+    }
+    QCOMPARE(lines, QStringList{QStringLiteral("Plugin> Could not write %1 dump file(s) into %2.")
+                                    .arg(lost)
+                                    .arg(settings().dumpDir)});
+    QVERIFY(s.boxTexts().isEmpty());
 }
 
 QTEST_MAIN(TestBadInputHostFiles)

@@ -307,25 +307,30 @@ void TestSubject::checkVoiFile_data()
 {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<float>("sizeZ");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("check");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("1 mm") << true << 1.0f << true << QStringList();
-    QTest::newRow("1 x 1 x 1.5 mm") << true << 1.5f << false << QStringList();
+    QTest::newRow("1 mm") << true << 1.0f << int(Subject::VoiFileCheck::Accepted) << QStringList();
+    QTest::newRow("1 x 1 x 1.5 mm") << true << 1.5f << int(Subject::VoiFileCheck::WrongResolution)
+                                    << QStringList();
     QTest::newRow("missing file")
-        << false << 1.0f << false << QStringList{QStringLiteral("Plugin> Could not load VOI file. Please retry.")};
+        << false << 1.0f << int(Subject::VoiFileCheck::Unreadable)
+        << QStringList{QStringLiteral("Plugin> Could not load VOI file. Please retry.")};
 }
 
 void TestSubject::checkVoiFile()
 {
     QFETCH(bool, exists);
     QFETCH(float, sizeZ);
-    QFETCH(bool, accepted);
+    QFETCH(int, check);
     QFETCH(QStringList, lines);
     const QString path = exists ? fixtures::writeVoi(*dir, QStringLiteral("r.voi"),
                                                      {{QStringLiteral("A"), {{1, 2, 3}}}},
                                                      corvana::VoiSpace::Tal, {{1.0f, 1.0f, sizeZ}})
                                 : dir->filePath(QStringLiteral("none.voi"));
-    QCOMPARE(Subject::checkVoiFile(&plugin, path), accepted);
+    QCOMPARE(int(Subject::inspectVoiFile(&plugin, path)), check);
+    QCOMPARE(fixtures::pluginLines(), lines);
+    corvana::Host::instance().clearLog();
+    QCOMPARE(Subject::checkVoiFile(&plugin, path), check == int(Subject::VoiFileCheck::Accepted));
     QCOMPARE(fixtures::pluginLines(), lines);
 }
 

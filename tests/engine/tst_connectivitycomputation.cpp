@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -396,6 +397,33 @@ private slots:
         dumps.writeMatrices({Eigen::MatrixXf::Ones(2, 2)}, QString());
         QDir::setCurrent(before);
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // Without a host the lost files become one warning naming the folder, once.
+    void lostDumpsWarnedOnce()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.filePath(QStringLiteral("gone"));
+        const connectivity::DumpWriter dumps(folder);
+        dumps.writeSeries(Eigen::MatrixXf::Ones(2, 3));
+        dumps.writeMatrices({Eigen::MatrixXf::Ones(2, 2), Eigen::MatrixXf::Ones(2, 2)}, QString());
+        QCOMPARE(dumps.lostFiles(), 3);
+
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+                if (type == QtWarningMsg)
+                    warnings.append(text);
+            });
+        dumps.reportLostFiles();
+        dumps.reportLostFiles();
+        qInstallMessageHandler(previous);
+        QCOMPARE(warnings, QStringList{QStringLiteral("Weftmap: could not write 3 dump file(s) into the dump "
+                                                      "folder \"%1\".").arg(folder)});
+        QCOMPARE(dumps.lostFiles(), 0);
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     void resultWithoutTreeWhenNotAsked()
