@@ -59,7 +59,7 @@ constexpr float RepetitionTime = 2000.0f;
 
 enum Network { Motor, Visual, Default, Attention, NetworkCount };
 
-struct RegionSpec
+struct RegionShape
 {
     const char *name;
     int tal[3]; // centre: tal x, y, z in mm
@@ -68,7 +68,7 @@ struct RegionSpec
     int colour[3];
 };
 
-const RegionSpec regionSpecs[] = {
+const RegionShape regionShapes[] = {
     {"L-M1", {-38, -22, 52}, 7, Motor, {230, 60, 60}},
     {"R-M1", {38, -22, 52}, 7, Motor, {230, 120, 60}},
     {"L-V1", {-10, -82, 4}, 6, Visual, {60, 90, 230}},
@@ -78,7 +78,7 @@ const RegionSpec regionSpecs[] = {
     {"L-IPS", {-28, -56, 40}, 5, Attention, {200, 60, 200}},
     {"R-IPS", {28, -56, 40}, 5, Attention, {230, 120, 230}},
 };
-constexpr int RegionCount = int(sizeof regionSpecs / sizeof regionSpecs[0]);
+constexpr int RegionCount = int(sizeof regionShapes / sizeof regionShapes[0]);
 
 // Where the plug-in reads a tal voxel (c0, c1, c2): VMR x = 128 - c1,
 // y = 128 - c2, z = 128 - c0.
@@ -122,16 +122,16 @@ VoiSet demoRegions()
 {
     VoiSet set;
     set.space = VoiSpace::Tal;
-    for (const RegionSpec &spec : regionSpecs) {
+    for (const RegionShape &plan : regionShapes) {
         VoiRegion region;
-        region.name = QString::fromLatin1(spec.name);
-        region.colour = {true, spec.colour[0], spec.colour[1], spec.colour[2]};
-        const int r = spec.radius;
+        region.name = QString::fromLatin1(plan.name);
+        region.colour = {true, plan.colour[0], plan.colour[1], plan.colour[2]};
+        const int r = plan.radius;
         for (int dz = -r; dz <= r; ++dz)
             for (int dy = -r; dy <= r; ++dy)
                 for (int dx = -r; dx <= r; ++dx)
                     if (dx * dx + dy * dy + dz * dz <= r * r)
-                        region.voxels.push_back({{spec.tal[0] + dx, spec.tal[1] + dy, spec.tal[2] + dz}});
+                        region.voxels.push_back({{plan.tal[0] + dx, plan.tal[1] + dy, plan.tal[2] + dz}});
         set.regions.append(region);
     }
     VoiRegion empty;
@@ -278,7 +278,7 @@ VtcData demoTimeCourses(const VoiSet &regions, VtcDataType type, uint64_t seed, 
     // Per-volume contribution of each region's network.
     std::vector<double> drive[RegionCount];
     for (int r = 0; r < RegionCount; ++r) {
-        const Network n = regionSpecs[r].network;
+        const Network n = regionShapes[r].network;
         drive[r].resize(Volumes);
         for (int t = 0; t < Volumes; ++t)
             drive[r][size_t(t)] = amplitude(n, conditionOf(t + 1)) * latent[n][size_t(t)];
@@ -307,20 +307,20 @@ bool writeDemoDataset(const QString &dir, QString *error)
     const ProtocolData protocol = demoProtocol();
     const QByteArray regionText = voiText(regions);
     const QByteArray protocolText = prtText(protocol);
-    struct SubjectSpec
+    struct DemoSubject
     {
         const char *folder;
         double headScale;
         VtcDataType type;
         bool linksProtocol;
     };
-    const SubjectSpec subjects[] = {
+    const DemoSubject subjects[] = {
         {"sub-01", 1.0, VtcDataType::Int16, true},
         {"sub-02", 0.97, VtcDataType::Float32, false},
         {"sub-03", 1.03, VtcDataType::Int16, true},
     };
     uint64_t seed = 1;
-    for (const SubjectSpec &s : subjects) {
+    for (const DemoSubject &s : subjects) {
         const QString folder = QDir(dir).filePath(QLatin1String(s.folder));
         const VtcData vtc = demoTimeCourses(regions, s.type, seed++,
                                             s.linksProtocol ? QStringLiteral("task.prt") : QString());

@@ -56,7 +56,7 @@ QByteArray dirty(int size)
     return QByteArray(size, '\xAB');
 }
 
-VtcData vtcSpec(VtcDataType type, const QString &protocol = QString())
+VtcData sampleVtc(VtcDataType type, const QString &protocol = QString())
 {
     VtcData v;
     v.dataType = type;
@@ -74,7 +74,7 @@ VtcData vtcSpec(VtcDataType type, const QString &protocol = QString())
     return v;
 }
 
-ProtocolData protocolSpec()
+ProtocolData sampleProtocol()
 {
     ProtocolData p;
     p.experiment = QStringLiteral("Test run");
@@ -262,8 +262,8 @@ void TestCorvanaFunctions::linkVtc()
 {
     QFETCH(int, type);
     QVERIFY(Host::instance().openDocument(vmr(QStringLiteral("a.vmr"))));
-    const VtcData spec = vtcSpec(VtcDataType(type));
-    QVERIFY(writeVtc(path(QStringLiteral("f.vtc")), spec));
+    const VtcData plan = sampleVtc(VtcDataType(type));
+    QVERIFY(writeVtc(path(QStringLiteral("f.vtc")), plan));
     QCOMPARE(hxLinkVTCToCurrentVMR(path(QStringLiteral("f.vtc")).toUtf8().constData(), 1), 1);
 
     QByteArray header = dirty(VtcHeaderSize);
@@ -307,8 +307,8 @@ void TestCorvanaFunctions::linkVtcWithProtocol()
 {
     Host &host = Host::instance();
     QVERIFY(host.openDocument(vmr(QStringLiteral("a.vmr"))));
-    QVERIFY(writePrt(path(QStringLiteral("sub/task.prt")), protocolSpec()));
-    QVERIFY(writeVtc(path(QStringLiteral("sub/f.vtc")), vtcSpec(VtcDataType::Int16, QStringLiteral("task.prt"))));
+    QVERIFY(writePrt(path(QStringLiteral("sub/task.prt")), sampleProtocol()));
+    QVERIFY(writeVtc(path(QStringLiteral("sub/f.vtc")), sampleVtc(VtcDataType::Int16, QStringLiteral("task.prt"))));
     QVERIFY(hxLinkVTCToCurrentVMR(path(QStringLiteral("sub/f.vtc")).toUtf8().constData(), 1));
 
     QByteArray header = dirty(VtcHeaderSize);
@@ -339,15 +339,15 @@ void TestCorvanaFunctions::failedLinksKeepState_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
 
-    VtcData tooLarge = vtcSpec(VtcDataType::Int16);
+    VtcData tooLarge = sampleVtc(VtcDataType::Int16);
     tooLarge.xFirst = 4;
     tooLarge.xEnd = 12; // beyond the VMR's 8 voxels along x
     tooLarge.values.resize(24);
     QTest::newRow("box beyond the volume") << "large.vtc" << vtcBytes(tooLarge)
                                            << "large.vtc: the box x 4-12, y 0-2, z 4-8 does not fit the current VMR of 8 x 4 x 10";
-    QTest::newRow("truncated") << "cut.vtc" << vtcBytes(vtcSpec(VtcDataType::Float32)).left(60)
+    QTest::newRow("truncated") << "cut.vtc" << vtcBytes(sampleVtc(VtcDataType::Float32)).left(60)
                                << "cut.vtc: byte 46: 14 bytes of values, expected 48";
-    QTest::newRow("missing protocol") << "lost.vtc" << vtcBytes(vtcSpec(VtcDataType::Int16, QStringLiteral("gone.prt")))
+    QTest::newRow("missing protocol") << "lost.vtc" << vtcBytes(sampleVtc(VtcDataType::Int16, QStringLiteral("gone.prt")))
                                       << "lost.vtc: byte 46: the linked protocol gone.prt could not be loaded";
     QTest::newRow("missing file") << "never.vtc" << QByteArray() << "never.vtc: no such file";
 }
@@ -359,8 +359,8 @@ void TestCorvanaFunctions::failedLinksKeepState()
     QFETCH(QString, error);
     Host &host = Host::instance();
     QVERIFY(host.openDocument(vmr(QStringLiteral("a.vmr"))));
-    QVERIFY(writePrt(path(QStringLiteral("first.prt")), protocolSpec()));
-    QVERIFY(writeVtc(path(QStringLiteral("good.vtc")), vtcSpec(VtcDataType::Int16, QStringLiteral("first.prt"))));
+    QVERIFY(writePrt(path(QStringLiteral("first.prt")), sampleProtocol()));
+    QVERIFY(writeVtc(path(QStringLiteral("good.vtc")), sampleVtc(VtcDataType::Int16, QStringLiteral("first.prt"))));
     QVERIFY(hxLinkVTCToCurrentVMR(path(QStringLiteral("good.vtc")).toUtf8().constData(), 1));
     const float *before = hxGetVTCFloatDataOfCurrentVMR();
 
@@ -449,7 +449,7 @@ void TestCorvanaFunctions::failedVoiLoadKeepsRegions()
 
 void TestCorvanaFunctions::protocol()
 {
-    QVERIFY(writePrt(path(QStringLiteral("p.prt")), protocolSpec()));
+    QVERIFY(writePrt(path(QStringLiteral("p.prt")), sampleProtocol()));
     QCOMPARE(hxLoadProtocol(path(QStringLiteral("p.prt")).toUtf8().constData()), 1);
 
     QByteArray header = dirty(ProtocolHeaderSize);
@@ -482,7 +482,7 @@ void TestCorvanaFunctions::protocol()
     QVERIFY(zeroOutside(record, {}));
 
     // In milliseconds the time-resolution code is 2.
-    ProtocolData ms = protocolSpec();
+    ProtocolData ms = sampleProtocol();
     ms.timeUnit = TimeUnit::Milliseconds;
     QVERIFY(writePrt(path(QStringLiteral("ms.prt")), ms));
     QVERIFY(hxLoadProtocol(path(QStringLiteral("ms.prt")).toUtf8().constData()));
@@ -492,7 +492,7 @@ void TestCorvanaFunctions::protocol()
 
 void TestCorvanaFunctions::failedProtocolLoadKeepsProtocol()
 {
-    QVERIFY(writePrt(path(QStringLiteral("p.prt")), protocolSpec()));
+    QVERIFY(writePrt(path(QStringLiteral("p.prt")), sampleProtocol()));
     QVERIFY(hxLoadProtocol(path(QStringLiteral("p.prt")).toUtf8().constData()));
     QVERIFY(writeBytes(path(QStringLiteral("bad.prt")), "format: corvana-protocol 2\n"));
     Host::instance().clearLog();

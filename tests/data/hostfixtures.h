@@ -100,20 +100,20 @@ inline QString writeVoi(const QTemporaryDir &dir, const QString &name, const QVe
     return writeFile(dir, name, corvana::voiText(set));
 }
 
-struct ConditionSpec
+struct ConditionPlan
 {
     QString name;
     std::vector<std::pair<int, int>> intervals;
 };
 
-inline QString writePrt(const QTemporaryDir &dir, const QString &name, const QVector<ConditionSpec> &conditions,
+inline QString writePrt(const QTemporaryDir &dir, const QString &name, const QVector<ConditionPlan> &conditions,
                         corvana::TimeUnit unit = corvana::TimeUnit::Volumes,
                         const QString &experiment = QStringLiteral("Demo run"))
 {
     corvana::ProtocolData protocol;
     protocol.experiment = experiment;
     protocol.timeUnit = unit;
-    for (const ConditionSpec &c : conditions) {
+    for (const ConditionPlan &c : conditions) {
         corvana::ProtocolCondition condition;
         condition.name = c.name;
         for (const auto &interval : c.intervals) {

@@ -7,7 +7,7 @@
 
 #include <QtTest>
 
-using fixtures::ConditionSpec;
+using fixtures::ConditionPlan;
 
 class TestProtocol : public QObject
 {

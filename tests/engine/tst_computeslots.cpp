@@ -39,7 +39,7 @@
 #include <cmath>
 #include <memory>
 
-Q_DECLARE_METATYPE(QVector<fixtures::ConditionSpec>)
+Q_DECLARE_METATYPE(QVector<fixtures::ConditionPlan>)
 
 namespace {
 
@@ -120,7 +120,7 @@ private slots:
 private:
     QString writeRun(const QString &name, int phase, int volumes, const QString &linkedPrt = QString());
     QString writeRegions(const QString &name, const QVector<QVector<int>> &regions);
-    QString writeProtocol(const QString &name, const QVector<fixtures::ConditionSpec> &conditions);
+    QString writeProtocol(const QString &name, const QVector<fixtures::ConditionPlan> &conditions);
     // Adds a row and completes it with the files (renamed first when a name is given).
     int addSubject(const QString &vtc, const QString &voi, const QString &name = QString());
     void selectProfile(const QString &name);
@@ -210,7 +210,7 @@ QString TestComputeSlots::writeRegions(const QString &name, const QVector<QVecto
     return fixtures::writeVoi(*dir, name, list);
 }
 
-QString TestComputeSlots::writeProtocol(const QString &name, const QVector<fixtures::ConditionSpec> &conditions)
+QString TestComputeSlots::writeProtocol(const QString &name, const QVector<fixtures::ConditionPlan> &conditions)
 {
     return fixtures::writePrt(*dir, name, conditions);
 }
@@ -434,19 +434,19 @@ void TestComputeSlots::duplicateName()
 
 void TestComputeSlots::refusals_data()
 {
-    QTest::addColumn<QVector<fixtures::ConditionSpec>>("conditions");
+    QTest::addColumn<QVector<fixtures::ConditionPlan>>("conditions");
     QTest::addColumn<QStringList>("mentions");
 
     QTest::newRow("interval past the run")
-        << QVector<fixtures::ConditionSpec>{{"Rest", {{1, 10}, {21, 35}}}, {"Task", {{11, 20}}}}
+        << QVector<fixtures::ConditionPlan>{{"Rest", {{1, 10}, {21, 35}}}, {"Task", {{11, 20}}}}
         << QStringList{"21-35", "\"Rest\"", "1 to 30"};
     QTest::newRow("protocol without intervals")
-        << QVector<fixtures::ConditionSpec>{{"Rest", {}}} << QStringList{"no intervals", "30 volumes"};
+        << QVector<fixtures::ConditionPlan>{{"Rest", {}}} << QStringList{"no intervals", "30 volumes"};
 }
 
 void TestComputeSlots::refusals()
 {
-    QFETCH(QVector<fixtures::ConditionSpec>, conditions);
+    QFETCH(QVector<fixtures::ConditionPlan>, conditions);
     QFETCH(QStringList, mentions);
 
     QVERIFY(!writeProtocol("task.prt", conditions).isEmpty());

@@ -17,7 +17,7 @@
 
 #include <memory>
 
-struct ConditionSpec
+struct ConditionPlan
 {
     QString name;
     QVector<QPair<int, int>> intervals;
@@ -25,19 +25,19 @@ struct ConditionSpec
 };
 
 // Conditions in protocol order; the time resolution is volumes (code 1).
-inline Protocol makeProtocol(const QVector<ConditionSpec> &specs)
+inline Protocol makeProtocol(const QVector<ConditionPlan> &plans)
 {
     Protocol protocol;
     protocol.timeResolution = 1;
-    protocol.conditionCount = specs.size();
-    for (int i = 0; i < specs.size(); ++i) {
+    protocol.conditionCount = plans.size();
+    for (int i = 0; i < plans.size(); ++i) {
         Condition c;
-        c.name = specs.at(i).name;
+        c.name = plans.at(i).name;
         c.index = i;
-        c.intervals = specs.at(i).intervals;
+        c.intervals = plans.at(i).intervals;
         c.intervalCount = c.intervals.size();
-        c.singleVolumeEvents = specs.at(i).trigger ? 1 : 0;
-        protocol.hasSingleVolumeEvents = protocol.hasSingleVolumeEvents || specs.at(i).trigger;
+        c.singleVolumeEvents = plans.at(i).trigger ? 1 : 0;
+        protocol.hasSingleVolumeEvents = protocol.hasSingleVolumeEvents || plans.at(i).trigger;
         protocol.addCondition(c);
     }
     return protocol;

@@ -16,14 +16,14 @@
 
 namespace fixture {
 
-struct ConditionSpec
+struct ConditionPlan
 {
     QString name;
     QVector<QPair<int, int>> intervals;
     int singleVolume = 0;
 };
 
-inline Protocol protocol(const QVector<ConditionSpec> &conditions, int timeResolution = 1)
+inline Protocol protocol(const QVector<ConditionPlan> &conditions, int timeResolution = 1)
 {
     Protocol p;
     p.timeResolution = timeResolution;
@@ -45,20 +45,20 @@ inline Protocol protocol(const QVector<ConditionSpec> &conditions, int timeResol
 // Consecutive intervals of ten volumes, one per name, in the given order.
 inline Protocol sequence(const QStringList &names)
 {
-    QVector<ConditionSpec> specs;
+    QVector<ConditionPlan> plans;
     for (int i = 0; i < names.size(); ++i) {
         const QPair<int, int> interval{1 + 10 * i, 10 + 10 * i};
         bool found = false;
-        for (ConditionSpec &s : specs) {
+        for (ConditionPlan &s : plans) {
             if (s.name == names.at(i)) {
                 s.intervals.append(interval);
                 found = true;
             }
         }
         if (!found)
-            specs.append(ConditionSpec{names.at(i), {interval}});
+            plans.append(ConditionPlan{names.at(i), {interval}});
     }
-    return protocol(specs);
+    return protocol(plans);
 }
 
 // An n x n matrix with a distinct positive weight on every pair, zero diagonal.

@@ -280,14 +280,14 @@ void TestGraphFeaturesDialog::seriesNames()
     QFETCH(QStringList, names);
 
     // One condition record per interval; the one at triggerAt lasts a single volume.
-    QVector<fixture::ConditionSpec> specs;
+    QVector<fixture::ConditionPlan> plans;
     for (int i = 0; i < conditions.size(); ++i) {
         const int first = 1 + 10 * i;
         const bool trigger = i == triggerAt;
-        specs.append(fixture::ConditionSpec{conditions.at(i), {{first, trigger ? first : first + 9}},
+        plans.append(fixture::ConditionPlan{conditions.at(i), {{first, trigger ? first : first + 9}},
                                             trigger ? 1 : 0});
     }
-    const Protocol p = fixture::protocol(specs);
+    const Protocol p = fixture::protocol(plans);
     QVector<Eigen::MatrixXf> matrices;
     for (int i = 0; i < qMax(1, conditions.size()); ++i)
         matrices.append(fixture::weights(4, 1.0f / float(i + 1)));

@@ -77,23 +77,23 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
             problems.add(at("seeds"), QStringLiteral("expected a list of region names or indices"));
         } else {
             const QJsonArray list = value.toArray();
-            QVector<SeedSpec> seeds;
+            QVector<SeedChoice> seeds;
             bool good = true;
             for (int i = 0; i < list.size(); ++i) {
                 const QJsonValue seed = list.at(i);
-                SeedSpec spec;
+                SeedChoice plan;
                 if (seed.isString() && !seed.toString().isEmpty()) {
-                    spec.name = seed.toString();
+                    plan.name = seed.toString();
                 } else if (seed.isDouble() && seed.toDouble() >= 0 && seed.toDouble() < 1e9
                            && seed.toDouble() == double(int(seed.toDouble()))) {
-                    spec.index = int(seed.toDouble());
+                    plan.index = int(seed.toDouble());
                 } else {
                     problems.add(at("seeds") + QStringLiteral("[%1]").arg(i),
                                  QStringLiteral("expected a region name or a region index from 0"));
                     good = false;
                     continue;
                 }
-                seeds.append(spec);
+                seeds.append(plan);
             }
             if (good && (seeds.size() < MinSeeds || seeds.size() > MaxSeeds)) {
                 problems.add(at("seeds"), QStringLiteral("%1 seeds listed; list 2 to 10, or leave the key out "
@@ -204,7 +204,7 @@ QJsonObject analysisToJson(const Analysis &analysis)
     QJsonObject object;
     if (analysis.seedsGiven) {
         QJsonArray seeds;
-        for (const SeedSpec &seed : analysis.seeds)
+        for (const SeedChoice &seed : analysis.seeds)
             seeds.append(seed.index >= 0 ? QJsonValue(seed.index) : QJsonValue(seed.name));
         object.insert(QStringLiteral("seeds"), seeds);
     } else {

@@ -11,7 +11,7 @@
 namespace batch {
 
 // A seed as the study names it: a region index or a region name.
-struct SeedSpec
+struct SeedChoice
 {
     int index = -1; // -1 when given by name
     QString name;
@@ -21,7 +21,7 @@ struct SeedSpec
 struct Analysis
 {
     bool seedsGiven = false;   // false: every region, in file order
-    QVector<SeedSpec> seeds;
+    QVector<SeedChoice> seeds;
     int measure = 1;           // 1 correlation, 2 partial correlation
     int matrixValues = 0;      // 0 absolute, 1 positive, 2 negative
     bool computeMst = true;

@@ -107,20 +107,20 @@ QJsonObject inputPaths(const QJsonObject &inputs)
     return paths;
 }
 
-bool recordMatches(const StudySubject &spec, const QJsonObject &record)
+bool recordMatches(const StudySubject &plan, const QJsonObject &record)
 {
-    if (record.value(QLatin1String("name")).toString() != spec.name
-        || record.value(QLatin1String("settings")).toObject() != analysisToJson(spec.analysis))
+    if (record.value(QLatin1String("name")).toString() != plan.name
+        || record.value(QLatin1String("settings")).toObject() != analysisToJson(plan.analysis))
         return false;
     const QJsonObject paths = inputPaths(record.value(QLatin1String("inputs")).toObject());
-    const QJsonObject expected{{QStringLiteral("vmr"), spec.vmrGiven},
-                               {QStringLiteral("vtc"), spec.vtcGiven},
-                               {QStringLiteral("voi"), spec.voiGiven}};
+    const QJsonObject expected{{QStringLiteral("vmr"), plan.vmrGiven},
+                               {QStringLiteral("vtc"), plan.vtcGiven},
+                               {QStringLiteral("voi"), plan.voiGiven}};
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
         if (paths.value(it.key()) != it.value())
             return false;
     }
-    return spec.prtGiven.isEmpty() || paths.value(QLatin1String("prt")).toString() == spec.prtGiven;
+    return plan.prtGiven.isEmpty() || paths.value(QLatin1String("prt")).toString() == plan.prtGiven;
 }
 
 QJsonObject studyFileRecord(const Study &study, QStringList *errors)
@@ -146,17 +146,17 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
         QVector<const ConnectivityObject *> compared;
         QStringList names;
         for (int i = 0; i < study.subjects.size(); ++i) {
-            const StudySubject &spec = study.subjects.at(i);
+            const StudySubject &plan = study.subjects.at(i);
             const QJsonObject &record = records.at(i);
-            const QString folder = QDir(outDir).absoluteFilePath(spec.folder);
+            const QString folder = QDir(outDir).absoluteFilePath(plan.folder);
             const QJsonArray files =
                 record.value(QLatin1String("outputs")).toObject().value(QLatin1String("connectivity")).toArray();
-            auto result = std::make_shared<ConnectivityObject>(spec.name);
+            auto result = std::make_shared<ConnectivityObject>(plan.name);
             if (!files.isEmpty()) {
                 Eigen::MatrixXf first;
                 QString error;
                 if (!readMatrix(QDir(folder).filePath(files.first().toString()), &first, &error)) {
-                    errors.append(QStringLiteral("%1: %2").arg(spec.name, error));
+                    errors.append(QStringLiteral("%1: %2").arg(plan.name, error));
                     continue;
                 }
                 result->setMatrices({first});
@@ -167,7 +167,7 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
             }
             results.append(result);
             compared.append(result.get());
-            names.append(spec.name);
+            names.append(plan.name);
         }
         if (errors.isEmpty()) {
             if (compared.size() < 2) {
@@ -266,16 +266,16 @@ int runStudy(const RunOptions &options, Weftmap_Plugin *plugin, const LineSink &
     for (const int index : qAsConst(chosen)) {
         if (options.failFast && anyFailed)
             break;
-        const StudySubject &spec = study.subjects.at(index);
+        const StudySubject &plan = study.subjects.at(index);
         capacity.acquire();
         QElapsedTimer timer;
         timer.start();
         auto loaded = std::make_shared<LoadedSubject>();
         QStringList errors;
-        if (!loadSubject(spec, plugin, loaded.get(), &errors)) {
+        if (!loadSubject(plan, plugin, loaded.get(), &errors)) {
             anyFailed = true;
             sink.errors(errors);
-            sink(QStringLiteral("[%1/%2] %3: failed").arg(++finished).arg(total).arg(spec.name));
+            sink(QStringLiteral("[%1/%2] %3: failed").arg(++finished).arg(total).arg(plan.name));
             capacity.release();
             continue;
         }
@@ -321,16 +321,16 @@ int groupStudy(const RunOptions &options, const LineSink &lineSink)
         return UsageError;
     QVector<QJsonObject> records;
     QStringList errors;
-    for (const StudySubject &spec : qAsConst(study.subjects)) {
-        const QString path = QDir(options.outDir).absoluteFilePath(spec.folder + QLatin1Char('/') + subjectRecordFile());
+    for (const StudySubject &plan : qAsConst(study.subjects)) {
+        const QString path = QDir(options.outDir).absoluteFilePath(plan.folder + QLatin1Char('/') + subjectRecordFile());
         QJsonObject record;
         QString error;
         if (!readJson(path, &record, &error)) {
-            errors.append(QStringLiteral("%1: %2: %3").arg(spec.name, QDir::toNativeSeparators(path), error));
-        } else if (!recordMatches(spec, record)) {
+            errors.append(QStringLiteral("%1: %2: %3").arg(plan.name, QDir::toNativeSeparators(path), error));
+        } else if (!recordMatches(plan, record)) {
             errors.append(QStringLiteral("%1: %2: computed with other settings or files than the study gives; "
                                          "run the subject again")
-                              .arg(spec.name, QDir::toNativeSeparators(path)));
+                              .arg(plan.name, QDir::toNativeSeparators(path)));
         }
         records.append(record);
     }

@@ -52,15 +52,15 @@ QString hostReason(int mark, const QString &path)
 class Reporter
 {
 public:
-    Reporter(const StudySubject &spec, QStringList *errors)
-        : spec(spec)
+    Reporter(const StudySubject &plan, QStringList *errors)
+        : plan(plan)
         , errors(errors)
     {
     }
 
     bool fail(const QString &file, const QString &text)
     {
-        errors->append(QStringLiteral("%1: %2: %3").arg(spec.name, shown(file), text));
+        errors->append(QStringLiteral("%1: %2: %3").arg(plan.name, shown(file), text));
         return false;
     }
 
@@ -72,7 +72,7 @@ public:
     }
 
 private:
-    const StudySubject &spec;
+    const StudySubject &plan;
     QStringList *errors;
 };
 
@@ -93,24 +93,24 @@ QStringList regionNames(const Subject &subject)
     return names;
 }
 
-bool resolveSeeds(const StudySubject &spec, const Subject &subject, QVector<int> *seeds, Reporter &report)
+bool resolveSeeds(const StudySubject &plan, const Subject &subject, QVector<int> *seeds, Reporter &report)
 {
     const QStringList names = regionNames(subject);
     const int regions = subject.timeSeries().size();
     QVector<int> resolved;
     bool good = true;
-    for (const SeedSpec &seed : spec.analysis.seeds) {
+    for (const SeedChoice &seed : plan.analysis.seeds) {
         int index = seed.index;
         if (index < 0) {
             const int first = names.indexOf(seed.name);
             const int again = first < 0 ? -1 : names.indexOf(seed.name, first + 1);
             if (first < 0) {
-                good = report.fail(spec.voi, QStringLiteral("no region named %1; the regions are %2")
+                good = report.fail(plan.voi, QStringLiteral("no region named %1; the regions are %2")
                                                  .arg(quoted(seed.name), names.join(QStringLiteral(", "))));
                 continue;
             }
             if (again >= 0) {
-                good = report.fail(spec.voi, QStringLiteral("%1 names regions %2 and %3; give the index instead")
+                good = report.fail(plan.voi, QStringLiteral("%1 names regions %2 and %3; give the index instead")
                                                  .arg(quoted(seed.name))
                                                  .arg(first)
                                                  .arg(again));
@@ -118,14 +118,14 @@ bool resolveSeeds(const StudySubject &spec, const Subject &subject, QVector<int>
             }
             index = first;
         } else if (index >= regions || index >= names.size()) {
-            good = report.fail(spec.voi, QStringLiteral("seed index %1 is not a region; the file has %2 regions (0 to %3)")
+            good = report.fail(plan.voi, QStringLiteral("seed index %1 is not a region; the file has %2 regions (0 to %3)")
                                              .arg(index)
                                              .arg(regions)
                                              .arg(regions - 1));
             continue;
         }
         if (resolved.contains(index)) {
-            good = report.fail(spec.voi, QStringLiteral("region %1 (%2) is listed twice as a seed")
+            good = report.fail(plan.voi, QStringLiteral("region %1 (%2) is listed twice as a seed")
                                              .arg(index)
                                              .arg(names.value(index)));
             continue;
@@ -158,11 +158,11 @@ bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *er
 
 } // namespace
 
-bool loadSubject(const StudySubject &spec, Weftmap_Plugin *plugin, LoadedSubject *loaded, QStringList *errors)
+bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject *loaded, QStringList *errors)
 {
-    Reporter report(spec, errors);
-    const Analysis &analysis = spec.analysis;
-    for (const QString *file : {&spec.vmr, &spec.vtc, &spec.voi, &spec.prt}) {
+    Reporter report(plan, errors);
+    const Analysis &analysis = plan.analysis;
+    for (const QString *file : {&plan.vmr, &plan.vtc, &plan.voi, &plan.prt}) {
         if (file->isEmpty())
             continue;
         const QFileInfo info(*file);
@@ -175,47 +175,47 @@ bool loadSubject(const StudySubject &spec, Weftmap_Plugin *plugin, LoadedSubject
     corvana::Host &host = corvana::Host::instance();
     host.closeAllDocuments();
     QString error;
-    if (!host.openDocument(spec.vmr, &error)) {
-        const QString prefix = spec.vmr + QStringLiteral(": ");
-        return report.fail(spec.vmr, error.startsWith(prefix) ? error.mid(prefix.size()) : error);
+    if (!host.openDocument(plan.vmr, &error)) {
+        const QString prefix = plan.vmr + QStringLiteral(": ");
+        return report.fail(plan.vmr, error.startsWith(prefix) ? error.mid(prefix.size()) : error);
     }
     const int document = host.documentId(host.currentDocumentIndex());
 
     auto subject = std::make_shared<Subject>(plugin);
-    subject->setName(spec.name);
-    subject->setVtcPath(spec.vtc);
+    subject->setName(plan.name);
+    subject->setVtcPath(plan.vtc);
 
     QString protocolFile;
     // The linked protocol is only read when the study asks for it: linking
     // reads the whole VTC, which loading does once more.
-    if (analysis.useProtocol && spec.prt.isEmpty()) {
+    if (analysis.useProtocol && plan.prt.isEmpty()) {
         const int mark = logMark();
         if (!subject->linkProtocol()) {
-            const QString reason = hostReason(mark, spec.vtc);
+            const QString reason = hostReason(mark, plan.vtc);
             if (!reason.isEmpty())
-                return report.fail(spec.vtc, reason);
-            return report.fail(spec.vtc, QStringLiteral("the VTC links no protocol; give a \"prt\" file or set "
+                return report.fail(plan.vtc, reason);
+            return report.fail(plan.vtc, QStringLiteral("the VTC links no protocol; give a \"prt\" file or set "
                                                         "\"use_protocol\" to false"));
         }
         protocolFile = host.currentVtcProtocolPath();
     }
 
     int mark = logMark();
-    if (!Subject::checkVoiFile(plugin, spec.voi)) {
+    if (!Subject::checkVoiFile(plugin, plan.voi)) {
         if (logMark() > mark)
-            return report.failHost(spec.voi, mark, QStringLiteral("could not be loaded"));
-        return report.fail(spec.voi, QStringLiteral("the voxel size must be 1.0 mm along every axis"));
+            return report.failHost(plan.voi, mark, QStringLiteral("could not be loaded"));
+        return report.fail(plan.voi, QStringLiteral("the voxel size must be 1.0 mm along every axis"));
     }
-    subject->setVoiPath(spec.voi);
+    subject->setVoiPath(plan.voi);
 
-    if (!spec.prt.isEmpty()) {
+    if (!plan.prt.isEmpty()) {
         mark = logMark();
-        if (!subject->setProtocolFile(spec.prt))
-            return report.failHost(spec.prt, mark, QStringLiteral("could not be loaded"));
-        subject->setPrtPath(QFileInfo(spec.prt).fileName());
+        if (!subject->setProtocolFile(plan.prt))
+            return report.failHost(plan.prt, mark, QStringLiteral("could not be loaded"));
+        subject->setPrtPath(QFileInfo(plan.prt).fileName());
         subject->setHasProtocol(true);
         if (analysis.useProtocol)
-            protocolFile = spec.prt;
+            protocolFile = plan.prt;
     }
 
     subject->setVmrDocument(document);
@@ -223,11 +223,11 @@ bool loadSubject(const StudySubject &spec, Weftmap_Plugin *plugin, LoadedSubject
     const int messages = host.messages().size();
     if (!subject->loadData()) {
         if (host.messages().size() > messages)
-            return report.fail(spec.vmr, host.messages().constLast());
-        const QString reason = hostReason(mark, spec.vtc);
+            return report.fail(plan.vmr, host.messages().constLast());
+        const QString reason = hostReason(mark, plan.vtc);
         if (!reason.isEmpty())
-            return report.fail(spec.vtc, reason);
-        return report.failHost(spec.voi, mark, QStringLiteral("the region time courses could not be read"));
+            return report.fail(plan.vtc, reason);
+        return report.failHost(plan.voi, mark, QStringLiteral("the region time courses could not be read"));
     }
     subject->numberOfVois(true);
     // The host's copy of the run is not needed any more; only the region time
@@ -235,7 +235,7 @@ bool loadSubject(const StudySubject &spec, Weftmap_Plugin *plugin, LoadedSubject
     host.closeAllDocuments();
 
     QVector<int> seeds;
-    if (analysis.seedsGiven && !resolveSeeds(spec, *subject, &seeds, report))
+    if (analysis.seedsGiven && !resolveSeeds(plan, *subject, &seeds, report))
         return false;
     subject->setSeeds(seeds);
     subject->setMeasure(analysis.measure);
@@ -243,7 +243,7 @@ bool loadSubject(const StudySubject &spec, Weftmap_Plugin *plugin, LoadedSubject
     subject->setComputeMst(analysis.computeMst);
     subject->setUseProtocol(analysis.useProtocol);
 
-    loaded->spec = spec;
+    loaded->plan = plan;
     loaded->subject = subject;
     loaded->protocolFile = protocolFile;
     loaded->seeds = connectivity::effectiveSeeds(*subject);
@@ -253,8 +253,8 @@ bool loadSubject(const StudySubject &spec, Weftmap_Plugin *plugin, LoadedSubject
 SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir)
 {
     SubjectOutcome outcome;
-    const StudySubject &spec = loaded.spec;
-    Reporter report(spec, &outcome.errors);
+    const StudySubject &plan = loaded.plan;
+    Reporter report(plan, &outcome.errors);
     const Subject &subject = *loaded.subject;
 
     // Inputs first: a result must be traceable to the exact files.
@@ -264,16 +264,16 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         const char *key;
         QString given;
         QString path;
-    } files[] = {{"vmr", spec.vmrGiven, spec.vmr},
-                 {"vtc", spec.vtcGiven, spec.vtc},
-                 {"voi", spec.voiGiven, spec.voi},
+    } files[] = {{"vmr", plan.vmrGiven, plan.vmr},
+                 {"vtc", plan.vtcGiven, plan.vtc},
+                 {"voi", plan.voiGiven, plan.voi},
                  // A linked protocol is named as if the study gave it beside the VTC.
-                 {"prt", spec.prt.isEmpty()
-                             ? QDir::cleanPath(QFileInfo(spec.vtcGiven).path() + QLatin1Char('/')
-                                               + QFileInfo(spec.vtc).absoluteDir().relativeFilePath(
+                 {"prt", plan.prt.isEmpty()
+                             ? QDir::cleanPath(QFileInfo(plan.vtcGiven).path() + QLatin1Char('/')
+                                               + QFileInfo(plan.vtc).absoluteDir().relativeFilePath(
                                                    loaded.protocolFile))
-                             : spec.prtGiven,
-                  spec.prt.isEmpty() ? loaded.protocolFile : spec.prt}};
+                             : plan.prtGiven,
+                  plan.prt.isEmpty() ? loaded.protocolFile : plan.prt}};
     for (const auto &file : files) {
         if (file.path.isEmpty())
             continue;
@@ -289,18 +289,18 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     // The refusals of the computation, each blamed on the file that causes it.
     QString error;
     if (!connectivity::checkSeeds(subject, loaded.seeds, &error)) {
-        report.fail(spec.voi, error);
+        report.fail(plan.voi, error);
         return outcome;
     }
     connectivity::ComputationInput input;
     const bool perInterval = subject.useProtocol();
     if (!connectivity::prepareComputation(subject, &input, &error)) {
-        report.fail(perInterval ? loaded.protocolFile : spec.vtc, error);
+        report.fail(perInterval ? loaded.protocolFile : plan.vtc, error);
         return outcome;
     }
     const MeasureFunction measure = connectivity::measureForCode(subject.measure());
     if (!measure) {
-        report.fail(QFileInfo(spec.vtc).fileName(), QStringLiteral("unknown measure %1").arg(subject.measure()));
+        report.fail(QFileInfo(plan.vtc).fileName(), QStringLiteral("unknown measure %1").arg(subject.measure()));
         return outcome;
     }
 
@@ -308,7 +308,7 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     QVector<Eigen::MatrixXf> matrices =
         connectivity::estimateConnectivity(input.segments, measure, input.series);
     if (matrices.size() != input.segments.size()) {
-        report.fail(spec.vtc, QStringLiteral("the computation gave no result"));
+        report.fail(plan.vtc, QStringLiteral("the computation gave no result"));
         return outcome;
     }
     const connectivity::DumpWriter noDumps;
@@ -317,14 +317,14 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         connectivity::createResult(loaded.subject, matrices, nullptr, noDumps));
 
     QDir().mkpath(outDir);
-    QTemporaryDir staging(QDir(outDir).absoluteFilePath(QStringLiteral(".%1-XXXXXX").arg(spec.folder)));
+    QTemporaryDir staging(QDir(outDir).absoluteFilePath(QStringLiteral(".%1-XXXXXX").arg(plan.folder)));
     if (!staging.isValid()) {
         report.fail(outDir, QStringLiteral("cannot create a folder here: %1").arg(staging.errorString()));
         return outcome;
     }
     const QDir stage(staging.path());
     const auto failWrite = [&](const QString &why) {
-        outcome.errors.append(QStringLiteral("%1: %2").arg(spec.name, why));
+        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, why));
         return outcome;
     };
 
@@ -354,11 +354,11 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
 
     QStringList labels = subject.voiLabels(false);
     QJsonObject featureNames;
-    if (!spec.analysis.features.isEmpty()) {
+    if (!plan.analysis.features.isEmpty()) {
         const QVector<Eigen::MatrixXf> computed = result->matrices();
         if (!stage.mkdir(QStringLiteral("features")))
             return failWrite(QStringLiteral("%1: cannot be created").arg(stage.filePath(QStringLiteral("features"))));
-        for (const QString &key : spec.analysis.features) {
+        for (const QString &key : plan.analysis.features) {
             QByteArray text;
             if (key == QLatin1String("global_efficiency")) {
                 text = scalarFeatureCsv(key, columns, graphfeatures::globalEfficiency(computed));
@@ -396,12 +396,12 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     outputs.insert(QStringLiteral("features"), featureNames);
 
     QJsonObject record;
-    record.insert(QStringLiteral("name"), spec.name);
-    record.insert(QStringLiteral("folder"), spec.folder);
-    record.insert(QStringLiteral("settings"), analysisToJson(spec.analysis));
+    record.insert(QStringLiteral("name"), plan.name);
+    record.insert(QStringLiteral("folder"), plan.folder);
+    record.insert(QStringLiteral("settings"), analysisToJson(plan.analysis));
     record.insert(QStringLiteral("inputs"), inputs);
     record.insert(QStringLiteral("protocol"), !perInterval ? QStringLiteral("none")
-                                              : spec.prt.isEmpty() ? QStringLiteral("linked")
+                                              : plan.prt.isEmpty() ? QStringLiteral("linked")
                                                                    : QStringLiteral("file"));
     record.insert(QStringLiteral("volumes"), int(input.series.cols()));
     record.insert(QStringLiteral("seeds"), seeds);
@@ -410,7 +410,7 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     if (!writeFileAtomically(stage.filePath(subjectRecordFile()), jsonBytes(record), &error))
         return failWrite(error);
 
-    if (!publishFolder(staging.path(), QDir(outDir).absoluteFilePath(spec.folder), &error))
+    if (!publishFolder(staging.path(), QDir(outDir).absoluteFilePath(plan.folder), &error))
         return failWrite(error);
     outcome.ok = true;
     outcome.record = record;

@@ -18,7 +18,7 @@ namespace batch {
 // region time courses; the host's copy of the VTC is released after loading.
 struct LoadedSubject
 {
-    StudySubject spec;
+    StudySubject plan;
     std::shared_ptr<Subject> subject;
     QString protocolFile;      // the protocol actually used; empty in whole-run mode
     QVector<int> seeds;        // resolved region indices, in seed order
@@ -30,7 +30,7 @@ struct LoadedSubject
 // time courses and resolves the seeds. Host calls only: run on the thread that
 // owns the host. On failure returns false with one line per problem in *errors,
 // each naming the subject and the file.
-bool loadSubject(const StudySubject &spec, Weftmap_Plugin *plugin, LoadedSubject *loaded, QStringList *errors);
+bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject *loaded, QStringList *errors);
 
 struct SubjectOutcome
 {
