@@ -4,20 +4,23 @@
 // user would: whenever a modal window is up, the next scripted step acts on it.
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 class ModalAnswers : public QObject
 {
 public:
-    using Step = std::function<void(QWidget *modal)>;
+    // Returns false when the window needs another go (it is still up), so the
+    // step is tried again on the next poll.
+    using Step = std::function<bool(QWidget *modal)>;
 
     ModalAnswers()
     {
@@ -29,15 +32,29 @@ public:
     // The next modal window must be a file dialog: it gets this path and is accepted.
     void chooseFile(const QString &path)
     {
-        steps.push_back([this, path](QWidget *modal) {
+        auto tries = std::make_shared<int>(0);
+        steps.push_back([this, path, tries](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             if (!dialog) {
                 unexpected << modal->metaObject()->className();
-                return;
+                return true;
+            }
+            // As a user would: the whole path into the file name box, then accept.
+            // The dialog lists its folder in the background and may ignore an
+            // early accept, so the step repeats (a while) until it closes.
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            else
+                dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
+            if (dialog->isVisible() && ++*tries < 250)
+                return false;
+            if (dialog->isVisible()) {
+                unexpected << QStringLiteral("file dialog ignored ") + path;
+                dialog->reject();
             }
             captions << dialog->windowTitle();
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
+            return true;
         });
     }
 
@@ -48,15 +65,22 @@ public:
             auto *box = qobject_cast<QMessageBox *>(modal);
             if (!box) {
                 unexpected << modal->metaObject()->className();
-                return;
+                return true;
             }
             messages << box->text();
             box->button(button)->click();
+            return true;
         });
     }
 
     // Anything else: the test acts on the window.
-    void then(Step step) { steps.push_back(std::move(step)); }
+    void then(std::function<void(QWidget *modal)> step)
+    {
+        steps.push_back([step = std::move(step)](QWidget *modal) {
+            step(modal);
+            return true;
+        });
+    }
 
     bool done() const { return steps.empty() && !busy; }
 
@@ -69,11 +93,6 @@ private:
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (qEnvironmentVariableIsSet("E2E_TRACE") && modal != lastSeen) {
-            lastSeen = modal;
-            qInfo() << "modal" << (modal ? modal->metaObject()->className() : "none")
-                    << (modal ? modal->isVisible() : false) << QApplication::focusWidget();
-        }
         if (!modal || busy || !modal->isVisible())
             return;
         // A progress dialog is a busy indicator; it closes by itself.
@@ -84,10 +103,8 @@ private:
             unanswered << modal->metaObject()->className();
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();
-        } else {
-            Step step = std::move(steps.front());
+        } else if (steps.front()(modal)) {
             steps.pop_front();
-            step(modal);
         }
         busy = false;
     }
@@ -95,5 +112,4 @@ private:
     QTimer timer;
     std::deque<Step> steps;
     bool busy = false;
-    QWidget *lastSeen = nullptr;
 };

@@ -156,11 +156,10 @@ private:
         QCOMPARE(use->isChecked(), on);
     }
 
-    QString exportMatrices(QWidget *window, const QString &base)
+    void exportMatrices(QWidget *window, const QString &base)
     {
         answers.chooseFile(base + QStringLiteral(".csv"));
         clickAndAnswer(child<QPushButton>(window, "btn_exportConnectivityMatrix"));
-        return base;
     }
 
 private slots:
@@ -297,7 +296,7 @@ private slots:
     void intervalMatricesFollowTheGroundTruth()
     {
         // sub-01 per interval with six seeds: L-M1, R-M1, L-V1, R-V1, PCC, mPFC.
-        const QString base = exportMatrices(resultWindows[0], work.filePath(QStringLiteral("sub01")));
+        exportMatrices(resultWindows[0], work.filePath(QStringLiteral("sub01")));
         QStringList files = QDir(work.path()).entryList({QStringLiteral("sub01_*.csv")}, QDir::Files);
         QVERIFY(files.size() > 10);
         QMap<QString, QVector<double>> pairs; // condition -> M1, V1, default-mode pair values
@@ -325,7 +324,6 @@ private slots:
         QVERIFY(mean(QStringLiteral("Motor"), 0) > mean(QStringLiteral("Rest"), 0) + 0.3);
         QVERIFY(mean(QStringLiteral("Visual"), 1) > mean(QStringLiteral("Rest"), 1) + 0.3);
         QVERIFY(mean(QStringLiteral("Rest"), 2) > mean(QStringLiteral("Motor"), 2) + 0.3);
-        Q_UNUSED(base)
     }
 
     void wholeRunResultCoversAllRegions()

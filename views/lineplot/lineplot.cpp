@@ -1,7 +1,7 @@
 #include "views/lineplot/lineplot.h"
 
 #include "plugin/prompts.h"
-#include "views/lineplot/conditioncolor.h"
+#include "widgets/conditioncolor.h"
 #include "views/lineplot/plotchart.h"
 #include "views/lineplot/ui_lineplot.h"
 #include "widgets/mylabel.h"
@@ -144,7 +144,7 @@ void LinePlot::setupAxes(const QStringList &nodeNames, bool useProtocol)
 
         for (int row = 0; row < series.size(); ++row) {
             QLineSeries *line = series.at(row);
-            const QColor color = lineplot::conditionColor(names.indexOf(line->name()), names.size());
+            const QColor color = conditionColor(names.indexOf(line->name()), names.size());
             line->setColor(color);
             if (auto *swatch = findChild<QLabel *>(QStringLiteral("Colorbox%1").arg(row)))
                 swatch->setStyleSheet(swatchStyle(color));

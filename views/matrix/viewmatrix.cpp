@@ -8,6 +8,7 @@
 #include "views/matrix/verticalheaderview.h"
 #include "views/matrix/viewmatrixform.h"
 #include "views/matrix/viewmatrixtable.h"
+#include "widgets/conditioncolor.h"
 #include "widgets/mylabel.h"
 
 #include <QGraphicsScene>
@@ -33,9 +34,6 @@ constexpr double overviewScale = 245.0 / 1160.0;
 
 constexpr int headerSectionSize = 15;
 constexpr int legendSteps = 10;
-
-// 360 degrees divided by the golden ratio spreads the hues of successive conditions.
-constexpr double conditionHueSpan = 222.4922359499622;
 
 QString rgbArguments(const QString &pattern, const QColor &colour)
 {
@@ -83,13 +81,6 @@ void ViewMatrix::setIntervalStarts(const QVector<int> &starts)
 void ViewMatrix::setLabels(const QStringList &labels)
 {
     nodeLabels = labels;
-}
-
-QColor ViewMatrix::conditionColor(int k, int n)
-{
-    if (n <= 0)
-        return QColor::fromHsv(0, 127, 242, 255);
-    return QColor::fromHsv(int(k * (conditionHueSpan / n)), 127, 242, 255);
 }
 
 ConnectivityObject *ViewMatrix::resultObject() const

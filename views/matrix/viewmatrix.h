@@ -46,9 +46,6 @@ public:
     double maximum() const { return maxValue; }
     const Eigen::MatrixXf &currentMatrix() const { return matrix; }
 
-    // Colour of the k-th of n distinct condition names.
-    static QColor conditionColor(int k, int n);
-
 public slots:
     void browseMatrix();
     void pickValue(int x, int y);

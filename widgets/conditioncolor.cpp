@@ -1,6 +1,4 @@
-#include "views/lineplot/conditioncolor.h"
-
-namespace lineplot {
+#include "widgets/conditioncolor.h"
 
 QColor conditionColor(int k, int n)
 {
@@ -9,5 +7,3 @@ QColor conditionColor(int k, int n)
     const int hue = int(k * (222.4922359499622 / n));
     return QColor::fromHsv(hue, 127, 242, 255);
 }
-
-} // namespace lineplot
