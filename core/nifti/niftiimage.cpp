@@ -190,7 +190,20 @@ core::Result<std::unique_ptr<NiftiReader>> NiftiReader::open(const QString &path
     header.volumes = nim->dim[0] >= 4 ? nim->nt : 1;
     header.slope = std::isfinite(nim->scl_slope) ? nim->scl_slope : 0;
     header.intercept = header.slope != 0 && std::isfinite(nim->scl_inter) ? nim->scl_inter : 0;
-    header.timeStep = nim->dt;
+    // The library turns a pixdim of 0 into 1; a run without a time step must stay without one.
+    double rawTimeStep = 0;
+    if (version == 1) {
+        float step = raw.n1.pixdim[4];
+        if (header.swapped)
+            nifti_swap_4bytes(1, &step);
+        rawTimeStep = step;
+    } else {
+        double step = raw.n2.pixdim[4];
+        if (header.swapped)
+            nifti_swap_8bytes(1, &step);
+        rawTimeStep = step;
+    }
+    header.timeStep = nim->dim[0] >= 4 ? rawTimeStep : 0;
     header.timeUnit = nim->time_units;
     header.dataOffset = nim->iname_offset;
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <nifti2_io.h>
+#include <znzlib.h>
 
 #include <cstring>
 #include <memory>
@@ -16,6 +17,29 @@ void store(void *data, const std::vector<double> &values)
     T *out = static_cast<T *>(data);
     for (size_t i = 0; i < values.size(); ++i)
         out[i] = T(values[i]);
+}
+
+// Debian 12's library writes a single-file NIfTI-2 image as its header
+// followed by a second opening of the same file for the data, which leaves
+// the data alone; the header is encoded by the library and written here.
+core::Error writeVersion2(const QString &path, const nifti_image *nim)
+{
+    nifti_2_header header;
+    if (nifti_convert_nim2n2hdr(nim, &header) != 0)
+        return core::Error::inFile(path, QStringLiteral("the NIfTI library cannot encode a NIfTI-2 header"));
+    std::memcpy(header.magic, "n+2\0\r\n\032\n", 8);
+    header.vox_offset = 544;
+    const QByteArray name = path.toUtf8();
+    znzFile file = znzopen(name.constData(), "wb", path.endsWith(QLatin1String(".gz")));
+    if (znz_isnull(file))
+        return core::Error::inFile(path, QStringLiteral("cannot be written"));
+    const char extender[4] = {0, 0, 0, 0};
+    const size_t dataBytes = size_t(nim->nvox) * size_t(nim->nbyper);
+    const bool written = znzwrite(&header, 1, sizeof header, file) == sizeof header
+                         && znzwrite(extender, 1, 4, file) == 4
+                         && znzwrite(nim->data, 1, dataBytes, file) == dataBytes;
+    znzclose(file);
+    return written ? core::Error() : core::Error::inFile(path, QStringLiteral("could not be written whole"));
 }
 
 } // namespace
@@ -70,12 +94,17 @@ core::Error writeNifti(const QString &path, const NiftiImageSpec &spec, const st
         nim->qto_ijk = nifti_dmat44_inverse(m);
     }
 
-    nim->nifti_type = spec.version == 2 ? NIFTI_FTYPE_NIFTI2_1 : NIFTI_FTYPE_NIFTI1_1;
     const QByteArray name = path.toUtf8();
     if (nifti_set_filenames(nim.get(), name.constData(), 0, 1) != 0)
         return core::Error::inFile(path, QStringLiteral("is not a NIfTI file name (.nii or .nii.gz)"));
+    // After the names, which set the type from the extension.
+    nim->nifti_type = spec.version == 2 ? NIFTI_FTYPE_NIFTI2_1 : NIFTI_FTYPE_NIFTI1_1;
     nifti_set_iname_offset(nim.get(), spec.version);
-    nifti_image_write(nim.get());
+    if (spec.version == 1) {
+        nifti_image_write(nim.get());
+    } else if (core::Error error = writeVersion2(path, nim.get()); error.isSet()) {
+        return error;
+    }
     if (QFileInfo(path).size() <= 0)
         return core::Error::inFile(path, QStringLiteral("could not be written"));
     return {};
