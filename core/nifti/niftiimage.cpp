@@ -146,7 +146,9 @@ core::Result<std::unique_ptr<NiftiReader>> NiftiReader::open(const QString &path
 
     qint32 headerSize = 0;
     std::memcpy(&headerSize, raw.bytes, 4);
+    bool otherOrder = false;
     if (headerSize != Nifti1HeaderSize && headerSize != Nifti2HeaderSize) {
+        otherOrder = true;
         nifti_swap_4bytes(1, &headerSize);
         if (headerSize != Nifti1HeaderSize && headerSize != Nifti2HeaderSize)
             return headerError(path, QStringLiteral("is not a NIfTI image (its first four bytes give no header size of 348 or 540)"));
@@ -166,6 +168,31 @@ core::Result<std::unique_ptr<NiftiReader>> NiftiReader::open(const QString &path
         return headerError(path, QStringLiteral("is the header of a two-file NIfTI pair (.hdr and .img); save the image as one .nii or .nii.gz file"));
     if (magic[1] != '+')
         return headerError(path, QStringLiteral("is not a NIfTI-%1 image (the magic is not \"n+%1\")").arg(version));
+
+    // Checked before the library sees the header: Debian 12's library recurses
+    // without end on a NIfTI-2 header of an unknown data type.
+    qint16 storedType = version == 1 ? raw.n1.datatype : raw.n2.datatype;
+    qint64 storedDims = version == 1 ? raw.n1.dim[0] : raw.n2.dim[0];
+    if (otherOrder) {
+        nifti_swap_2bytes(1, &storedType);
+        if (version == 1) {
+            qint16 d = raw.n1.dim[0];
+            nifti_swap_2bytes(1, &d);
+            storedDims = d;
+        } else {
+            nifti_swap_8bytes(1, &storedDims);
+        }
+    }
+    if (storedDims < 1 || storedDims > 7)
+        return headerError(path, QStringLiteral("gives %1 dimensions; a NIfTI image has 1 to 7").arg(storedDims));
+    switch (storedType) {
+    case DT_UINT8: case DT_INT8: case DT_INT16: case DT_UINT16:
+    case DT_INT32: case DT_UINT32: case DT_FLOAT32: case DT_FLOAT64:
+        break;
+    default:
+        return headerError(path, QStringLiteral("holds values of NIfTI data type %1; the types read are uint8, int8, int16, uint16, int32, uint32, float32 and float64")
+                                     .arg(storedType));
+    }
 
     const QByteArray name = path.toUtf8();
     nifti_image *nim = version == 1 ? nifti_convert_n1hdr2nim(raw.n1, name.constData())

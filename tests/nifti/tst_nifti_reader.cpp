@@ -302,6 +302,7 @@ void TestNiftiReader::badInput_data()
         QTest::addRow("gzip of too few volumes, %s", name) << "short-gz" << inflater << "bold" << "the data ends in volume 4 of the 9 the header promises";
     }
     QTest::newRow("header promises more than the .nii holds") << "cut-nii" << Inflater::Isal << "bold" << "the header promises 3 volume(s) of 4 x 3 x 2 float32 values (288 bytes from byte 352), more than the file's 500 bytes can hold";
+    QTest::newRow("NIfTI-2 header of an unknown data type") << "type-nifti2" << Inflater::Isal << "bold" << "holds values of NIfTI data type 9999; the types read are";
     QTest::newRow("3-D file as a run") << "3d-run" << Inflater::Isal << "bold" << "is a 3-D image (4 x 3 x 2); a run needs a fourth dimension of volumes";
     QTest::newRow("text, not NIfTI") << "text-run" << Inflater::Isal << "bold" << "is not a NIfTI image";
     QTest::newRow("missing run") << "missing-run" << Inflater::Isal << "bold" << "cannot be read";
@@ -350,6 +351,14 @@ void TestNiftiReader::badInput()
         bold = write(*dir, QStringLiteral("bold.nii"), runSpec(volumes), stored);
         const QByteArray bytes = readAll(bold);
         overwrite(bold, bytes.left(500));
+    } else if (damage == "type-nifti2") {
+        NiftiImageSpec spec = runSpec(volumes);
+        spec.version = 2;
+        bold = write(*dir, QStringLiteral("bold2.nii"), spec, stored);
+        QByteArray bytes = readAll(bold);
+        const qint16 unknown = 9999;
+        std::memcpy(bytes.data() + 12, &unknown, 2);
+        overwrite(bold, bytes);
     } else if (damage == "3d-run") {
         bold = write(*dir, QStringLiteral("bold3d.nii"), atlasSpec(DT_FLOAT32), atlasValues());
     } else if (damage == "text-run") {
