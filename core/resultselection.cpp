@@ -8,7 +8,6 @@ namespace core {
 
 ResultSelection::ResultSelection(QVector<Eigen::MatrixXf> matrices)
     : full(std::move(matrices))
-    , filtered(full)
     , included(nodeCount(), true)
 {
 }
@@ -18,11 +17,9 @@ bool ResultSelection::setFilter(const ConnectionFilter &filter)
     if (filter == connectionFilter)
         return false;
     connectionFilter = filter;
-    if (!filter.isActive()) {
-        filtered = full;
-        return true;
-    }
     filtered.clear();
+    if (!filter.isActive())
+        return true;
     filtered.reserve(full.size());
     for (const Eigen::MatrixXf &m : qAsConst(full))
         filtered.append(filterConnections(m, filter));
@@ -57,7 +54,7 @@ bool ResultSelection::allIncluded() const
 
 QVector<Eigen::MatrixXf> ResultSelection::selectedMatrices(bool useFiltered) const
 {
-    const QVector<Eigen::MatrixXf> &source = useFiltered ? filtered : full;
+    const QVector<Eigen::MatrixXf> &source = useFiltered ? filteredMatrices() : full;
     if (allIncluded())
         return source;
     const QVector<int> nodes = includedIndices();

@@ -22,7 +22,7 @@ public:
 
     const QVector<Eigen::MatrixXf> &matrices() const { return full; }
     // One per matrix; the matrices themselves while no filter is on.
-    const QVector<Eigen::MatrixXf> &filteredMatrices() const { return filtered; }
+    const QVector<Eigen::MatrixXf> &filteredMatrices() const { return isFiltered() ? filtered : full; }
     const ConnectionFilter &filter() const { return connectionFilter; }
     bool isFiltered() const { return connectionFilter.isActive(); }
     // False, and nothing made again, when the filter is the one in place.
@@ -44,7 +44,7 @@ public:
 
 private:
     QVector<Eigen::MatrixXf> full;
-    QVector<Eigen::MatrixXf> filtered;
+    QVector<Eigen::MatrixXf> filtered; // empty while no filter is on
     ConnectionFilter connectionFilter;
     QVector<bool> included;
 };

@@ -37,19 +37,31 @@ std::shared_ptr<Subject> ConnectivityObject::subjectHandle() const
 
 void ConnectivityObject::setMatrices(const QVector<Eigen::MatrixXf> &matrices)
 {
-    connectivityMatrices = matrices;
+    resultSelection = core::ResultSelection(matrices);
 }
 
 QVector<Eigen::MatrixXf> ConnectivityObject::matrices() const
 {
-    return connectivityMatrices;
+    return resultSelection.matrices();
+}
+
+void ConnectivityObject::setFilter(const core::ConnectionFilter &filter)
+{
+    if (resultSelection.setFilter(filter))
+        emit selectionChanged();
+}
+
+void ConnectivityObject::setIncludedNodes(const QVector<bool> &included)
+{
+    if (resultSelection.setIncludedNodes(included))
+        emit selectionChanged();
 }
 
 void ConnectivityObject::buildMst()
 {
     if (treesBuilt)
         return;
-    for (const Eigen::MatrixXf &matrix : qAsConst(connectivityMatrices)) {
+    for (const Eigen::MatrixXf &matrix : resultSelection.matrices()) {
         const Eigen::MatrixXf copy = matrix;
         auto tree = tessela::mst::minimum_spanning_tree(copy, false, true);
         treeMatrices.append(std::move(tree.first));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/resultselection.h"
+
 #include <Eigen/Dense>
 #include <QMap>
 #include <QObject>
@@ -32,6 +34,12 @@ public:
     void setMatrices(const QVector<Eigen::MatrixXf> &matrices);
     QVector<Eigen::MatrixXf> matrices() const;
 
+    // The connection filter and the included nodes, with the filtered
+    // matrices; they belong to the result, so they outlive its windows.
+    const core::ResultSelection &selection() const { return resultSelection; }
+    void setFilter(const core::ConnectionFilter &filter);
+    void setIncludedNodes(const QVector<bool> &included);
+
     void buildMst();
     bool hasMst() const;
     QVector<Eigen::MatrixXf> mstMatrices() const;
@@ -45,10 +53,14 @@ public:
 public slots:
     void connectivityObjectUIDestroyed(QObject *qobject);
 
+signals:
+    // The filter or the included nodes changed; views and features follow.
+    void selectionChanged();
+
 private:
     QString resultName;
     std::shared_ptr<Subject> subjectRecord;
-    QVector<Eigen::MatrixXf> connectivityMatrices;
+    core::ResultSelection resultSelection; // holds the matrices
     QVector<Eigen::MatrixXf> treeMatrices;
     QVector<Eigen::MatrixXi> treeIntMatrices;
     bool treesBuilt = false;

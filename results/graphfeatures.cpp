@@ -1,5 +1,6 @@
 #include "results/graphfeatures.h"
 
+#include "core/nodesubset.h"
 #include "tessela/tessela.h"
 
 #include <functional>
@@ -135,6 +136,28 @@ QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices)
     values.reserve(matrices.size());
     for (const Eigen::MatrixXf &m : matrices)
         values.append(tessela::global_efficiency(m));
+    return values;
+}
+
+FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matrices,
+                       const QVector<bool> &included)
+{
+    const NodeFunction function = nodeFunction(key);
+    FeatureValues values;
+    if (!function)
+        return values;
+    for (const Eigen::MatrixXf &m : matrices)
+        values.append(core::onIncludedNodes(function, m, included));
+    return values;
+}
+
+QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices, const QVector<bool> &included)
+{
+    QVector<float> values;
+    values.reserve(matrices.size());
+    const auto efficiency = [](const Eigen::MatrixXf &m) { return tessela::global_efficiency(m); };
+    for (const Eigen::MatrixXf &m : matrices)
+        values.append(core::onIncludedGraph(efficiency, m, included));
     return values;
 }
 

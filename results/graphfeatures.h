@@ -57,4 +57,10 @@ FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matri
 // The global efficiency of each matrix, in order.
 QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices);
 
+// The same on the subgraph of the included nodes (one flag per node): an
+// excluded node's value is NaN, no value; a graph without nodes has NaN.
+FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matrices,
+                       const QVector<bool> &included);
+QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices, const QVector<bool> &included);
+
 } // namespace graphfeatures
