@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev libqt5charts5-dev
   libeigen3-dev libbenchmark-dev
+  libopenblas-dev libigraph-dev
   xvfb xauth
 )
 

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -52,6 +53,12 @@ int fail(const std::string &message)
 // Reads a square matrix, or returns false with the message to print.
 bool readMatrix(const std::string &path, Eigen::MatrixXf &matrix, std::string &message)
 {
+    // A folder opens as a stream that reads nothing, which would pass for an empty matrix.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        message = path + ": is a folder, not a file";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         message = path + ": cannot open file";
@@ -64,9 +71,13 @@ bool readMatrix(const std::string &path, Eigen::MatrixXf &matrix, std::string &m
         return false;
     }
     int line = 0;
-    std::string error;
-    if (!tessela::csv::parse(content.str(), matrix, line, error)) {
-        message = path + ":" + std::to_string(line) + ": " + error;
+    std::string parseError;
+    if (!tessela::csv::parse(content.str(), matrix, line, parseError)) {
+        message = path + ":" + std::to_string(line) + ": " + parseError;
+        return false;
+    }
+    if (matrix.size() == 0) {
+        message = path + ": no values";
         return false;
     }
     if (matrix.rows() != matrix.cols()) {

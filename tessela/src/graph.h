@@ -32,5 +32,9 @@ void shortestPaths(Eigen::MatrixXf &D);
 // Overwrites the diagonal of D.
 double inverseDistanceSum(Eigen::MatrixXf &D);
 
+// Eigenvalues, ascending, of the symmetric part (X + X^T) / 2 of X zero-padded
+// to a square of side max(rows, cols); computed in double precision.
+Eigen::VectorXd symmetricEigenvalues(const Eigen::MatrixXf &X);
+
 } // namespace detail
 } // namespace tessela

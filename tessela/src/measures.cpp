@@ -307,16 +307,14 @@ float spectral_euclidean(Eigen::MatrixXf A, Eigen::MatrixXf B, int m)
         {Eigen::Index(m), A.rows(), A.cols(), B.rows(), B.cols()});
     if (s == 0)
         return 0.0f;
-    // Double precision: the distance of two close spectra is a small
-    // difference of large numbers.
+    // Zero padding adds only zero eigenvalues (the padded matrix is block
+    // diagonal), so each spectrum is taken at its own size and filled with zeros.
     auto spectrum = [s](const Eigen::MatrixXf &X) {
-        Eigen::MatrixXd padded = Eigen::MatrixXd::Zero(s, s);
-        padded.topLeftCorner(X.rows(), X.cols()) = X.cast<double>();
-        const Eigen::MatrixXd symmetric = (padded + padded.transpose()) * 0.5;
+        Eigen::VectorXd values = Eigen::VectorXd::Zero(s);
+        values.head(std::max(X.rows(), X.cols())) = detail::symmetricEigenvalues(X);
         // Ascending order for both; the distance is the same as in descending order.
-        return Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(symmetric, Eigen::EigenvaluesOnly)
-            .eigenvalues()
-            .eval();
+        std::sort(values.data(), values.data() + values.size());
+        return values;
     };
     return static_cast<float>((spectrum(A) - spectrum(B)).norm());
 }
