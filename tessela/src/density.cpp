@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 
 namespace tessela {
@@ -15,29 +17,28 @@ Eigen::MatrixXf proportional_threshold(const Eigen::MatrixXf &W, double density)
     if (W.rows() != W.cols())
         return Eigen::MatrixXf::Constant(W.rows(), W.cols(), detail::kNaN);
     const Eigen::Index n = W.rows();
-    struct Entry
-    {
-        float w;
-        int i, j;
-    };
-    std::vector<Entry> edges;
+    // One integer key per edge sorts strongest first and equal weights in
+    // (i, j) order: positive floats order as their bit patterns, inverted here,
+    // with the pair's position in the upper triangle below them.
+    std::vector<std::uint64_t> keys;
     for (Eigen::Index j = 1; j < n; ++j) {
+        const float *column = W.col(j).data();
         for (Eigen::Index i = 0; i < j; ++i) {
-            if (detail::isEdge(W(i, j)))
-                edges.push_back({W(i, j), int(i), int(j)});
+            if (detail::isEdge(column[i])) {
+                std::uint32_t bits;
+                std::memcpy(&bits, &column[i], sizeof bits);
+                keys.push_back((std::uint64_t(~bits) << 32) | std::uint64_t(i * n + j));
+            }
         }
     }
     const double share = std::isnan(density) ? 0.0 : std::clamp(density, 0.0, 1.0);
-    const size_t keep = std::min(edges.size(), size_t(std::llround(share * double(n) * double(n - 1) / 2.0)));
-    auto stronger = [](const Entry &x, const Entry &y) {
-        if (x.w != y.w)
-            return x.w > y.w;
-        return x.i != y.i ? x.i < y.i : x.j < y.j;
-    };
-    std::nth_element(edges.begin(), edges.begin() + std::ptrdiff_t(keep), edges.end(), stronger);
+    const size_t keep = std::min(keys.size(), size_t(std::llround(share * double(n) * double(n - 1) / 2.0)));
+    std::nth_element(keys.begin(), keys.begin() + std::ptrdiff_t(keep), keys.end());
     Eigen::MatrixXf kept = Eigen::MatrixXf::Zero(n, n);
-    for (size_t e = 0; e < keep; ++e)
-        kept(edges[e].i, edges[e].j) = kept(edges[e].j, edges[e].i) = edges[e].w;
+    for (size_t e = 0; e < keep; ++e) {
+        const Eigen::Index pair = Eigen::Index(keys[e] & 0xffffffffu), i = pair / n, j = pair % n;
+        kept(i, j) = kept(j, i) = W(i, j);
+    }
     return kept;
 }
 

@@ -161,8 +161,8 @@ Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
         // R is symmetric, so only the lower triangle of R^2 is formed. Entry
         // (i, j), i > j, of R^2 o R counts for row i and, by symmetry, for row j
         // (R has a zero diagonal).
-        Eigen::MatrixXf square = Eigen::MatrixXf::Zero(n, n);
-        square.selfadjointView<Eigen::Lower>().rankUpdate(root);
+        Eigen::MatrixXf square(n, n);
+        detail::lowerSquare(root, square);
         const Eigen::MatrixXf lower = square.cwiseProduct(root).triangularView<Eigen::StrictlyLower>();
         cycles = lower.rowwise().sum() + lower.colwise().sum().transpose();
     }

@@ -14,18 +14,21 @@ namespace nullmodels {
 
 namespace {
 
-// The edges of a graph with an index for looking them up by their ends.
+// The edges of a graph, with a bit matrix for asking whether two nodes are
+// joined: at 400 nodes it fits the first-level cache, where a matrix of edge
+// numbers does not, and the swaps below are nearly all such questions.
 class EdgeSet
 {
 public:
-    explicit EdgeSet(const Eigen::MatrixXf &W) : n(W.rows()), at(Eigen::MatrixXi::Constant(n, n, -1))
+    explicit EdgeSet(const Eigen::MatrixXf &W)
+        : n(int(W.rows())), words((size_t(n) + 63) / 64), bits(size_t(n) * words, 0)
     {
-        for (Eigen::Index j = 1; j < n; ++j) {
-            for (Eigen::Index i = 0; i < j; ++i) {
+        for (int j = 1; j < n; ++j) {
+            for (int i = 0; i < j; ++i) {
                 if (detail::isEdge(W(i, j))) {
-                    at(i, j) = at(j, i) = int(first.size());
-                    first.push_back(int(i));
-                    second.push_back(int(j));
+                    join(i, j, true);
+                    first.push_back(i);
+                    second.push_back(j);
                     weight.push_back(W(i, j));
                 }
             }
@@ -33,14 +36,14 @@ public:
     }
 
     int count() const { return int(first.size()); }
-    bool connected(int u, int v) const { return at(u, v) >= 0; }
+    bool connected(int u, int v) const { return (bits[size_t(u) * words + size_t(v) / 64] >> (v % 64)) & 1u; }
 
     void move(int e, int u, int v)
     {
-        at(first[size_t(e)], second[size_t(e)]) = at(second[size_t(e)], first[size_t(e)]) = -1;
+        join(first[size_t(e)], second[size_t(e)], false);
         first[size_t(e)] = u;
         second[size_t(e)] = v;
-        at(u, v) = at(v, u) = e;
+        join(u, v, true);
     }
 
     Eigen::MatrixXf matrix() const
@@ -51,29 +54,78 @@ public:
         return A;
     }
 
-    const Eigen::Index n;
-    Eigen::MatrixXi at;
     std::vector<int> first, second;
     std::vector<float> weight;
+
+private:
+    void join(int u, int v, bool on)
+    {
+        auto set = [&](int a, int b) {
+            std::uint64_t &word = bits[size_t(a) * words + size_t(b) / 64];
+            const std::uint64_t bit = std::uint64_t(1) << (b % 64);
+            word = on ? (word | bit) : (word & ~bit);
+        };
+        set(u, v);
+        set(v, u);
+    }
+
+    int n;
+    size_t words;
+    std::vector<std::uint64_t> bits;
 };
 
-// Swaps that keep degrees; accept(a, b, c, d, e1, e2) decides whether the
-// edges e1 = {a, b}, e2 = {c, d} may become {a, d}, {c, b}.
+// xoshiro256** (Blackman and Vigna 2018): the swaps draw three numbers per
+// attempt, and this is several times faster than the 64-bit Mersenne twister.
+class Random
+{
+public:
+    explicit Random(std::uint64_t seed)
+    {
+        for (int k = 0; k < 4; ++k)
+            state[k] = detail::streamSeed(seed, std::uint64_t(k));
+    }
+
+    std::uint64_t operator()()
+    {
+        const std::uint64_t result = rotate(state[1] * 5, 7) * 9;
+        const std::uint64_t t = state[1] << 17;
+        state[2] ^= state[0];
+        state[3] ^= state[1];
+        state[1] ^= state[2];
+        state[0] ^= state[3];
+        state[2] ^= t;
+        state[3] = rotate(state[3], 45);
+        return result;
+    }
+
+    // Uniform in [0, bound): the high half of a 32 x 32-bit product (Lemire 2019),
+    // whose bias is below 2^-32 x bound.
+    int below(std::uint32_t bound) { return int(((operator()() >> 32) * std::uint64_t(bound)) >> 32); }
+
+    using result_type = std::uint64_t;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return ~result_type(0); }
+
+private:
+    static std::uint64_t rotate(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+    std::uint64_t state[4];
+};
+
+// Swaps that keep degrees; accept(a, b, c, d, w1, w2) decides whether the
+// edges {a, b} (weight w1) and {c, d} (weight w2) may become {a, d}, {c, b}.
 template<typename Accept>
-Eigen::MatrixXf swapEdges(const Eigen::MatrixXf &W, int swapsPerEdge, std::mt19937_64 &rng, Accept accept)
+Eigen::MatrixXf swapEdges(const Eigen::MatrixXf &W, int swapsPerEdge, Random &rng, Accept accept)
 {
     if (W.rows() != W.cols())
         return Eigen::MatrixXf::Constant(W.rows(), W.cols(), detail::kNaN);
     EdgeSet edges(W);
-    const std::uint64_t count = std::uint64_t(edges.count());
+    const std::uint32_t count = std::uint32_t(edges.count());
     if (count < 2)
         return edges.matrix();
-    std::uniform_int_distribution<int> uniform(0, int(count) - 1);
-    auto pick = [&]() { return uniform(rng); };
     const std::uint64_t attempts = std::uint64_t(std::max(0, swapsPerEdge)) * count;
     for (std::uint64_t t = 0; t < attempts; ++t) {
-        const int e1 = pick();
-        const int e2 = pick();
+        const int e1 = rng.below(count);
+        const int e2 = rng.below(count);
         if (e1 == e2)
             continue;
         const int a = edges.first[size_t(e1)], b = edges.second[size_t(e1)];
@@ -106,13 +158,13 @@ float ratio(double a, double b)
 
 Eigen::MatrixXf randomised(const Eigen::MatrixXf &W, int swapsPerEdge, std::uint64_t seed)
 {
-    std::mt19937_64 rng(detail::streamSeed(seed, 0));
+    Random rng(detail::streamSeed(seed, 0));
     return swapEdges(W, swapsPerEdge, rng, [](int, int, int, int, float, float) { return true; });
 }
 
 Eigen::MatrixXf latticised(const Eigen::MatrixXf &W, int swapsPerEdge, std::uint64_t seed)
 {
-    std::mt19937_64 rng(detail::streamSeed(seed, 1));
+    Random rng(detail::streamSeed(seed, 1));
     const int n = int(W.rows());
     std::vector<int> position(size_t(std::max(0, n)));
     std::iota(position.begin(), position.end(), 0);
@@ -157,7 +209,7 @@ SmallWorld small_world(const Eigen::MatrixXf &W, const SmallWorldOptions &option
         randomC[size_t(r)] = meanClustering(R);
         randomL[size_t(r)] = characteristic_path_length(R);
         latticeC[size_t(r)] =
-            meanClustering(latticised(A, options.swapsPerEdge, detail::streamSeed(options.seed, 2 * r + 1)));
+            meanClustering(latticised(A, options.latticeSwapsPerEdge, detail::streamSeed(options.seed, 2 * r + 1)));
     });
     auto mean = [count](const std::vector<double> &v) {
         return count > 0 ? std::accumulate(v.begin(), v.end(), 0.0) / count : detail::kNaN;

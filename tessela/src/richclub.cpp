@@ -31,7 +31,8 @@ Eigen::VectorXf rich_club(const Eigen::MatrixXf &W, bool weighted)
             const size_t level = size_t(std::min(k[i], k[j]));
             edgesAt[level] += 1.0;
             weightAt[level] += w;
-            weights.push_back(w);
+            if (weighted)
+                weights.push_back(w);
         }
     }
     std::sort(weights.begin(), weights.end(), std::greater<float>());

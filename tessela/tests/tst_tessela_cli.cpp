@@ -70,6 +70,11 @@ void TestTesselaCli::results_data()
     QTest::newRow("mst") << QStringList{"mst", "g.csv"} << QByteArray("0,0,4,1\n0,0,2,0\n4,2,0,0\n1,0,0,0\n");
     QTest::newRow("mst membership") << QStringList{"mst_membership", "g.csv"}
                                     << QByteArray("0,0,1,1\n0,0,1,0\n1,1,0,0\n1,0,0,0\n");
+    // g.csv: the triangle and its tail make one module; its strengths 6, 3, 6, 1 inside.
+    QTest::newRow("module") << QStringList{"module", "g.csv"} << QByteArray("1\n1\n1\n1\n");
+    QTest::newRow("rich club") << QStringList{"rich_club", "g.csv"} << QByteArray("0.6666667\n1\n");
+    QTest::newRow("characteristic path length") << QStringList{"characteristic_path_length", "swap.csv"}
+                                                << QByteArray("1\n");
     QTest::newRow("spectral euclidean") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "3"}
                                         << QByteArray("1.4142135\n");
     // Padding adds only zero eigenvalues: the largest padding answers at once
@@ -137,7 +142,9 @@ void TestTesselaCli::help()
     const QByteArray text = p->readAllStandardOutput();
     for (const char *name : {"degree", "strength", "clustering_coeff", "local_efficiency", "nodal_global_efficiency",
                              "eigenvector_centrality", "global_efficiency", "treatment", "mst", "mst_membership",
-                             "spectral_euclidean"})
+                             "spectral_euclidean", "module", "module_leiden", "modularity",
+                             "participation_coefficient", "within_module_degree_z", "rich_club", "rich_club_weighted",
+                             "characteristic_path_length", "small_world", "randomised"})
         QVERIFY2(text.contains(name), name);
 }
 

@@ -32,6 +32,11 @@ struct SmallWorldOptions
 {
     int randomisations = 100;
     int swapsPerEdge = 10;
+    // Swaps toward a ring in a random node order only rarely succeed, so the
+    // lattice needs many more attempts than the random graph: at 10 per edge a
+    // small-world graph of 40 nodes reaches less than half the clustering of
+    // its lattice, at 100 about 85 %.
+    int latticeSwapsPerEdge = 100;
     std::uint64_t seed = 0;
     int threads = 0; // 0: every core
 };
