@@ -82,7 +82,7 @@ Eigen::MatrixXf covariance(const Eigen::MatrixXf &series, const Eigen::VectorXd 
 
 ShrunkCovariance ledoitWolf(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights)
 {
-    const CentredSeries centred(series, weights);
+    const CentredSeries centred(series, weights, true);
     const int n = int(series.rows());
     const int T = int(series.cols());
     Finish finish;
@@ -97,40 +97,19 @@ ShrunkCovariance ledoitWolf(const Eigen::MatrixXf &series, const Eigen::VectorXd
     // With samples y_t = sqrt(T w_t / V1) xc_t, S = sum_t y_t y_t^T / T is
     // the product matrix over V1, and |y_t|^2 = T / V1 times the packed |xc_t|^2.
     const double mu = centred.squares.sum() / centred.weightSum / double(n);
-    double squaredNorm = 0; // |S|^2, the diagonal in double precision
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < j; ++i)
-            squaredNorm += 2.0 * double(result.covariance(i, j)) * double(result.covariance(i, j));
-        const double d = centred.squares[j] / centred.weightSum;
-        squaredNorm += d * d;
-    }
-    const double sampleScale = double(T) / centred.weightSum;
-    // sum_t |y_t|^4, in chunks of volumes
-    const int chunks = (T + 63) / 64;
-    Eigen::VectorXd perChunk = Eigen::VectorXd::Zero(chunks);
-    auto fourthPowers = [&](int c) {
-        const int t0 = 64 * c;
-        const int t1 = std::min(T, t0 + 64);
+    // |S|^2, the diagonal in double precision
+    Eigen::VectorXd columnSquares(n);
+    forColumns(n, [&](int j) {
         double sum = 0;
-        for (int t = t0; t < t1; ++t) {
-            double squares = 0;
-            for (int p = 0; p < centred.samples.panels(); ++p) {
-                const float *v = centred.samples.panel(p) + 8 * std::ptrdiff_t(t);
-                for (int l = 0; l < 8; ++l)
-                    squares += double(v[l]) * double(v[l]);
-            }
-            squares *= sampleScale;
-            sum += squares * squares;
-        }
-        perChunk[c] = sum;
-    };
-    if (double(n) * double(T) >= double(kParallelEntries) * 8) {
-        parallelFor(chunks, fourthPowers);
-    } else {
-        for (int c = 0; c < chunks; ++c)
-            fourthPowers(c);
-    }
-    const double fourth = perChunk.sum();
+        for (int i = 0; i < j; ++i)
+            sum += 2.0 * double(result.covariance(i, j)) * double(result.covariance(i, j));
+        const double d = centred.squares[j] / centred.weightSum;
+        columnSquares[j] = sum + d * d;
+    });
+    const double squaredNorm = columnSquares.sum();
+    // sum_t |y_t|^4
+    const double sampleScale = double(T) / centred.weightSum;
+    const double fourth = (centred.panelVolumeSquares.rowwise().sum() * sampleScale).squaredNorm();
     const double d2 = (squaredNorm - double(n) * mu * mu) / double(n);
     double b2 = (fourth / double(T) - squaredNorm) / (double(n) * double(T));
     b2 = std::min(b2, d2);

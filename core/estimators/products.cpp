@@ -150,7 +150,8 @@ float finishEntry(const Finish &finish, int i, int j, double g)
 // `squares`. Built for AVX2 too, chosen at load time where the processor has it.
 __attribute__((target_clones("avx2", "default"))) void centreLanes(const float *x, std::ptrdiff_t stride,
                                                                    std::ptrdiff_t T, const double *weights,
-                                                                   double weightSum, float *out, double *squares)
+                                                                   double weightSum, float *out, double *squares,
+                                                                   double *volumeSquares)
 {
     double mean[8] = {};
     for (std::ptrdiff_t t = 0; t < T; ++t) {
@@ -170,11 +171,16 @@ __attribute__((target_clones("avx2", "default"))) void centreLanes(const float *
         double c[8];
         for (int l = 0; l < 8; ++l)
             c[l] = (double(v[l]) - mean[l]) * root;
+        double volume = 0;
         for (int l = 0; l < 8; ++l) {
             const float packed = float(c[l]);
             out[8 * t + l] = packed;
-            sum[l] += double(packed) * double(packed);
+            const double square = double(packed) * double(packed);
+            sum[l] += square;
+            volume += square;
         }
+        if (volumeSquares)
+            volumeSquares[t] = volume;
     }
     for (int l = 0; l < 8; ++l)
         squares[l] = sum[l];
@@ -196,7 +202,7 @@ Panels::Panels(int seeds, int volumes)
     std::fill(panel(full), panel(panelCount), 0.0f);
 }
 
-CentredSeries::CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights)
+CentredSeries::CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights, bool perVolume)
     : samples(int(series.rows()), int(series.cols()))
     , squares(Eigen::VectorXd::Zero(series.rows()))
 {
@@ -205,6 +211,9 @@ CentredSeries::CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorX
     const bool weighted = weights.size() == T && T > 0;
     weightSum = weighted ? weights.sum() : double(T);
     weightSquares = weighted ? weights.squaredNorm() : double(T);
+    const int panels = (n + 7) / 8;
+    if (perVolume)
+        panelVolumeSquares = Eigen::MatrixXd::Zero(T, panels);
 
     auto centrePanel = [&](int p) {
         const int first = 8 * p;
@@ -212,18 +221,17 @@ CentredSeries::CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorX
         double sums[8];
         if (lanes == 8) {
             centreLanes(series.data() + first, n, T, weighted ? weights.data() : nullptr, weightSum,
-                        samples.panel(p), sums);
+                        samples.panel(p), sums, perVolume ? panelVolumeSquares.col(p).data() : nullptr);
         } else {
             // The last seeds, padded to 8 for the kernel; the padding is centred to zero.
             Eigen::MatrixXf padded = Eigen::MatrixXf::Zero(8, T);
             padded.topRows(lanes) = series.middleRows(first, lanes);
             centreLanes(padded.data(), 8, T, weighted ? weights.data() : nullptr, weightSum, samples.panel(p),
-                        sums);
+                        sums, perVolume ? panelVolumeSquares.col(p).data() : nullptr);
         }
         for (int l = 0; l < lanes; ++l)
             squares[first + l] = sums[l];
     };
-    const int panels = (n + 7) / 8;
     if (double(n) * double(T) >= kParallelCentring) {
         parallelFor(panels, centrePanel);
     } else {

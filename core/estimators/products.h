@@ -40,12 +40,15 @@ private:
 struct CentredSeries
 {
     // weights: one positive weight per volume, or empty for weight 1 each.
-    CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights = Eigen::VectorXd());
+    // perVolume keeps panelVolumeSquares.
+    CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights = Eigen::VectorXd(),
+                  bool perVolume = false);
 
     Panels samples;
     Eigen::VectorXd squares;   // sum over volumes of the packed centred values squared, per seed
     double weightSum = 0;      // V1 = sum of the weights (the volume count without weights)
     double weightSquares = 0;  // V2 = sum of the squared weights
+    Eigen::MatrixXd panelVolumeSquares; // volumes x panels: sum of a panel's packed values squared, per volume
 };
 
 // How a computed product g(i, j) becomes the stored entry.
