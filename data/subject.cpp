@@ -369,8 +369,11 @@ bool Subject::linkProtocol()
 {
     if (!m_plugin)
         return false;
-    if (!linkVtc())
-        return false;
+    return linkVtc() && takeLinkedProtocol();
+}
+
+bool Subject::takeLinkedProtocol()
+{
     if (hostrecords::intAt(m_vtcHeader, vtcheader::HasLinkedProtocol) == 0)
         return false;
     const hostapi::HostFunctions &hx = m_plugin->host();
@@ -385,6 +388,28 @@ bool Subject::linkProtocol()
     qDebug() << "Linked proto file: " << linked;
     m_prtPath = linked;
     return true;
+}
+
+Subject::VtcChoice Subject::chooseVtcFile(const QString &path)
+{
+    if (!m_plugin)
+        return VtcChoice::Refused;
+    const QString previousPath = m_vtcPath;
+    const VtcHeader previousHeader = m_vtcHeader;
+    m_vtcPath = path;
+    if (!linkVtc()) {
+        m_vtcPath = previousPath;
+        m_vtcHeader = previousHeader;
+        return VtcChoice::Refused;
+    }
+    // The intervals of the VTC before belong to another run.
+    if (m_protocolFromVtc) {
+        m_protocol = Protocol();
+        m_prtPath.clear();
+        m_hasProtocol = false;
+        m_protocolFromVtc = false;
+    }
+    return takeLinkedProtocol() ? VtcChoice::AcceptedWithProtocol : VtcChoice::Accepted;
 }
 
 Subject &defaultsProfile()

@@ -56,6 +56,13 @@ public:
 
     // Attaches the VTC to the current VMR and takes the protocol it names.
     bool linkProtocol();
+    // What the host made of a chosen VTC file.
+    enum class VtcChoice { Refused, Accepted, AcceptedWithProtocol };
+    // Attaches the VTC at path to the current VMR. A file the host takes becomes
+    // vtcPath and replaces the protocol the previous VTC had linked with the
+    // one it names, if any; a refused file (logged as linkProtocol does)
+    // leaves the subject as it was.
+    VtcChoice chooseVtcFile(const QString &path);
     // Loads a PRT file into protocol(); leaves prtPath and hasProtocol alone.
     bool setProtocolFile(const QString &path);
 
@@ -122,6 +129,7 @@ public:
 
 private:
     bool linkVtc();
+    bool takeLinkedProtocol();
     bool loadVoiSet(VoiSetHeader &header) const;
     void buildProtocol();
     void appendEmptyRegion(int region, int volumes);

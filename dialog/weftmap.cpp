@@ -287,17 +287,22 @@ void Weftmap::openVTCFile(bool)
         if (!QFileInfo(path).isReadable()) {
             warnError(this, tr("Unable to read the selected VTC."));
         } else if (button) {
-            button->setText(tr("ok"));
-            button->setToolTip(QFileInfo(path).fileName());
-            if (verbose())
-                qDebug() << "Selected VTC: " << path;
-            subject->setVtcPath(path);
-            const bool linked = subject->linkProtocol();
-            if (QPushButton *prt = fileButton(row, PrtColumn)) {
-                prt->setEnabled(true);
-                if (linked) {
-                    prt->setText(tr("ok - autoloaded"));
-                    prt->setToolTip(subject->prtPath());
+            // A file the host refuses leaves the row as it was; the host's log says why.
+            const Subject::VtcChoice choice = subject->chooseVtcFile(path);
+            if (choice != Subject::VtcChoice::Refused) {
+                button->setText(tr("ok"));
+                button->setToolTip(QFileInfo(path).fileName());
+                if (verbose())
+                    qDebug() << "Selected VTC: " << path;
+                if (QPushButton *prt = fileButton(row, PrtColumn)) {
+                    prt->setEnabled(true);
+                    if (choice == Subject::VtcChoice::AcceptedWithProtocol) {
+                        prt->setText(tr("ok - autoloaded"));
+                        prt->setToolTip(subject->prtPath());
+                    } else if (!subject->hasProtocol()) {
+                        prt->setText(tr("select"));
+                        prt->setToolTip(QString());
+                    }
                 }
             }
         }
@@ -358,13 +363,13 @@ void Weftmap::openPRTFile(bool)
             warnError(this, tr("Unable to read the selected PRT."));
         } else if (button) {
             const QString fileName = QFileInfo(path).fileName();
-            button->setText(tr("ok"));
-            button->setToolTip(fileName);
             if (subject->setProtocolFile(path)) {
                 button->setText(tr("ok"));
                 button->setToolTip(fileName);
                 subject->setPrtPath(fileName);
                 subject->setHasProtocol(true);
+                // Chosen by hand: another VTC does not take it away.
+                subject->setProtocolFromVtc(false);
             } else {
                 warnError(this, tr("Faild to parse and link the selected protocol file."));
             }

@@ -44,6 +44,12 @@ void Weftmap::computeConnectivity()
         }
     }
 
+    // Loading failed when the row completed; the host logged why.
+    if (!subject->loaded()) {
+        refuse(this, tr("The data of %1 could not be loaded; the host's log says why. Aborting.").arg(name));
+        return;
+    }
+
     if (verbose()) {
         qDebug() << "";
         qDebug() << "Available vois: " << subject->numberOfVois(true);

@@ -20,7 +20,10 @@ void consistent(const VmrVolume &v)
 void consistent(const VtcData &v)
 {
     check(v.resolution > 0 && v.volumes > 0);
-    check(qint64(v.values.size()) == v.valueCount());
+    // The values are held once, in the file's own type.
+    const bool integers = v.dataType == VtcDataType::Int16;
+    check(qint64(integers ? v.intValues.size() : v.values.size()) == v.valueCount());
+    check(integers ? v.values.empty() : v.intValues.empty());
 }
 
 void consistent(const VoiSet &) {}

@@ -3,8 +3,10 @@
 #include "plugin/hostfunctionnames.inc"
 #include "plugin/platform.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 namespace hostapi {
 namespace {
@@ -12,58 +14,85 @@ namespace {
 #define WEFTMAP_NAME_ENTRY(name) #name,
 constexpr std::array<const char *, HostFunctionCount> names = {
     WEFTMAP_HOST_FUNCTION_NAMES(WEFTMAP_NAME_ENTRY)};
+
+// The functions the plug-in calls: one per entry of HostFunctions.
+#define WEFTMAP_CALLED_HOST_FUNCTIONS(X) \
+    X(hxGetVersionOfCorvanaHX) \
+    X(hxGetCurrentVMR) \
+    X(hxShowLogPane) \
+    X(hxLogText) \
+    X(hxMessageBox) \
+    X(hxGetNumberOfDocsInWorkspace) \
+    X(hxGetDocumentType) \
+    X(hxGetDocumentTypeName) \
+    X(hxSetAsCurrentDocument) \
+    X(hxGetIDOfCurrentDocument) \
+    X(hxGetMainHeaderOfCurrentVMR) \
+    X(hxLinkVTCToCurrentVMR) \
+    X(hxGetHeaderOfVTCOfCurrentVMR) \
+    X(hxGetVTCIntDataOfCurrentVMR) \
+    X(hxGetVTCFloatDataOfCurrentVMR) \
+    X(hxLoadVOIs) \
+    X(hxGetVOIs) \
+    X(hxGetVOI) \
+    X(hxLoadProtocol) \
+    X(hxGetProtocol) \
+    X(hxGetProtocolCondition)
+
+constexpr const char *calledNames[] = {WEFTMAP_CALLED_HOST_FUNCTIONS(WEFTMAP_NAME_ENTRY)};
 #undef WEFTMAP_NAME_ENTRY
+static_assert(sizeof(HostFunctions) == std::size(calledNames) * sizeof(void (*)()),
+              "every entry of HostFunctions is bound and checked");
 
 HostFunctions typedTable;
 std::array<platform::Symbol, HostFunctionCount> untypedTable{};
 
-template<typename Fn>
-void take(Fn &slot, const char *name)
+platform::Symbol untypedEntry(const char *name)
 {
     for (int i = 0; i < HostFunctionCount; ++i) {
-        if (std::strcmp(names[i], name) == 0) {
-            slot = reinterpret_cast<Fn>(untypedTable[i]);
-            return;
-        }
+        if (std::strcmp(names[i], name) == 0)
+            return untypedTable[i];
     }
+    return nullptr;
+}
+
+bool isCalled(const char *name)
+{
+    return std::any_of(std::begin(calledNames), std::end(calledNames),
+                       [name](const char *called) { return std::strcmp(called, name) == 0; });
 }
 
 } // namespace
 
-bool bindHostFunctions()
+bool bindHostFunctions(std::vector<const char *> *missing)
 {
+    releaseHostFunctions();
     platform::ModuleHandle module = platform::findLoadedModule(platform::hostModuleName());
     if (!module)
-        return false;
-    if (!platform::findSymbol(module, "hxGetVersionOfCorvanaHX"))
         return false;
     for (int i = 0; i < HostFunctionCount; ++i)
         untypedTable[i] = platform::findSymbol(module, names[i]);
 
-#define WEFTMAP_TAKE(name) take(typedTable.name, #name);
-    WEFTMAP_TAKE(hxGetVersionOfCorvanaHX)
-    WEFTMAP_TAKE(hxGetCurrentVMR)
-    WEFTMAP_TAKE(hxShowLogPane)
-    WEFTMAP_TAKE(hxLogText)
-    WEFTMAP_TAKE(hxMessageBox)
-    WEFTMAP_TAKE(hxGetNumberOfDocsInWorkspace)
-    WEFTMAP_TAKE(hxGetDocumentType)
-    WEFTMAP_TAKE(hxGetDocumentTypeName)
-    WEFTMAP_TAKE(hxSetAsCurrentDocument)
-    WEFTMAP_TAKE(hxGetIDOfCurrentDocument)
-    WEFTMAP_TAKE(hxGetMainHeaderOfCurrentVMR)
-    WEFTMAP_TAKE(hxLinkVTCToCurrentVMR)
-    WEFTMAP_TAKE(hxGetHeaderOfVTCOfCurrentVMR)
-    WEFTMAP_TAKE(hxGetVTCIntDataOfCurrentVMR)
-    WEFTMAP_TAKE(hxGetVTCFloatDataOfCurrentVMR)
-    WEFTMAP_TAKE(hxLoadVOIs)
-    WEFTMAP_TAKE(hxGetVOIs)
-    WEFTMAP_TAKE(hxGetVOI)
-    WEFTMAP_TAKE(hxLoadProtocol)
-    WEFTMAP_TAKE(hxGetProtocol)
-    WEFTMAP_TAKE(hxGetProtocolCondition)
+#define WEFTMAP_TAKE(name) typedTable.name = reinterpret_cast<decltype(typedTable.name)>(untypedEntry(#name));
+    WEFTMAP_CALLED_HOST_FUNCTIONS(WEFTMAP_TAKE)
 #undef WEFTMAP_TAKE
-    return true;
+
+    // A host without one of them would be called through a null entry later.
+    bool complete = true;
+    for (int i = 0; i < HostFunctionCount; ++i) {
+        if (!untypedTable[i] && isCalled(names[i])) {
+            complete = false;
+            if (missing)
+                missing->push_back(names[i]);
+        }
+    }
+    return complete;
+}
+
+void releaseHostFunctions()
+{
+    typedTable = HostFunctions();
+    untypedTable.fill(nullptr);
 }
 
 const HostFunctions &hostFunctions()
@@ -73,11 +102,7 @@ const HostFunctions &hostFunctions()
 
 void *boundAddress(const char *name)
 {
-    for (int i = 0; i < HostFunctionCount; ++i) {
-        if (std::strcmp(names[i], name) == 0)
-            return reinterpret_cast<void *>(untypedTable[i]);
-    }
-    return nullptr;
+    return reinterpret_cast<void *>(untypedEntry(name));
 }
 
 const char *hostFunctionName(int i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The host's C interface as the plug-in binds it: one process-wide table of
 // function pointers, filled by name from the host module already in the process.
@@ -68,9 +69,14 @@ struct HostFunctions
     GetProtocolConditionFn hxGetProtocolCondition = nullptr;
 };
 
-// Binds all 150 names from the loaded host module. Fails (false, silently) when
-// the module or hxGetVersionOfCorvanaHX is missing.
-bool bindHostFunctions();
+// Binds all 150 names from the loaded host module. Fails when the module is not
+// in the process, and when it lacks any of the functions in HostFunctions:
+// those are then added to missing, in table order, and the entries found stay
+// bound until releaseHostFunctions, so that the caller can still tell the host.
+bool bindHostFunctions(std::vector<const char *> *missing = nullptr);
+
+// Empties every entry of the table.
+void releaseHostFunctions();
 
 // The process-wide table; every entry null until bindHostFunctions succeeds.
 const HostFunctions &hostFunctions();

@@ -14,7 +14,6 @@ Handler &installed()
 
 QString runFileDialog(QFileDialog &dialog)
 {
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (exec(dialog) != QDialog::Accepted)
         return QString();
     const QStringList files = dialog.selectedFiles();
@@ -25,9 +24,12 @@ QString runFileDialog(QFileDialog &dialog)
 
 int exec(QDialog &dialog)
 {
-    if (installed())
-        return installed()(dialog);
-    return dialog.exec();
+    if (!installed())
+        return dialog.exec();
+    // A handler fills in the dialog's own widgets, which a platform dialog lacks.
+    if (auto *fileDialog = qobject_cast<QFileDialog *>(&dialog))
+        fileDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    return installed()(dialog);
 }
 
 void setHandler(Handler handler)

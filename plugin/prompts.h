@@ -16,13 +16,14 @@ namespace prompts {
 // would (select a file, press a button) and returns the dialog's result code.
 using Handler = std::function<int(QDialog &dialog)>;
 
-// Runs the dialog modally, or hands it to the installed handler.
+// Runs the dialog modally, or hands it to the installed handler. File dialogs
+// are the platform's, but Qt's own when a handler answers them.
 int exec(QDialog &dialog);
 
 // Installs a handler; an empty one restores real modal runs.
 void setHandler(Handler handler);
 
-// Qt's own file dialog (never the platform's), run through exec(). Empty on cancel.
+// A file dialog run through exec(). Empty on cancel.
 QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
                      const QString &filter);
 QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,

@@ -385,7 +385,6 @@ void ConnectivityObjectUI::circularPlot_toggleColorizeEdges(bool state)
 bool ConnectivityObjectUI::chooseExportBase(QString &base)
 {
     QFileDialog dialog(this, tr("Save as..."), QString(), tr("Comma-separated values (*.csv)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral(".csv"));
     if (prompts::exec(dialog) != QDialog::Accepted)

@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev libqt5charts5-dev
-  libeigen3-dev libbenchmark-dev
+  libeigen3-dev libbenchmark-dev libssl-dev
+  slurm-wlm munge
   xvfb xauth
 )
 

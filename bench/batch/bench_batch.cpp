@@ -5,7 +5,10 @@
 // subjects ten times under different names, to show how the serial loading
 // and the parallel computation share the time.
 
+#include "tools/batch/outputs.h"
+#include "tools/batch/studyfile.h"
 #include "tools/batch/studyrun.h"
+#include "tools/batch/subjectjob.h"
 
 #include "corvana/host.h"
 #include "corvana/writers.h"
@@ -15,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -119,12 +123,51 @@ void BM_DemoStudyX10(benchmark::State &state)
     runOnce(state, demo().bigStudy);
 }
 
+// The reading side of the x10 study alone, as the tool reads: each subject
+// through the host, then the SHA-256 of its inputs. Subtracted from the whole
+// run it gives the computing side.
+void BM_ReadingX10(benchmark::State &state)
+{
+    Demo &d = demo();
+    batch::Study study;
+    QStringList errors;
+    if (!d.ok || !hostapi::bindHostFunctions() || !batch::readStudy(d.bigStudy, &study, &errors)) {
+        state.SkipWithError("demo dataset, host binding or study failed");
+        return;
+    }
+    Weftmap_Plugin plugin;
+    double loadSeconds = 0, hashSeconds = 0;
+    for (auto _ : state) {
+        for (const batch::StudySubject &plan : qAsConst(study.subjects)) {
+            QElapsedTimer timer;
+            timer.start();
+            batch::LoadedSubject loaded;
+            if (!batch::loadSubject(plan, &plugin, &loaded, &errors)) {
+                state.SkipWithError("a subject failed");
+                return;
+            }
+            loadSeconds += timer.nsecsElapsed() * 1e-9;
+            timer.restart();
+            for (const QString &path : {plan.vmr, plan.vtc, plan.voi, plan.prt}) {
+                QJsonObject record;
+                QString error;
+                if (!path.isEmpty())
+                    batch::describeFile(path, path, &record, &error);
+            }
+            hashSeconds += timer.nsecsElapsed() * 1e-9;
+        }
+    }
+    state.counters["load_s"] = benchmark::Counter(loadSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["hash_s"] = benchmark::Counter(hashSeconds, benchmark::Counter::kAvgIterations);
+}
+
 const int Cores = std::max(1, QThread::idealThreadCount());
 
 } // namespace
 
 BENCHMARK(BM_DemoStudy)->ArgName("jobs")->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemoStudyX10)->ArgName("jobs")->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ReadingX10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char **argv)
 {

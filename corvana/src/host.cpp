@@ -10,10 +10,20 @@ namespace corvana {
 struct Host::LinkedVtc
 {
     QString path;
+    util::FileStamp stamp;
     QString protocolPath; // resolved; empty when the VTC links none
     VtcData data;
-    std::vector<short> intValues; // filled on first request
-    bool intValuesReady = false;
+    // The other type's view of the values, made on first request only: the
+    // plug-in asks for the file's own type, which is held once.
+    std::vector<short> intView;
+    std::vector<float> floatView;
+};
+
+struct Host::LoadedVois
+{
+    QString path; // absolute
+    util::FileStamp stamp;
+    VoiSet set;
 };
 
 struct Host::Document
@@ -43,14 +53,10 @@ bool Host::fail(const QString &error, QString *errorOut)
 
 bool Host::openDocument(const QString &vmrPath, QString *error)
 {
-    QByteArray bytes;
     QString why;
-    if (!util::readFile(vmrPath, bytes, &why))
-        return fail(why, error);
     auto document = std::make_unique<Document>();
-    if (!readVmr(bytes, vmrPath, document->volume, &why))
+    if (!readVmrFile(vmrPath, document->volume, &why))
         return fail(why, error);
-    bytes.clear();
     document->path = QFileInfo(vmrPath).absoluteFilePath();
     document->id = nextId++;
     documents.push_back(std::move(document));
@@ -213,16 +219,20 @@ bool Host::linkVtcToCurrentDocument(const QString &vtcPath)
     Document *document = currentDocument();
     if (!document)
         return fail(QStringLiteral("%1: cannot be linked, no VMR document is current").arg(vtcPath), nullptr);
-    QByteArray bytes;
     QString why;
-    if (!util::readFile(vtcPath, bytes, &why))
-        return fail(why, nullptr);
-    auto linked = std::make_unique<LinkedVtc>();
-    if (!readVtc(bytes, vtcPath, linked->data, &why))
-        return fail(why, nullptr);
-    bytes.clear();
-
-    const VtcData &vtc = linked->data;
+    const QString absolute = QFileInfo(vtcPath).absoluteFilePath();
+    const util::FileStamp stamp = util::FileStamp::of(vtcPath);
+    // Linking the same unchanged file again (the plug-in links once for the
+    // protocol and once for the values) keeps the values already read.
+    std::unique_ptr<LinkedVtc> linked;
+    const bool same = document->vtc && stamp.valid() && document->vtc->stamp == stamp && document->vtc->path == absolute;
+    if (!same) {
+        linked = std::make_unique<LinkedVtc>();
+        if (!readVtcFile(vtcPath, linked->data, &why))
+            return fail(why, nullptr);
+        linked->stamp = stamp;
+    }
+    const VtcData &vtc = same ? document->vtc->data : linked->data;
     const VmrVolume &vmr = document->volume;
     if (vtc.xEnd > vmr.dimX || vtc.yEnd > vmr.dimY || vtc.zEnd > vmr.dimZ)
         return fail(QStringLiteral("%1: the box x %2-%3, y %4-%5, z %6-%7 does not fit the current VMR of %8 x %9 x %10")
@@ -231,22 +241,26 @@ bool Host::linkVtcToCurrentDocument(const QString &vtcPath)
                     nullptr);
 
     std::unique_ptr<ProtocolData> linkedProtocol;
+    QString protocolPath;
     if (!vtc.linkedProtocol.isEmpty()) {
         const QString prtPath = QFileInfo(vtc.linkedProtocol).isAbsolute()
                                     ? vtc.linkedProtocol
                                     : QFileInfo(vtcPath).absoluteDir().filePath(vtc.linkedProtocol);
         linkedProtocol = std::make_unique<ProtocolData>();
-        if (!util::readFile(prtPath, bytes, &why) || !readPrt(bytes, prtPath, *linkedProtocol, &why)) {
+        if (!readPrtFile(prtPath, *linkedProtocol, &why)) {
             logHostLine(why);
             return fail(QStringLiteral("%1: byte 46: the linked protocol %2 could not be loaded")
                             .arg(vtcPath, vtc.linkedProtocol),
                         nullptr);
         }
-        linked->protocolPath = QDir::cleanPath(QFileInfo(prtPath).absoluteFilePath());
+        protocolPath = QDir::cleanPath(QFileInfo(prtPath).absoluteFilePath());
     }
 
-    linked->path = QFileInfo(vtcPath).absoluteFilePath();
-    document->vtc = std::move(linked);
+    if (!same) {
+        linked->path = absolute;
+        document->vtc = std::move(linked);
+    }
+    document->vtc->protocolPath = protocolPath;
     if (linkedProtocol)
         protocol = std::move(linkedProtocol);
     return true;
@@ -254,25 +268,27 @@ bool Host::linkVtcToCurrentDocument(const QString &vtcPath)
 
 bool Host::loadVois(const QString &voiPath)
 {
-    QByteArray bytes;
+    const QString absolute = QFileInfo(voiPath).absoluteFilePath();
+    const util::FileStamp stamp = util::FileStamp::of(voiPath);
+    // The plug-in loads a subject's region file several times; an unchanged
+    // file is parsed once.
+    if (vois && stamp.valid() && stamp == vois->stamp && absolute == vois->path)
+        return true;
     QString why;
-    if (!util::readFile(voiPath, bytes, &why))
+    auto loaded = std::make_unique<LoadedVois>();
+    if (!readVoiFile(voiPath, loaded->set, &why))
         return fail(why, nullptr);
-    auto set = std::make_unique<VoiSet>();
-    if (!readVoi(bytes, voiPath, *set, &why))
-        return fail(why, nullptr);
-    vois = std::move(set);
+    loaded->path = absolute;
+    loaded->stamp = stamp;
+    vois = std::move(loaded);
     return true;
 }
 
 bool Host::loadProtocol(const QString &prtPath)
 {
-    QByteArray bytes;
     QString why;
-    if (!util::readFile(prtPath, bytes, &why))
-        return fail(why, nullptr);
     auto loaded = std::make_unique<ProtocolData>();
-    if (!readPrt(bytes, prtPath, *loaded, &why))
+    if (!readPrtFile(prtPath, *loaded, &why))
         return fail(why, nullptr);
     protocol = std::move(loaded);
     return true;
@@ -298,7 +314,7 @@ QString Host::currentVtcProtocolPath() const
 
 const VoiSet *Host::currentVois() const
 {
-    return vois.get();
+    return vois ? &vois->set : nullptr;
 }
 
 const ProtocolData *Host::currentProtocol() const
@@ -312,19 +328,27 @@ const short *Host::currentVtcIntData()
     if (!document || !document->vtc)
         return nullptr;
     LinkedVtc &linked = *document->vtc;
-    if (!linked.intValuesReady) {
-        linked.intValues.resize(linked.data.values.size());
+    if (!linked.data.intValues.empty())
+        return linked.data.intValues.data();
+    if (linked.intView.empty()) {
+        linked.intView.resize(linked.data.values.size());
         for (size_t i = 0; i < linked.data.values.size(); ++i)
-            linked.intValues[i] = util::toInt16(linked.data.values[i]);
-        linked.intValuesReady = true;
+            linked.intView[i] = util::toInt16(linked.data.values[i]);
     }
-    return linked.intValues.data();
+    return linked.intView.data();
 }
 
 const float *Host::currentVtcFloatData()
 {
-    const Document *document = currentDocument();
-    return document && document->vtc ? document->vtc->data.values.data() : nullptr;
+    Document *document = currentDocument();
+    if (!document || !document->vtc)
+        return nullptr;
+    LinkedVtc &linked = *document->vtc;
+    if (!linked.data.values.empty())
+        return linked.data.values.data();
+    if (linked.floatView.empty())
+        linked.floatView.assign(linked.data.intValues.cbegin(), linked.data.intValues.cend());
+    return linked.floatView.data();
 }
 
 } // namespace corvana

@@ -1,49 +1,181 @@
 #include "readutil.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QTextCodec>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
-namespace corvana::util {
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-bool isCleanUtf8(const char *data, int size)
+namespace corvana::util {
+namespace {
+
+// Continuation bytes of a UTF-8 sequence: 10xxxxxx.
+inline bool continuation(unsigned char b)
 {
-    if (size == 0)
-        return true;
-    if (std::memchr(data, 0, size_t(size)))
-        return false;
-    QTextCodec *codec = QTextCodec::codecForMib(106);
-    QTextCodec::ConverterState state;
-    codec->toUnicode(data, size, &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
+    return (b & 0xC0) == 0x80;
 }
 
-bool readFile(const QString &path, QByteArray &bytes, QString *error)
+QString reason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace
+
+bool isAscii(const char *data, int size)
+{
+    unsigned char any = 0;
+    for (int i = 0; i < size; ++i)
+        any |= static_cast<unsigned char>(data[i]);
+    return any < 0x80;
+}
+
+// By hand instead of QTextCodec: the text readers check every line, and the
+// codec's set-up cost per call dominated reading a region file. Same rules:
+// no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isCleanUtf8(const char *data, int size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const unsigned char *end = p + size;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            if (b == 0)
+                return false;
+            ++p;
+            continue;
+        }
+        int length = 0;
+        unsigned int code = 0;
+        unsigned int lowest = 0;
+        if ((b & 0xE0) == 0xC0) {
+            length = 2;
+            code = b & 0x1F;
+            lowest = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            length = 3;
+            code = b & 0x0F;
+            lowest = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            length = 4;
+            code = b & 0x07;
+            lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if (!continuation(p[k]))
+                return false;
+            code = (code << 6) | (p[k] & 0x3F);
+        }
+        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+RegularFile::~RegularFile()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+bool RegularFile::open(const QString &name, QString *error)
 {
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
-    if (path.isEmpty())
+    path = name;
+    if (name.isEmpty())
         return fail(QStringLiteral("no file name given"));
-    QFileInfo info(path);
-    if (!info.exists())
-        return fail(QStringLiteral("%1: no such file").arg(path));
-    if (info.isDir())
-        return fail(QStringLiteral("%1: is a folder, not a file").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
+    const QByteArray native = QFile::encodeName(name);
+    // Non-blocking, so that opening a FIFO returns at once; a regular file
+    // never blocks anyway.
+    descriptor = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int code = errno;
+        if (code == ENOENT)
+            return fail(QStringLiteral("%1: no such file").arg(name));
+        return fail(QStringLiteral("%1: cannot be read: %2").arg(name, reason(code)));
+    }
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        return fail(QStringLiteral("%1: cannot be read: %2").arg(name, reason(errno)));
+    if (S_ISDIR(info.st_mode))
+        return fail(QStringLiteral("%1: is a folder, not a file").arg(name));
+    if (!S_ISREG(info.st_mode))
+        return fail(QStringLiteral("%1: not a regular file (a pipe, device or socket); the host reads only regular files")
+                        .arg(name));
+    fileSize = qint64(info.st_size);
+    return true;
+}
+
+bool RegularFile::read(char *data, qint64 count, QString *error)
+{
+    qint64 done = 0;
+    while (done < count) {
+        // Linux moves at most about 2 GB in one read.
+        const size_t chunk = size_t(std::min<qint64>(count - done, qint64(1) << 30));
+        const ssize_t got = ::read(descriptor, data + done, chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            if (error)
+                *error = QStringLiteral("%1: cannot be read: %2").arg(path, reason(errno));
+            return false;
+        }
+        if (got == 0) {
+            if (error)
+                *error = QStringLiteral("%1: the file ended after %2 bytes while being read; was it changed?")
+                             .arg(path).arg(offset + done);
+            return false;
+        }
+        if (observe)
+            observe(data + done, qint64(got));
+        done += got;
+    }
+    offset += done;
+    return true;
+}
+
+FileStamp FileStamp::of(const QString &path)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return stamp;
+    stamp.device = qint64(info.st_dev);
+    stamp.inode = qint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+bool readFile(const QString &path, QByteArray &bytes, QString *error, const ByteObserver &observe)
+{
+    RegularFile file;
+    if (!file.open(path, error))
+        return false;
     // QByteArray holds at most about 2 GB.
-    if (file.size() > qint64(std::numeric_limits<int>::max()) - 64)
-        return fail(QStringLiteral("%1: too large (%2 bytes)").arg(path).arg(file.size()));
-    QByteArray data = file.readAll();
-    if (data.size() != file.size())
-        return fail(QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
+    if (file.size() > qint64(std::numeric_limits<int>::max()) - 64) {
+        if (error)
+            *error = QStringLiteral("%1: too large (%2 bytes)").arg(path).arg(file.size());
+        return false;
+    }
+    file.setObserver(observe);
+    QByteArray data(int(file.size()), Qt::Uninitialized);
+    if (!file.read(data.data(), data.size(), error))
+        return false;
     bytes = std::move(data);
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corvana/formats.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,24 +12,24 @@
 
 namespace corvana::util {
 
-inline quint16 readU16(const QByteArray &bytes, int offset)
+inline quint16 readU16(const char *bytes, int offset)
 {
     unsigned char b[2];
-    std::memcpy(b, bytes.constData() + offset, 2);
+    std::memcpy(b, bytes + offset, 2);
     return quint16(b[0] | (b[1] << 8));
 }
 
-inline qint32 readI32(const QByteArray &bytes, int offset)
+inline qint32 readI32(const char *bytes, int offset)
 {
     unsigned char b[4];
-    std::memcpy(b, bytes.constData() + offset, 4);
+    std::memcpy(b, bytes + offset, 4);
     const quint32 u = quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
     qint32 v;
     std::memcpy(&v, &u, 4);
     return v;
 }
 
-inline float readF32(const QByteArray &bytes, int offset)
+inline float readF32(const char *bytes, int offset)
 {
     const qint32 i = readI32(bytes, offset);
     float f;
@@ -59,8 +61,54 @@ inline void appendF32(QByteArray &out, float f)
 // True when the bytes are complete, valid UTF-8 without zero bytes.
 bool isCleanUtf8(const char *data, int size);
 
-// Reads a whole file; false with a one-line reason (naming the file) otherwise.
-bool readFile(const QString &path, QByteArray &bytes, QString *error);
+// True when every byte is below 0x80.
+bool isAscii(const char *data, int size);
+
+// A file opened for reading only when it is a regular file: a FIFO, a device
+// or a socket is refused at once instead of blocking or streaming forever.
+// Every failure is a one-line reason naming the file.
+class RegularFile
+{
+public:
+    RegularFile() = default;
+    ~RegularFile();
+    RegularFile(const RegularFile &) = delete;
+    RegularFile &operator=(const RegularFile &) = delete;
+
+    bool open(const QString &path, QString *error);
+    qint64 size() const { return fileSize; }
+    qint64 position() const { return offset; }
+    // Reads exactly `count` bytes; a file that ends sooner is an error.
+    bool read(char *data, qint64 count, QString *error);
+
+    void setObserver(const ByteObserver &observer) { observe = observer; }
+
+private:
+    int descriptor = -1;
+    QString path;
+    qint64 fileSize = 0;
+    qint64 offset = 0;
+    ByteObserver observe;
+};
+
+// What tells a file from its earlier self without reading it: device, inode,
+// size and the times of the last change of content and of metadata.
+struct FileStamp
+{
+    qint64 device = 0, inode = 0, size = -1, modified = 0, changed = 0;
+
+    static FileStamp of(const QString &path); // invalid when the file cannot be looked at
+    bool valid() const { return size >= 0; }
+    bool operator==(const FileStamp &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+               && modified == other.modified && changed == other.changed;
+    }
+};
+
+// Reads a whole regular file; false with a one-line reason (naming the file)
+// otherwise.
+bool readFile(const QString &path, QByteArray &bytes, QString *error, const ByteObserver &observe = {});
 
 // Rounds and clamps to the int16 range; NaN gives 0.
 qint16 toInt16(float v);

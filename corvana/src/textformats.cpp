@@ -7,16 +7,29 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace corvana {
 namespace {
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A significant line, trimmed, as UTF-8 bytes (valid until the next line is
+// read). The bulk of a file, its voxel and interval lines, is parsed from the
+// bytes; only key lines become a QString.
 struct Line
 {
     int number = 0;
-    QString text; // trimmed
+    const char *data = nullptr;
+    int size = 0;
+
+    QString text() const { return QString::fromUtf8(data, size); }
 };
 
 // Walks the significant lines of a text file and composes the error lines.
@@ -34,25 +47,22 @@ public:
     // (then failed() is true).
     bool next(Line &line)
     {
-        while (position < bytes.size()) {
-            int end = bytes.indexOf('\n', position);
-            if (end < 0)
-                end = bytes.size();
+        const char *base = bytes.constData();
+        const int total = bytes.size();
+        while (position < total) {
+            const char *start = base + position;
+            const void *newline = std::memchr(start, '\n', size_t(total - position));
+            const int end = newline ? int(static_cast<const char *>(newline) - base) : total;
             int length = end - position;
-            if (length > 0 && bytes.at(position + length - 1) == '\r')
+            if (length > 0 && start[length - 1] == '\r')
                 --length;
-            const char *start = bytes.constData() + position;
             position = end + 1;
             ++lineNumber;
-            if (!util::isCleanUtf8(start, length)) {
-                fail(lineNumber, QStringLiteral("not valid UTF-8 text"));
+            if (!trim(start, length, line))
                 return false;
-            }
-            const QString text = QString::fromUtf8(start, length).trimmed();
-            if (text.isEmpty() || text.startsWith(QLatin1Char('#')))
+            if (line.size == 0 || line.data[0] == '#')
                 continue;
             line.number = lineNumber;
-            line.text = text;
             return true;
         }
         return false;
@@ -80,9 +90,9 @@ public:
     {
         if (!next(line))
             return failAtEnd(quoted(key + QStringLiteral(": ") + shape));
-        if (!splitKey(line.text, key, value))
+        if (!splitKey(line.text(), key, value))
             return fail(line.number, QStringLiteral("expected %1, found %2")
-                                         .arg(quoted(key + QStringLiteral(": ") + shape), quoted(line.text)));
+                                         .arg(quoted(key + QStringLiteral(": ") + shape), quoted(line.text())));
         return true;
     }
 
@@ -103,31 +113,94 @@ public:
     }
 
 private:
+    // Checks the line's encoding and trims it as QString::trimmed() would.
+    bool trim(const char *start, int length, Line &line)
+    {
+        if (util::isAscii(start, length)) {
+            if (std::memchr(start, 0, size_t(length)))
+                return fail(lineNumber, QStringLiteral("not valid UTF-8 text"));
+            while (length > 0 && isBlank(*start)) {
+                ++start;
+                --length;
+            }
+            while (length > 0 && isBlank(start[length - 1]))
+                --length;
+            line.data = start;
+            line.size = length;
+            return true;
+        }
+        if (!util::isCleanUtf8(start, length))
+            return fail(lineNumber, QStringLiteral("not valid UTF-8 text"));
+        // Beyond ASCII, Unicode blanks are trimmed too.
+        scratch = QString::fromUtf8(start, length).trimmed().toUtf8();
+        line.data = scratch.constData();
+        line.size = scratch.size();
+        return true;
+    }
+
     const QByteArray &bytes;
     const QString &fileName;
     QString *error;
+    QByteArray scratch;
     int position = 0;
     int lineNumber = 0;
     bool hasFailed = false;
 };
 
-bool parseInt(const QString &token, int &value)
+// A whole number of at most ten digits with an optional sign, in int range.
+// By hand: this runs for every voxel of a region file.
+bool parseInt(const char *data, int size, int &value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]{1,10}$"));
-    if (!pattern.match(token).hasMatch())
+    int i = 0;
+    bool negative = false;
+    if (i < size && (data[i] == '+' || data[i] == '-')) {
+        negative = data[i] == '-';
+        ++i;
+    }
+    const int digits = size - i;
+    if (digits < 1 || digits > 10)
         return false;
-    bool ok = false;
-    const qlonglong v = token.toLongLong(&ok, 10);
-    if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    qint64 v = 0;
+    for (; i < size; ++i) {
+        const unsigned d = unsigned(static_cast<unsigned char>(data[i])) - unsigned('0');
+        if (d > 9)
+            return false;
+        v = v * 10 + d;
+    }
+    if (negative)
+        v = -v;
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         return false;
     value = int(v);
     return true;
 }
 
+bool parseInt(const QString &token, int &value)
+{
+    const QByteArray bytes = token.toUtf8();
+    return parseInt(bytes.constData(), bytes.size(), value);
+}
+
+// [+-]?(digits[.digits] | .digits), finite and within float range.
 bool parseFloat(const QString &token, float &value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
-    if (!pattern.match(token).hasMatch())
+    int i = 0;
+    const int size = token.size();
+    if (i < size && (token.at(i) == QLatin1Char('+') || token.at(i) == QLatin1Char('-')))
+        ++i;
+    const auto digit = [&](int k) { return k < size && token.at(k) >= QLatin1Char('0') && token.at(k) <= QLatin1Char('9'); };
+    int whole = 0;
+    while (digit(i + whole))
+        ++whole;
+    i += whole;
+    int fraction = 0;
+    if (i < size && token.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (digit(i + fraction))
+            ++fraction;
+        i += fraction;
+    }
+    if (i != size || (whole == 0 && fraction == 0))
         return false;
     bool ok = false;
     const double v = token.toDouble(&ok);
@@ -138,16 +211,27 @@ bool parseFloat(const QString &token, float &value)
 }
 
 // Exactly `count` integers separated by blanks.
-bool parseInts(const QString &text, int count, int *values)
+bool parseInts(const char *data, int size, int count, int *values)
 {
-    const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (tokens.size() != count)
-        return false;
-    for (int i = 0; i < count; ++i) {
-        if (!parseInt(tokens.at(i), values[i]))
+    int i = 0;
+    for (int n = 0; n < count; ++n) {
+        while (i < size && isBlank(data[i]))
+            ++i;
+        const int start = i;
+        while (i < size && !isBlank(data[i]))
+            ++i;
+        if (i == start || !parseInt(data + start, i - start, values[n]))
             return false;
     }
-    return true;
+    while (i < size && isBlank(data[i]))
+        ++i;
+    return i == size;
+}
+
+bool parseInts(const QString &text, int count, int *values)
+{
+    const QByteArray bytes = text.toUtf8();
+    return parseInts(bytes.constData(), bytes.size(), count, values);
 }
 
 bool parseCount(TextReader &reader, const QString &key, int &count)
@@ -179,7 +263,8 @@ bool parseColourAndCount(TextReader &reader, const QString &countKey, Colour &co
     if (!reader.next(line))
         return reader.failAtEnd(TextReader::quoted(countKey + QStringLiteral(": N")));
     QString value;
-    if (TextReader::splitKey(line.text, QStringLiteral("colour"), value)) {
+    const QString text = line.text();
+    if (TextReader::splitKey(text, QStringLiteral("colour"), value)) {
         int rgb[3];
         if (!parseInts(value, 3, rgb) || rgb[0] < 0 || rgb[0] > 255 || rgb[1] < 0 || rgb[1] > 255
             || rgb[2] < 0 || rgb[2] > 255)
@@ -191,11 +276,11 @@ bool parseColourAndCount(TextReader &reader, const QString &countKey, Colour &co
         colour.blue = rgb[2];
         return parseCount(reader, countKey, count);
     }
-    if (!TextReader::splitKey(line.text, countKey, value))
+    if (!TextReader::splitKey(text, countKey, value))
         return reader.fail(line.number, QStringLiteral("expected %1 or %2, found %3")
                                             .arg(TextReader::quoted(QStringLiteral("colour: R G B")),
                                                  TextReader::quoted(countKey + QStringLiteral(": N")),
-                                                 TextReader::quoted(line.text)));
+                                                 TextReader::quoted(text)));
     if (!parseInt(value, count) || count < 0)
         return reader.fail(line.number, QStringLiteral("%1 must be a whole number of 0 or more, found %2")
                                             .arg(TextReader::quoted(countKey), TextReader::quoted(value)));
@@ -219,7 +304,7 @@ bool expectEnd(TextReader &reader, const QString &what)
     Line line;
     if (reader.next(line))
         return reader.fail(line.number, QStringLiteral("unexpected line after the last %1: %2")
-                                            .arg(what, TextReader::quoted(line.text)));
+                                            .arg(what, TextReader::quoted(line.text())));
     return !reader.failed();
 }
 
@@ -252,7 +337,8 @@ bool readVoi(const QByteArray &bytes, const QString &fileName, VoiSet &out, QStr
 
     if (!reader.expectKey(QStringLiteral("voxel size"), QStringLiteral("X Y Z"), value, line))
         return false;
-    const QStringList sizes = value.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList sizes = value.split(blanks, Qt::SkipEmptyParts);
     bool sizesOk = sizes.size() == 3;
     for (int i = 0; sizesOk && i < 3; ++i)
         sizesOk = parseFloat(sizes.at(i), set.voxelSize[size_t(i)]) && set.voxelSize[size_t(i)] > 0.0f;
@@ -270,15 +356,16 @@ bool readVoi(const QByteArray &bytes, const QString &fileName, VoiSet &out, QStr
         int voxelCount = 0;
         if (!parseColourAndCount(reader, QStringLiteral("voxels"), region.colour, voxelCount))
             return false;
+        region.voxels.reserve(size_t(std::min(voxelCount, 1 << 20)));
         for (int v = 0; v < voxelCount; ++v) {
             if (!reader.next(line))
                 return reader.failAtEnd(QStringLiteral("voxel %1 of %2 of region %3")
                                             .arg(v + 1).arg(voxelCount).arg(TextReader::quoted(region.name)));
             std::array<int, 3> c{};
-            if (!parseInts(line.text, 3, c.data()))
+            if (!parseInts(line.data, line.size, 3, c.data()))
                 return reader.fail(line.number, QStringLiteral("expected three whole numbers \"C0 C1 C2\" (voxel %1 of %2 of region %3), found %4")
                                                     .arg(v + 1).arg(voxelCount)
-                                                    .arg(TextReader::quoted(region.name), TextReader::quoted(line.text)));
+                                                    .arg(TextReader::quoted(region.name), TextReader::quoted(line.text())));
             region.voxels.push_back(c);
         }
         set.regions.append(std::move(region));
@@ -326,10 +413,10 @@ bool readPrt(const QByteArray &bytes, const QString &fileName, ProtocolData &out
                 return reader.failAtEnd(QStringLiteral("interval %1 of %2 of condition %3")
                                             .arg(i + 1).arg(intervalCount).arg(TextReader::quoted(condition.name)));
             int bounds[2];
-            if (!parseInts(line.text, 2, bounds))
+            if (!parseInts(line.data, line.size, 2, bounds))
                 return reader.fail(line.number, QStringLiteral("expected two whole numbers \"FIRST LAST\" (interval %1 of %2 of condition %3), found %4")
                                                     .arg(i + 1).arg(intervalCount)
-                                                    .arg(TextReader::quoted(condition.name), TextReader::quoted(line.text)));
+                                                    .arg(TextReader::quoted(condition.name), TextReader::quoted(line.text())));
             if (bounds[0] < lowest || bounds[1] < bounds[0])
                 return reader.fail(line.number, QStringLiteral("interval %1 %2: expected %3 <= first <= last")
                                                     .arg(bounds[0]).arg(bounds[1]).arg(lowest));
@@ -342,6 +429,18 @@ bool readPrt(const QByteArray &bytes, const QString &fileName, ProtocolData &out
         return false;
     out = std::move(protocol);
     return true;
+}
+
+bool readVoiFile(const QString &path, VoiSet &out, QString *error, const ByteObserver &observe)
+{
+    QByteArray bytes;
+    return util::readFile(path, bytes, error, observe) && readVoi(bytes, path, out, error);
+}
+
+bool readPrtFile(const QString &path, ProtocolData &out, QString *error, const ByteObserver &observe)
+{
+    QByteArray bytes;
+    return util::readFile(path, bytes, error, observe) && readPrt(bytes, path, out, error);
 }
 
 QByteArray voiText(const VoiSet &set)

@@ -35,15 +35,16 @@ bool writeVmr(const QString &path, int dimX, int dimY, int dimZ, const QByteArra
 bool writeVtc(const QString &path, const VtcData &vtc, QString *error)
 {
     const qint64 count = vtc.valueCount();
-    if (vtc.values.empty() && count > 0) {
+    const size_t given = vtc.values.empty() ? vtc.intValues.size() : vtc.values.size();
+    if (given == 0 && count > 0) {
         VtcData zeros = vtc;
         zeros.values.assign(size_t(count), 0.0f);
         return writeBytes(path, vtcBytes(zeros), error);
     }
-    if (qint64(vtc.values.size()) != count) {
+    if (qint64(given) != count) {
         if (error)
             *error = QStringLiteral("%1: %2 values given, the box and volumes need %3")
-                         .arg(path).arg(vtc.values.size()).arg(count);
+                         .arg(path).arg(given).arg(count);
         return false;
     }
     return writeBytes(path, vtcBytes(vtc), error);

@@ -4,6 +4,8 @@
 #include "corvana/writers.h"
 
 #include <QProcess>
+
+#include <sys/stat.h>
 #include <QtTest>
 
 namespace {
@@ -59,6 +61,7 @@ private:
     QTemporaryDir dir;
     QString vmr;
     QString badVmr;
+    QString pipeVmr;
 };
 
 void TestCorvanaApp::initTestCase()
@@ -68,6 +71,8 @@ void TestCorvanaApp::initTestCase()
     QVERIFY(corvana::writeVmr(vmr, 4, 4, 4, QByteArray(64, 'x')));
     badVmr = dir.filePath(QStringLiteral("bad.vmr"));
     QVERIFY(corvana::writeBytes(badVmr, "CVMR\x02\x00"));
+    pipeVmr = dir.filePath(QStringLiteral("fifo.vmr"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipeVmr).constData(), 0600), 0);
 }
 
 void TestCorvanaApp::badArguments_data()
@@ -95,6 +100,9 @@ void TestCorvanaApp::badArguments_data()
                                   << 1 << QStringLiteral("corvana: %1: no such file").arg(dir.filePath(QStringLiteral("gone.vmr")));
     QTest::newRow("malformed file") << QStringList{QStringLiteral("--quit-after"), QStringLiteral("0"), vmr, badVmr}
                                     << 1 << QStringLiteral("corvana: %1: byte 5: the file ends inside the 12-byte header").arg(badVmr);
+    // Opening a pipe for reading would wait for a writer forever.
+    QTest::newRow("named pipe") << QStringList{QStringLiteral("--quit-after"), QStringLiteral("0"), pipeVmr}
+                                << 1 << QStringLiteral("corvana: %1: not a regular file").arg(pipeVmr);
 }
 
 void TestCorvanaApp::badArguments()

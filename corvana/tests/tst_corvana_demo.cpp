@@ -27,7 +27,7 @@ std::vector<double> regionMean(const VtcData &vtc, const VoiRegion &region)
         const int iz = int(std::floor(double(float(z - vtc.zFirst) / float(vtc.resolution)) + 0.5));
         const size_t base = size_t(vtc.volumes) * (size_t(ix) + size_t(iy) * X + size_t(iz) * X * Y);
         for (int t = 0; t < vtc.volumes; ++t)
-            mean[size_t(t)] += vtc.values[base + size_t(t)];
+            mean[size_t(t)] += vtc.value(base + size_t(t));
     }
     for (double &v : mean)
         v /= double(region.voxels.size());

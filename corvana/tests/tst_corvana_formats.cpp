@@ -237,14 +237,16 @@ void TestCorvanaFormats::vtcValues()
     QCOMPARE(read.sizeZ(), 1);
     QCOMPARE(read.zEnd, 12);
     QCOMPARE(read.repetitionTime, 1500.0f);
-    // 4.5 is stored rounded in an int16 file.
-    QCOMPARE(read.values, (std::vector<float>{1.0f, -2.0f, 300.0f, 5.0f}));
+    // 4.5 is stored rounded in an int16 file, and held as int16 only.
+    QCOMPARE(read.intValues, (std::vector<qint16>{1, -2, 300, 5}));
+    QVERIFY(read.values.empty());
 
     QVERIFY(readVtc(vtcBytes(smallVtc(VtcDataType::Float32, QStringLiteral("sub/ü.prt"))),
                     QStringLiteral("f.vtc"), read));
     QCOMPARE(read.dataType, VtcDataType::Float32);
     QCOMPARE(read.linkedProtocol, QStringLiteral("sub/ü.prt"));
     QCOMPARE(read.values, (std::vector<float>{1.0f, -2.0f, 300.0f, 4.5f}));
+    QVERIFY(read.intValues.empty());
 }
 
 void TestCorvanaFormats::voi_data()

@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -85,6 +87,19 @@ ProtocolData sampleProtocol()
     return p;
 }
 
+// Bytes this process has read through read() so far (Linux).
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestCorvanaFunctions : public QObject
@@ -104,8 +119,13 @@ private slots:
     void linkVtcWithProtocol();
     void failedLinksKeepState_data();
     void failedLinksKeepState();
+    void filesThatAreNotRegular_data();
+    void filesThatAreNotRegular();
+    void declaredSizeCheckedBeforeReading_data();
+    void declaredSizeCheckedBeforeReading();
     void vois();
     void failedVoiLoadKeepsRegions();
+    void reloadsOnlyUnchangedFilesFromMemory();
     void protocol();
     void failedProtocolLoadKeepsProtocol();
     void logAndMessages();
@@ -376,6 +396,87 @@ void TestCorvanaFunctions::failedLinksKeepState()
     QVERIFY(host.currentProtocol());
 }
 
+void TestCorvanaFunctions::filesThatAreNotRegular_data()
+{
+    QTest::addColumn<QString>("kind");   // which host call opens it
+    QTest::addColumn<QString>("target"); // "FIFO" for a named pipe made by the test
+
+    QTest::newRow("VTC's linked protocol is a FIFO") << "linked" << "FIFO";
+    QTest::newRow("VTC's linked protocol is /dev/zero") << "linked" << "/dev/zero";
+    QTest::newRow("VTC is a FIFO") << "vtc" << "FIFO";
+    QTest::newRow("VOI is /dev/zero") << "voi" << "/dev/zero";
+    QTest::newRow("PRT is a FIFO") << "prt" << "FIFO";
+    QTest::newRow("VMR is a FIFO") << "vmr" << "FIFO";
+}
+
+// A pipe would block the host forever and a device would stream into memory;
+// both are refused at once, naming the file.
+void TestCorvanaFunctions::filesThatAreNotRegular()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, target);
+    Host &host = Host::instance();
+    if (target == QLatin1String("FIFO")) {
+        target = path(QStringLiteral("pipe-%1").arg(kind));
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    }
+    QVERIFY(host.openDocument(vmr(QStringLiteral("a.vmr"))));
+    host.clearLog();
+    bool ok = true;
+    if (kind == QLatin1String("linked")) {
+        QVERIFY(writeVtc(path(QStringLiteral("links.vtc")), sampleVtc(VtcDataType::Int16, target)));
+        ok = hxLinkVTCToCurrentVMR(path(QStringLiteral("links.vtc")).toUtf8().constData(), 1);
+    } else if (kind == QLatin1String("vtc")) {
+        ok = hxLinkVTCToCurrentVMR(target.toUtf8().constData(), 1);
+    } else if (kind == QLatin1String("voi")) {
+        ok = hxLoadVOIs(target.toUtf8().constData());
+    } else if (kind == QLatin1String("prt")) {
+        ok = hxLoadProtocol(target.toUtf8().constData());
+    } else {
+        ok = host.openDocument(target);
+    }
+    QVERIFY(!ok);
+    const QString expected = QStringLiteral("Host> %1: not a regular file").arg(target);
+    bool found = false;
+    for (const QString &line : host.logLines())
+        found = found || line.startsWith(expected);
+    QVERIFY2(found, qPrintable(host.logLines().join(QLatin1Char('\n'))));
+}
+
+void TestCorvanaFunctions::declaredSizeCheckedBeforeReading_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("VTC") << "vtc";
+    QTest::newRow("VMR") << "vmr";
+}
+
+// A small header at the front of a huge file: the size the header declares is
+// compared with the file's before the rest is read. The file is sparse, so it
+// costs no disk space.
+void TestCorvanaFunctions::declaredSizeCheckedBeforeReading()
+{
+    QFETCH(QString, kind);
+    Host &host = Host::instance();
+    QVERIFY(host.openDocument(vmr(QStringLiteral("a.vmr"))));
+    const QString file = path(QStringLiteral("huge.") + kind);
+    VtcData small = sampleVtc(VtcDataType::Int16);
+    QVERIFY(kind == QLatin1String("vtc") ? writeVtc(file, small) : writeVmr(file, 4, 4, 4, QByteArray(64, 'x')));
+    const qint64 hugeSize = qint64(1) << 30;
+    QCOMPARE(::truncate(QFile::encodeName(file).constData(), hugeSize), 0);
+
+    const qint64 before = bytesReadSoFar();
+    QVERIFY(before >= 0);
+    host.clearLog();
+    const bool ok = kind == QLatin1String("vtc") ? bool(hxLinkVTCToCurrentVMR(file.toUtf8().constData(), 1))
+                                                 : host.openDocument(file);
+    const qint64 read = bytesReadSoFar() - before;
+    QVERIFY(!ok);
+    QVERIFY2(host.logLines().last().contains(kind == QLatin1String("vtc") ? QStringLiteral("bytes of values, expected 24")
+                                                                          : QStringLiteral("bytes of intensities, expected 0 or 64")),
+             qPrintable(host.logLines().last()));
+    QVERIFY2(read < 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+}
+
 void TestCorvanaFunctions::vois()
 {
     VoiSet set;
@@ -445,6 +546,39 @@ void TestCorvanaFunctions::failedVoiLoadKeepsRegions()
     QCOMPARE(hxLoadVOIs(nullptr), 0);
     QCOMPARE(hxGetVOI(0, nullptr), before);
     QCOMPARE(Host::instance().currentVois()->regions.at(0).name, QStringLiteral("A"));
+}
+
+// Loading the same region file or VTC again keeps what was read, but only
+// while the file is unchanged: a rewritten file is read anew.
+void TestCorvanaFunctions::reloadsOnlyUnchangedFilesFromMemory()
+{
+    Host &host = Host::instance();
+    VoiRegion region;
+    region.name = QStringLiteral("A");
+    region.voxels = {{{1, 2, 3}}};
+    const QString voi = path(QStringLiteral("again.voi"));
+    QVERIFY(writeVoi(voi, QVector<VoiRegion>{region}));
+    QVERIFY(hxLoadVOIs(voi.toUtf8().constData()));
+    const VoiSet *first = host.currentVois();
+    QVERIFY(hxLoadVOIs(voi.toUtf8().constData()));
+    QCOMPARE(host.currentVois(), first);
+    region.name = QStringLiteral("B"); // same size, new content
+    QVERIFY(writeVoi(voi, QVector<VoiRegion>{region}));
+    QVERIFY(hxLoadVOIs(voi.toUtf8().constData()));
+    QCOMPARE(host.currentVois()->regions.at(0).name, QStringLiteral("B"));
+
+    QVERIFY(host.openDocument(vmr(QStringLiteral("a.vmr"))));
+    const QString vtc = path(QStringLiteral("again.vtc"));
+    VtcData data = sampleVtc(VtcDataType::Int16);
+    QVERIFY(writeVtc(vtc, data));
+    QVERIFY(hxLinkVTCToCurrentVMR(vtc.toUtf8().constData(), 1));
+    const short *values = hxGetVTCIntDataOfCurrentVMR();
+    QVERIFY(hxLinkVTCToCurrentVMR(vtc.toUtf8().constData(), 1));
+    QCOMPARE(hxGetVTCIntDataOfCurrentVMR(), values);
+    data.values[1] = 99.0f;
+    QVERIFY(writeVtc(vtc, data));
+    QVERIFY(hxLinkVTCToCurrentVMR(vtc.toUtf8().constData(), 1));
+    QCOMPARE(hxGetVTCIntDataOfCurrentVMR()[1], short(99));
 }
 
 void TestCorvanaFunctions::protocol()

@@ -97,8 +97,8 @@ void TestBadInputHostFiles::badVtc_data()
     QTest::newRow("folder instead of a file") << QByteArray() << "is a folder, not a file";
 }
 
-// The row takes the name (as the host's log tells what is wrong) but nothing
-// of the file; a subject loaded before keeps its data.
+// The row takes nothing of the file, so it cannot complete on it; the host's
+// log tells what is wrong; a subject loaded before keeps its data.
 void TestBadInputHostFiles::badVtc()
 {
     QFETCH(QByteArray, bytes);
@@ -125,12 +125,15 @@ void TestBadInputHostFiles::badVtc()
     QVERIFY(log.contains(VtcFailed));
     QVERIFY(s.boxTexts().isEmpty());
     QVERIFY(!subjectAt(s, row).hasProtocol());
+    QVERIFY(subjectAt(s, row).vtcPath().isEmpty());
+    QCOMPARE(s.button(row, VtcColumn)->text(), QStringLiteral("select"));
     QCOMPARE(s.button(row, PrtColumn)->text(), QStringLiteral("select"));
 
-    // Completing the row loads through the host again and fails the same way.
+    // Without a VTC the host took, the VOI does not complete the row.
     corvana::Host::instance().clearLog();
     s.choose(row, VoiColumn, s.path("good.voi"));
-    QVERIFY(Session::log().contains(VtcFailed));
+    QVERIFY(!Session::log().join(QString()).contains(QStringLiteral("Loading subject data: Spoilt")));
+    QVERIFY(s.button(row, VtcColumn)->isEnabled());
     QVERIFY(!subjectAt(s, row).loaded());
     QVERIFY(subjectAt(s, row).timeSeries().isEmpty());
 
@@ -216,6 +219,8 @@ void TestBadInputHostFiles::badPrtKeepsTheProtocol()
 
     QVERIFY2(hasLineContaining(Session::log(), hostSays), qPrintable(Session::log().join(QLatin1Char('\n'))));
     QCOMPARE(s.boxTexts(), QStringList{PrtRefused});
+    QCOMPARE(s.button(row, PrtColumn)->text(), QStringLiteral("ok"));
+    QCOMPARE(s.button(row, PrtColumn)->toolTip(), QStringLiteral("good.prt"));
     const Subject &subject = subjectAt(s, row);
     QCOMPARE(subject.prtPath(), QStringLiteral("good.prt"));
     QVERIFY(subject.hasProtocol());

@@ -114,6 +114,7 @@ struct ToolRun
 {
     int exitCode = -1;
     QStringList lines; // standard error, one entry per line
+    QByteArray out;    // standard output
     QString all() const { return lines.join(QLatin1Char('\n')); }
 };
 
@@ -137,6 +138,7 @@ inline ToolRun runTool(const QStringList &arguments)
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.lines = QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.out = process.readAllStandardOutput();
     return run;
 }
 

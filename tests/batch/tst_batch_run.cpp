@@ -78,6 +78,7 @@ private slots:
     void outputsOfAStudy();
     void subjectThenGroupEqualsRun();
     void rerunReplacesTheSubjectWhole();
+    void listAndSubjectIndex();
     void subjectErrors_data();
     void subjectErrors();
     void failFastStopsLoading();
@@ -267,6 +268,26 @@ void TestBatchRun::rerunReplacesTheSubjectWhole()
     // Nothing of the work in progress is left beside the results.
     QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"group-distances.csv", "s1", "s2", "study-results.json"}));
+}
+
+// What an array job needs: the names in study order, and a subject by index.
+void TestBatchRun::listAndSubjectIndex()
+{
+    const ToolRun list = runTool({"list", studyPath()});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.out, QByteArray("s1\ns2\n"));
+
+    const ToolRun second = runTool({"run", studyPath(), out(), "--subject-index", "1"});
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY(QFileInfo::exists(out() + "/s2/subject.json"));
+    QVERIFY(!QFileInfo::exists(out() + "/s1"));
+
+    const ToolRun beyond = runTool({"run", studyPath(), out(), "--subject-index", "2"});
+    QCOMPARE(beyond.exitCode, 2);
+    QVERIFY2(beyond.all().contains("--subject-index 2: the study has 2 subjects, indexed from 0 to 1"),
+             qPrintable(beyond.all()));
+    QCOMPARE(runTool({"run", studyPath(), out(), "--subject-index", "-1"}).exitCode, 2);
+    QCOMPARE(runTool({"run", studyPath(), out(), "--subject-index", "0", "--subject", "s1"}).exitCode, 2);
 }
 
 void TestBatchRun::subjectErrors_data()

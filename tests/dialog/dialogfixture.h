@@ -25,9 +25,9 @@ namespace fixture {
 
 enum Column { Name = 0, Vmr = 1, Vtc = 2, Voi = 3, Prt = 4 };
 
-// A header-only 256^3 VMR, VTCs with and without a linked protocol, VOI files
-// with one, three and twelve regions, a VOI file with 1.5 mm voxels, a good
-// and an unparsable PRT.
+// A header-only 256^3 VMR, VTCs with and without a linked protocol, a VTC
+// whose box reaches past the VMR, VOI files with one, three and twelve
+// regions, a VOI file with 1.5 mm voxels, a good and an unparsable PRT.
 class Files
 {
 public:
@@ -37,6 +37,7 @@ public:
         ok = corvana::writeVmr(path("anat.vmr"), 256, 256, 256, QByteArray(), &error)
              && writeProtocol(path("task.prt")) && writeVtcFile(path("plain.vtc"), QString())
              && writeVtcFile(path("linked.vtc"), QStringLiteral("task.prt"))
+             && writeVtcFile(path("wide.vtc"), QString(), 300)
              && writeRegions(path("three.voi"), 3, 1.0f) && writeRegions(path("one.voi"), 1, 1.0f)
              && writeRegions(path("twelve.voi"), 12, 1.0f)
              && writeRegions(path("coarse.voi"), 3, 1.5f)
@@ -49,13 +50,13 @@ public:
     bool ok = false;
 
 private:
-    static bool writeVtcFile(const QString &file, const QString &protocol)
+    static bool writeVtcFile(const QString &file, const QString &protocol, int xEnd = 104)
     {
         corvana::VtcData vtc;
         vtc.dataType = corvana::VtcDataType::Float32;
         vtc.volumes = 20;
         vtc.xFirst = 100;
-        vtc.xEnd = 104;
+        vtc.xEnd = xEnd;
         vtc.yFirst = 100;
         vtc.yEnd = 104;
         vtc.zFirst = 100;

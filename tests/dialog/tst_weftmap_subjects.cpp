@@ -177,6 +177,93 @@ private slots:
         QCOMPARE(s.profiles()->count(), 2);
     }
 
+    void anotherVtcReplacesWhatTheFirstLinked_data()
+    {
+        QTest::addColumn<bool>("protocolByHand"); // a PRT chosen between the two VTCs
+        QTest::addColumn<QString>("prtText");
+        QTest::addColumn<QString>("prtPath");
+        QTest::newRow("linked, then unlinked") << false << "select" << QString();
+        QTest::newRow("linked, by hand, then unlinked") << true << "ok" << "task.prt";
+    }
+
+    // Choosing a VTC drops the protocol the VTC before it linked, so that the
+    // intervals computed are never those of another file; a protocol chosen
+    // by hand is the user's and stays.
+    void anotherVtcReplacesWhatTheFirstLinked()
+    {
+        QFETCH(bool, protocolByHand);
+        QFETCH(QString, prtText);
+        QFETCH(QString, prtPath);
+        Session &s = *session;
+        s.setUseProtocol(true);
+        s.addSubjects(1);
+        s.choose(0, Vtc, s.files.path("linked.vtc"));
+        QCOMPARE(s.button(0, Prt)->text(), QStringLiteral("ok - autoloaded"));
+        if (protocolByHand)
+            s.choose(0, Prt, s.files.path("task.prt"));
+
+        s.choose(0, Vtc, s.files.path("plain.vtc"));
+        QCOMPARE(s.button(0, Vtc)->toolTip(), QStringLiteral("plain.vtc"));
+        QCOMPARE(s.button(0, Prt)->text(), prtText);
+        QCOMPARE(s.button(0, Prt)->toolTip(), prtPath);
+        const Subject &subject = s.model()->subject(0);
+        QCOMPARE(subject.vtcPath(), s.files.path("plain.vtc"));
+        QCOMPARE(subject.hasProtocol(), protocolByHand);
+        QVERIFY(!subject.protocolFromVtc());
+        QCOMPARE(subject.prtPath(), prtPath);
+        QCOMPARE(subject.protocol().conditions.size(), protocolByHand ? 2 : 0);
+
+        // Without a protocol the row waits for one.
+        s.choose(0, Voi, s.files.path("three.voi"));
+        QCOMPARE(rowFrozen(s, 0), protocolByHand);
+        QCOMPARE(s.profiles()->count(), protocolByHand ? 2 : 1);
+    }
+
+    void refusedVtcLeavesTheRowAsItWas_data()
+    {
+        QTest::addColumn<QString>("before"); // the VTC accepted before, or none
+        QTest::addColumn<QString>("prtText");
+        QTest::newRow("first choice") << QString() << "select";
+        QTest::newRow("after a VTC") << "plain.vtc" << "select";
+        QTest::newRow("after a linking VTC") << "linked.vtc" << "ok - autoloaded";
+    }
+
+    // The host refuses a VTC whose box reaches past the VMR. The button reads
+    // "ok" only for a file the host took, the log gives the host's reason, and
+    // the row completes only on a VTC that was taken.
+    void refusedVtcLeavesTheRowAsItWas()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, prtText);
+        Session &s = *session;
+        s.addSubjects(1);
+        s.vmr(0)->setCurrentIndex(1);
+        const QString accepted = before.isEmpty() ? QString() : s.files.path(qPrintable(before));
+        if (!before.isEmpty())
+            s.choose(0, Vtc, accepted);
+        corvana::Host::instance().clearLog();
+
+        s.choose(0, Vtc, s.files.path("wide.vtc"));
+        const QString log = corvana::Host::instance().logLines().join(QLatin1Char('\n'));
+        QVERIFY2(log.contains(QStringLiteral("wide.vtc: the box x 100-300")), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("does not fit the current VMR")));
+        QVERIFY(log.contains(QStringLiteral("Plugin> Failed to load VTC file. Please retry.")));
+        QCOMPARE(s.prompts.seen().last().className, QStringLiteral("QFileDialog"));
+
+        const Subject &subject = s.model()->subject(0);
+        QCOMPARE(subject.vtcPath(), accepted);
+        QCOMPARE(s.button(0, Vtc)->text(), before.isEmpty() ? QStringLiteral("select") : QStringLiteral("ok"));
+        QCOMPARE(s.button(0, Vtc)->toolTip(), before);
+        QCOMPARE(s.button(0, Prt)->isEnabled(), !before.isEmpty());
+        QCOMPARE(s.button(0, Prt)->text(), prtText);
+        QCOMPARE(subject.protocolFromVtc(), prtText == QLatin1String("ok - autoloaded"));
+
+        s.choose(0, Voi, s.files.path("three.voi"));
+        QCOMPARE(rowFrozen(s, 0), !before.isEmpty());
+        QCOMPARE(s.profiles()->count(), before.isEmpty() ? 1 : 2);
+        QCOMPARE(subject.loaded(), !before.isEmpty());
+    }
+
     void fileDialogsAskForTheirKind_data()
     {
         QTest::addColumn<int>("column");
@@ -223,7 +310,7 @@ private slots:
         QTest::newRow("1.5 mm VOI") << int(Voi) << "coarse.voi" << "VOI's resolution must be 1.0mm."
                                     << "select";
         QTest::newRow("unparsable PRT") << int(Prt) << "broken.prt"
-                                        << "Faild to parse and link the selected protocol file." << "ok";
+                                        << "Faild to parse and link the selected protocol file." << "select";
     }
 
     void badFilesAreRefused()
@@ -248,6 +335,7 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("Error"));
         QCOMPARE(box.text, message);
         QCOMPARE(s.button(0, column)->text(), column == Vtc ? QStringLiteral("ok") : buttonText);
+        QCOMPARE(s.button(0, column)->toolTip(), column == Vtc ? QStringLiteral("plain.vtc") : QString());
         const Subject &subject = s.model()->subject(0);
         QCOMPARE(subject.vtcPath(), vtcBefore);
         QVERIFY(subject.voiPath().isEmpty());

@@ -24,6 +24,8 @@ public:
 
     ModalAnswers()
     {
+        // The steps fill in Qt's own file dialogs; the platform's have no widgets to fill.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         timer.setInterval(20);
         connect(&timer, &QTimer::timeout, this, &ModalAnswers::poll);
         timer.start();

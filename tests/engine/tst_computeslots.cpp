@@ -109,6 +109,7 @@ private slots:
     void duplicateName();
     void refusals_data();
     void refusals();
+    void subjectThatFailedToLoad();
     void dumpFiles();
     void resultsOutliveTheirSubjects();
     void groupButtonsFollowTheSelection();
@@ -469,6 +470,30 @@ void TestComputeSlots::refusals()
     selectProfile(QStringLiteral("All"));
     selectProfile(QStringLiteral("Subject 1"));
     QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
+}
+
+// The VOI file goes away before the row completes, so loading fails; Compute
+// then names that, not a want of regions.
+void TestComputeSlots::subjectThatFailedToLoad()
+{
+    widget<QCheckBox>("cbox_UseProtocol")->setChecked(true);
+    const QString voi = writeRegions("a.voi", TwoFiveOne);
+    const int row = addSubject(writeRun("a.vtc", 0, 30), voi);
+    QVERIFY(QFile::remove(voi));
+    script->selectFile(writeProtocol("task.prt", {{"Rest", {{1, 10}}}, {"Task", {{11, 20}}}}));
+    auto *table = widget<QTableView>("tbl_Subjects");
+    qobject_cast<QPushButton *>(table->indexWidget(table->model()->index(row, 4)))->click();
+    QVERIFY(corvana::Host::instance().logLines().contains(
+        QStringLiteral("Plugin> Could not load VOI file. Please retry.")));
+
+    selectProfile(QStringLiteral("Subject 1"));
+    script->press(QMessageBox::Ok);
+    compute();
+    QCOMPARE(script->pending(), 0);
+    QCOMPARE(script->seen().last().title, CannotContinue);
+    QCOMPARE(script->seen().last().text,
+             QStringLiteral("The data of Subject 1 could not be loaded; the host's log says why. Aborting."));
+    QVERIFY(resultObjects().isEmpty());
 }
 
 void TestComputeSlots::dumpFiles()

@@ -27,6 +27,12 @@ void printLine(const QString &line)
     std::fflush(stderr);
 }
 
+// `list` writes names to standard output, for scripts.
+void printName(const QString &name)
+{
+    std::printf("%s\n", name.toUtf8().constData());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -42,24 +48,35 @@ int main(int argc, char *argv[])
         "for the subjects of a study file, exactly as the Weftmap dialog does."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("run or group"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("run, group or list"));
     parser.addPositionalArgument(QStringLiteral("study"), QStringLiteral("the study file (JSON)"));
     parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("the output folder"));
     const QCommandLineOption subject(QStringLiteral("subject"),
                                      QStringLiteral("run: compute only this subject"), QStringLiteral("name"));
+    const QCommandLineOption subjectIndex(QStringLiteral("subject-index"),
+                                          QStringLiteral("run: compute only the subject at this index (from 0, "
+                                                         "in the order of `list`)"),
+                                          QStringLiteral("k"));
     const QCommandLineOption failFast(QStringLiteral("fail-fast"),
                                       QStringLiteral("run: stop after the first subject that fails"));
     const QCommandLineOption jobs(QStringLiteral("jobs"),
                                   QStringLiteral("run: subjects computed at once (default: one per core)"),
                                   QStringLiteral("n"));
-    parser.addOptions({subject, failFast, jobs});
+    parser.addOptions({subject, subjectIndex, failFast, jobs});
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();
     const QString command = arguments.value(0);
+    if (command == QLatin1String("list") && arguments.size() == 2) {
+        if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)) {
+            printLine(QStringLiteral("list takes no options"));
+            return batch::UsageError;
+        }
+        return batch::listStudy(arguments.at(1), &printName, &printLine);
+    }
     if (arguments.size() != 3 || (command != QLatin1String("run") && command != QLatin1String("group"))) {
-        printLine(QStringLiteral("usage: weftmap-batch run|group STUDY.json OUT/ [--subject NAME] [--fail-fast] "
-                                 "[--jobs N]"));
+        printLine(QStringLiteral("usage: weftmap-batch run|group STUDY.json OUT/ [--subject NAME | --subject-index K] "
+                                 "[--fail-fast] [--jobs N]; weftmap-batch list STUDY.json"));
         return batch::UsageError;
     }
     batch::RunOptions options;
@@ -67,6 +84,18 @@ int main(int argc, char *argv[])
     options.outDir = arguments.at(2);
     options.subject = parser.value(subject);
     options.failFast = parser.isSet(failFast);
+    if (parser.isSet(subjectIndex)) {
+        bool ok = false;
+        options.subjectIndex = parser.value(subjectIndex).toInt(&ok);
+        if (!ok || options.subjectIndex < 0) {
+            printLine(QStringLiteral("--subject-index: expected a whole number from 0"));
+            return batch::UsageError;
+        }
+        if (parser.isSet(subject)) {
+            printLine(QStringLiteral("give --subject or --subject-index, not both"));
+            return batch::UsageError;
+        }
+    }
     if (parser.isSet(jobs)) {
         bool ok = false;
         options.jobs = parser.value(jobs).toInt(&ok);
@@ -76,8 +105,8 @@ int main(int argc, char *argv[])
         }
     }
     if (command == QLatin1String("group")) {
-        if (parser.isSet(subject) || parser.isSet(failFast) || parser.isSet(jobs)) {
-            printLine(QStringLiteral("group takes no --subject, --fail-fast or --jobs"));
+        if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)) {
+            printLine(QStringLiteral("group takes no --subject, --subject-index, --fail-fast or --jobs"));
             return batch::UsageError;
         }
         return batch::groupStudy(options, &printLine);

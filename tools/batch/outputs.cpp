@@ -1,6 +1,7 @@
 #include "tools/batch/outputs.h"
 
-#include <QCryptographicHash>
+#include "tools/batch/digest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,20 +13,14 @@ namespace batch {
 
 bool describeFile(const QString &given, const QString &path, QJsonObject *record, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot be read: %1").arg(file.errorString());
+    QString hex;
+    qint64 size = 0;
+    if (!sha256File(path, &hex, &size, error))
         return false;
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) {
-        *error = QStringLiteral("cannot be read: %1").arg(file.errorString());
-        return false;
-    }
     QJsonObject object;
     object.insert(QStringLiteral("path"), given);
-    object.insert(QStringLiteral("size"), double(file.size()));
-    object.insert(QStringLiteral("sha256"), QString::fromLatin1(hash.result().toHex()));
+    object.insert(QStringLiteral("size"), double(size));
+    object.insert(QStringLiteral("sha256"), hex);
     *record = object;
     return true;
 }

@@ -218,6 +218,14 @@ bool prepare(const RunOptions &options, Study *study, SafeSink &sink)
         sink.errors(errors);
         return false;
     }
+    if (options.subjectIndex >= study->subjects.size()) {
+        sink.errors({QStringLiteral("%1: --subject-index %2: the study has %3 subjects, indexed from 0 to %4")
+                         .arg(QDir::toNativeSeparators(options.study))
+                         .arg(options.subjectIndex)
+                         .arg(study->subjects.size())
+                         .arg(study->subjects.size() - 1)});
+        return false;
+    }
     if (!options.subject.isEmpty() && study->indexOf(options.subject) < 0) {
         sink.errors({QStringLiteral("%1: no subject named \"%2\"").arg(QDir::toNativeSeparators(options.study),
                                                                       options.subject)});
@@ -238,12 +246,29 @@ QString toolVersion()
     return QStringLiteral(WEFTMAP_BATCH_VERSION);
 }
 
-int runStudy(const RunOptions &options, Weftmap_Plugin *plugin, const LineSink &lineSink)
+int listStudy(const QString &studyPath, const LineSink &out, const LineSink &lineSink)
 {
     SafeSink sink(lineSink);
     Study study;
-    if (!prepare(options, &study, sink))
+    QStringList errors;
+    if (!readStudy(studyPath, &study, &errors)) {
+        sink.errors(errors);
         return UsageError;
+    }
+    for (const StudySubject &subject : qAsConst(study.subjects))
+        out(subject.name);
+    return Success;
+}
+
+int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &lineSink)
+{
+    SafeSink sink(lineSink);
+    Study study;
+    if (!prepare(given, &study, sink))
+        return UsageError;
+    RunOptions options = given;
+    if (options.subjectIndex >= 0)
+        options.subject = study.subjects.at(options.subjectIndex).name;
 
     QVector<int> chosen;
     for (int i = 0; i < study.subjects.size(); ++i) {

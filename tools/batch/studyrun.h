@@ -14,6 +14,7 @@ struct RunOptions
     QString study;             // the study file
     QString outDir;            // the output folder
     QString subject;           // run only this subject (empty: all)
+    int subjectIndex = -1;     // run only the subject at this index from 0 (-1: all)
     bool failFast = false;     // stop loading further subjects after the first failure
     int jobs = 0;              // subjects computed at once; 0: one per core
 };
@@ -34,6 +35,10 @@ int runStudy(const RunOptions &options, Weftmap_Plugin *plugin, const LineSink &
 // `group`: the group table and study-results.json from the subject outputs
 // already in the output folder.
 int groupStudy(const RunOptions &options, const LineSink &sink);
+
+// `list`: the subject names, one a line, in study order, for schedulers that
+// turn a job index into a subject.
+int listStudy(const QString &study, const LineSink &out, const LineSink &sink);
 
 // The tool's version, recorded in study-results.json.
 QString toolVersion();

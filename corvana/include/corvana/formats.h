@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 // The host's file formats, read strictly (docs/host-formats.md). Every reader
@@ -39,9 +40,15 @@ struct VtcData
     int xFirst = 0, xEnd = 1, yFirst = 0, yEnd = 1, zFirst = 0, zEnd = 1;
     float repetitionTime = 2000.0f;
     QString linkedProtocol; // as stored in the file; empty when none
-    // Time fastest, then x, then y, then z. Integer files are held as floats too
-    // (every int16 is exact in a float).
+    // Time fastest, then x, then y, then z. The readers fill the one that
+    // matches the data type and leave the other empty, so that a run is held
+    // once, as stored. The writers take either (floats are rounded and
+    // clamped for an int16 file).
     std::vector<float> values;
+    std::vector<qint16> intValues;
+
+    // Value i of whichever vector is filled.
+    float value(size_t i) const { return values.empty() ? float(intValues[i]) : values[i]; }
 
     int sizeX() const { return resolution > 0 ? (xEnd - xFirst) / resolution : 0; }
     int sizeY() const { return resolution > 0 ? (yEnd - yFirst) / resolution : 0; }
@@ -99,6 +106,23 @@ CORVANA_EXPORT bool readVoi(const QByteArray &bytes, const QString &fileName, Vo
                             QString *error = nullptr);
 CORVANA_EXPORT bool readPrt(const QByteArray &bytes, const QString &fileName, ProtocolData &out,
                             QString *error = nullptr);
+
+// Sees every byte of a file once, in order, as it is read (a digest of the
+// file taken while reading it).
+using ByteObserver = std::function<void(const char *data, qint64 size)>;
+
+// The same readers on a file. They open only regular files (a FIFO or a device
+// is refused at once), check the size the header declares against the file's
+// size before reading on, and read the values straight into `out`. Errors name
+// the file by `path` as given.
+CORVANA_EXPORT bool readVmrFile(const QString &path, VmrVolume &out, QString *error = nullptr,
+                                const ByteObserver &observe = {});
+CORVANA_EXPORT bool readVtcFile(const QString &path, VtcData &out, QString *error = nullptr,
+                                const ByteObserver &observe = {});
+CORVANA_EXPORT bool readVoiFile(const QString &path, VoiSet &out, QString *error = nullptr,
+                                const ByteObserver &observe = {});
+CORVANA_EXPORT bool readPrtFile(const QString &path, ProtocolData &out, QString *error = nullptr,
+                                const ByteObserver &observe = {});
 
 // The encodings the readers accept; the writers of writers.h use them.
 CORVANA_EXPORT QByteArray vmrBytes(int dimX, int dimY, int dimZ,

@@ -79,7 +79,8 @@ public:
     const ProtocolData *currentProtocol() const;
 
     // Values of the current document's VTC, held until another VTC is linked to
-    // that document; null when there is none.
+    // that document; null when there is none. The file's own type is served
+    // as read; the other is converted on first request.
     const short *currentVtcIntData();
     const float *currentVtcFloatData();
 
@@ -93,6 +94,7 @@ signals:
 private:
     struct LinkedVtc;
     struct Document;
+    struct LoadedVois;
 
     Host();
     ~Host() override;
@@ -102,7 +104,7 @@ private:
     std::vector<std::unique_ptr<Document>> documents;
     int current = -1;
     int nextId = FirstDocumentId;
-    std::unique_ptr<VoiSet> vois;
+    std::unique_ptr<LoadedVois> vois;
     std::unique_ptr<ProtocolData> protocol;
     QStringList log;
     QStringList messageTexts;

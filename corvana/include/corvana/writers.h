@@ -15,8 +15,8 @@ namespace corvana {
 CORVANA_EXPORT bool writeVmr(const QString &path, int dimX, int dimY, int dimZ,
                              const QByteArray &intensities = QByteArray(), QString *error = nullptr);
 
-// A volume time course. vtc.values runs time fastest, then x, y, z, and must
-// hold vtc.valueCount() values, or be empty for all zeros. Int16 files get the
+// A volume time course. vtc.values (or vtc.intValues) runs time fastest, then
+// x, y, z, and must hold vtc.valueCount() values, or be empty for all zeros. Int16 files get the
 // values rounded and clamped.
 CORVANA_EXPORT bool writeVtc(const QString &path, const VtcData &vtc, QString *error = nullptr);
 

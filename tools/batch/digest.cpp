@@ -1,0 +1,64 @@
+#include "tools/batch/digest.h"
+
+#include <QFile>
+
+#include <openssl/evp.h>
+
+#include <vector>
+
+namespace batch {
+
+struct Sha256::Context
+{
+    EVP_MD_CTX *md = EVP_MD_CTX_new();
+    ~Context() { EVP_MD_CTX_free(md); }
+};
+
+Sha256::Sha256()
+    : context(std::make_unique<Context>())
+{
+    EVP_DigestInit_ex(context->md, EVP_sha256(), nullptr);
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::add(const char *data, qint64 size)
+{
+    EVP_DigestUpdate(context->md, data, size_t(size));
+}
+
+QString Sha256::hex()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context->md, digest, &length);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
+
+bool sha256File(const QString &path, QString *hex, qint64 *size, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *error = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return false;
+    }
+    Sha256 digest;
+    std::vector<char> buffer(size_t(4) << 20);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
+        if (got < 0) {
+            *error = QStringLiteral("cannot be read: %1").arg(file.errorString());
+            return false;
+        }
+        if (got == 0)
+            break;
+        digest.add(buffer.data(), got);
+        total += got;
+    }
+    *hex = digest.hex();
+    *size = total;
+    return true;
+}
+
+} // namespace batch
