@@ -65,4 +65,38 @@ QVector<Eigen::MatrixXf> ResultSelection::selectedMatrices(bool useFiltered) con
     return selected;
 }
 
+Eigen::MatrixXf ResultSelection::selectedMatrix(int index, bool useFiltered) const
+{
+    const QVector<Eigen::MatrixXf> &source = useFiltered ? filteredMatrices() : full;
+    if (index < 0 || index >= source.size())
+        return {};
+    return allIncluded() ? source.at(index) : subgraph(source.at(index), includedIndices());
+}
+
+QStringList ResultSelection::selectedLabels(const QStringList &labels) const
+{
+    QStringList selected;
+    for (int i = 0; i < labels.size(); ++i) {
+        if (included.value(i, true))
+            selected.append(labels.at(i));
+    }
+    return selected;
+}
+
+QString ResultSelection::description() const
+{
+    QStringList parts;
+    if (connectionFilter.withinRange || connectionFilter.strongest) {
+        QStringList filters;
+        if (connectionFilter.withinRange)
+            filters.append(QStringLiteral("%1 to %2").arg(connectionFilter.lowBound).arg(connectionFilter.upperBound));
+        if (connectionFilter.strongest)
+            filters.append(QStringLiteral("strongest %1 %").arg(connectionFilter.percent));
+        parts.append(QStringLiteral("filtered: ") + filters.join(QStringLiteral(", ")));
+    }
+    if (!allIncluded())
+        parts.append(QStringLiteral("%1 of %2 nodes").arg(includedIndices().size()).arg(nodeCount()));
+    return parts.join(QStringLiteral("; "));
+}
+
 } // namespace core

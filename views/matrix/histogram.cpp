@@ -25,7 +25,8 @@ Histogram::Histogram(QWidget *parent)
     histogramChart->legend()->hide();
     histogramChart->setBackgroundRoundness(0);
     histogramChart->layout()->setContentsMargins(0, 0, 0, 0);
-    histogramChart->setMargins(QMargins(2, 2, 2, 2));
+    // Room on the right for the last value label, which sits on the edge.
+    histogramChart->setMargins(QMargins(2, 2, 10, 2));
     histogramChart->setFont(QFont(QStringLiteral("Arial"), 6));
 
     barSet = new QBarSet(QString(), this);
@@ -36,12 +37,8 @@ Histogram::Histogram(QWidget *parent)
     barSeries->append(barSet);
     histogramChart->addSeries(barSeries);
 
-    // Bars sit at bin numbers 0, 1, ...; the value labels ride on a second axis.
-    binAxis = new QValueAxis(histogramChart);
-    binAxis->setLabelsVisible(false);
-    binAxis->setGridLineVisible(false);
-    binAxis->setLineVisible(false);
-    binAxis->setTickCount(2);
+    // Bars sit at bin numbers 0, 1, ...; the axis labels give the values at
+    // both ends instead of the numbers.
     valueLabels = new QCategoryAxis(histogramChart);
     valueLabels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     valueLabels->setLabelsFont(QFont(QStringLiteral("Arial"), 6));
@@ -49,10 +46,10 @@ Histogram::Histogram(QWidget *parent)
     countAxis = new QValueAxis(histogramChart);
     countAxis->setLabelsFont(QFont(QStringLiteral("Arial"), 6));
     countAxis->setLabelFormat(QStringLiteral("%g"));
-    histogramChart->addAxis(binAxis, Qt::AlignBottom);
+    countAxis->setTickCount(3);
     histogramChart->addAxis(valueLabels, Qt::AlignBottom);
     histogramChart->addAxis(countAxis, Qt::AlignLeft);
-    barSeries->attachAxis(binAxis);
+    barSeries->attachAxis(valueLabels);
     barSeries->attachAxis(countAxis);
 
     connect(barSeries, &QBarSeries::hovered, this, &Histogram::barHovered);
@@ -94,9 +91,10 @@ void Histogram::redraw()
         barSet->append(v);
         tallest = std::max(tallest, v);
     }
-    const double top = tallest > 0 ? tallest * 1.05 : (shares ? 1.0 : 1.0);
-    binAxis->setRange(-0.5, bins - 0.5);
-    countAxis->setRange(0, top);
+    countAxis->setRange(0, tallest > 0 ? tallest : 1.0);
+    countAxis->setLabelFormat(shares ? QStringLiteral("%.2f") : QStringLiteral("%d"));
+    countAxis->applyNiceNumbers();
+    const double top = countAxis->max();
 
     const QStringList old = valueLabels->categoriesLabels();
     for (const QString &label : old)
@@ -124,7 +122,7 @@ void Histogram::redraw()
         pen.setStyle(Qt::DashLine);
         line->setPen(pen);
         histogramChart->addSeries(line);
-        line->attachAxis(binAxis);
+        line->attachAxis(valueLabels);
         line->attachAxis(countAxis);
     }
 }
@@ -137,10 +135,10 @@ QString Histogram::describeBar(int index) const
     const double to = shown.binStart(index + 1);
     const int count = shown.counts.value(index);
     const QString range = tr("%1 to %2").arg(QString::number(from, 'g', 3), QString::number(to, 'g', 3));
+    const QString values = count == 1 ? tr("1 value") : tr("%1 values").arg(count);
     if (shares)
-        return tr("%1: %2 % (%n value(s))", nullptr, count)
-            .arg(range, QString::number(100.0 * shown.fraction(index), 'g', 3));
-    return tr("%1: %n value(s)", nullptr, count).arg(range);
+        return tr("%1: %2 % (%3)").arg(range, QString::number(100.0 * shown.fraction(index), 'g', 3), values);
+    return tr("%1: %2").arg(range, values);
 }
 
 void Histogram::barHovered(bool status, int index, QBarSet *)

@@ -62,7 +62,6 @@ private:
     QtCharts::QChart *histogramChart = nullptr;
     QtCharts::QBarSet *barSet = nullptr;
     QtCharts::QBarSeries *barSeries = nullptr;
-    QtCharts::QValueAxis *binAxis = nullptr;
     QtCharts::QCategoryAxis *valueLabels = nullptr;
     QtCharts::QValueAxis *countAxis = nullptr;
 };
