@@ -205,6 +205,7 @@ bool Subject::loadData()
     // Starts afresh, so that a second load cannot duplicate the regions.
     m_timeSeries.clear();
     m_emptyVois.clear();
+    m_regionVoxels.clear();
     m_loaded = false;
     if (!m_plugin)
         return false;
@@ -281,11 +282,15 @@ bool Subject::loadData()
             hostlog::logFormatted(hx, "Plugin> VOI %s: %s voxels outside the VTC data were left out.",
                                   {regionName.constData(), count.constData()});
         }
-        if (courses.rows() == 0)
+        if (courses.rows() == 0) {
             appendEmptyRegion(k, box.volumes);
-        else
+        } else {
             m_timeSeries.append(std::move(courses));
+            m_regionVoxels.resize(k);
+            m_regionVoxels.append(vtcextraction::distinctVoxels(box, coords, voxels, talairach));
+        }
     }
+    m_regionVoxels.resize(m_timeSeries.size());
     m_loaded = true;
     return true;
 }
@@ -302,6 +307,7 @@ core::SubjectData Subject::analysisData() const
     data.regionNames = m_voiNames;
     data.timeCourses = m_timeSeries;
     data.emptyRegions = m_emptyVois;
+    data.regionVoxels = m_regionVoxels;
     data.protocol = m_protocol;
     data.timeCoursesFile = m_vtcPath;
     data.regionsFile = m_voiPath;

@@ -9,6 +9,10 @@
 #include <memory>
 
 class ConnectivityObject;
+namespace core {
+struct AnalysisChoice;
+struct SubjectData;
+}
 class HelpBrowser;
 class QComboBox;
 class QPushButton;
@@ -74,6 +78,12 @@ private slots:
 private:
     void connectForm();
     void setVOIsList();
+    // The seed-to-seed / voxel-to-voxel controls as the profile has them.
+    void showSelectionMode(const Subject &s);
+    // Voxel to voxel: logs how many nodes the region gives and, above
+    // VoxelNodesAsk, asks first. True to go on.
+    bool confirmVoxelNodes(const core::SubjectData &data, const core::AnalysisChoice &choice);
+    static constexpr int VoxelNodesAsk = 1000;
 
     // The profile the Connectivity tab edits: the subject of currentRow, or the
     // defaults profile while "All" is selected.

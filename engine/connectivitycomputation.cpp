@@ -62,6 +62,19 @@ core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject)
     choice.values = *values;
     choice.scope = core::scopeFor(subject.useProtocol());
     choice.spanningTrees = subject.computeMst();
+    if (subject.voiSelectionMode() == VoxelToVoxelMode) {
+        // The box's item 0 is "select"; item k is region k - 1. A subject of
+        // one region lists none: that one is meant.
+        if (subject.voxelVoi() >= 1)
+            choice.voxelRegion = subject.voxelVoi() - 1;
+        else if (subject.timeSeries().size() == 1)
+            choice.voxelRegion = 0;
+        else
+            return core::Error::plain(
+                tr("Voxel to voxel needs a region: choose one in the box beside \"Voxel to voxel\". Aborting."));
+        // The nodes are voxels, far more than volumes: correlation is the measure.
+        choice.measure = core::Measure::Correlation;
+    }
     return choice;
 }
 
@@ -71,6 +84,7 @@ ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const 
     auto *result = new ConnectivityObject(subject->name(), parent);
     result->setSubject(subject);
     result->setMatrices(computed.matrices);
+    result->setNodeLabels(computed.seedLabels);
     if (computed.hasTrees)
         result->setMstMatrices(computed.trees, computed.treeEdges);
     return result;

@@ -146,6 +146,8 @@ core::IntervalTable intervalsOf(const ConnectivityObject *result)
 
 QStringList seedLabels(const ConnectivityObject *result)
 {
+    if (result && !result->nodeLabels().isEmpty())
+        return result->nodeLabels();
     if (!result || !result->subject())
         return {};
     return result->subject()->voiLabels(false);

@@ -36,6 +36,11 @@ public:
     void setMatrices(const QVector<Eigen::MatrixXf> &matrices);
     QVector<Eigen::MatrixXf> matrices() const;
 
+    // The nodes' labels as the computation named them (a voxel-to-voxel
+    // result's voxels); empty: the subject's seed labels.
+    void setNodeLabels(const QStringList &labels) { labels_ = labels; }
+    const QStringList &nodeLabels() const { return labels_; }
+
     // The connection filter and the included nodes, with the filtered
     // matrices; they belong to the result, so they outlive its windows.
     const core::ResultSelection &selection() const { return resultSelection; }
@@ -67,6 +72,7 @@ private:
     QString resultName;
     std::shared_ptr<Subject> subjectRecord;
     core::ResultSelection resultSelection; // holds the matrices
+    QStringList labels_;
     QVector<Eigen::MatrixXf> treeMatrices;
     QVector<Eigen::MatrixXi> treeIntMatrices;
     bool treesBuilt = false;
