@@ -330,7 +330,8 @@ void TestFilterNodes::hideAllShowAllAndTheChoiceStays()
         for (int i = 0; i < 5; ++i)
             QVERIFY(!nodeCheck(&dialog, i)->isChecked());
         // The open table follows: no node, no value.
-        for (const float v : stored(&dialog, QStringLiteral("strength")).first())
+        const FeatureValues none = stored(&dialog, QStringLiteral("strength"));
+        for (const float v : none.first())
             QVERIFY(std::isnan(v));
         compute(&dialog, QStringLiteral("global_efficiency"));
         auto *view = child<QTableView>(&dialog, "tblView_GraphFeatures");
