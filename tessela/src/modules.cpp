@@ -1,6 +1,7 @@
 #include "tessela/modules.h"
 
 #include "graph.h"
+#include "louvain.h"
 
 #include <igraph.h>
 
@@ -57,7 +58,7 @@ private:
     igraph_error_handler_t *previous;
 };
 
-bool runIgraph(const Eigen::MatrixXf &A, Method method, double resolution, unsigned seed, Eigen::VectorXi &module)
+bool runLeiden(const Eigen::MatrixXf &A, double resolution, unsigned seed, Eigen::VectorXi &module)
 {
     const Eigen::Index n = A.rows();
     std::vector<igraph_integer_t> ends;
@@ -88,9 +89,7 @@ bool runIgraph(const Eigen::MatrixXf &A, Method method, double resolution, unsig
     igraph_vector_int_t membership;
     igraph_vector_int_init(&membership, 0);
     igraph_error_t status = IGRAPH_SUCCESS;
-    if (method == Method::Louvain) {
-        status = igraph_community_multilevel(&graph, &weightList, resolution, &membership, nullptr, nullptr);
-    } else {
+    {
         // Leiden's quality with node weights s_i and resolution gamma / 2m is
         // the modularity at resolution gamma.
         std::vector<igraph_real_t> strengths(size_t(n), 0.0);
@@ -174,7 +173,9 @@ Partition detect(const Eigen::MatrixXf &W, Method method, double resolution, uns
         return partition;
     const Eigen::MatrixXf A = detail::edgeWeights(W);
     Eigen::VectorXi module;
-    if (!runIgraph(A, method, resolution, seed, module)) {
+    if (method == Method::Louvain) {
+        module = detail::louvain(A, resolution, seed);
+    } else if (!runLeiden(A, resolution, seed, module)) {
         // igraph fails only for lack of memory; each node alone is a partition still.
         module = Eigen::VectorXi::LinSpaced(W.rows(), 0, int(W.rows()) - 1);
     }
