@@ -3,6 +3,7 @@
 #include "graph.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace tessela {
@@ -44,11 +45,21 @@ minimum_spanning_tree(const Eigen::MatrixXf &W, bool weightsAreDistances, bool s
     std::vector<float> best(static_cast<size_t>(n), none);
     std::vector<Eigen::Index> from(static_cast<size_t>(n), -1);
     std::vector<char> inTree(static_cast<size_t>(n), 0);
+    // The nodes not yet in a tree, so that each step scans only those.
+    std::vector<Eigen::Index> outside(static_cast<size_t>(n));
+    std::iota(outside.begin(), outside.end(), Eigen::Index(0));
+    auto leave = [&](Eigen::Index v) {
+        inTree[size_t(v)] = 1;
+        best[size_t(v)] = none;
+        const auto at = std::find(outside.begin(), outside.end(), v);
+        *at = outside.back();
+        outside.pop_back();
+    };
     auto offer = [&](Eigen::Index v) {
         const float *column = key.col(v).data();
-        for (Eigen::Index u = 0; u < n; ++u) {
+        for (const Eigen::Index u : outside) {
             const float k = column[u];
-            if (inTree[size_t(u)] || k == 0.0f)
+            if (k == 0.0f)
                 continue;
             if (from[size_t(u)] < 0 || k > best[size_t(u)]
                 || (k == best[size_t(u)] && pairBefore(v, u, from[size_t(u)], u))) {
@@ -61,17 +72,16 @@ minimum_spanning_tree(const Eigen::MatrixXf &W, bool weightsAreDistances, bool s
     for (Eigen::Index root = 0; root < n; ++root) {
         if (inTree[size_t(root)])
             continue;
-        inTree[size_t(root)] = 1;
-        best[size_t(root)] = none;
+        leave(root);
         offer(root);
         for (;;) {
-            // The largest key first, without branches; ties are rare and settled after.
+            // The largest key first; ties are rare and settled after.
             float top = none;
-            for (Eigen::Index u = 0; u < n; ++u)
+            for (const Eigen::Index u : outside)
                 top = std::max(top, best[size_t(u)]);
             Eigen::Index pick = -1;
-            for (Eigen::Index u = 0; u < n; ++u) {
-                if (best[size_t(u)] != top || from[size_t(u)] < 0 || inTree[size_t(u)])
+            for (const Eigen::Index u : outside) {
+                if (best[size_t(u)] != top || from[size_t(u)] < 0)
                     continue;
                 if (pick < 0 || pairBefore(from[size_t(u)], u, from[size_t(pick)], pick))
                     pick = u;
@@ -86,8 +96,7 @@ minimum_spanning_tree(const Eigen::MatrixXf &W, bool weightsAreDistances, bool s
                 F(j, i) = W(i, j);
                 M(j, i) = 1;
             }
-            inTree[size_t(pick)] = 1;
-            best[size_t(pick)] = none;
+            leave(pick);
             offer(pick);
         }
     }
