@@ -10,7 +10,7 @@ namespace estimators {
 namespace {
 
 // Up to this size one unblocked factorisation on the calling thread is fastest.
-constexpr int kSerialSize = 128;
+constexpr int kSerialSize = 64;
 constexpr int kBlock = 48;
 // Row chunks of the panel solve and tiles of the trailing update.
 constexpr int kTile = 48;

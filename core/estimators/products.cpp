@@ -28,7 +28,7 @@ constexpr int kBlock = 48;
 // double precision: fewer rounding steps, and the chunk stays in cache.
 constexpr std::ptrdiff_t kChunk = 256;
 // Below this many multiply-adds the products are done on the calling thread.
-constexpr double kParallelWork = 2.0e6;
+constexpr double kParallelWork = 5.0e5;
 // Centring is shared out from this many values on.
 constexpr double kParallelCentring = 3.2e4;
 
