@@ -305,7 +305,7 @@ void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::Matri
 
     const double work = 0.5 * double(n) * double(n) * double(T);
     if (work >= kParallelWork) {
-        parallelFor(int(tasks.size()), run);
+        parallelFor(int(tasks.size()), run, int(work / kParallelWork));
     } else {
         for (int i = 0; i < int(tasks.size()); ++i)
             run(i);
