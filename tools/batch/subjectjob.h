@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pipeline.h"
+#include "core/subjectdata.h"
 #include "tools/batch/studyfile.h"
 
 #include <QJsonObject>
@@ -9,7 +11,6 @@
 
 #include <memory>
 
-class Subject;
 class Weftmap_Plugin;
 
 namespace batch {
@@ -19,9 +20,8 @@ namespace batch {
 struct LoadedSubject
 {
     StudySubject plan;
-    std::shared_ptr<Subject> subject;
-    QString protocolFile;      // the protocol actually used; empty in whole-run mode
-    QVector<int> seeds;        // resolved region indices, in seed order
+    core::SubjectData data;    // data.protocolFile: the protocol actually used; empty in whole-run mode
+    core::AnalysisChoice choice; // the seeds resolved to region indices, in seed order
 };
 
 // Loads one subject the way the main dialog does: opens its VMR as the current
