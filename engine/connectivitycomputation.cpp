@@ -60,8 +60,12 @@ core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject)
     choice.seeds = subject.seeds();
     choice.measure = *measure;
     choice.values = *values;
-    choice.scope = core::scopeFor(subject.useProtocol());
+    choice.scope = subject.dynamic() ? core::Scope::Windows : core::scopeFor(subject.useProtocol());
     choice.spanningTrees = subject.computeMst();
+    choice.ledoitWolf = subject.ledoitWolf();
+    choice.fisherZ = subject.fisherZ();
+    choice.windows = subject.windows();
+    choice.windowConditions = subject.useProtocol();
     return choice;
 }
 

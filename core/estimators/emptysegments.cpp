@@ -14,11 +14,9 @@ QString describeEmptySegments(const QVector<EmptySegment> &empty, int segments, 
     for (int k = 0; k < empty.size() && k < described; ++k) {
         const EmptySegment &e = empty.at(k);
         const QString condition = e.condition.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(e.condition);
-        parts.append(tr("index %1%2 (volumes %3-%4, %5, %6): %7")
+        parts.append(tr("index %1%2 (%3, %4): %5")
                          .arg(e.index)
                          .arg(condition)
-                         .arg(e.firstVolume)
-                         .arg(e.firstVolume + e.volumes - 1)
                          .arg(count(e.volumes, "%1 volume", "%1 volumes"), count(e.seeds, "%1 seed", "%1 seeds"))
                          .arg(refusalReason(e.refusal)));
     }

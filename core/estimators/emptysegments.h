@@ -21,9 +21,10 @@ struct EmptySegment
 // How many segments to describe one by one; the rest are counted.
 constexpr int kDescribedEmptySegments = 3;
 
-// One sentence for a log line or a warning, empty when nothing was left empty:
-// "2 of 30 segments left empty (NaN): index 1 "Cue" (volumes 21-21, 1 volume,
-// 8 seeds): fewer than 3 volumes; index 4 ...; and 1 more."
+// One sentence for a log line or a warning, short enough for the host's log
+// line, empty when nothing was left empty: "5 of 30 segments left empty
+// (NaN): index 1 "Cue" (1 volume, 8 seeds): fewer than 3 volumes; index 4
+// ...; and 2 more."
 QString describeEmptySegments(const QVector<EmptySegment> &empty, int segments,
                               int described = kDescribedEmptySegments);
 

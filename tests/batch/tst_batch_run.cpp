@@ -378,7 +378,14 @@ void TestBatchRun::studyFileErrors_data()
     QTest::newRow("not JSON") << QByteArray("{\"subjects\": [") << QStringList{"not valid JSON"};
     QTest::newRow("no subjects") << QByteArray("{\"measure\": \"correlation\"}") << QStringList{"\"subjects\""};
     QTest::newRow("unknown key") << with("mesure", "correlation") << QStringList{"subjects[0] (s1)", "\"mesure\""};
-    QTest::newRow("unknown measure") << with("measure", "covariance") << QStringList{"\"measure\"", "partial_correlation"};
+    QTest::newRow("unknown measure") << with("measure", "precision") << QStringList{"\"measure\"", "tangent"};
+    QTest::newRow("unknown shrinkage") << with("shrinkage", "oas") << QStringList{"\"shrinkage\"", "ledoit_wolf"};
+    QTest::newRow("window too short") << with("dynamic", QJsonObject{{"window", 2}, {"step", 1}})
+                                      << QStringList{"\"dynamic\".\"window\"", "from 3"};
+    QTest::newRow("window without step") << with("dynamic", QJsonObject{{"window", 30}})
+                                         << QStringList{"\"dynamic\".\"step\"", "from 1"};
+    QTest::newRow("unknown taper") << with("dynamic", QJsonObject{{"window", 30}, {"step", 2}, {"taper", "hann"}})
+                                   << QStringList{"\"taper\"", "hamming"};
     QTest::newRow("unknown values") << with("values", "all") << QStringList{"\"values\"", "negative"};
     QTest::newRow("one seed") << with("seeds", QJsonArray{"A"}) << QStringList{"\"seeds\"", "2 to 10"};
     QTest::newRow("eleven seeds") << with("seeds", QJsonArray{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10})

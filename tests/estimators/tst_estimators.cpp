@@ -345,9 +345,9 @@ void TestEstimators::emptySegmentsAreDescribed()
     };
     QCOMPARE(describeEmptySegments(empty, 30),
              QStringLiteral("4 of 30 segments left empty (NaN): "
-                            "index 1 \"Cue\" (volumes 21-21, 1 volume, 8 seeds): fewer than 3 volumes; "
-                            "index 4 \"Rest\" (volumes 40-44, 5 volumes, 8 seeds): not more volumes than seeds; "
-                            "index 6 (volumes 60-79, 20 volumes, 8 seeds): correlation matrix not positive definite; "
+                            "index 1 \"Cue\" (1 volume, 8 seeds): fewer than 3 volumes; "
+                            "index 4 \"Rest\" (5 volumes, 8 seeds): not more volumes than seeds; "
+                            "index 6 (20 volumes, 8 seeds): correlation matrix not positive definite; "
                             "and 1 more."));
 }
 
