@@ -75,6 +75,8 @@ ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const 
     auto *result = new ConnectivityObject(subject->name(), parent);
     result->setSubject(subject);
     result->setMatrices(computed.matrices);
+    if (computed.scope == core::Scope::Windows)
+        result->setSegments(computed.intervals);
     if (computed.hasTrees)
         result->setMstMatrices(computed.trees, computed.treeEdges);
     return result;
