@@ -268,8 +268,12 @@ void ConnectivityObjectUI::result_selectionChanged()
     loadFilterControls();
     loadNodeChecks();
     updateFilterSummary();
-    if (viewMatrix && graphfeatures::computable(resultObject->matrices()))
-        viewMatrix->showSelection();
+    if (graphfeatures::computable(resultObject->selection().matrices())) {
+        if (viewMatrix)
+            viewMatrix->showSelection();
+        if (circPlot)
+            circPlot->showSelection();
+    }
     recomputeFeatures();
 }
 
@@ -332,11 +336,8 @@ bool ConnectivityObjectUI::featuresReadFiltered() const
     return ui->ckBox_UseFilteredMatrix->isChecked();
 }
 
-QVector<Eigen::MatrixXf> ConnectivityObjectUI::featureMatrices() const
+const QVector<Eigen::MatrixXf> &ConnectivityObjectUI::featureMatrices(const core::ResultSelection &selection) const
 {
-    if (!resultObject)
-        return {};
-    const core::ResultSelection &selection = resultObject->selection();
     return featuresReadFiltered() ? selection.filteredMatrices() : selection.matrices();
 }
 
@@ -347,7 +348,7 @@ bool ConnectivityObjectUI::computeFeature(const QString &key, int row, bool ask)
     if (!model || !entry || !resultObject)
         return false;
 
-    const QVector<Eigen::MatrixXf> matrices = featureMatrices();
+    const QVector<Eigen::MatrixXf> &matrices = featureMatrices(resultObject->selection());
     // Nothing to compute on; the graph library is never handed an empty matrix.
     if (!graphfeatures::computable(matrices))
         return false;
@@ -464,7 +465,7 @@ void ConnectivityObjectUI::plotConnectivityMatrix(bool)
     }
     viewMatrix->prepareConditions();
     // An empty result shows an empty window: no range, no cells, no pictures.
-    if (graphfeatures::computable(resultObject->matrices())) {
+    if (graphfeatures::computable(resultObject->selection().matrices())) {
         viewMatrix->computeValueRange();
         viewMatrix->setLabels(labels);
         viewMatrix->setDisplayRange(ui->widget_CircPlot_Spanner->lowerValue() / 1000.0,
@@ -493,9 +494,11 @@ void ConnectivityObjectUI::plotCircular(bool)
                 &CircularPlot::displayRangeChanged);
         connect(ui->widget_CircPlot_Spanner, &SpanSlider::spanChanged, this,
                 &ConnectivityObjectUI::circularPlot_displayRangeChanged);
-        circPlot->loadNodeNames();
-        if (graphfeatures::computable(resultObject->matrices()))
-            circPlot->plotFirstSlice();
+        // The labels and the first slice, as the filter and nodes tabs leave them.
+        if (graphfeatures::computable(resultObject->selection().matrices()))
+            circPlot->showSelection();
+        else
+            circPlot->loadNodeNames();
     }
     circPlot->show();
 }

@@ -10,6 +10,9 @@
 #include <memory>
 
 class CircularPlot;
+namespace core {
+class ResultSelection;
+}
 class ConnectivityObjectUIForm;
 class GraphFeaturesModel;
 class ViewMatrix;
@@ -77,7 +80,7 @@ private:
     // the choice of matrix changed.
     void recomputeFeatures();
     // The filtered matrices while "Use filtered matrix" is checked, else the full ones.
-    QVector<Eigen::MatrixXf> featureMatrices() const;
+    const QVector<Eigen::MatrixXf> &featureMatrices(const core::ResultSelection &selection) const;
     bool featuresReadFiltered() const;
     // Runs the export file dialog; false when cancelled.
     bool chooseExportBase(QString &base);

@@ -4,7 +4,10 @@
 #include "browserfixture.h"
 
 #include "core/connectionfilter.h"
+#include "views/circular/circularplot.h"
+#include "views/circular/circularplotwidget.h"
 #include "views/matrix/histogram.h"
+#include "widgets/mygraphicssimpletextitem.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -84,8 +87,21 @@ private slots:
     void hoverShowsTheCount();
     void filterAndNodesReachTheBrowser();
     void tooManyNodesForTheTable();
+    void circularPlotFollows();
+    void tooManyNodesForTheCircularPlot();
 
 private:
+    CircularPlot *openCircularPlot(const Eigen::MatrixXf &m)
+    {
+        fixture = std::make_unique<BrowserFixture>(QVector<Eigen::MatrixXf>{m});
+        fixture->result.subject()->setVoiNames(nodeNames(int(m.rows())));
+        fixture->browser = nullptr;
+        fixture->dialog = std::make_unique<ConnectivityObjectUI>(&fixture->result);
+        fixture->dialog->show();
+        QTest::mouseClick(fixture->dialog->findChild<QPushButton *>(QStringLiteral("btn_CircularPlotConnMtx")),
+                          Qt::LeftButton);
+        return fixture->dialog->findChild<CircularPlot *>();
+    }
     ViewMatrix *openBrowser(const Eigen::MatrixXf &m)
     {
         fixture = std::make_unique<BrowserFixture>(QVector<Eigen::MatrixXf>{m});
@@ -211,6 +227,48 @@ void TestBrowserSelection::tooManyNodesForTheTable()
     QVERIFY(in<QLabel>(browser, "lbl_Value")->text().contains(QString::number(n)));
     // The histogram still counts every pair.
     QCOMPARE(in<Histogram>(browser, "histogram")->histogram().total, n * (n - 1) / 2);
+}
+
+void TestBrowserSelection::circularPlotFollows()
+{
+    CircularPlot *plot = openCircularPlot(fixtureMatrix());
+    QVERIFY(plot);
+    CircularPlotWidget *widget = plot->widget();
+    QCOMPARE(widget->nodeCount(), 4u);
+    QCOMPARE(plot->windowTitle(), QStringLiteral("Connectivity Plot"));
+    const int allEdges = widget->edges().size();
+    QWidget *dialog = fixture->dialog.get();
+
+    // Within [0.1, 0.6]: the three connections 0.13, 0.13 and 0.52.
+    in<QDoubleSpinBox>(dialog, "sBox_FilterRange_LowBound")->setValue(0.1);
+    in<QDoubleSpinBox>(dialog, "sBox_FilterRange_UpperBound")->setValue(0.6);
+    in<QGroupBox>(dialog, "groupBox")->setChecked(true);
+    QCOMPARE(plot->windowTitle(), QStringLiteral("Connectivity Plot (filtered: 0.1 to 0.6)"));
+    QCOMPARE(widget->edges().size(), 3);
+    QVERIFY(allEdges > 3);
+
+    // Without N1: three nodes, and of the kept connections only those among them.
+    auto *nodes = in<QTableView>(dialog, "tblView_Nodes");
+    qobject_cast<QCheckBox *>(nodes->indexWidget(nodes->model()->index(1, 1)))->setChecked(false);
+    QCOMPARE(widget->nodeCount(), 3u);
+    QStringList labels;
+    for (MyGraphicsSimpleTextItem *label : widget->labelItems())
+        labels << label->toPlainText();
+    labels.sort(); // the widget keeps them in its own order
+    QCOMPARE(labels, (QStringList{"N0", "N2", "N3"}));
+    QCOMPARE(widget->edges().size(), 2);
+}
+
+void TestBrowserSelection::tooManyNodesForTheCircularPlot()
+{
+    const int n = CircularPlot::maxPlotNodes + 1;
+    CircularPlot *plot = openCircularPlot(Eigen::MatrixXf::Constant(n, n, 0.5f));
+    QVERIFY(plot);
+    auto *note = plot->findChild<QLabel *>(QStringLiteral("lbl_TooManyNodes"));
+    QVERIFY(note && note->isVisible());
+    QVERIFY(note->text().contains(QString::number(n)));
+    QVERIFY(!plot->widget()->isVisible());
+    QCOMPARE(plot->widget()->edges().size(), 0);
 }
 
 QTEST_MAIN(TestBrowserSelection)
