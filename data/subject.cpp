@@ -5,7 +5,6 @@
 #include "plugin/hostlog.h"
 #include "plugin/weftmap_plugin.h"
 
-
 #include <algorithm>
 
 namespace {

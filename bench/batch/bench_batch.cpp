@@ -1,19 +1,15 @@
 // The whole demo study through weftmap-batch's core, in process: three
 // subjects, per interval (18 intervals) for two of them, all seven features
-// and the group table. Loading goes through the host one subject at a time;
-// the computation runs on `jobs` threads. The "x10" study lists the three demo
-// subjects ten times under different names, to show how the serial loading
-// and the parallel computation share the time.
+// and the group table. Each subject is loaded from its files and computed on
+// one of `jobs` threads. The "x10" study lists the three demo subjects ten
+// times under different names, to show how loading and computing scale.
 
 #include "tools/batch/outputs.h"
 #include "tools/batch/studyfile.h"
 #include "tools/batch/studyrun.h"
 #include "tools/batch/subjectjob.h"
 
-#include "corvana/host.h"
 #include "corvana/writers.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,18 +87,17 @@ Demo &demo()
 void runOnce(benchmark::State &state, const QString &study)
 {
     Demo &d = demo();
-    if (!d.ok || !hostapi::bindHostFunctions()) {
-        state.SkipWithError("demo dataset or host binding failed");
+    if (!d.ok) {
+        state.SkipWithError("demo dataset failed");
         return;
     }
-    Weftmap_Plugin plugin;
     batch::RunOptions options;
     options.study = study;
     options.outDir = d.dir.filePath("out");
     options.jobs = int(state.range(0));
     int failures = 0;
     for (auto _ : state) {
-        const int status = batch::runStudy(options, &plugin, [](const QString &) {});
+        const int status = batch::runStudy(options, [](const QString &) {});
         if (status != batch::Success)
             ++failures;
     }
@@ -123,26 +118,25 @@ void BM_DemoStudyX10(benchmark::State &state)
     runOnce(state, demo().bigStudy);
 }
 
-// The reading side of the x10 study alone, as the tool reads: each subject
-// through the host, then the SHA-256 of its inputs. Subtracted from the whole
-// run it gives the computing side.
+// The reading side of the x10 study alone, as the tool reads, one subject
+// after the other: its files, then the SHA-256 of its inputs. Subtracted from
+// the whole run on one job it gives the computing side.
 void BM_ReadingX10(benchmark::State &state)
 {
     Demo &d = demo();
     batch::Study study;
     QStringList errors;
-    if (!d.ok || !hostapi::bindHostFunctions() || !batch::readStudy(d.bigStudy, &study, &errors)) {
-        state.SkipWithError("demo dataset, host binding or study failed");
+    if (!d.ok || !batch::readStudy(d.bigStudy, &study, &errors)) {
+        state.SkipWithError("demo dataset or study failed");
         return;
     }
-    Weftmap_Plugin plugin;
     double loadSeconds = 0, hashSeconds = 0;
     for (auto _ : state) {
         for (const batch::StudySubject &plan : qAsConst(study.subjects)) {
             QElapsedTimer timer;
             timer.start();
             batch::LoadedSubject loaded;
-            if (!batch::loadSubject(plan, &plugin, &loaded, &errors)) {
+            if (!batch::loadSubject(plan, &loaded, &errors)) {
                 state.SkipWithError("a subject failed");
                 return;
             }

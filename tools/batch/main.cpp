@@ -2,9 +2,6 @@
 
 #include "tools/batch/studyrun.h"
 
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -112,11 +109,5 @@ int main(int argc, char *argv[])
         return batch::groupStudy(options, &printLine);
     }
 
-    // The tool is the host: its library is part of this process.
-    if (!hostapi::bindHostFunctions()) {
-        printLine(QStringLiteral("the host functions cannot be bound"));
-        return batch::Failed;
-    }
-    Weftmap_Plugin plugin;
-    return batch::runStudy(options, &plugin, &printLine);
+    return batch::runStudy(options, &printLine);
 }

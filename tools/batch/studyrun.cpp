@@ -17,14 +17,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
-#include <QSemaphore>
+#include <QMutexLocker>
 #include <QThread>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <vector>
-#include <memory>
 
 #ifndef WEFTMAP_BATCH_VERSION
 #define WEFTMAP_BATCH_VERSION "0"
@@ -260,7 +260,7 @@ int listStudy(const QString &studyPath, const LineSink &out, const LineSink &lin
     return Success;
 }
 
-int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &lineSink)
+int runStudy(const RunOptions &given, const LineSink &lineSink)
 {
     SafeSink sink(lineSink);
     Study study;
@@ -277,50 +277,68 @@ int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &li
     }
 
     const int jobs = options.jobs > 0 ? options.jobs : qMax(1, QThread::idealThreadCount());
+    // Each subject is loaded and computed by one task; at most `jobs` run at
+    // once, so at most `jobs` loaded subjects exist at a time.
     QThreadPool pool;
     pool.setMaxThreadCount(jobs);
-    // Each loaded subject holds its region time courses until it is written;
-    // the semaphore bounds how many exist at once.
-    QSemaphore capacity(jobs);
     std::atomic<int> finished{0};
     std::atomic<bool> anyFailed{false};
+    // With --fail-fast the subjects load one after the other in study order
+    // (the pool starts tasks in the order they are queued), so that none
+    // after a failure is started; their computations still overlap.
+    QMutex loadOrder;
+    QWaitCondition loadDone;
+    int nextLoad = 0;
     // One slot per subject, each written by its own task only.
     std::vector<QJsonObject> records(size_t(study.subjects.size()));
     QVector<QFuture<void>> running;
     const int total = chosen.size();
 
-    for (const int index : qAsConst(chosen)) {
-        if (options.failFast && anyFailed)
-            break;
-        const StudySubject &plan = study.subjects.at(index);
-        capacity.acquire();
-        QElapsedTimer timer;
-        timer.start();
-        auto loaded = std::make_shared<LoadedSubject>();
-        QStringList errors;
-        if (!loadSubject(plan, plugin, loaded.get(), &errors)) {
-            anyFailed = true;
-            sink.errors(errors);
-            sink(QStringLiteral("[%1/%2] %3: failed").arg(++finished).arg(total).arg(plan.name));
-            capacity.release();
-            continue;
-        }
-        running.append(QtConcurrent::run(&pool, [&, loaded, index, timer]() mutable {
-            const SubjectOutcome outcome = computeSubject(*loaded, options.outDir);
-            loaded.reset();
-            capacity.release();
-            const QString name = study.subjects.at(index).name;
+    for (int position = 0; position < total; ++position) {
+        const int index = chosen.at(position);
+        running.append(QtConcurrent::run(&pool, [&, index, position]() {
+            QElapsedTimer timer;
+            timer.start();
+            const StudySubject &plan = study.subjects.at(index);
+            SubjectOutcome outcome;
+            LoadedSubject loaded;
+            if (options.failFast) {
+                QMutexLocker locker(&loadOrder);
+                while (nextLoad != position)
+                    loadDone.wait(&loadOrder);
+                const bool skip = anyFailed;
+                const bool ok = !skip && loadSubject(plan, &loaded, &outcome.errors);
+                if (!skip && !ok)
+                    anyFailed = true;
+                ++nextLoad;
+                loadDone.wakeAll();
+                if (!ok) {
+                    locker.unlock();
+                    if (skip)
+                        return;
+                    sink.errors(outcome.errors);
+                    sink(QStringLiteral("[%1/%2] %3: failed").arg(++finished).arg(total).arg(plan.name));
+                    return;
+                }
+            } else if (!loadSubject(plan, &loaded, &outcome.errors)) {
+                anyFailed = true;
+                sink.errors(outcome.errors);
+                sink(QStringLiteral("[%1/%2] %3: failed").arg(++finished).arg(total).arg(plan.name));
+                return;
+            }
+            outcome = computeSubject(loaded, options.outDir);
+            loaded = LoadedSubject();
             if (!outcome.ok) {
                 anyFailed = true;
                 sink.errors(outcome.errors);
-                sink(QStringLiteral("[%1/%2] %3: failed").arg(++finished).arg(total).arg(name));
+                sink(QStringLiteral("[%1/%2] %3: failed").arg(++finished).arg(total).arg(plan.name));
                 return;
             }
             records[size_t(index)] = outcome.record;
             sink(QStringLiteral("[%1/%2] %3: done, %4 matrices in %5 s")
                      .arg(++finished)
                      .arg(total)
-                     .arg(name)
+                     .arg(plan.name)
                      .arg(outcome.matrices)
                      .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
         }));

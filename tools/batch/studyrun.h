@@ -5,8 +5,6 @@
 
 #include <functional>
 
-class Weftmap_Plugin;
-
 namespace batch {
 
 struct RunOptions
@@ -16,7 +14,7 @@ struct RunOptions
     QString subject;           // run only this subject (empty: all)
     int subjectIndex = -1;     // run only the subject at this index from 0 (-1: all)
     bool failFast = false;     // stop loading further subjects after the first failure
-    int jobs = 0;              // subjects computed at once; 0: one per core
+    int jobs = 0;              // subjects loaded and computed at once; 0: one per core
 };
 
 // Receives the tool's lines for standard error: progress, notices and errors.
@@ -26,11 +24,10 @@ using LineSink = std::function<void(const QString &line)>;
 // Exit statuses of the tool.
 enum ExitStatus { Success = 0, Failed = 1, UsageError = 2 };
 
-// `run`: loads the subjects one after the other through the host, computes
-// them in parallel (at most `jobs` loaded subjects held at a time), then, for
-// a whole-study run, the group table and study-results.json. The plug-in
-// object's host functions must be bound.
-int runStudy(const RunOptions &options, Weftmap_Plugin *plugin, const LineSink &sink);
+// `run`: loads and computes the subjects in parallel, `jobs` at a time, each
+// from its files with the host's readers, then, for a whole-study run, the
+// group table and study-results.json.
+int runStudy(const RunOptions &options, const LineSink &sink);
 
 // `group`: the group table and study-results.json from the subject outputs
 // already in the output folder.

@@ -5,9 +5,7 @@
 #include "core/csvwriters.h"
 #include "core/exportnames.h"
 #include "core/graphfeatures.h"
-#include "corvana/host.h"
-#include "data/subject.h"
-#include "plugin/weftmap_plugin.h"
+#include "sources/hostfiles/hostfilessource.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,23 +26,6 @@ QString quoted(const QString &text)
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-// The reason the host gave for its last failure since `mark`, without the
-// prompt and without the file name the caller puts in front anyway.
-QString hostReason(int mark, const QString &path)
-{
-    const QStringList lines = corvana::Host::instance().logLines();
-    QString reason;
-    for (int i = qMax(0, mark); i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        if (line.startsWith(QLatin1String("Host> ")))
-            reason = line.mid(6);
-    }
-    const QString prefix = path + QStringLiteral(": ");
-    if (reason.startsWith(prefix))
-        reason = reason.mid(prefix.size());
-    return reason;
 }
 
 class Reporter
@@ -69,39 +50,28 @@ public:
         return false;
     }
 
-    // A failure of a host call, with the host's own reason when it gave one.
-    bool failHost(const QString &file, int mark, const QString &fallback)
-    {
-        const QString reason = hostReason(mark, file);
-        return fail(file, reason.isEmpty() ? fallback : reason);
-    }
-
 private:
     const StudySubject &plan;
     QStringList *errors;
 };
 
-int logMark()
-{
-    return corvana::Host::instance().logLines().size();
-}
-
 // The region's name as the VOI file gives it, without the marker the subject
 // adds to regions that have no voxels.
-QStringList regionNames(const Subject &subject)
+QStringList regionNames(const core::RegionTimeCourses &regions)
 {
-    QStringList names = subject.voiNames();
-    for (const int empty : subject.emptyVois()) {
+    QStringList names = regions.names;
+    for (const int empty : regions.emptyRegions) {
         if (empty >= 0 && empty < names.size() && names.at(empty).endsWith(EmptySuffix))
             names[empty].chop(EmptySuffix.size());
     }
     return names;
 }
 
-bool resolveSeeds(const StudySubject &plan, const Subject &subject, QVector<int> *seeds, Reporter &report)
+bool resolveSeeds(const StudySubject &plan, const core::RegionTimeCourses &loaded, QVector<int> *seeds,
+                  Reporter &report)
 {
-    const QStringList names = regionNames(subject);
-    const int regions = subject.timeSeries().size();
+    const QStringList names = regionNames(loaded);
+    const int regions = loaded.timeCourses.size();
     QVector<int> resolved;
     bool good = true;
     for (const SeedChoice &seed : plan.analysis.seeds) {
@@ -154,7 +124,7 @@ QStringList columnLabels(const core::AnalysisResult &result)
 
 } // namespace
 
-bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject *loaded, QStringList *errors)
+bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *errors)
 {
     Reporter report(plan, errors);
     const Analysis &analysis = plan.analysis;
@@ -168,78 +138,40 @@ bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject
             return report.fail(*file, QStringLiteral("not a file"));
     }
 
-    corvana::Host &host = corvana::Host::instance();
-    host.closeAllDocuments();
-    QString error;
-    if (!host.openDocument(plan.vmr, &error)) {
-        const QString prefix = plan.vmr + QStringLiteral(": ");
-        return report.fail(plan.vmr, error.startsWith(prefix) ? error.mid(prefix.size()) : error);
-    }
-    const int document = host.documentId(host.currentDocumentIndex());
-
-    auto subject = std::make_shared<Subject>(plugin);
-    subject->setName(plan.name);
-    subject->setVtcPath(plan.vtc);
-
-    QString protocolFile;
-    // The linked protocol is only read when the study asks for it: linking
-    // reads the whole VTC, which loading does once more.
+    HostFilesSource source;
+    const core::SubjectFiles files{plan.vmr, plan.vtc, plan.voi, plan.prt};
     const bool perInterval = analysis.scope == core::Scope::PerInterval;
+    core::LoadedProtocol protocol;
+    // The linked protocol is only looked for when the study asks for it.
     if (perInterval && plan.prt.isEmpty()) {
-        const int mark = logMark();
-        if (!subject->linkProtocol()) {
-            const QString reason = hostReason(mark, plan.vtc);
-            if (!reason.isEmpty())
-                return report.fail(plan.vtc, reason);
+        const core::Result<core::LoadedProtocol> linked = source.loadProtocol(files);
+        if (!linked)
+            return report.fail(linked.error());
+        if (linked.value().file.isEmpty())
             return report.fail(plan.vtc, QStringLiteral("the VTC links no protocol; give a \"prt\" file or set "
                                                         "\"use_protocol\" to false"));
-        }
-        protocolFile = host.currentVtcProtocolPath();
+        protocol = linked.value();
     }
-
-    int mark = logMark();
-    if (!Subject::checkVoiFile(plugin, plan.voi)) {
-        if (logMark() > mark)
-            return report.failHost(plan.voi, mark, QStringLiteral("could not be loaded"));
-        return report.fail(plan.voi, QStringLiteral("the voxel size must be 1.0 mm along every axis"));
-    }
-    subject->setVoiPath(plan.voi);
-
+    const core::Result<core::RegionTimeCourses> regions = source.loadRegions(files);
+    if (!regions)
+        return report.fail(regions.error());
+    // A protocol file given is read whatever the mode, as the dialog reads it.
     if (!plan.prt.isEmpty()) {
-        mark = logMark();
-        if (!subject->setProtocolFile(plan.prt))
-            return report.failHost(plan.prt, mark, QStringLiteral("could not be loaded"));
-        subject->setPrtPath(QFileInfo(plan.prt).fileName());
-        subject->setHasProtocol(true);
-        if (perInterval)
-            protocolFile = plan.prt;
+        const core::Result<core::LoadedProtocol> given = source.loadProtocol(files);
+        if (!given)
+            return report.fail(given.error());
+        protocol = given.value();
     }
-
-    subject->setVmrDocument(document);
-    mark = logMark();
-    const int messages = host.messages().size();
-    if (!subject->loadData()) {
-        if (host.messages().size() > messages)
-            return report.fail(plan.vmr, host.messages().constLast());
-        const QString reason = hostReason(mark, plan.vtc);
-        if (!reason.isEmpty())
-            return report.fail(plan.vtc, reason);
-        return report.failHost(plan.voi, mark, QStringLiteral("the region time courses could not be read"));
-    }
-    subject->numberOfVois(true);
-    // The host's copy of the run is not needed any more; only the region time
-    // courses travel on.
-    host.closeAllDocuments();
+    if (!perInterval)
+        protocol.file.clear();
 
     QVector<int> seeds;
-    if (analysis.seedsGiven && !resolveSeeds(plan, *subject, &seeds, report))
+    if (analysis.seedsGiven && !resolveSeeds(plan, regions.value(), &seeds, report))
         return false;
 
     loaded->plan = plan;
-    loaded->data = subject->analysisData();
-    loaded->data.timeCoursesFile = plan.vtc;
-    loaded->data.regionsFile = plan.voi;
-    loaded->data.protocolFile = protocolFile;
+    loaded->data = core::subjectData(plan.name, files, regions.value(), protocol);
+    loaded->notices = regions.value().notices;
     loaded->choice.seeds = seeds;
     loaded->choice.measure = analysis.measure;
     loaded->choice.values = analysis.values;
