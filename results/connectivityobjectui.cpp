@@ -225,7 +225,7 @@ void ConnectivityObjectUI::computeGraphFeature(bool)
         ui->tblView_GraphFeatures->indexWidget(model->index(row, 4)));
 
     if (entry->feature.scalar) {
-        const QVector<float> values = graphfeatures::globalEfficiency(matrices);
+        const QVector<float> values = graphfeatures::scalar(key, matrices);
         if (values.size() == 1) {
             model->setResult(entry->feature, QVariant(values.first()));
             return;

@@ -271,7 +271,7 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         for (const QString &key : plan.analysis.features) {
             QByteArray text;
             if (graphfeatures::isScalar(key)) {
-                text = core::scalarFeatureCsv(key, columns, graphfeatures::globalEfficiency(result.matrices));
+                text = core::scalarFeatureCsv(key, columns, graphfeatures::scalar(key, result.matrices));
             } else {
                 const FeatureValues values = graphfeatures::nodeWise(key, result.matrices);
                 text = core::nodeFeatureCsv(labels, columns, QVector<QVector<float>>(values.cbegin(), values.cend()));
