@@ -44,7 +44,7 @@ int parallelWidth()
     return std::max(1, QThreadPool::globalInstance()->maxThreadCount());
 }
 
-void parallelFor(int count, const std::function<void(int)> &task)
+void parallelFor(int count, const std::function<void(int)> &task, int threads)
 {
     if (count <= 0)
         return;
@@ -56,7 +56,8 @@ void parallelFor(int count, const std::function<void(int)> &task)
     work->task = &task;
     work->count = count;
     QThreadPool *pool = QThreadPool::globalInstance();
-    const int helpers = std::min(count - 1, parallelWidth() - 1);
+    const int width = threads > 0 ? std::min(threads, parallelWidth()) : parallelWidth();
+    const int helpers = std::min(count - 1, width - 1);
     for (int h = 0; h < helpers; ++h) {
         // tryStart takes an idle (or new) thread or declines at once: the
         // caller never queues behind other work of the pool.

@@ -58,6 +58,13 @@ public:
             sink(QStringLiteral("error: ") + line);
     }
 
+    void warnings(const QStringList &lines)
+    {
+        QMutexLocker locker(&mutex);
+        for (const QString &line : lines)
+            sink(QStringLiteral("warning: ") + line);
+    }
+
 private:
     LineSink sink;
     QMutex mutex;
@@ -335,6 +342,7 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
                 return;
             }
             records[size_t(index)] = outcome.record;
+            sink.warnings(outcome.warnings);
             sink(QStringLiteral("[%1/%2] %3: done, %4 matrices in %5 s")
                      .arg(++finished)
                      .arg(total)

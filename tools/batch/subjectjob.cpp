@@ -3,6 +3,7 @@
 #include "tools/batch/outputs.h"
 
 #include "core/csvwriters.h"
+#include "core/estimators/emptysegments.h"
 #include "core/exportnames.h"
 #include "core/graphfeatures.h"
 #include "sources/hostfiles/hostfilessource.h"
@@ -114,11 +115,11 @@ bool resolveSeeds(const StudySubject &plan, const core::RegionTimeCourses &loade
 
 QStringList columnLabels(const core::AnalysisResult &result)
 {
-    if (result.scope != core::Scope::PerInterval)
+    if (result.scope == core::Scope::WholeRun)
         return {QStringLiteral("run")};
     QStringList labels;
     for (int i = 0; i < result.intervals.size(); ++i)
-        labels.append(QStringLiteral("%1_%2").arg(i).arg(result.intervals.at(i).conditionName));
+        labels.append(QStringLiteral("%1_%2").arg(i).arg(result.intervals.at(i).label()));
     return labels;
 }
 
@@ -175,8 +176,12 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
     loaded->choice.seeds = seeds;
     loaded->choice.measure = analysis.measure;
     loaded->choice.values = analysis.values;
-    loaded->choice.scope = analysis.scope;
+    loaded->choice.scope = analysis.dynamic ? core::Scope::Windows : analysis.scope;
     loaded->choice.spanningTrees = analysis.computeMst;
+    loaded->choice.ledoitWolf = analysis.ledoitWolf;
+    loaded->choice.fisherZ = analysis.fisherZ;
+    loaded->choice.windows = analysis.windows;
+    loaded->choice.windowConditions = analysis.scope == core::Scope::PerInterval;
     return true;
 }
 
@@ -223,7 +228,13 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return outcome;
     }
     const core::AnalysisResult &result = computed.value();
-    const bool perInterval = result.scope == core::Scope::PerInterval;
+    // Protocol intervals and sliding windows alike: one matrix per segment.
+    const bool perInterval = result.scope != core::Scope::WholeRun;
+    const bool protocolUsed = loaded.choice.scope == core::Scope::PerInterval || loaded.choice.windowConditions;
+    const QString emptySegments =
+        estimators::describeEmptySegments(result.emptySegments, result.intervals.size());
+    if (!emptySegments.isEmpty())
+        outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, emptySegments));
 
     QDir().mkpath(outDir);
     QTemporaryDir staging(QDir(outDir).absoluteFilePath(QStringLiteral(".%1-XXXXXX").arg(plan.folder)));
@@ -246,7 +257,7 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     const auto matrixFiles = [&](const QString &base, const QVector<Eigen::MatrixXf> &list, QJsonArray *names) {
         for (int i = 0; i < list.size(); ++i) {
             const QString name = perInterval
-                                     ? exportnames::intervalMatrixFile(base, i, result.intervals.at(i).conditionName)
+                                     ? exportnames::intervalMatrixFile(base, i, result.intervals.at(i).label())
                                      : exportnames::matrixFile(base);
             if (const core::Error failed = core::writeMatrix(list.at(i), stage.filePath(name)); failed.isSet()) {
                 error = failed.toString();
@@ -310,13 +321,15 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     record.insert(QStringLiteral("folder"), plan.folder);
     record.insert(QStringLiteral("settings"), analysisToJson(plan.analysis));
     record.insert(QStringLiteral("inputs"), inputs);
-    record.insert(QStringLiteral("protocol"), !perInterval ? QStringLiteral("none")
+    record.insert(QStringLiteral("protocol"), !protocolUsed ? QStringLiteral("none")
                                               : plan.prt.isEmpty() ? QStringLiteral("linked")
                                                                    : QStringLiteral("file"));
     record.insert(QStringLiteral("volumes"), int(result.series.cols()));
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);
     record.insert(QStringLiteral("outputs"), outputs);
+    if (!emptySegments.isEmpty())
+        record.insert(QStringLiteral("warnings"), QJsonArray{emptySegments});
     if (!writeFileAtomically(stage.filePath(subjectRecordFile()), jsonBytes(record), &error))
         return failWrite(error);
 

@@ -34,6 +34,7 @@ struct SubjectOutcome
 {
     bool ok = false;
     QStringList errors;
+    QStringList warnings;      // "NAME: ..." for segments left empty
     QJsonObject record;        // what subject.json holds
     int matrices = 0;
 };
