@@ -264,9 +264,10 @@ void TestBatchRun::rerunReplacesTheSubjectWhole()
     QStringList files = QDir(out() + "/s1").entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{"connectivity.csv", "subject.json", "timeseries.csv"}));
-    // Nothing of the work in progress is left beside the results.
+    // Nothing of the work in progress is left beside the results, and the
+    // summary, which described the old s1, is gone.
     QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{"group-distances.csv", "s1", "s2", "study-results.json"}));
+             (QStringList{".weftmap-batch.lock", "s1", "s2"}));
 }
 
 // What an array job needs: the names in study order, and a subject by index.
@@ -349,7 +350,8 @@ void TestBatchRun::subjectErrors()
         QVERIFY2(errors.first().contains(mention), qPrintable(errors.first()));
     QVERIFY2(run.lines.filter("s1: done").size() == 1, qPrintable(run.all()));
     // The failed subject leaves nothing; the study's summary is not written.
-    QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"s1"});
+    QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{".weftmap-batch.lock", "s1"}));
 }
 
 void TestBatchRun::failFastStopsLoading()
@@ -397,6 +399,32 @@ void TestBatchRun::studyFileErrors_data()
     QJsonObject alone{{"subjects", QJsonArray{subjectEntry("s1")}}, {"group", QJsonObject()}};
     QTest::newRow("group of one") << QJsonDocument(alone).toJson() << QStringList{"\"group\"", "two subjects"};
     QTest::newRow("unknown distance") << QJsonDocument(group).toJson() << QStringList{"\"group\"", "spectral_euclidean"};
+    // A value of the wrong type is an error, never the default.
+    const auto grouped = [](const QJsonValue &value) {
+        return QJsonDocument(QJsonObject{{"subjects", QJsonArray{subjectEntry("s1"), subjectEntry("s2")}},
+                                         {"group", value}})
+            .toJson();
+    };
+    QTest::newRow("distance a number") << grouped(QJsonObject{{"distance", 5}})
+                                       << QStringList{"\"group\": \"distance\"", "spectral_euclidean"};
+    QTest::newRow("distance null") << grouped(QJsonObject{{"distance", QJsonValue()}})
+                                   << QStringList{"\"group\": \"distance\"", "spectral_euclidean"};
+    QTest::newRow("group null") << grouped(QJsonValue()) << QStringList{"\"group\"", "expected an object"};
+    QTest::newRow("filtered a text") << grouped(QJsonObject{{"filtered", "yes"}})
+                                     << QStringList{"\"filtered\"", "true or false"};
+    QTest::newRow("measure a number") << with("measure", 1) << QStringList{"\"measure\"", "expected one of"};
+    QTest::newRow("mst null") << with("mst", QJsonValue()) << QStringList{"\"mst\"", "true or false"};
+    QTest::newRow("name a number") << with("name", 5) << QStringList{"\"name\"", "non-empty text"};
+    QTest::newRow("feature a number") << with("features", QJsonArray{5}) << QStringList{"\"features\"[0]"};
+    QTest::newRow("seeds a text") << with("seeds", "A") << QStringList{"\"seeds\"", "list"};
+    // Names that cannot become a subject folder are refused before computing.
+    QTest::newRow("name of the summary") << with("name", "study-results.json")
+                                         << QStringList{"\"name\"", "file the tool writes"};
+    QTest::newRow("name of the group table") << with("name", "Group-Distances.csv")
+                                             << QStringList{"\"name\"", "file the tool writes"};
+    QTest::newRow("hidden name") << with("name", ".weftmap-staging-x") << QStringList{"\"name\"", "hidden files"};
+    QTest::newRow("name too long") << with("name", QString(201, QLatin1Char('n')))
+                                   << QStringList{"\"name\"", "201 bytes long"};
 }
 
 void TestBatchRun::studyFileErrors()

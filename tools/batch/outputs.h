@@ -36,7 +36,4 @@ QByteArray scalarFeatureCsv(const QString &feature, const QStringList &columns, 
 // with each value as the main dialog prints it ('g', 6 significant digits).
 QByteArray distanceCsv(const QStringList &names, const Eigen::MatrixXf &distances);
 
-// Replaces `target` by the folder `staged` (both in the same parent folder).
-bool publishFolder(const QString &staged, const QString &target, QString *error);
-
 } // namespace batch

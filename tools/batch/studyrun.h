@@ -16,6 +16,7 @@ struct RunOptions
     QString subject;           // run only this subject (empty: all)
     int subjectIndex = -1;     // run only the subject at this index from 0 (-1: all)
     bool failFast = false;     // stop loading further subjects after the first failure
+    bool skipExisting = false; // keep subject folders whose inputs and settings still match
     int jobs = 0;              // subjects computed at once; 0: one per core
 };
 
@@ -23,7 +24,7 @@ struct RunOptions
 // Called from several threads, never at once.
 using LineSink = std::function<void(const QString &line)>;
 
-// Exit statuses of the tool.
+// Exit statuses of the tool; a run stopped by a signal returns 128 + the signal.
 enum ExitStatus { Success = 0, Failed = 1, UsageError = 2 };
 
 // `run`: loads the subjects one after the other through the host, computes

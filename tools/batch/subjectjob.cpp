@@ -1,6 +1,8 @@
 #include "tools/batch/subjectjob.h"
 
+#include "tools/batch/outputfolder.h"
 #include "tools/batch/outputs.h"
+#include "tools/batch/stopsignal.h"
 
 #include "corvana/host.h"
 #include "data/subject.h"
@@ -10,12 +12,15 @@
 #include "plugin/weftmap_plugin.h"
 #include "results/exportnames.h"
 #include "results/graphfeatures.h"
+#include "tessela/csv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 namespace batch {
 namespace {
@@ -149,11 +154,8 @@ QStringList columnLabels(const QVector<connectivity::Segment> &segments, bool pe
 
 bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *error)
 {
-    if (!tessela::to_csv(matrix, QFile::encodeName(path).toStdString())) {
-        *error = QStringLiteral("%1: cannot be written").arg(path);
-        return false;
-    }
-    return true;
+    const std::string text = tessela::csv::format(matrix);
+    return writeFileAtomically(path, QByteArray(text.data(), int(text.size())), error);
 }
 
 } // namespace
@@ -316,15 +318,19 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     const std::unique_ptr<ConnectivityObject> result(
         connectivity::createResult(loaded.subject, matrices, nullptr, noDumps));
 
-    QDir().mkpath(outDir);
-    QTemporaryDir staging(QDir(outDir).absoluteFilePath(QStringLiteral(".%1-XXXXXX").arg(plan.folder)));
+    if (stopRequested())
+        return outcome;
+    StagingFolder staging(outDir, plan.folder);
     if (!staging.isValid()) {
-        report.fail(outDir, QStringLiteral("cannot create a folder here: %1").arg(staging.errorString()));
+        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, staging.errorString()));
         return outcome;
     }
     const QDir stage(staging.path());
-    const auto failWrite = [&](const QString &why) {
-        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, why));
+    // The staging folder is gone after a failure; the message names the
+    // file by its final place.
+    const auto failWrite = [&](QString why) {
+        why.replace(staging.path(), staging.finalPath());
+        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, QDir::toNativeSeparators(why)));
         return outcome;
     };
 
@@ -357,7 +363,9 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     if (!plan.analysis.features.isEmpty()) {
         const QVector<Eigen::MatrixXf> computed = result->matrices();
         if (!stage.mkdir(QStringLiteral("features")))
-            return failWrite(QStringLiteral("%1: cannot be created").arg(stage.filePath(QStringLiteral("features"))));
+            return failWrite(QStringLiteral("%1: cannot be created: %2")
+                                 .arg(stage.filePath(QStringLiteral("features")),
+                                      QString::fromLocal8Bit(std::strerror(errno))));
         for (const QString &key : plan.analysis.features) {
             QByteArray text;
             if (key == QLatin1String("global_efficiency")) {
@@ -410,7 +418,9 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     if (!writeFileAtomically(stage.filePath(subjectRecordFile()), jsonBytes(record), &error))
         return failWrite(error);
 
-    if (!publishFolder(staging.path(), QDir(outDir).absoluteFilePath(plan.folder), &error))
+    if (stopRequested())
+        return outcome;
+    if (!staging.publish(&error))
         return failWrite(error);
     outcome.ok = true;
     outcome.record = record;
