@@ -1,5 +1,7 @@
 #include "engine/measures.h"
 
+#include "tessela/threads.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -123,6 +125,8 @@ Eigen::MatrixXf pairProducts(const Eigen::MatrixXf &centred)
         threads = unsigned(std::min<double>({double(cores), work / kParallelWork, double(n) / 8.0}));
         threads = std::max(threads, 1u);
     }
+    const tessela::ExtraThreads extra(threads - 1);
+    threads = extra.granted() + 1;
     const Eigen::Index width = (n + Eigen::Index(threads) - 1) / Eigen::Index(threads);
     std::vector<std::thread> pool;
     Eigen::Index first = width;

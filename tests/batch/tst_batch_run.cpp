@@ -78,6 +78,9 @@ private slots:
     void subjectThenGroupEqualsRun();
     void rerunReplacesTheSubjectWhole();
     void listAndSubjectIndex();
+    void progressOnATerminal();
+    void usableCpus_data();
+    void usableCpus();
     void subjectErrors_data();
     void subjectErrors();
     void failFastStopsLoading();
@@ -288,6 +291,59 @@ void TestBatchRun::listAndSubjectIndex()
              qPrintable(beyond.all()));
     QCOMPARE(runTool({"run", studyPath(), out(), "--subject-index", "-1"}).exitCode, 2);
     QCOMPARE(runTool({"run", studyPath(), out(), "--subject-index", "0", "--subject", "s1"}).exitCode, 2);
+}
+
+// On a terminal the per-subject lines give way to one line redrawn in place;
+// `script` gives the tool a terminal.
+void TestBatchRun::progressOnATerminal()
+{
+    QProcess shell;
+    shell.start(QStringLiteral("script"), {QStringLiteral("-qec"),
+                                           QStringLiteral("'%1' run '%2' '%3'").arg(toolPath(), studyPath(), out()),
+                                           QStringLiteral("/dev/null")});
+    QVERIFY(shell.waitForFinished(120000));
+    QCOMPARE(shell.exitCode(), 0);
+    const QByteArray shown = shell.readAllStandardOutput();
+    QVERIFY2(shown.contains("\r\033[K[") && shown.contains("] 2/2 subjects, 0 failed, "), shown.constData());
+    QVERIFY2(!shown.contains("s1: done"), shown.constData());
+}
+
+void TestBatchRun::usableCpus_data()
+{
+    QTest::addColumn<QString>("cpus");      // taskset's CPU list
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("affinity mask") << "0,1" << QStringList() << QStringList() << "2 usable CPUs: 2 subjects at once";
+    QTest::newRow("Slurm's CPUs per task") << "0,1" << QStringList{"SLURM_CPUS_PER_TASK=1"} << QStringList()
+                                           << "1 usable CPUs: 1 subject at once";
+    QTest::newRow("OpenMP's threads, when lower") << "0" << QStringList{"OMP_NUM_THREADS=8"} << QStringList()
+                                                  << "1 usable CPUs: 1 subject at once";
+    QTest::newRow("--jobs overrides") << "0,1" << QStringList() << QStringList{"--jobs", "1"}
+                                      << "2 usable CPUs: 1 subject at once";
+    QTest::newRow("never more jobs than subjects") << "0,1" << QStringList() << QStringList{"--subject-index", "0"}
+                                                   << "2 usable CPUs: 1 subject at once";
+}
+
+// Under taskset -c 0,1 the tool started one job per core of the machine.
+void TestBatchRun::usableCpus()
+{
+    QFETCH(QString, cpus);
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, options);
+    QFETCH(QString, line);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("SLURM_CPUS_PER_TASK"));
+    env.remove(QStringLiteral("OMP_NUM_THREADS"));
+    for (const QString &pair : environment)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("taskset"), QStringList{"-c", cpus, toolPath(), "run", studyPath(), out()} + options);
+    QVERIFY(process.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(process.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("weftmap-batch: ") + line + QLatin1Char('\n')), qPrintable(err));
 }
 
 void TestBatchRun::subjectErrors_data()

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 // The plug-in's debug lines are meant for its log file, not for a batch job's
@@ -126,5 +128,15 @@ int main(int argc, char *argv[])
         return batch::Failed;
     }
     Weftmap_Plugin plugin;
-    return batch::runStudy(options, &plugin, &printLine);
+    if (!::isatty(STDERR_FILENO))
+        return batch::runStudy(options, &plugin, &printLine);
+    // On a terminal: one progress line redrawn in place, other lines above it.
+    batch::TerminalProgress bar(stderr);
+    options.subjectLines = false;
+    options.progress = [&bar](const batch::ProgressCounts &counts) { bar.update(counts); };
+    const int status = batch::runStudy(options, &plugin, [&bar](const QString &line) {
+        bar.print(QStringLiteral("weftmap-batch: ") + line);
+    });
+    bar.finish();
+    return status;
 }

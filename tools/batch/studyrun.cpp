@@ -1,5 +1,6 @@
 #include "tools/batch/studyrun.h"
 
+#include "tools/batch/cpus.h"
 #include "tools/batch/digest.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputlock.h"
@@ -11,6 +12,7 @@
 #include "engine/connectivityobject.h"
 #include "engine/groupcomparison.h"
 #include "tessela/csv.h"
+#include "tessela/threads.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,6 +66,37 @@ public:
 private:
     LineSink sink;
     QMutex mutex;
+};
+
+// Counts the subjects as they finish and reports each: a "[k/N] name: what"
+// line, and the counts for a progress bar.
+class SubjectTally
+{
+public:
+    SubjectTally(int total, const RunOptions &options, SafeSink &sink)
+        : options(options)
+        , sink(sink)
+    {
+        counts.total = total;
+    }
+
+    void finished(const QString &name, const QString &what, bool failed)
+    {
+        QMutexLocker locker(&mutex);
+        ++counts.done;
+        if (failed)
+            ++counts.failed;
+        if (options.subjectLines)
+            sink(QStringLiteral("[%1/%2] %3: %4").arg(counts.done).arg(counts.total).arg(name, what));
+        if (options.progress)
+            options.progress(counts);
+    }
+
+private:
+    const RunOptions &options;
+    SafeSink &sink;
+    QMutex mutex;
+    ProgressCounts counts;
 };
 
 bool readJson(const QString &path, QJsonObject *object, QString *error)
@@ -412,18 +445,22 @@ int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &li
             chosen.append(i);
     }
 
-    const int jobs = options.jobs > 0 ? options.jobs : qMax(1, QThread::idealThreadCount());
+    // Subject jobs and the threads their measures add share the CPUs the
+    // process may use: each job is one thread, the measures get the rest.
+    const int cpus = usableCpus();
+    const int jobs = qMax(1, qMin(options.jobs > 0 ? options.jobs : cpus, int(chosen.size())));
+    tessela::setExtraThreadBudget(qMax(0, cpus - jobs));
+    sink(QStringLiteral("%1 usable CPUs: %2 subject%3 at once").arg(cpus).arg(jobs).arg(jobs == 1 ? "" : "s"));
     QThreadPool pool;
     pool.setMaxThreadCount(jobs);
     // Each loaded subject holds its region time courses until it is written;
     // the semaphore bounds how many exist at once.
     QSemaphore capacity(jobs);
-    std::atomic<int> finished{0};
     std::atomic<bool> anyFailed{false};
     // One slot per subject, each written by its own task only.
     std::vector<QJsonObject> records(size_t(study.subjects.size()));
     QVector<QFuture<void>> running;
-    const int total = chosen.size();
+    SubjectTally tally(chosen.size(), options, sink);
 
     for (const int index : qAsConst(chosen)) {
         if (stopRequested() || (options.failFast && anyFailed))
@@ -433,7 +470,7 @@ int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &li
             QJsonObject record;
             if (upToDate(study, plan, options.outDir, &record)) {
                 records[size_t(index)] = record;
-                sink(QStringLiteral("[%1/%2] %3: up to date, skipped").arg(++finished).arg(total).arg(plan.name));
+                tally.finished(plan.name, QStringLiteral("up to date, skipped"), false);
                 continue;
             }
         }
@@ -450,7 +487,7 @@ int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &li
         if (!loadSubject(plan, plugin, loaded.get(), &errors)) {
             anyFailed = true;
             sink.errors(errors);
-            sink(QStringLiteral("[%1/%2] %3: failed").arg(++finished).arg(total).arg(plan.name));
+            tally.finished(plan.name, QStringLiteral("failed"), true);
             capacity.release();
             continue;
         }
@@ -464,16 +501,14 @@ int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &li
             if (!outcome.ok) {
                 anyFailed = true;
                 sink.errors(outcome.errors);
-                sink(QStringLiteral("[%1/%2] %3: failed").arg(++finished).arg(total).arg(name));
+                tally.finished(name, QStringLiteral("failed"), true);
                 return;
             }
             records[size_t(index)] = outcome.record;
-            sink(QStringLiteral("[%1/%2] %3: done, %4 matrices in %5 s")
-                     .arg(++finished)
-                     .arg(total)
-                     .arg(name)
-                     .arg(outcome.matrices)
-                     .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
+            tally.finished(name, QStringLiteral("done, %1 matrices in %2 s")
+                                     .arg(outcome.matrices)
+                                     .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1),
+                           false);
         }));
     }
     for (QFuture<void> &future : running)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/batch/progressbar.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,9 @@ struct RunOptions
     int subjectIndex = -1;     // run only the subject at this index from 0 (-1: all)
     bool failFast = false;     // stop loading further subjects after the first failure
     bool skipExisting = false; // keep subject folders whose inputs and settings still match
-    int jobs = 0;              // subjects computed at once; 0: one per core
+    int jobs = 0;              // subjects computed at once; 0: one per usable CPU (cpus.h)
+    bool subjectLines = true;  // a "[k/N] NAME: ..." line per subject
+    std::function<void(const ProgressCounts &)> progress; // after each subject, when set
 };
 
 // Receives the tool's lines for standard error: progress, notices and errors.
@@ -28,7 +32,8 @@ using LineSink = std::function<void(const QString &line)>;
 enum ExitStatus { Success = 0, Failed = 1, UsageError = 2 };
 
 // `run`: loads the subjects one after the other through the host, computes
-// them in parallel (at most `jobs` loaded subjects held at a time), then, for
+// them in parallel (at most `jobs` loaded subjects held at a time, and jobs
+// times the measures' threads within the usable CPUs), then, for
 // a whole-study run, the group table and study-results.json. The plug-in
 // object's host functions must be bound.
 int runStudy(const RunOptions &options, Weftmap_Plugin *plugin, const LineSink &sink);
