@@ -79,6 +79,7 @@ private slots:
     void rerunReplacesTheSubjectWhole();
     void listAndSubjectIndex();
     void progressOnATerminal();
+    void regionsOutsideTheBox();
     void usableCpus_data();
     void usableCpus();
     void subjectErrors_data();
@@ -306,6 +307,28 @@ void TestBatchRun::progressOnATerminal()
     const QByteArray shown = shell.readAllStandardOutput();
     QVERIFY2(shown.contains("\r\033[K[") && shown.contains("] 2/2 subjects, 0 failed, "), shown.constData());
     QVERIFY2(!shown.contains("s1: done"), shown.constData());
+}
+
+// Regions wholly outside the VTC's box gave all-NaN results, "done" and no
+// word of it; the voxels left out are now warnings, per region.
+void TestBatchRun::regionsOutsideTheBox()
+{
+    SubjectFiles files;
+    // Voxels 8 and up lie beyond the box's y end.
+    files.regions = {{0, 1}, {8, 9}, {2, 10}, {3}};
+    QVERIFY(writeSubject(dir->path(), QStringLiteral("s1"), files));
+    const ToolRun run = runTool({"run", studyPath(), out(), "--subject", "s1"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QString voi = dir->filePath(QStringLiteral("s1/regions.voi"));
+    const QStringList warnings = run.lines.filter(QStringLiteral("warning: s1: "));
+    QCOMPARE(warnings, (QStringList{
+        QStringLiteral("weftmap-batch: warning: s1: %1: region \"B\": all 2 voxels lie outside the VTC's box; its "
+                       "time course is all zeros and its correlations are NaN").arg(voi),
+        QStringLiteral("weftmap-batch: warning: s1: %1: region \"C\": 1 of 2 voxels lie outside the VTC's box and "
+                       "were left out").arg(voi)}));
+    const QJsonArray recorded = readJson(out() + "/s1/subject.json").value("warnings").toArray();
+    QCOMPARE(recorded, (QJsonArray{QJsonObject{{"region", "B"}, {"index", 1}, {"voxels", 2}, {"outside", 2}},
+                                   QJsonObject{{"region", "C"}, {"index", 2}, {"voxels", 2}, {"outside", 1}}}));
 }
 
 void TestBatchRun::usableCpus_data()

@@ -1,5 +1,6 @@
 #include "tools/batch/outputfolder.h"
 
+#include "tools/batch/outputlock.h"
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
 
@@ -294,7 +295,9 @@ StagingFolder::StagingFolder(const QString &outDir, const QString &folder)
     const QByteArray marker = native(made + QLatin1Char('/') + folderMarker());
     markerLock = ::open(marker.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
     static const char text[] = "A subject folder written by weftmap-batch.\n";
-    if (markerLock < 0 || ::flock(markerLock, LOCK_EX) != 0
+    // Without locks on the file system a dead run's staging cannot be told
+    // from a live one's; it is then left for the user.
+    if (markerLock < 0 || (::flock(markerLock, LOCK_EX) != 0 && !withoutLocks(errno))
         || ::write(markerLock, text, sizeof text - 1) != ssize_t(sizeof text - 1)) {
         error = QStringLiteral("%1: cannot be created: %2").arg(shown(target), reason(errno));
         removeOwnTree(made);

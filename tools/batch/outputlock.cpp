@@ -18,7 +18,12 @@ OutputLock::~OutputLock()
         ::close(descriptor);
 }
 
-bool OutputLock::acquire(const QString &outDir, Mode mode, QString *error)
+bool withoutLocks(int code)
+{
+    return code == ENOSYS || code == ENOLCK || code == EOPNOTSUPP;
+}
+
+bool OutputLock::acquire(const QString &outDir, Mode mode, QString *error, QString *warning)
 {
     const QString shown = QDir::toNativeSeparators(outDir);
     const QByteArray path = QFile::encodeName(QDir(outDir).filePath(QStringLiteral(".weftmap-batch.lock")));
@@ -30,6 +35,14 @@ bool OutputLock::acquire(const QString &outDir, Mode mode, QString *error)
     if (::flock(descriptor, (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
         return true;
     const int code = errno;
+    if (withoutLocks(code)) {
+        // Some cluster file systems are mounted without locks; a run there
+        // goes on as it would have before locks existed.
+        *warning = QStringLiteral("%1: the file system gives no locks (%2): nothing keeps another run from "
+                                  "writing here at the same time")
+                       .arg(shown, QString::fromLocal8Bit(std::strerror(code)));
+        return true;
+    }
     ::close(descriptor);
     descriptor = -1;
     if (code == EWOULDBLOCK) {

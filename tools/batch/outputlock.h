@@ -10,6 +10,9 @@
 // the lock ends with the process, however it ends.
 namespace batch {
 
+// Whether flock() failed because the file system gives no locks.
+bool withoutLocks(int code);
+
 class OutputLock
 {
 public:
@@ -21,8 +24,9 @@ public:
     OutputLock &operator=(const OutputLock &) = delete;
 
     // False with a message naming the folder when another run holds the lock
-    // in a way that excludes this one, or when OUT cannot be written.
-    bool acquire(const QString &outDir, Mode mode, QString *error);
+    // in a way that excludes this one, or when OUT cannot be written. True
+    // with a warning when the file system has no locks at all.
+    bool acquire(const QString &outDir, Mode mode, QString *error, QString *warning);
 
 private:
     int descriptor = -1;

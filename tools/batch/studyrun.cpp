@@ -390,10 +390,13 @@ int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLoc
         return UsageError;
     }
     QString error;
-    if (!lock->acquire(options.outDir, mode, &error)) {
+    QString warning;
+    if (!lock->acquire(options.outDir, mode, &error, &warning)) {
         sink.errors({error});
         return Failed;
     }
+    if (!warning.isEmpty())
+        sink(QStringLiteral("warning: ") + warning);
     for (const QString &name : removeStaleStaging(options.outDir))
         sink(QStringLiteral("removed %1, left in the output folder by a run that ended before finishing").arg(name));
     for (const QString &file : {StudyResultsFile, GroupFile}) {
@@ -491,6 +494,8 @@ int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &li
             capacity.release();
             continue;
         }
+        for (const QString &line : qAsConst(loaded->warningLines))
+            sink(QStringLiteral("warning: ") + line);
         running.append(QtConcurrent::run(&pool, [&, loaded, index, timer]() mutable {
             const SubjectOutcome outcome = computeSubject(*loaded, options.outDir);
             loaded.reset();

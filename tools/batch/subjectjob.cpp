@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -142,6 +143,44 @@ bool resolveSeeds(const StudySubject &plan, const Subject &subject, QVector<int>
     return good;
 }
 
+// The plug-in's notes about voxels it left out, in region order, paired
+// with the seed regions: a region wholly outside the box has a time course
+// of zeros, and correlations of NaN.
+void collectRegionWarnings(const StudySubject &plan, int mark, const QVector<int> &seeds, LoadedSubject *loaded)
+{
+    static const QRegularExpression note(QStringLiteral("^Plugin> VOI (.*): (\\d+) voxels outside the VTC data were left out\\.$"));
+    const corvana::VoiSet *set = corvana::Host::instance().currentVois();
+    if (!set)
+        return;
+    const QStringList lines = corvana::Host::instance().logLines();
+    int region = 0;
+    for (int i = qMax(0, mark); i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = note.match(lines.at(i));
+        if (!match.hasMatch())
+            continue;
+        while (region < set->regions.size() && set->regions.at(region).name != match.captured(1))
+            ++region;
+        if (region >= set->regions.size())
+            return;
+        const int voxels = int(set->regions.at(region).voxels.size());
+        const int outside = match.captured(2).toInt();
+        if (seeds.contains(region)) {
+            loaded->regionWarnings.append(QJsonObject{{QStringLiteral("region"), match.captured(1)},
+                                                      {QStringLiteral("index"), region},
+                                                      {QStringLiteral("voxels"), voxels},
+                                                      {QStringLiteral("outside"), outside}});
+            loaded->warningLines.append(
+                QStringLiteral("%1: %2: region %3: %4 lie outside the VTC's box%5")
+                    .arg(plan.name, shown(plan.voi), quoted(match.captured(1)))
+                    .arg(outside >= voxels ? QStringLiteral("all %1 voxels").arg(voxels)
+                                           : QStringLiteral("%1 of %2 voxels").arg(outside).arg(voxels))
+                    .arg(outside >= voxels ? QStringLiteral("; its time course is all zeros and its correlations are NaN")
+                                           : QStringLiteral(" and were left out")));
+        }
+        ++region;
+    }
+}
+
 QStringList columnLabels(const QVector<connectivity::Segment> &segments, bool perInterval)
 {
     if (!perInterval)
@@ -175,6 +214,9 @@ bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject
     }
 
     corvana::Host &host = corvana::Host::instance();
+    // The log is read back per subject only; clearing it keeps a long study
+    // in constant memory.
+    host.clearLog();
     host.closeAllDocuments();
     QString error;
     if (!host.openDocument(plan.vmr, &error)) {
@@ -222,6 +264,7 @@ bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject
 
     subject->setVmrDocument(document);
     mark = logMark();
+    const int loadMark = mark;
     const int messages = host.messages().size();
     if (!subject->loadData()) {
         if (host.messages().size() > messages)
@@ -249,6 +292,7 @@ bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject
     loaded->subject = subject;
     loaded->protocolFile = protocolFile;
     loaded->seeds = connectivity::effectiveSeeds(*subject);
+    collectRegionWarnings(plan, loadMark, loaded->seeds, loaded);
     return true;
 }
 
@@ -415,6 +459,7 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);
     record.insert(QStringLiteral("outputs"), outputs);
+    record.insert(QStringLiteral("warnings"), loaded.regionWarnings);
     if (!writeFileAtomically(stage.filePath(subjectRecordFile()), jsonBytes(record), &error))
         return failWrite(error);
 

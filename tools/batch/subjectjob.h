@@ -2,6 +2,7 @@
 
 #include "tools/batch/studyfile.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,11 @@ struct LoadedSubject
     std::shared_ptr<Subject> subject;
     QString protocolFile;      // the protocol actually used; empty in whole-run mode
     QVector<int> seeds;        // resolved region indices, in seed order
+    // Seed regions with voxels outside the VTC's box: for each, an object
+    // with "region", "index", "voxels" and "outside" (what subject.json
+    // records), and the same as a line for standard error.
+    QJsonArray regionWarnings;
+    QStringList warningLines;
 };
 
 // Loads one subject the way the main dialog does: opens its VMR as the current
