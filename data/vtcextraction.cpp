@@ -1,5 +1,6 @@
 #include "data/vtcextraction.h"
 
+#include <QHash>
 #include <QVector>
 
 #include <algorithm>
@@ -14,13 +15,12 @@ namespace vtcextraction {
 
 namespace {
 
-// Value offsets of the region's voxels that lie inside the box and the data.
-QVector<std::int64_t> voxelOffsets(const VtcBox &box, const std::int32_t *coords, int voxels,
-                                   bool talairach, int &leftOut)
+// Calls take(offset, ix, iy, iz) for each of the region's voxels that lies
+// inside the box and the data, in order; returns how many did not.
+template<typename Take>
+int forVoxelsInBox(const VtcBox &box, const std::int32_t *coords, int voxels, bool talairach, Take take)
 {
-    QVector<std::int64_t> offsets;
-    offsets.reserve(voxels);
-    leftOut = 0;
+    int leftOut = 0;
     const std::int64_t valueCount = box.valueCount();
     for (int v = 0; v < voxels; ++v) {
         const std::int64_t c0 = coords[3 * v], c1 = coords[3 * v + 1], c2 = coords[3 * v + 2];
@@ -39,8 +39,21 @@ QVector<std::int64_t> voxelOffsets(const VtcBox &box, const std::int32_t *coords
             ++leftOut;
             continue;
         }
-        offsets.append(offset);
+        take(offset, ix, iy, iz);
     }
+    return leftOut;
+}
+
+// Value offsets of the region's voxels that lie inside the box and the data.
+QVector<std::int64_t> voxelOffsets(const VtcBox &box, const std::int32_t *coords, int voxels,
+                                   bool talairach, int &leftOut)
+{
+    QVector<std::int64_t> offsets;
+    offsets.reserve(voxels);
+    leftOut = forVoxelsInBox(box, coords, voxels, talairach,
+                             [&](std::int64_t offset, std::int64_t, std::int64_t, std::int64_t) {
+                                 offsets.append(offset);
+                             });
     return offsets;
 }
 
@@ -115,6 +128,26 @@ void extract(const VtcBox &box, const Value *values, const std::int32_t *coords,
 }
 
 } // namespace
+
+QVector<DistinctVoxel> distinctVoxels(const VtcBox &box, const std::int32_t *coords, int voxels, bool talairach)
+{
+    QVector<DistinctVoxel> distinct;
+    if (!coords || voxels <= 0 || box.volumes <= 0)
+        return distinct;
+    QHash<std::int64_t, int> seen;
+    int row = 0;
+    forVoxelsInBox(box, coords, voxels, talairach,
+                   [&](std::int64_t offset, std::int64_t ix, std::int64_t iy, std::int64_t iz) {
+                       if (!seen.contains(offset)) {
+                           seen.insert(offset, row);
+                           distinct.append({row, int(box.firstX + ix * box.resolution),
+                                            int(box.firstY + iy * box.resolution),
+                                            int(box.firstZ + iz * box.resolution)});
+                       }
+                       ++row;
+                   });
+    return distinct;
+}
 
 std::int64_t boxIndex(std::int64_t position, int first, int resolution)
 {

@@ -2,6 +2,7 @@
 
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
+#include "dialog/helpbrowser.h"
 #include "dialog/ui_weftmap.h"
 #include "dialog/voiselectiondialog.h"
 #include "engine/connectivityobject.h"
@@ -12,6 +13,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QStandardItemModel>
@@ -120,6 +122,7 @@ void Weftmap::connectForm()
     connect(ui->list_ConnObjs, &QListWidget::itemSelectionChanged, this,
             &Weftmap::group_SelectedSubjects);
     connect(ui->cbox_KeepOnTop, &QCheckBox::clicked, this, &Weftmap::toggled_keepWindowOnTop);
+    connect(ui->btn_Help, &QPushButton::clicked, this, &Weftmap::showHelp);
 }
 
 // ---- Subjects and their rows ----
@@ -465,14 +468,105 @@ void Weftmap::subjects_OpenSelected(QModelIndex index)
 
 void Weftmap::subjects_OpenSelected()
 {
+    if (verbose())
+        qDebug() << "void __cdecl Weftmap::subjects_OpenSelected(void)";
+    const QVector<ConnectivityObject *> selected = selectedResults();
+    for (ConnectivityObject *result : selected)
+        result->showUI();
 }
 
 void Weftmap::subjects_ReleaseSelected()
 {
+    if (verbose())
+        qDebug() << "void __cdecl Weftmap::subjects_ReleaseSelected(void)";
+    const QVector<ConnectivityObject *> selected = selectedResults();
+    if (selected.isEmpty())
+        return;
+    QStringList names;
+    for (const ConnectivityObject *result : selected)
+        names.append(result->name());
+    const QMessageBox::StandardButton answer = prompts::message(
+        this, QMessageBox::Question, tr("Release"),
+        tr("Release the results of %1? Their windows close and their matrices and graph features are "
+           "discarded.")
+            .arg(names.join(QStringLiteral(", "))),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        releaseResults(selected);
 }
 
 void Weftmap::subjects_ReleaseAll()
 {
+    if (verbose())
+        qDebug() << "void __cdecl Weftmap::subjects_ReleaseAll(void)";
+    if (results.isEmpty())
+        return;
+    const QMessageBox::StandardButton answer = prompts::message(
+        this, QMessageBox::Question, tr("Release All"),
+        tr("Release all %n result(s)? Their windows close and their matrices and graph features are "
+           "discarded.",
+           nullptr, results.size()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        releaseResults(results);
+}
+
+QVector<ConnectivityObject *> Weftmap::selectedResults() const
+{
+    QVector<ConnectivityObject *> selected;
+    for (int row = 0; row < ui->list_ConnObjs->count(); ++row) {
+        const QListWidgetItem *item = ui->list_ConnObjs->item(row);
+        const int index = item->data(Qt::UserRole).toInt();
+        if (item->isSelected() && index >= 0 && index < results.size())
+            selected.append(results.at(index));
+    }
+    return selected;
+}
+
+void Weftmap::releaseResults(const QVector<ConnectivityObject *> &released)
+{
+    // Copied: released may be the very vector that shrinks below.
+    const QVector<ConnectivityObject *> doomed = released;
+
+    // The items refer to results by index; take note of each item's result
+    // while the indices still hold, drop the released ones' items, renumber
+    // the rest once the results are gone.
+    QListWidget *list = ui->list_ConnObjs;
+    QVector<ConnectivityObject *> itemResults;
+    for (int row = list->count() - 1; row >= 0; --row) {
+        const int index = list->item(row)->data(Qt::UserRole).toInt();
+        ConnectivityObject *result = index >= 0 && index < results.size() ? results.at(index) : nullptr;
+        if (!result || doomed.contains(result))
+            delete list->takeItem(row);
+        else
+            itemResults.prepend(result);
+    }
+
+    for (ConnectivityObject *result : doomed) {
+        const int index = results.indexOf(result);
+        if (index < 0)
+            continue;
+        results.remove(index);
+        if (Subject *subject = result->subject())
+            subject->setComputed(false);
+        delete result; // closes its results window and the views that window opened
+    }
+    for (int row = 0; row < list->count(); ++row)
+        list->item(row)->setData(Qt::UserRole, results.indexOf(itemResults.at(row)));
+    group_SelectedSubjects();
+
+    // A released subject's profile may compute again.
+    if (currentRow >= 0 && currentRow < subjectsModel->count() && !profile().computed())
+        ui->btn_Compute->setEnabled(true);
+}
+
+void Weftmap::showHelp()
+{
+    if (!helpBrowser)
+        helpBrowser = new HelpBrowser(this);
+    helpBrowser->show();
+    helpBrowser->raise();
+    helpBrowser->activateWindow();
 }
 
 // ---- Analysis configuration ----

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ConnectivityObject;
+class HelpBrowser;
 class QComboBox;
 class QPushButton;
 class Subject;
@@ -68,6 +69,7 @@ private slots:
     void group_SelectedSubjects();
     void closeDialog(bool);
     void toggled_keepWindowOnTop(bool state);
+    void showHelp();
 
 private:
     void connectForm();
@@ -88,6 +90,11 @@ private:
     void completeIfReady(int row, bool freezeName);
     int profileEntry(int row) const;
     void updateSubjectsCounter();
+    // Results behind the selected items of list_ConnObjs, in list order.
+    QVector<ConnectivityObject *> selectedResults() const;
+    // Closes the results' windows, frees them and takes them off the list;
+    // their subjects may be computed again.
+    void releaseResults(const QVector<ConnectivityObject *> &released);
 
     Weftmap_Plugin *pluginObject = nullptr;
     int currentRow = -1;
@@ -95,4 +102,5 @@ private:
     QMutex subjectsLock;
     SubjectsModel *subjectsModel = nullptr;
     QVector<ConnectivityObject *> results;
+    HelpBrowser *helpBrowser = nullptr;
 };

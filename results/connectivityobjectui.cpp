@@ -21,6 +21,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -55,6 +56,9 @@ ConnectivityObjectUI::ConnectivityObjectUI(ConnectivityObject *result, QWidget *
     ui->widget_CircPlot_Spanner->setRange(0, 1000);
     ui->widget_CircPlot_Spanner->setSpan(0, 1000);
     ui->widget_CircPlot_Spanner->setOrientation(Qt::Horizontal);
+
+    // The tree export needs trees.
+    ui->btn_exportMSTMatrix->setEnabled(resultObject && resultObject->hasMst());
 }
 
 ConnectivityObjectUI::~ConnectivityObjectUI() = default;
@@ -363,8 +367,12 @@ void ConnectivityObjectUI::circularPlot_toggleColorizeEdges(bool state)
 bool ConnectivityObjectUI::chooseExportBase(QString &base)
 {
     QFileDialog dialog(this, tr("Save as..."), QString(), tr("Comma-separated values (*.csv)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral(".csv"));
+    // The files written are named after the choice, not the choice itself;
+    // confirmReplace asks about those instead.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (prompts::exec(dialog) != QDialog::Accepted)
         return false;
     const QStringList files = dialog.selectedFiles();
@@ -374,16 +382,48 @@ bool ConnectivityObjectUI::chooseExportBase(QString &base)
     return true;
 }
 
-namespace {
-
-// Writes one export file; a file that cannot be written is added to failed.
-void writeExport(const Eigen::MatrixXf &matrix, const QString &file, QStringList &failed)
+bool ConnectivityObjectUI::confirmReplace(const QStringList &files)
 {
-    if (!tessela::to_csv(matrix, file.toStdString()))
-        failed.append(file);
+    QStringList existing;
+    for (const QString &file : files) {
+        if (QFileInfo::exists(file))
+            existing.append(QDir::toNativeSeparators(file));
+    }
+    if (existing.isEmpty())
+        return true;
+    const QMessageBox::StandardButton answer = prompts::message(
+        this, QMessageBox::Warning, tr("Save as..."),
+        tr("These files exist already:\n%1\nReplace them?").arg(existing.join(QLatin1Char('\n'))),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
-} // namespace
+void ConnectivityObjectUI::writeExports(const QVector<Eigen::MatrixXf> &matrices, const QStringList &files)
+{
+    if (!confirmReplace(files))
+        return;
+    QStringList failed;
+    for (int i = 0; i < matrices.size() && i < files.size(); ++i) {
+        if (!tessela::to_csv(matrices.at(i), files.at(i).toStdString()))
+            failed.append(files.at(i));
+    }
+    reportFailedExports(failed);
+}
+
+QStringList ConnectivityObjectUI::matrixFiles(const QString &base, int count) const
+{
+    QStringList files;
+    if (usesProtocol(resultObject)) {
+        const IntervalTable intervals = IntervalTable::ofResult(resultObject);
+        for (int i = 0; i < count; ++i) {
+            const QString condition = i < intervals.size() ? intervals.at(i).conditionName : QString();
+            files.append(exportnames::intervalMatrixFile(base, i, condition));
+        }
+    } else if (count > 0) {
+        files.append(exportnames::matrixFile(base));
+    }
+    return files;
+}
 
 void ConnectivityObjectUI::data_exportTimeseries()
 {
@@ -400,11 +440,7 @@ void ConnectivityObjectUI::data_exportTimeseries()
         // A region without a name (the lists can disagree) is written under its index.
         labels.append(i < names.size() ? names.at(i) : QString::number(i));
     }
-    const QStringList files = exportnames::timeSeriesFiles(base, labels);
-    QStringList failed;
-    for (int i = 0; i < series.size(); ++i)
-        writeExport(series.at(i), files.at(i), failed);
-    reportFailedExports(failed);
+    writeExports(series, exportnames::timeSeriesFiles(base, labels));
 }
 
 void ConnectivityObjectUI::data_exportConnectivityMatrix()
@@ -413,17 +449,7 @@ void ConnectivityObjectUI::data_exportConnectivityMatrix()
     if (!chooseExportBase(base) || !resultObject)
         return;
     const QVector<Eigen::MatrixXf> matrices = resultObject->matrices();
-    QStringList failed;
-    if (usesProtocol(resultObject)) {
-        const IntervalTable intervals = IntervalTable::ofResult(resultObject);
-        for (int i = 0; i < matrices.size(); ++i) {
-            const QString condition = i < intervals.size() ? intervals.at(i).conditionName : QString();
-            writeExport(matrices.at(i), exportnames::intervalMatrixFile(base, i, condition), failed);
-        }
-    } else if (!matrices.isEmpty()) {
-        writeExport(matrices.first(), exportnames::matrixFile(base), failed);
-    }
-    reportFailedExports(failed);
+    writeExports(matrices, matrixFiles(base, matrices.size()));
 }
 
 void ConnectivityObjectUI::reportFailedExports(const QStringList &failed)
@@ -439,7 +465,9 @@ void ConnectivityObjectUI::reportFailedExports(const QStringList &failed)
 
 void ConnectivityObjectUI::data_exportMSTMatrix()
 {
-    // Export of the tree matrix is not offered yet (its button stays disabled).
     QString base;
-    chooseExportBase(base);
+    if (!chooseExportBase(base) || !resultObject || !resultObject->hasMst())
+        return;
+    const QVector<Eigen::MatrixXf> trees = resultObject->mstMatrices();
+    writeExports(trees, matrixFiles(base, trees.size()));
 }

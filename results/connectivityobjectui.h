@@ -1,6 +1,8 @@
 #pragma once
 
+#include <Eigen/Dense>
 #include <QDialog>
+#include <QVector>
 #include <QStringList>
 
 #include <memory>
@@ -49,6 +51,13 @@ private:
     GraphFeaturesModel *featuresModel() const;
     // Runs the export file dialog; false when cancelled.
     bool chooseExportBase(QString &base);
+    // Asks before replacing any of the files that exist; true when none does
+    // or the user agrees.
+    bool confirmReplace(const QStringList &files);
+    // Matrix i into file i, after confirmReplace; failures end in one box.
+    void writeExports(const QVector<Eigen::MatrixXf> &matrices, const QStringList &files);
+    // The files of a matrix export: one per interval, or base.csv.
+    QStringList matrixFiles(const QString &base, int count) const;
     // One "Error" box naming the files of an export that could not be written.
     void reportFailedExports(const QStringList &failed);
 

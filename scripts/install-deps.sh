@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev libqt5charts5-dev
   libeigen3-dev libbenchmark-dev libssl-dev
+  libnifti2-dev libisal-dev zlib1g-dev
   slurm-wlm munge
   xvfb xauth
 )

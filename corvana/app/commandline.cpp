@@ -20,7 +20,8 @@ QString usage()
     return QStringLiteral(
         "usage: corvana [--plugins DIR] [--host-version X.Y.Z] [--log-stdout] [--no-modal]\n"
         "               [--run NAME] [--quit-after MS] [FILE.vmr ...]\n"
-        "       corvana --make-demo DIR\n");
+        "       corvana --make-demo DIR\n"
+        "       corvana --import-nifti BOLD ATLAS LABELS [EVENTS] OUT\n");
 }
 
 bool parseCommandLine(const QStringList &arguments, const QString &defaultPluginDir,
@@ -33,6 +34,13 @@ bool parseCommandLine(const QStringList &arguments, const QString &defaultPlugin
     };
     CommandLine line;
     line.pluginDir = defaultPluginDir;
+    if (arguments.contains(QStringLiteral("--import-nifti"))) {
+        if (arguments.first() != QLatin1String("--import-nifti") || arguments.size() < 5 || arguments.size() > 6)
+            return fail(QStringLiteral("--import-nifti takes BOLD ATLAS LABELS [EVENTS] OUT and no other arguments"));
+        line.importNifti = arguments.mid(1);
+        out = line;
+        return true;
+    }
     bool demoGiven = false;
     bool onlyFiles = false;
     for (int i = 0; i < arguments.size(); ++i) {

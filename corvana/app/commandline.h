@@ -7,6 +7,7 @@
 //   corvana [--plugins DIR] [--host-version X.Y.Z] [--log-stdout] [--no-modal]
 //           [--run NAME] [--quit-after MS] [FILE.vmr ...]
 //   corvana --make-demo DIR
+//   corvana --import-nifti BOLD ATLAS LABELS [EVENTS] OUT
 struct CommandLine
 {
     QString pluginDir;
@@ -18,6 +19,7 @@ struct CommandLine
     int quitAfterMs = -1; // -1: never
     QStringList files;
     QString demoDir; // non-empty: write the demo dataset and exit
+    QStringList importNifti; // BOLD ATLAS LABELS [EVENTS] OUT: write host files from NIfTI and exit
     bool help = false;
 };
 

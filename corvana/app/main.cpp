@@ -3,6 +3,7 @@
 
 #include "commandline.h"
 #include "mainwindow.h"
+#include "niftiimport.h"
 
 #include "corvana/host.h"
 #include "corvana/pluginregistry.h"
@@ -36,6 +37,22 @@ int writeDemo(const QString &dir)
     return 0;
 }
 
+int importFromNifti(const QStringList &files)
+{
+    const bool withEvents = files.size() == 5;
+    const NiftiImport request{files.at(0), files.at(1), files.at(2), withEvents ? files.at(3) : QString(), files.last()};
+    const core::Result<NiftiImportResult> imported = importNifti(request);
+    if (!imported) {
+        printLine(stderr, QStringLiteral("corvana: %1").arg(imported.error().toString()));
+        return 1;
+    }
+    for (const core::Error &warning : imported.value().warnings)
+        printLine(stderr, QStringLiteral("corvana: warning: %1").arg(warning.toString()));
+    for (const QString &file : imported.value().written)
+        printLine(stdout, QStringLiteral("corvana: wrote %1").arg(QDir::toNativeSeparators(file)));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -55,6 +72,8 @@ int main(int argc, char *argv[])
     }
     if (!options.demoDir.isEmpty())
         return writeDemo(options.demoDir);
+    if (!options.importNifti.isEmpty())
+        return importFromNifti(options.importNifti);
     if (options.pluginDirGiven && !QDir(options.pluginDir).exists()) {
         printLine(stderr, QStringLiteral("corvana: --plugins %1: no such folder").arg(options.pluginDir));
         return 2;

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -61,7 +63,11 @@ private slots:
     void timeSeriesPerRegion();
     void cancelWritesNothing();
     void conditionNamesStayInFolder();
-    void mstExportWritesNothing();
+    void treeExport_data();
+    void treeExport();
+    void treeExportNeedsTrees();
+    void askBeforeReplacing_data();
+    void askBeforeReplacing();
 
 private:
     void press(ConnectivityObjectUI &dialog, const char *button);
@@ -206,17 +212,96 @@ void TestDataExport::conditionNamesStayInFolder()
                           "out/ts_.._up.csv", "out/ts_V3.csv", "out/ts_left_right.csv"}));
 }
 
-void TestDataExport::mstExportWritesNothing()
+void TestDataExport::treeExport_data()
 {
-    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    QTest::addColumn<QStringList>("conditions");
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("whole run") << QStringList() << QStringList{"tree.csv"};
+    QTest::newRow("two intervals") << QStringList{"Rest", "Task"}
+                                   << QStringList{"tree_0_Rest.csv", "tree_1_Task.csv"};
+}
+
+void TestDataExport::treeExport()
+{
+    QFETCH(QStringList, conditions);
+    QFETCH(QStringList, written);
+    const bool perInterval = !conditions.isEmpty();
+    QVector<Eigen::MatrixXf> matrices;
+    for (int i = 0; i < qMax(1, conditions.size()); ++i)
+        matrices.append(fixture::weights(4, float(i + 1)));
+    auto r = fixture::result(fixture::subject(4, fixture::sequence(conditions), perInterval), matrices);
     r->buildMst();
     ConnectivityObjectUI dialog(r.get());
     ScriptedPrompts prompts;
     prompts.selectFile(tmp->filePath(QStringLiteral("tree.csv")));
-    // Its button stays disabled; the slot itself only asks for a name.
-    QVERIFY(QMetaObject::invokeMethod(&dialog, "data_exportMSTMatrix"));
-    QCOMPARE(prompts.seen().size(), 1);
-    QVERIFY(filesIn(tmp->path()).isEmpty());
+    press(dialog, "btn_exportMSTMatrix");
+    QCOMPARE(filesIn(tmp->path()), written);
+    const QVector<Eigen::MatrixXf> trees = r->mstMatrices();
+    for (int i = 0; i < written.size(); ++i)
+        QCOMPARE(readCsv(tmp->filePath(written.at(i))), trees.at(i));
+}
+
+void TestDataExport::treeExportNeedsTrees()
+{
+    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI dialog(r.get());
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("btn_exportMSTMatrix"))->isEnabled());
+    r->buildMst();
+    ConnectivityObjectUI withTrees(r.get());
+    QVERIFY(withTrees.findChild<QPushButton *>(QStringLiteral("btn_exportMSTMatrix"))->isEnabled());
+}
+
+void TestDataExport::askBeforeReplacing_data()
+{
+    QTest::addColumn<QStringList>("existing"); // files there before the export
+    QTest::addColumn<int>("answer");           // to the question, when one comes
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("new files: no question") << QStringList() << int(QMessageBox::No) << false << true;
+    QTest::newRow("one of two exists, keep") << QStringList{"run1_1_Task.csv"} << int(QMessageBox::No) << true << false;
+    QTest::newRow("one of two exists, replace") << QStringList{"run1_1_Task.csv"} << int(QMessageBox::Yes) << true << true;
+    // The chosen name itself is not written; only the interval files count.
+    QTest::newRow("only the chosen name exists") << QStringList{"run1.csv"} << int(QMessageBox::No) << false << true;
+}
+
+void TestDataExport::askBeforeReplacing()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, replaced);
+    for (const QString &name : existing) {
+        QFile old(tmp->filePath(name));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\n");
+    }
+    const Protocol p = fixture::sequence({QStringLiteral("Rest"), QStringLiteral("Task")});
+    auto r = fixture::result(fixture::subject(3, p, true), {fixture::weights(3), fixture::weights(3, 2.0f)});
+    ConnectivityObjectUI dialog(r.get());
+
+    ScriptedPrompts prompts;
+    bool saveDialog = false;
+    prompts.handle([&](QDialog &d) {
+        auto *fd = qobject_cast<QFileDialog *>(&d);
+        saveDialog = fd && fd->acceptMode() == QFileDialog::AcceptSave;
+        if (fd)
+            fd->selectFile(tmp->filePath(QStringLiteral("run1.csv")));
+        return int(QDialog::Accepted);
+    });
+    prompts.press(QMessageBox::StandardButton(answer));
+    press(dialog, "btn_exportConnectivityMatrix");
+
+    QVERIFY(saveDialog);
+    QCOMPARE(prompts.seen().size(), asked ? 2 : 1);
+    if (asked) {
+        QCOMPARE(prompts.seen().at(1).className, QStringLiteral("QMessageBox"));
+        for (const QString &name : existing)
+            QVERIFY(prompts.seen().at(1).text.contains(QDir::toNativeSeparators(tmp->filePath(name))));
+        QVERIFY(!prompts.seen().at(1).text.contains(QStringLiteral("run1_0_Rest.csv")));
+    }
+    // Nothing is written unless all of it may be.
+    QCOMPARE(QFileInfo::exists(tmp->filePath(QStringLiteral("run1_0_Rest.csv"))), replaced);
+    QCOMPARE(readCsv(tmp->filePath(QStringLiteral("run1_1_Task.csv"))).rows() == 3, replaced);
 }
 
 QTEST_MAIN(TestDataExport)

@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""Region means of a NIfTI run: weftmap's reader against nibabel + numpy.
+
+    bench/compare_nibabel.py [BUILD_DIR] [--volumes N] [--repeat N]
+
+Writes (once, into BUILD_DIR/bench-data) a 97 x 115 x 97 x N float32 run as
+.nii.gz with nibabel's default compression, and a 400-label atlas on its grid
+(parcels grown from random seeds inside an ellipsoid brain). Then, each in its
+own process so that peak memory is its own:
+
+  * weftmap:    bench_nifti_regions (isa-l inflater, then zlib), and the run
+                only inflated (the share of decompression);
+  * nibabel:    nib.load + np.asanyarray(dataobj), then the region means of
+                the voxels sorted by label with np.add.reduceat in float64
+                (NaN voxels are not handled on this side, which favours it).
+
+Prints the best of --repeat runs of each, the ratio, the peak resident memory
+against the size of the uncompressed run, and checks that both give the same
+means.
+"""
+
+import os
+import sys
+
+_BLAS_OVERRIDES = ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
+if any(v in os.environ for v in _BLAS_OVERRIDES):
+    env = {k: v for k, v in os.environ.items() if k not in _BLAS_OVERRIDES}
+    os.execve(sys.executable, [sys.executable] + sys.argv, env)
+
+import argparse
+import json
+import subprocess
+import time
+
+import numpy as np
+
+SHAPE = (97, 115, 97)
+REGIONS = 400
+
+
+def make_dataset(folder, volumes):
+    import nibabel as nib
+    bold = os.path.join(folder, f"sub-bench_task-rest_bold-{volumes}.nii.gz")
+    atlas = os.path.join(folder, "atlas-400.nii.gz")
+    labels = os.path.join(folder, "atlas-400.tsv")
+    if os.path.exists(bold) and os.path.exists(atlas) and os.path.exists(labels):
+        return bold, atlas, labels
+    os.makedirs(folder, exist_ok=True)
+    rng = np.random.default_rng(2024)
+    affine = np.array([[-2, 0, 0, 96], [0, 2, 0, -132], [0, 0, 2, -78], [0, 0, 0, 1]], float)
+    axes = [np.linspace(-1, 1, n) for n in SHAPE]
+    x, y, z = np.meshgrid(*axes, indexing="ij")
+    brain = (x / 0.8) ** 2 + (y / 0.85) ** 2 + (z / 0.75) ** 2 < 1
+    inside = np.argwhere(brain)
+    seeds = inside[rng.choice(len(inside), REGIONS, replace=False)]
+    # Nearest seed, in blocks to keep memory small.
+    parcel = np.zeros(len(inside), np.int32)
+    for start in range(0, len(inside), 65536):
+        block = inside[start:start + 65536]
+        d = ((block[:, None, :] - seeds[None, :, :]) ** 2).sum(axis=2)
+        parcel[start:start + 65536] = d.argmin(axis=1) + 1
+    labelled = np.zeros(SHAPE, np.int16)
+    labelled[tuple(inside.T)] = parcel
+    img = nib.Nifti1Image(labelled, affine)
+    img.header.set_xyzt_units("mm")
+    nib.save(img, atlas)
+    with open(labels, "w") as f:
+        f.write("index\tname\n")
+        for r in range(1, REGIONS + 1):
+            f.write(f"{r}\tparcel_{r:03d}\n")
+
+    base = (800 + 300 * np.cos(3 * x) * np.sin(2 * y)).astype(np.float32)
+    signals = rng.standard_normal((REGIONS + 1, volumes)).astype(np.float32)
+    data = np.zeros(SHAPE + (volumes,), np.float32)
+    for t in range(volumes):
+        v = base * (1 + 0.01 * rng.standard_normal(SHAPE, dtype=np.float32))
+        v += 5 * signals[labelled, t]
+        v[~brain] = 0
+        data[..., t] = v
+    img = nib.Nifti1Image(data, affine)
+    img.header.set_xyzt_units("mm", "sec")
+    img.header["pixdim"][4] = 2.0
+    nib.save(img, bold)
+    return bold, atlas, labels
+
+
+NIBABEL_ROUTE = r"""
+import json, sys, time
+import numpy as np, nibabel as nib
+bold, atlas, means_out = sys.argv[1:4]
+t0 = time.perf_counter()
+run = np.asanyarray(nib.load(bold).dataobj)
+t1 = time.perf_counter()
+labels = np.asanyarray(nib.load(atlas).dataobj).astype(np.int64).reshape(-1, order="F")
+flat = run.reshape(-1, run.shape[3], order="F")
+voxels = np.flatnonzero(labels > 0)
+voxels = voxels[np.argsort(labels[voxels], kind="stable")]
+sorted_labels = labels[voxels]
+starts = np.flatnonzero(np.r_[True, sorted_labels[1:] != sorted_labels[:-1]])
+sums = np.add.reduceat(flat[voxels], starts, axis=0, dtype=np.float64)
+counts = np.diff(np.r_[starts, len(voxels)])
+means = sums / counts[:, None]
+t2 = time.perf_counter()
+means.astype("<f8").tofile(means_out)
+peak = [l for l in open("/proc/self/status") if l.startswith("VmHWM:")][0].split()[1]
+print(json.dumps({"seconds": t2 - t0, "load_seconds": t1 - t0, "peak_kib": int(peak)}))
+"""
+
+
+def run_json(cmd):
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    return json.loads(out.strip().splitlines()[-1])
+
+
+def best(cmd, repeat):
+    results = [run_json(cmd) for _ in range(repeat)]
+    return min(results, key=lambda r: r["seconds"])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default="build/release")
+    parser.add_argument("--volumes", type=int, default=300)
+    parser.add_argument("--repeat", type=int, default=3)
+    args = parser.parse_args()
+
+    tool = os.path.join(args.build, "bin", "bench_nifti_regions")
+    folder = os.path.join(args.build, "bench-data")
+    t = time.perf_counter()
+    bold, atlas, labels = make_dataset(folder, args.volumes)
+    print(f"dataset: {bold} ({os.path.getsize(bold) / 1e6:.0f} MB compressed; "
+          f"{time.perf_counter() - t:.0f} s to make or find)")
+    uncompressed = np.prod(SHAPE) * args.volumes * 4
+
+    ours_means = os.path.join(folder, "means-weftmap.f8")
+    peer_means = os.path.join(folder, "means-nibabel.f8")
+    isal = best([tool, bold, atlas, labels, "--means", ours_means], args.repeat)
+    zlib = best([tool, bold, atlas, labels, "--inflater", "zlib"], args.repeat)
+    inflate = best([tool, bold, atlas, labels, "--inflate-only"], args.repeat)
+    inflate_zlib = best([tool, bold, atlas, labels, "--inflate-only", "--inflater", "zlib"], args.repeat)
+    peer = best([sys.executable, "-c", NIBABEL_ROUTE, bold, atlas, peer_means], args.repeat)
+
+    ours = np.fromfile(ours_means, "<f8").reshape(REGIONS, args.volumes)
+    theirs = np.fromfile(peer_means, "<f8").reshape(REGIONS, args.volumes)
+    diff = np.abs(ours - theirs).max()
+
+    mib = lambda kib: kib / 1024
+    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; best of {args.repeat}")
+    print(f"{'route':44s} {'seconds':>8s} {'peak MiB':>9s}")
+    print(f"{'weftmap, isa-l inflate + region means':44s} {isal['seconds']:8.2f} {mib(isal['peak_kib']):9.0f}")
+    print(f"{'weftmap, zlib inflate + region means':44s} {zlib['seconds']:8.2f} {mib(zlib['peak_kib']):9.0f}")
+    print(f"{'weftmap, isa-l inflate only':44s} {inflate['seconds']:8.2f} {mib(inflate['peak_kib']):9.0f}")
+    print(f"{'weftmap, zlib inflate only':44s} {inflate_zlib['seconds']:8.2f} {mib(inflate_zlib['peak_kib']):9.0f}")
+    print(f"{'nibabel + numpy (of which nib.load)':44s} {peer['seconds']:8.2f} {mib(peer['peak_kib']):9.0f}"
+          f"   ({peer['load_seconds']:.2f} s)")
+    print(f"speed-up over nibabel + numpy: {peer['seconds'] / isal['seconds']:.2f}x")
+    print(f"peak memory: {isal['peak_kib'] * 1024 / uncompressed:.3f} of the uncompressed run "
+          f"({uncompressed / 2**20:.0f} MiB)")
+    print(f"decompression's share of weftmap's time: {inflate['seconds'] / isal['seconds']:.0%}")
+    print(f"largest difference between the two routes' means: {diff:.3g}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace core::bids {
+
+// A tab-separated table with a header line, as BIDS writes events and
+// confounds: every row has exactly the header's number of cells.
+struct TsvTable
+{
+    QString file;
+    QStringList columns;
+    QVector<QStringList> rows;
+    QVector<int> lines; // the file line (from 1) of each row, for messages
+
+    // The column's position, or -1.
+    int column(const QString &name) const { return columns.indexOf(name); }
+};
+
+// Reads a whole table. Blank lines are skipped, a carriage return before the
+// line end and an initial byte-order mark do not count.
+core::Result<TsvTable> readTsv(const QString &path);
+
+// Splits text into lines without their line ends; for the readers of other
+// line-based files.
+QStringList textLines(const QByteArray &bytes);
+
+// Reads a small text file whole, with the usual messages for a missing file,
+// a folder and bytes that are not UTF-8.
+core::Result<QString> readTextFile(const QString &path);
+
+// A cell as a number; false for "n/a", an empty cell or text that is not one.
+bool parseNumber(const QString &cell, double *value);
+
+} // namespace core::bids

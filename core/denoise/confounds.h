@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <Eigen/Core>
+
+#include <QString>
+#include <QStringList>
+
+namespace core::denoise {
+
+// A confounds file as preprocessing pipelines write it: a TSV of numeric
+// columns, one row per volume; "n/a" cells (the first rows of derivatives)
+// are NaN here.
+struct ConfoundTable
+{
+    QString file;
+    QStringList columns;
+    Eigen::MatrixXd values; // rows x columns
+};
+
+core::Result<ConfoundTable> readConfounds(const QString &path);
+
+// The columns chosen by exact names or patterns with * and ? ("trans_*"),
+// each at most once, in the order of the table. A choice that matches no
+// column is an error.
+core::Result<QStringList> chooseColumns(const ConfoundTable &table, const QStringList &choices);
+
+} // namespace core::denoise

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/denoise/confounds.h"
+#include "core/error.h"
+
+#include <Eigen/Core>
+
+#include <QStringList>
+
+namespace core::denoise {
+
+struct DenoiseOptions
+{
+    QStringList confounds;  // names or patterns of confound columns
+    bool detrend = false;   // a linear trend
+    double highPassHz = 0;  // discrete-cosine high-pass cut-off; 0 for none
+
+    bool any() const { return !confounds.isEmpty() || detrend || highPassHz > 0; }
+};
+
+// The design regressed out of a run of `volumes` volumes: the intercept; the
+// chosen confound columns, each demeaned over its numeric cells with its n/a
+// cells then set to 0; optionally the centred linear trend; and for a
+// high-pass at f_c the discrete cosines cos(pi (t + 1/2) k / T), t = 0..T-1,
+// k = 1..K, K = floor(2 T TR f_c). `table` may be null when no confound
+// columns are chosen. Its rows must be the run's volumes.
+core::Result<Eigen::MatrixXd> designMatrix(const ConfoundTable *table, const DenoiseOptions &options, int volumes,
+                                           double repetitionTime);
+
+// What is left of every column of `timeCourses` (volumes x regions) after a
+// least-squares fit of `design` in double precision, all columns in one
+// factorisation (column-pivoted QR, so collinear confounds do no harm).
+Eigen::MatrixXd regressOut(const Eigen::MatrixXd &design, const Eigen::MatrixXd &timeCourses);
+
+} // namespace core::denoise

@@ -1,0 +1,315 @@
+#include "core/estimators/products.h"
+
+#include "core/estimators/parallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define WEFTMAP_PRODUCTS_AVX2 1
+#endif
+
+namespace estimators {
+namespace {
+
+// A micro-tile is 16 seeds (two panels) against 6 seeds: twelve 8-float
+// accumulators stay in registers, fed per volume by two loads and six
+// broadcasts. Tasks are one row of micro-tiles (16 seeds) against a block of
+// 48 seeds, so that a task's data stay in the second-level cache.
+constexpr int kRows = 16;
+constexpr int kCols = 6;
+constexpr int kBlock = 48;
+// Float sums run over at most this many volumes before they are added into
+// double precision: fewer rounding steps, and the chunk stays in cache.
+constexpr std::ptrdiff_t kChunk = 256;
+// Below this many multiply-adds the products are done on the calling thread.
+constexpr double kParallelWork = 2.0e6;
+// Centring is shared out from this many values on.
+constexpr double kParallelCentring = 3.2e4;
+
+using Sums = double[kCols][kRows];
+
+void tilePortable(const float *a0, const float *a1, const float *const *b, std::ptrdiff_t t0,
+                  std::ptrdiff_t t1, Sums &sums)
+{
+    for (std::ptrdiff_t c0 = t0; c0 < t1; c0 += kChunk) {
+        const std::ptrdiff_t c1 = std::min(t1, c0 + kChunk);
+        float acc[kCols][kRows] = {};
+        for (std::ptrdiff_t t = c0; t < c1; ++t) {
+            const float *x0 = a0 + 8 * t;
+            const float *x1 = a1 + 8 * t;
+            for (int c = 0; c < kCols; ++c) {
+                const float y = b[c][8 * t];
+                for (int l = 0; l < 8; ++l) {
+                    acc[c][l] += x0[l] * y;
+                    acc[c][8 + l] += x1[l] * y;
+                }
+            }
+        }
+        for (int c = 0; c < kCols; ++c) {
+            for (int r = 0; r < kRows; ++r)
+                sums[c][r] += double(acc[c][r]);
+        }
+    }
+}
+
+#ifdef WEFTMAP_PRODUCTS_AVX2
+// Eigen's own kernels are built for the baseline instruction set only; this
+// one is chosen when the processor has AVX2 and FMA.
+__attribute__((target("avx2,fma"))) inline void addWidened(double *out, __m256 v)
+{
+    _mm256_storeu_pd(out, _mm256_add_pd(_mm256_loadu_pd(out), _mm256_cvtps_pd(_mm256_castps256_ps128(v))));
+    _mm256_storeu_pd(out + 4, _mm256_add_pd(_mm256_loadu_pd(out + 4), _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1))));
+}
+
+__attribute__((target("avx2,fma"))) void tileAvx2(const float *a0, const float *a1, const float *const *b,
+                                                  std::ptrdiff_t t0, std::ptrdiff_t t1, Sums &sums)
+{
+    const float *const b0 = b[0], *const b1 = b[1], *const b2 = b[2];
+    const float *const b3 = b[3], *const b4 = b[4], *const b5 = b[5];
+    for (std::ptrdiff_t c0 = t0; c0 < t1; c0 += kChunk) {
+        const std::ptrdiff_t c1 = std::min(t1, c0 + kChunk);
+        __m256 s00 = _mm256_setzero_ps(), s01 = s00, s02 = s00, s03 = s00, s04 = s00, s05 = s00;
+        __m256 s10 = s00, s11 = s00, s12 = s00, s13 = s00, s14 = s00, s15 = s00;
+        for (std::ptrdiff_t t = 8 * c0; t < 8 * c1; t += 8) {
+            const __m256 x0 = _mm256_load_ps(a0 + t);
+            const __m256 x1 = _mm256_load_ps(a1 + t);
+            __m256 y = _mm256_broadcast_ss(b0 + t);
+            s00 = _mm256_fmadd_ps(x0, y, s00);
+            s10 = _mm256_fmadd_ps(x1, y, s10);
+            y = _mm256_broadcast_ss(b1 + t);
+            s01 = _mm256_fmadd_ps(x0, y, s01);
+            s11 = _mm256_fmadd_ps(x1, y, s11);
+            y = _mm256_broadcast_ss(b2 + t);
+            s02 = _mm256_fmadd_ps(x0, y, s02);
+            s12 = _mm256_fmadd_ps(x1, y, s12);
+            y = _mm256_broadcast_ss(b3 + t);
+            s03 = _mm256_fmadd_ps(x0, y, s03);
+            s13 = _mm256_fmadd_ps(x1, y, s13);
+            y = _mm256_broadcast_ss(b4 + t);
+            s04 = _mm256_fmadd_ps(x0, y, s04);
+            s14 = _mm256_fmadd_ps(x1, y, s14);
+            y = _mm256_broadcast_ss(b5 + t);
+            s05 = _mm256_fmadd_ps(x0, y, s05);
+            s15 = _mm256_fmadd_ps(x1, y, s15);
+        }
+        addWidened(sums[0], s00);
+        addWidened(sums[0] + 8, s10);
+        addWidened(sums[1], s01);
+        addWidened(sums[1] + 8, s11);
+        addWidened(sums[2], s02);
+        addWidened(sums[2] + 8, s12);
+        addWidened(sums[3], s03);
+        addWidened(sums[3] + 8, s13);
+        addWidened(sums[4], s04);
+        addWidened(sums[4] + 8, s14);
+        addWidened(sums[5], s05);
+        addWidened(sums[5] + 8, s15);
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return available;
+}
+#endif
+
+float finishEntry(const Finish &finish, int i, int j, double g)
+{
+    double v = g;
+    switch (finish.kind) {
+    case Finish::Raw:
+        break;
+    case Finish::Scaled:
+        v = (i == j && finish.norms ? finish.norms[i] : g) * finish.scale;
+        break;
+    case Finish::Correlation:
+        if (i == j) {
+            v = finish.norms[i] > 0 ? 1.0 : std::numeric_limits<double>::quiet_NaN();
+        } else {
+            // 0 / 0 when a seed is constant: NaN in its row and column.
+            v = g / std::sqrt(finish.norms[i] * finish.norms[j]);
+            if (v > 1)
+                v = 1;
+            else if (v < -1)
+                v = -1;
+        }
+        break;
+    }
+    return float(finish.sign * v);
+}
+
+// Centres 8 seeds at once: `x` holds 8 values per volume, `stride` apart;
+// the packed values go to `out` (8 per volume) and their sums of squares to
+// `squares`. Built for AVX2 too, chosen at load time where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void centreLanes(const float *x, std::ptrdiff_t stride,
+                                                                   std::ptrdiff_t T, const double *weights,
+                                                                   double weightSum, float *out, double *squares,
+                                                                   double *volumeSquares)
+{
+    double mean[8] = {};
+    for (std::ptrdiff_t t = 0; t < T; ++t) {
+        const float *v = x + t * stride;
+        const double w = weights ? weights[t] : 1.0;
+        for (int l = 0; l < 8; ++l)
+            mean[l] += w * double(v[l]);
+    }
+    for (int l = 0; l < 8; ++l)
+        mean[l] /= weightSum;
+    // Centred in double precision: the rounding of a float mean would shift
+    // every volume alike, which the fourth moments of shrinkage do see.
+    double sum[8] = {};
+    for (std::ptrdiff_t t = 0; t < T; ++t) {
+        const float *v = x + t * stride;
+        const double root = weights ? std::sqrt(weights[t]) : 1.0;
+        double c[8];
+        for (int l = 0; l < 8; ++l)
+            c[l] = (double(v[l]) - mean[l]) * root;
+        double volume = 0;
+        for (int l = 0; l < 8; ++l) {
+            const float packed = float(c[l]);
+            out[8 * t + l] = packed;
+            const double square = double(packed) * double(packed);
+            sum[l] += square;
+            volume += square;
+        }
+        if (volumeSquares)
+            volumeSquares[t] = volume;
+    }
+    for (int l = 0; l < 8; ++l)
+        squares[l] = sum[l];
+}
+
+} // namespace
+
+Panels::Panels(int seeds, int volumes)
+    : seedCount(std::max(seeds, 0))
+    , volumeCount(std::max(volumes, 0))
+    , panelCount(2 * ((seedCount + 15) / 16))
+{
+    // Room to move the start to a 64-byte boundary. Unused lanes are zero.
+    const std::size_t values = std::size_t(panelCount) * std::size_t(volumeCount) * 8 + 16;
+    storage.reset(new float[values]);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(storage.get());
+    base = storage.get() + ((64 - address % 64) % 64) / sizeof(float);
+    const int full = seedCount / 8;
+    std::fill(panel(full), panel(panelCount), 0.0f);
+}
+
+CentredSeries::CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights, bool perVolume)
+    : samples(int(series.rows()), int(series.cols()))
+    , squares(Eigen::VectorXd::Zero(series.rows()))
+{
+    const int n = int(series.rows());
+    const int T = int(series.cols());
+    const bool weighted = weights.size() == T && T > 0;
+    weightSum = weighted ? weights.sum() : double(T);
+    weightSquares = weighted ? weights.squaredNorm() : double(T);
+    const int panels = (n + 7) / 8;
+    if (perVolume)
+        panelVolumeSquares = Eigen::MatrixXd::Zero(T, panels);
+
+    auto centrePanel = [&](int p) {
+        const int first = 8 * p;
+        const int lanes = std::min(8, n - first);
+        double sums[8];
+        if (lanes == 8) {
+            centreLanes(series.data() + first, n, T, weighted ? weights.data() : nullptr, weightSum,
+                        samples.panel(p), sums, perVolume ? panelVolumeSquares.col(p).data() : nullptr);
+        } else {
+            // The last seeds, padded to 8 for the kernel; the padding is centred to zero.
+            Eigen::MatrixXf padded = Eigen::MatrixXf::Zero(8, T);
+            padded.topRows(lanes) = series.middleRows(first, lanes);
+            centreLanes(padded.data(), 8, T, weighted ? weights.data() : nullptr, weightSum, samples.panel(p),
+                        sums, perVolume ? panelVolumeSquares.col(p).data() : nullptr);
+        }
+        for (int l = 0; l < lanes; ++l)
+            squares[first + l] = sums[l];
+    };
+    if (double(n) * double(T) >= kParallelCentring) {
+        parallelFor(panels, centrePanel);
+    } else {
+        for (int p = 0; p < panels; ++p)
+            centrePanel(p);
+    }
+}
+
+void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::MatrixXf &out, bool lowerTriangular,
+                       Kernel kernel)
+{
+    const int n = samples.seeds();
+    const std::ptrdiff_t T = samples.volumes();
+    out.resize(n, n);
+    if (n == 0)
+        return;
+
+    auto tile = tilePortable;
+#ifdef WEFTMAP_PRODUCTS_AVX2
+    if (kernel == Kernel::Best && hasAvx2())
+        tile = tileAvx2;
+#else
+    (void)kernel;
+#endif
+
+    // Tasks: one row group of 16 seeds against one block of 48 seeds, only
+    // where the block reaches the diagonal or lies above it.
+    struct Task
+    {
+        int rowGroup;
+        int block;
+    };
+    std::vector<Task> tasks;
+    const int groups = (n + kRows - 1) / kRows;
+    const int blocks = (n + kBlock - 1) / kBlock;
+    for (int g = 0; g < groups; ++g) {
+        for (int b = 0; b < blocks; ++b) {
+            if (b * kBlock + kBlock - 1 >= g * kRows)
+                tasks.push_back({g, b});
+        }
+    }
+
+    auto run = [&](int index) {
+        const Task task = tasks[std::size_t(index)];
+        const int i0 = task.rowGroup * kRows;
+        const float *a0 = samples.panel(2 * task.rowGroup);
+        const float *a1 = samples.panel(2 * task.rowGroup + 1);
+        const int jEnd = std::min(n, (task.block + 1) * kBlock);
+        for (int j0 = task.block * kBlock; j0 < jEnd; j0 += kCols) {
+            if (j0 + kCols - 1 < i0)
+                continue; // wholly below the diagonal: the mirror of another tile
+            const float *b[kCols];
+            for (int c = 0; c < kCols; ++c) {
+                const int j = std::min(j0 + c, n - 1);
+                b[c] = samples.panel(j / 8) + j % 8;
+            }
+            Sums sums = {};
+            const std::ptrdiff_t t0 = lowerTriangular ? std::min<std::ptrdiff_t>(std::max(i0, j0), T) : 0;
+            tile(a0, a1, b, t0, T, sums);
+            for (int c = 0; c < kCols && j0 + c < n; ++c) {
+                const int j = j0 + c;
+                for (int r = 0; r < kRows && i0 + r <= j; ++r) {
+                    const int i = i0 + r;
+                    const float value = finishEntry(finish, i, j, sums[c][r]);
+                    out(i, j) = value;
+                    out(j, i) = value;
+                }
+            }
+        }
+    };
+
+    const double work = 0.5 * double(n) * double(n) * double(T);
+    if (work >= kParallelWork) {
+        parallelFor(int(tasks.size()), run);
+    } else {
+        for (int i = 0; i < int(tasks.size()); ++i)
+            run(i);
+    }
+}
+
+} // namespace estimators

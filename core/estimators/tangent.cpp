@@ -1,0 +1,173 @@
+#include "core/estimators/tangent.h"
+
+#include "core/estimators/estimators.h"
+#include "core/estimators/parallel.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace estimators {
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("estimators", text);
+}
+
+bool eigenFunction(const Eigen::MatrixXd &A, const std::function<double(double)> &f, bool needsPositive,
+                   Eigen::MatrixXd *out)
+{
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(A);
+    if (solver.info() != Eigen::Success)
+        return false;
+    const Eigen::VectorXd &values = solver.eigenvalues();
+    if (needsPositive && !(values.size() == 0 || values.minCoeff() > 0))
+        return false;
+    const Eigen::MatrixXd &V = solver.eigenvectors();
+    const Eigen::MatrixXd F = V * values.unaryExpr(f).asDiagonal() * V.transpose();
+    *out = 0.5 * (F + F.transpose());
+    return true;
+}
+
+Eigen::MatrixXd whitened(const Eigen::MatrixXd &C, const Eigen::MatrixXd &inverseSqrt)
+{
+    const Eigen::MatrixXd W = inverseSqrt * C * inverseSqrt;
+    return 0.5 * (W + W.transpose());
+}
+
+} // namespace
+
+bool matrixLog(const Eigen::MatrixXd &A, Eigen::MatrixXd *out)
+{
+    return eigenFunction(A, [](double v) { return std::log(v); }, true, out);
+}
+
+bool matrixSqrt(const Eigen::MatrixXd &A, Eigen::MatrixXd *out)
+{
+    return eigenFunction(A, [](double v) { return std::sqrt(v); }, true, out);
+}
+
+bool matrixInverseSqrt(const Eigen::MatrixXd &A, Eigen::MatrixXd *out)
+{
+    return eigenFunction(A, [](double v) { return 1.0 / std::sqrt(v); }, true, out);
+}
+
+Eigen::MatrixXd matrixExp(const Eigen::MatrixXd &A)
+{
+    Eigen::MatrixXd out;
+    eigenFunction(A, [](double v) { return std::exp(v); }, false, &out);
+    return out;
+}
+
+core::Result<GeometricMean> geometricMean(const std::vector<Eigen::MatrixXd> &matrices, double tolerance,
+                                          int maxIterations)
+{
+    if (matrices.empty())
+        return core::Error::plain(tr("There is no covariance matrix to average."));
+    const Eigen::Index n = matrices.front().rows();
+    for (const Eigen::MatrixXd &C : matrices) {
+        if (C.rows() != n || C.cols() != n)
+            return core::Error::plain(tr("The covariance matrices differ in size (%1 and %2 seeds).")
+                                          .arg(n)
+                                          .arg(C.rows() != n ? C.rows() : C.cols()));
+    }
+
+    GeometricMean result;
+    result.mean = Eigen::MatrixXd::Zero(n, n);
+    for (const Eigen::MatrixXd &C : matrices)
+        result.mean += C;
+    result.mean /= double(matrices.size());
+
+    const int count = int(matrices.size());
+    std::vector<Eigen::MatrixXd> logs(matrices.size());
+    std::vector<char> valid(matrices.size());
+    double step = 1.0;
+    double previousNorm = std::numeric_limits<double>::infinity();
+    for (int iteration = 0;; ++iteration) {
+        Eigen::MatrixXd root, inverseRoot;
+        if (!matrixSqrt(result.mean, &root) || !matrixInverseSqrt(result.mean, &inverseRoot))
+            return core::Error::plain(tr("A covariance matrix is not positive definite."));
+        parallelFor(count, [&](int s) {
+            valid[std::size_t(s)] = matrixLog(whitened(matrices[std::size_t(s)], inverseRoot), &logs[std::size_t(s)]);
+        });
+        // Summed in input order, so that the mean does not depend on the threads.
+        Eigen::MatrixXd gradient = Eigen::MatrixXd::Zero(n, n);
+        for (int s = 0; s < count; ++s) {
+            if (!valid[std::size_t(s)])
+                return core::Error::plain(tr("Covariance matrix %1 of %2 is not positive definite.")
+                                              .arg(s + 1)
+                                              .arg(count));
+            gradient += logs[std::size_t(s)];
+        }
+        gradient /= double(count);
+        const double norm = gradient.norm();
+        result.gradientNorm = norm;
+        result.iterations = iteration;
+        if (!std::isfinite(norm))
+            return core::Error::plain(tr("The geometric mean of the covariance matrices is not a number."));
+        if (norm <= tolerance)
+            return result;
+        if (iteration == maxIterations)
+            return core::Error::plain(tr("The geometric mean of the covariance matrices did not converge within "
+                                         "%1 iterations (gradient norm %2, tolerance %3).")
+                                          .arg(maxIterations)
+                                          .arg(norm, 0, 'g', 3)
+                                          .arg(tolerance, 0, 'g', 3));
+        if (norm > previousNorm)
+            step /= 2;
+        else
+            previousNorm = norm;
+        const Eigen::MatrixXd next = root * matrixExp(step * gradient) * root;
+        result.mean = 0.5 * (next + next.transpose());
+    }
+}
+
+bool tangentVector(const Eigen::MatrixXd &covariance, const Eigen::MatrixXd &meanInverseSqrt, Eigen::MatrixXf *out)
+{
+    Eigen::MatrixXd log;
+    if (!matrixLog(whitened(covariance, meanInverseSqrt), &log))
+        return false;
+    *out = log.cast<float>();
+    return true;
+}
+
+core::Result<TangentSpace> tangentSpace(const std::vector<Eigen::MatrixXf> &covariances)
+{
+    std::vector<Eigen::MatrixXd> inputs;
+    inputs.reserve(covariances.size());
+    for (std::size_t s = 0; s < covariances.size(); ++s) {
+        // The same test as partial correlation's, so that a matrix that float
+        // input leaves singular is refused however its eigenvalues round.
+        const Eigen::MatrixXf &C = covariances[s];
+        if (C.rows() == C.cols() && C.rows() == covariances.front().rows() && !positiveDefinite(C))
+            return core::Error::plain(tr("Covariance matrix %1 of %2 is not positive definite.")
+                                          .arg(s + 1)
+                                          .arg(covariances.size()));
+        inputs.push_back(C.cast<double>());
+    }
+    core::Result<GeometricMean> mean = geometricMean(inputs);
+    if (!mean)
+        return mean.error();
+    TangentSpace space;
+    space.reference = std::move(mean).value();
+    Eigen::MatrixXd inverseRoot;
+    if (!matrixInverseSqrt(space.reference.mean, &inverseRoot))
+        return core::Error::plain(tr("The geometric mean of the covariance matrices is not positive definite."));
+    space.vectors.resize(inputs.size());
+    std::vector<char> valid(inputs.size());
+    parallelFor(int(inputs.size()), [&](int s) {
+        valid[std::size_t(s)] = tangentVector(inputs[std::size_t(s)], inverseRoot, &space.vectors[std::size_t(s)]);
+    });
+    for (std::size_t s = 0; s < inputs.size(); ++s) {
+        if (!valid[s])
+            return core::Error::plain(tr("Covariance matrix %1 of %2 is not positive definite.")
+                                          .arg(s + 1)
+                                          .arg(inputs.size()));
+    }
+    return space;
+}
+
+} // namespace estimators

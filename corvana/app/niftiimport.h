@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// A NIfTI run with its label atlas (and BIDS events) as host files, so that
+// the plug-in opens real data: OUT/anat.vmr (the run's mean image), func.vtc,
+// regions.voi and, with events, task.prt, which the VTC links. Only runs on a
+// whole-millimetre isotropic grid (1 to 8 mm) that fits the host's 256 mm box
+// can be written; every other grid is an error that points to the batch tool.
+//
+// Each VTC voxel appears once in its region's VOI (at the VMR voxel of its
+// corner), so a region's mean weighs its voxels as the NIfTI route does.
+// Voxels that are NaN in any volume are left out of the VOI, with a warning.
+struct NiftiImport
+{
+    QString bold;
+    QString atlas;
+    QString labels;
+    QString events; // may be empty
+    QString outDir;
+};
+
+struct NiftiImportResult
+{
+    QStringList written;
+    QVector<core::Error> warnings;
+};
+
+core::Result<NiftiImportResult> importNifti(const NiftiImport &files);

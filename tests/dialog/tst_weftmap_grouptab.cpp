@@ -1,0 +1,357 @@
+// The Group Analysis tab's open, release and release-all buttons, and the
+// Help button, through the main dialog's widgets with subjects served by the
+// substitute host.
+
+#include <QAbstractButton>
+
+#include "data/hostfixtures.h"
+#include "support/scriptedprompts.h"
+
+#include "data/subject.h"
+#include "dialog/helpbrowser.h"
+#include "dialog/weftmap.h"
+#include "engine/connectivityobject.h"
+#include "plugin/hostapi.h"
+#include "plugin/weftmap_plugin.h"
+#include "results/connectivityobjectui.h"
+#include "tessela/tessela.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// A run on a 4 x 2 x 1 box of 1 mm voxels; each subject's phase gives other values.
+float voxelValue(int phase, int k, int t)
+{
+    return float(std::sin(0.37 * (k + 1) * (t + 1) + k + phase) + 0.05 * k * t);
+}
+
+} // namespace
+
+class TestGroupTab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openShowsEverySelectedResult();
+    void release_data();
+    void release();
+    void releaseThenCompareAndComputeAgain();
+    void releaseAll();
+    void helpShowsTheGuide();
+    void everyLinkOfTheGuideIsShipped();
+
+private:
+    void addComputedSubjects(int count);
+    QListWidget *list() const { return widget<QListWidget>("list_ConnObjs"); }
+    QList<ConnectivityObject *> resultObjects() const
+    {
+        return dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    ConnectivityObject *resultNamed(const QString &name) const
+    {
+        for (ConnectivityObject *r : resultObjects())
+            if (r->name() == name)
+                return r;
+        return nullptr;
+    }
+    QStringList listedNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < list()->count(); ++i)
+            names << list()->item(i)->text();
+        return names;
+    }
+    void select(const QStringList &names) const
+    {
+        list()->clearSelection();
+        for (int i = 0; i < list()->count(); ++i)
+            list()->item(i)->setSelected(names.contains(list()->item(i)->text()));
+    }
+    void click(const char *button) const { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
+
+    template <typename T>
+    T *widget(const char *name) const
+    {
+        T *w = dialog->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qWarning("no widget %s", name);
+        return w;
+    }
+
+    Weftmap_Plugin plugin;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedPrompts> script;
+    QPointer<Weftmap> dialog;
+};
+
+void TestGroupTab::initTestCase()
+{
+    corvana::Host::instance().reset();
+    QVERIFY(hostapi::bindHostFunctions());
+}
+
+void TestGroupTab::init()
+{
+    corvana::Host &host = corvana::Host::instance();
+    host.reset();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(host.openDocument(fixtures::writeVmr(*dir)));
+    script = std::make_unique<ScriptedPrompts>();
+    dialog = new Weftmap;
+    dialog->setPlugin(&plugin);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+}
+
+void TestGroupTab::cleanup()
+{
+    delete dialog;
+    script.reset();
+}
+
+// Subjects 1 to count, each with three regions and its own run, all computed
+// with their windows closed.
+void TestGroupTab::addComputedSubjects(int count)
+{
+    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+    auto *table = widget<QTableView>("tbl_Subjects");
+    QAbstractItemModel *model = table->model();
+    QVector<fixtures::Region> regions;
+    const QVector<QVector<int>> voxels{{0, 1}, {2, 3, 4}, {5, 6, 7}};
+    for (int r = 0; r < voxels.size(); ++r) {
+        fixtures::Region region{QStringLiteral("R%1").arg(r), {}};
+        for (const int k : voxels.at(r))
+            region.voxels.push_back({100 + k % 4, 50 + k / 4, 20});
+        regions.append(region);
+    }
+    const QString voi = fixtures::writeVoi(*dir, QStringLiteral("regions.voi"), regions);
+
+    for (int s = 0; s < count; ++s) {
+        corvana::VtcData vtc;
+        vtc.dataType = corvana::VtcDataType::Float32;
+        vtc.volumes = 20;
+        vtc.resolution = 1;
+        vtc.xFirst = 100;
+        vtc.xEnd = 104;
+        vtc.yFirst = 50;
+        vtc.yEnd = 52;
+        vtc.zFirst = 20;
+        vtc.zEnd = 21;
+        vtc.values.resize(size_t(vtc.valueCount()));
+        for (int k = 0; k < 8; ++k)
+            for (int t = 0; t < 20; ++t)
+                vtc.values[size_t(t + 20 * k)] = voxelValue(s, k, t);
+        const QString run = fixtures::writeVtc(*dir, QStringLiteral("run%1.vtc").arg(s), vtc);
+
+        QTest::mouseClick(widget<QPushButton>("btn_AddSubject"), Qt::LeftButton);
+        const int row = model->rowCount() - 1;
+        qobject_cast<QComboBox *>(table->indexWidget(model->index(row, 1)))->setCurrentIndex(1);
+        script->selectFile(run);
+        qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 2)))->click();
+        script->selectFile(voi);
+        qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 3)))->click();
+
+        auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
+        profiles->setCurrentIndex(profiles->findText(QStringLiteral("Subject %1").arg(s + 1)));
+        click("btn_Compute");
+    }
+    QCOMPARE(resultObjects().size(), count);
+}
+
+void TestGroupTab::openShowsEverySelectedResult()
+{
+    addComputedSubjects(3);
+    const int prompts = script->seen().size();
+    select({QStringLiteral("Subject 1"), QStringLiteral("Subject 3")});
+    click("btn_OpenSubject");
+    QVERIFY(resultNamed(QStringLiteral("Subject 1"))->ui());
+    QTRY_VERIFY(resultNamed(QStringLiteral("Subject 1"))->ui()->isVisible());
+    QTRY_VERIFY(resultNamed(QStringLiteral("Subject 3"))->ui()->isVisible());
+    QVERIFY(!resultNamed(QStringLiteral("Subject 2"))->ui());
+    QCOMPARE(resultNamed(QStringLiteral("Subject 3"))->ui()->connectivityObject(),
+             resultNamed(QStringLiteral("Subject 3")));
+
+    // Open again: the same windows, no second ones.
+    ConnectivityObjectUI *first = resultNamed(QStringLiteral("Subject 1"))->ui();
+    click("btn_OpenSubject");
+    QCOMPARE(resultNamed(QStringLiteral("Subject 1"))->ui(), first);
+    QCOMPARE(script->seen().size(), prompts); // opening asks nothing
+}
+
+void TestGroupTab::release_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("confirmed") << int(QMessageBox::Yes);
+    QTest::newRow("declined") << int(QMessageBox::No);
+}
+
+void TestGroupTab::release()
+{
+    QFETCH(int, answer);
+    const bool confirmed = answer == QMessageBox::Yes;
+    addComputedSubjects(3);
+    select({QStringLiteral("Subject 2")});
+    click("btn_OpenSubject");
+    QPointer<ConnectivityObjectUI> window = resultNamed(QStringLiteral("Subject 2"))->ui();
+    QPointer<ConnectivityObject> released = resultNamed(QStringLiteral("Subject 2"));
+    QVERIFY(window);
+
+    const int before = script->seen().size();
+    script->press(QMessageBox::StandardButton(answer));
+    click("btn_ReleaseSubject");
+    QCOMPARE(script->seen().size(), before + 1);
+    QCOMPARE(script->seen().last().title, QStringLiteral("Release"));
+    QVERIFY(script->seen().last().text.contains(QStringLiteral("Subject 2")));
+
+    QCOMPARE(window.isNull(), confirmed);
+    QCOMPARE(released.isNull(), confirmed);
+    QCOMPARE(listedNames(), confirmed ? (QStringList{"Subject 1", "Subject 3"})
+                                      : (QStringList{"Subject 1", "Subject 2", "Subject 3"}));
+    QCOMPARE(resultObjects().size(), confirmed ? 2 : 3);
+    // Every item still names the result it opens.
+    for (int i = 0; i < list()->count(); ++i) {
+        const int index = list()->item(i)->data(Qt::UserRole).toInt();
+        QVERIFY(index >= 0 && index < resultObjects().size());
+        list()->clearSelection();
+        list()->item(i)->setSelected(true);
+        click("btn_OpenSubject");
+        QCOMPARE(resultNamed(list()->item(i)->text())->ui()->connectivityObject()->name(), list()->item(i)->text());
+    }
+}
+
+void TestGroupTab::releaseThenCompareAndComputeAgain()
+{
+    addComputedSubjects(3);
+    const Eigen::MatrixXf first = resultNamed(QStringLiteral("Subject 1"))->matrices().first();
+    const Eigen::MatrixXf third = resultNamed(QStringLiteral("Subject 3"))->matrices().first();
+    select({QStringLiteral("Subject 1")});
+    script->press(QMessageBox::Yes);
+    click("btn_ReleaseSubject");
+    QCOMPARE(listedNames(), (QStringList{"Subject 2", "Subject 3"}));
+    QVERIFY(!widget<QPushButton>("btn_ReleaseSubject")->isEnabled());
+
+    // The comparison takes the results the items name, not the old positions.
+    select({QStringLiteral("Subject 2"), QStringLiteral("Subject 3")});
+    QVERIFY(widget<QPushButton>("btn_ComputeGraphDistance")->isEnabled());
+    click("btn_ComputeGraphDistance");
+    const Eigen::MatrixXf second = resultNamed(QStringLiteral("Subject 2"))->matrices().first();
+    const float expected = tessela::distances::spectral_euclidean(second, third, 3);
+    const QStringList lines = widget<QPlainTextEdit>("plain_GraphResults")->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.at(2).split(QLatin1Char('\t')).at(1), QString::number(double(expected), 'g', 6));
+
+    // The released subject computes again and joins the list anew.
+    auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
+    profiles->setCurrentIndex(profiles->findText(QStringLiteral("Subject 1")));
+    QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
+    click("btn_Compute");
+    QCOMPARE(listedNames(), (QStringList{"Subject 2", "Subject 3", "Subject 1"}));
+    QVERIFY((resultNamed(QStringLiteral("Subject 1"))->matrices().first() - first).cwiseAbs().maxCoeff() < 1e-6f);
+    select({QStringLiteral("Subject 1"), QStringLiteral("Subject 3")});
+    click("btn_ComputeGraphDistance");
+    const QStringList after = widget<QPlainTextEdit>("plain_GraphResults")->toPlainText().split(QLatin1Char('\n'));
+    const QStringList row = after.at(after.size() - 3).split(QLatin1Char('\t'));
+    const float again = tessela::distances::spectral_euclidean(third, first, 3);
+    QCOMPARE(row.at(1), QString::number(double(again), 'g', 6));
+}
+
+void TestGroupTab::releaseAll()
+{
+    addComputedSubjects(2);
+    select({QStringLiteral("Subject 1"), QStringLiteral("Subject 2")});
+    click("btn_OpenSubject");
+    QPointer<ConnectivityObjectUI> window = resultNamed(QStringLiteral("Subject 2"))->ui();
+    script->press(QMessageBox::No);
+    click("btn_ReleaseAllSubjects");
+    QCOMPARE(resultObjects().size(), 2);
+    QVERIFY(window);
+
+    script->press(QMessageBox::Yes);
+    click("btn_ReleaseAllSubjects");
+    QCOMPARE(script->seen().last().title, QStringLiteral("Release All"));
+    QVERIFY(resultObjects().isEmpty());
+    QCOMPARE(list()->count(), 0);
+    QVERIFY(window.isNull());
+    for (const char *button : {"btn_OpenSubject", "btn_ReleaseSubject", "btn_ReleaseAllSubjects",
+                               "btn_ComputeGraphDistance"})
+        QVERIFY2(!widget<QPushButton>(button)->isEnabled(), button);
+}
+
+void TestGroupTab::helpShowsTheGuide()
+{
+    click("btn_Help");
+    auto *help = dialog->findChild<HelpBrowser *>();
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    auto *text = help->findChild<QTextBrowser *>(QStringLiteral("text_Help"));
+    const QString shown = text->toPlainText();
+    QVERIFY(shown.contains(QStringLiteral("What it does")));
+    QVERIFY(shown.contains(QStringLiteral("Graph definitions")));
+    QVERIFY(!shown.contains(QStringLiteral("For developers")));
+    QVERIFY(!shown.contains(QStringLiteral("bash scripts/test.sh")));
+    // The screenshots come along.
+    const QVariant picture = text->document()->resource(
+        QTextDocument::ImageResource, QUrl(QStringLiteral("docs/screenshots/2-data-tab.png")));
+    QVERIFY(picture.isValid());
+
+    // A page of the list, then back.
+    auto *pages = help->findChild<QListWidget *>(QStringLiteral("list_HelpPages"));
+    QVERIFY(pages->count() > 1);
+    QListWidgetItem *batch = pages->findItems(QStringLiteral("weftmap-batch"), Qt::MatchExactly).value(0);
+    QVERIFY(batch);
+    QTest::mouseClick(pages->viewport(), Qt::LeftButton, Qt::NoModifier, pages->visualItemRect(batch).center());
+    QVERIFY(text->toPlainText().contains(QStringLiteral("computes a whole study from the command line")));
+    QTest::mouseClick(help->findChild<QPushButton *>(QStringLiteral("btn_HelpBack")), Qt::LeftButton);
+    QVERIFY(text->toPlainText().contains(QStringLiteral("What it does")));
+
+    // A second press shows the same window.
+    help->close();
+    click("btn_Help");
+    QCOMPARE(dialog->findChildren<HelpBrowser *>().size(), 1);
+    QTRY_VERIFY(help->isVisible());
+}
+
+// What the guide links to (pages and pictures) ships with the plug-in.
+void TestGroupTab::everyLinkOfTheGuideIsShipped()
+{
+    const QRegularExpression link(QStringLiteral("\\]\\(([^)\\s#]+)[^)]*\\)"));
+    int links = 0;
+    for (const QUrl &page : HelpBrowser::pages()) {
+        QFile file(QLatin1Char(':') + page.path());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(page.toString()));
+        const QString markdown = QString::fromUtf8(file.readAll());
+        const QString text = page == HelpBrowser::homePage() ? HelpBrowser::userPart(markdown) : markdown;
+        for (auto it = link.globalMatch(text); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            if (target.startsWith(QLatin1String("http")))
+                continue;
+            const QUrl resolved = page.resolved(QUrl(target));
+            QVERIFY2(QFile::exists(QLatin1Char(':') + resolved.path()),
+                     qPrintable(page.path() + QStringLiteral(" links to ") + target));
+            ++links;
+        }
+    }
+    QVERIFY(links > 0);
+}
+
+QTEST_MAIN(TestGroupTab)
+#include "tst_weftmap_grouptab.moc"

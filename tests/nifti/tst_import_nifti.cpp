@@ -1,0 +1,172 @@
+#include "nifti/niftifixtures.h"
+
+#include "core/bids/events.h"
+#include "core/nifti/regiontimecourses.h"
+#include "corvana/formats.h"
+#include "corvana/host.h"
+#include "data/subject.h"
+#include "niftiimport.h"
+#include "plugin/hostapi.h"
+#include "plugin/weftmap_plugin.h"
+
+#include <QtTest>
+
+#include <limits>
+
+using namespace core::nifti;
+using namespace fixtures;
+
+class TestImportNifti : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void hostPathEqualsNiftiPath_data();
+    void hostPathEqualsNiftiPath();
+    void gridsTheHostCannotHold_data();
+    void gridsTheHostCannotHold();
+
+private:
+    Weftmap_Plugin plugin;
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestImportNifti::initTestCase()
+{
+    corvana::Host::instance().reset();
+    QVERIFY(hostapi::bindHostFunctions());
+}
+
+void TestImportNifti::init()
+{
+    corvana::Host::instance().reset();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void TestImportNifti::hostPathEqualsNiftiPath_data()
+{
+    QTest::addColumn<int>("datatype");
+    QTest::addColumn<double>("slope");
+    QTest::addColumn<bool>("nanVoxel");
+
+    QTest::newRow("float32 with a NaN voxel") << int(DT_FLOAT32) << 0.0 << true;
+    QTest::newRow("int16 scaled") << int(DT_INT16) << 0.37 << false;
+}
+
+void TestImportNifti::hostPathEqualsNiftiPath()
+{
+    QFETCH(int, datatype);
+    QFETCH(double, slope);
+    QFETCH(bool, nanVoxel);
+
+    const qint64 volumes = 12;
+    NiftiImageSpec spec = runSpec(volumes, datatype);
+    spec.slope = slope;
+    spec.intercept = slope != 0 ? 1000 : 0;
+    std::vector<double> stored = runValues(volumes);
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] += datatype == DT_FLOAT32 ? 1000 + 0.001 * double(i) : 0;
+    if (nanVoxel)
+        for (qint64 t = 0; t < volumes; ++t)
+            stored[size_t(t * Nx * Ny * Nz + 1)] = std::numeric_limits<double>::quiet_NaN();
+    const QString bold = write(*dir, QStringLiteral("sub-01_task-demo_bold.nii.gz"), spec, stored);
+    const QString atlas = write(*dir, QStringLiteral("atlas.nii.gz"), atlasSpec(), atlasValues());
+    // Label 4 has no voxels: an empty region on both roads.
+    const QString labels = writeText(*dir, QStringLiteral("labels.tsv"), "index\tname\n1\tLeft\n2\tRight front\n4\tNone\n3\tRight back\n");
+    const QString events = writeText(*dir, QStringLiteral("events.tsv"),
+                                     "onset\tduration\ttrial_type\n0\t8\trest\n8\t8\ttask\n16\t0\tcue\n16\t8\trest\n");
+    const QString out = dir->filePath(QStringLiteral("host"));
+
+    const core::Result<NiftiImportResult> imported = importNifti({bold, atlas, labels, events, out});
+    QVERIFY2(imported.ok(), qPrintable(imported.error().toString()));
+    QCOMPARE(imported.value().written.size(), 4);
+
+    const core::Result<RegionTimeCourses> nifti = readRegionTimeCourses(bold, atlas, labels);
+    QVERIFY(nifti.ok());
+
+    corvana::Host &host = corvana::Host::instance();
+    QVERIFY(host.openDocument(out + QStringLiteral("/anat.vmr")));
+    Subject subject(&plugin);
+    subject.setName(QStringLiteral("sub-01"));
+    subject.setVtcPath(out + QStringLiteral("/func.vtc"));
+    subject.setVoiPath(out + QStringLiteral("/regions.voi"));
+    subject.setVmrDocument(host.documentId(0));
+    QVERIFY(subject.loadData());
+    QCOMPARE(subject.numberOfVois(true), 4);
+    QCOMPARE(subject.voiNames(), QStringList({"Left", "Right front", "None (empty)", "Right back"}));
+    QCOMPARE(subject.emptyVois(), QVector<int>({2}));
+    QCOMPARE(nifti.value().emptyRegions, QVector<int>({2}));
+
+    const Eigen::MatrixXf host_ = subject.seedTimeSeries({});
+    const Eigen::MatrixXd &direct = nifti.value().values;
+    QCOMPARE(host_.rows(), direct.cols());
+    QCOMPARE(host_.cols(), direct.rows());
+    for (int r = 0; r < host_.rows(); ++r)
+        for (int t = 0; t < host_.cols(); ++t) {
+            const double expected = direct(t, r);
+            QVERIFY2(std::fabs(host_(r, t) - expected) <= 1e-6 * std::max(1.0, std::fabs(expected)),
+                     qPrintable(QStringLiteral("region %1 volume %2: host %3, NIfTI %4").arg(r).arg(t).arg(host_(r, t)).arg(expected)));
+        }
+
+    // The protocol the VTC links is the events file's.
+    corvana::ProtocolData protocol;
+    QString error;
+    QVERIFY2(corvana::readPrt(readAll(out + QStringLiteral("/task.prt")), QStringLiteral("task.prt"), protocol, &error), qPrintable(error));
+    const core::Result<core::bids::EventProtocol> read = core::bids::readEvents(events, 2.0, int(volumes));
+    QVERIFY(read.ok());
+    QCOMPARE(protocol.conditions.size(), 3);
+    for (int c = 0; c < 3; ++c) {
+        QCOMPARE(protocol.conditions.at(c).name, read.value().conditions.at(c).name);
+        for (int i = 0; i < read.value().conditions.at(c).intervals.size(); ++i) {
+            QCOMPARE(protocol.conditions.at(c).starts.at(size_t(i)), read.value().conditions.at(c).intervals.at(i).first);
+            QCOMPARE(protocol.conditions.at(c).ends.at(size_t(i)), read.value().conditions.at(c).intervals.at(i).last);
+        }
+    }
+    QCOMPARE(protocol.conditions.at(0).starts, std::vector<int>({1, 9}));
+    QCOMPARE(protocol.conditions.at(2).ends, std::vector<int>({9}));
+    QStringList warnings;
+    for (const core::Error &warning : imported.value().warnings)
+        warnings.append(warning.reason);
+    QVERIFY(warnings.join('\n').contains("names label(s) 4 that the atlas"));
+    QCOMPARE(warnings.join('\n').contains("1 region voxels hold NaN values and are left out of the VOI"), nanVoxel);
+}
+
+void TestImportNifti::gridsTheHostCannotHold_data()
+{
+    QTest::addColumn<double>("voxel");
+    QTest::addColumn<double>("voxelZ");
+    QTest::addColumn<qint64>("nx");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("2.4 mm") << 2.4 << 2.4 << Nx << "has voxels that are not one whole number of millimetres";
+    QTest::newRow("not isotropic") << 2.0 << 3.0 << Nx << "has voxels that are not one whole number of millimetres";
+    QTest::newRow("wider than 256 mm") << 2.0 << 2.0 << qint64(129) << "spans 258 mm along axis 1";
+    QTest::newRow("voxels of 9 mm") << 9.0 << 9.0 << Nx << "has 9 mm voxels";
+}
+
+void TestImportNifti::gridsTheHostCannotHold()
+{
+    QFETCH(double, voxel);
+    QFETCH(double, voxelZ);
+    QFETCH(qint64, nx);
+    QFETCH(QString, why);
+
+    NiftiImageSpec spec = runSpec(2);
+    spec.size[0] = nx;
+    spec.voxelSize = {voxel, voxel, voxelZ};
+    spec.hasAffine = false;
+    const QString bold = write(*dir, QStringLiteral("bold.nii"), spec, std::vector<double>(size_t(nx * Ny * Nz * 2), 1.0));
+    const core::Result<NiftiImportResult> imported =
+        importNifti({bold, bold, labels123(*dir), QString(), dir->filePath(QStringLiteral("out"))});
+    QVERIFY(!imported.ok());
+    QCOMPARE(imported.error().file, bold);
+    QVERIFY2(imported.error().reason.contains(why), qPrintable(imported.error().reason));
+    QVERIFY(imported.error().reason.contains("Read the run with weftmap-batch instead"));
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("out"))));
+}
+
+QTEST_MAIN(TestImportNifti)
+#include "tst_import_nifti.moc"
