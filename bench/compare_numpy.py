@@ -22,9 +22,12 @@ import sys
 
 # OpenBLAS must see the machine as it is for the numpy side; these are unset
 # for this process only.
+# Both sides are compared on one thread: OpenBLAS (numpy's and the library's
+# LAPACK) is held to one.
 _BLAS_OVERRIDES = ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
-if any(v in os.environ for v in _BLAS_OVERRIDES):
+if any(v in os.environ for v in _BLAS_OVERRIDES) or os.environ.get("OPENBLAS_NUM_THREADS") != "1":
     env = {k: v for k, v in os.environ.items() if k not in _BLAS_OVERRIDES}
+    env["OPENBLAS_NUM_THREADS"] = "1"
     os.execve(sys.executable, [sys.executable] + sys.argv, env)
 
 import argparse
@@ -170,6 +173,117 @@ def ref_spectral(A, B, m):
     return float(np.linalg.norm(spectrum(A) - spectrum(B)))
 
 
+def one_hot(module):
+    return np.eye(int(module.max()) + 1)[module]
+
+
+def ref_modularity(W, module, resolution=1.0):
+    A = edges(W).astype(np.float64)
+    s = A.sum(axis=0)
+    two_m = s.sum()
+    if not two_m > 0:
+        return 0.0
+    same = module[:, None] == module[None, :]
+    return float(((A - resolution * np.outer(s, s) / two_m) * same).sum() / two_m)
+
+
+def ref_participation(W, module):
+    A = edges(W).astype(np.float64)
+    K = A @ one_hot(module)
+    s = K.sum(axis=1)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        P = 1.0 - ((K / s[:, None]) ** 2).sum(axis=1)
+    return np.where(s > 0, P, 0.0)
+
+
+def ref_within_z(W, module):
+    A = edges(W).astype(np.float64)
+    own = (A @ one_hot(module))[np.arange(len(A)), module]
+    z = np.zeros(len(A))
+    for m in np.unique(module):
+        members = module == m
+        sd = own[members].std()
+        if sd > 1e-12 * max(1.0, abs(own[members].mean())):
+            z[members] = (own[members] - own[members].mean()) / sd
+    return z
+
+
+def ref_rich_club(W, weighted):
+    A = edges(W).astype(np.float64)
+    k = (A > 0).sum(axis=0)
+    upper = A[np.triu_indices(len(A), 1)]
+    strongest = np.concatenate([[0.0], np.cumsum(np.sort(upper[upper > 0])[::-1])])
+    phi = []
+    for level in range(int(k.max()) if len(k) else 0):
+        rich = k > level
+        N = int(rich.sum())
+        if N < 2:
+            break
+        sub = A[np.ix_(rich, rich)]
+        E = int((sub > 0).sum()) // 2
+        if weighted:
+            phi.append(sub.sum() / 2 / strongest[E] if E > 0 else 0.0)
+        else:
+            phi.append(2.0 * E / (N * (N - 1)))
+    return np.array(phi)
+
+
+def ref_path_length(W):
+    D = csgraph.shortest_path(lengths(edges(W)), directed=False)
+    np.fill_diagonal(D, np.inf)
+    finite = np.isfinite(D)
+    return float(D[finite].mean()) if finite.any() else 0.0
+
+
+def ref_threshold(W, density):
+    n = len(W)
+    iu = np.triu_indices(n, 1)
+    upper = W[iu]
+    keep = int(round(density * n * (n - 1) / 2))
+    order = np.lexsort((iu[1], iu[0], -upper))  # strongest first, ties in (i, j) order
+    order = order[upper[order] > 0][:keep]
+    T = np.zeros_like(W)
+    T[iu[0][order], iu[1][order]] = upper[order]
+    return T + T.T
+
+
+def ref_randomised(W, swaps_per_edge=10, seed=1):
+    """The same Maslov-Sneppen swaps, weights carried, as a plain loop."""
+    A = edges(W)
+    i, j = np.nonzero(np.triu(A, 1))
+    first, second, weight = list(i), list(j), list(A[i, j])
+    connected = A > 0
+    rng = np.random.default_rng(seed)
+    count = len(first)
+    if count >= 2:
+        picks = rng.integers(0, count, size=(swaps_per_edge * count, 2))
+        flips = rng.random(swaps_per_edge * count) < 0.5
+        for (e1, e2), flip in zip(picks.tolist(), flips.tolist()):
+            if e1 == e2:
+                continue
+            a, b, c, d = first[e1], second[e1], first[e2], second[e2]
+            if flip:
+                c, d = d, c
+            if a == c or a == d or b == c or b == d or connected[a, d] or connected[c, b]:
+                continue
+            connected[a, b] = connected[b, a] = connected[c, d] = connected[d, c] = False
+            connected[a, d] = connected[d, a] = connected[c, b] = connected[b, c] = True
+            first[e1], second[e1], first[e2], second[e2] = a, d, c, b
+    R = np.zeros_like(A)
+    R[first, second] = weight
+    return R + R.T
+
+
+def ref_fdr(p):
+    p = np.asarray(p, dtype=float)
+    order = np.argsort(p)
+    m = len(p)
+    q = np.minimum.accumulate((p[order] * m / np.arange(1, m + 1))[::-1])[::-1]
+    out = np.empty(m)
+    out[order] = np.minimum(q, 1.0)
+    return out
+
+
 def ref_all_features(W):
     return (ref_global_efficiency(W), ref_degree(W), ref_strength(W), ref_clustering(W),
             ref_local_efficiency(W), ref_nodal_efficiency(W), ref_eigenvector(W))
@@ -261,6 +375,62 @@ def check_values(build, folder):
         print(f"  {'spectral_euclidean (rel.)':26s} {percent:4d}% {d:15.2e} {'-':>12s}")
         worst = max(worst, d)
     print(f"  worst: {worst:.2e}\n")
+    check_organisation(build, folder)
+
+
+def check_organisation(build, folder):
+    print("Modules, rich club, null models at n = 50 (largest absolute difference)")
+    print(f"  {'measure':30s} {'graph':>5s} {'vs numpy/scipy':>15s} {'vs networkx':>12s}")
+    for percent in DENSITIES:
+        path = os.path.join(folder, f"graph_{percent}_50_s1.csv")
+        W = np.loadtxt(path, delimiter=",", dtype=np.float32)
+        G = nx_graph(W)
+        module = run_tool(build, ["module", path]).reshape(-1).astype(int) - 1
+        q_lib = run_tool(build, ["modularity", path])[0, 0]
+        parts = [set(np.flatnonzero(module == m).tolist()) for m in np.unique(module)]
+        q_nx = nx.community.modularity(G, parts, weight="weight")
+        nx_louvain = nx.community.louvain_communities(G, weight="weight", resolution=1, seed=0)
+        q_nx_louvain = nx.community.modularity(G, nx_louvain, weight="weight")
+        rows = [
+            ("modularity of its partition", abs(q_lib - ref_modularity(W, module)), abs(q_lib - q_nx)),
+            ("participation_coefficient",
+             np.max(np.abs(run_tool(build, ["participation_coefficient", path]).reshape(-1)
+                           - ref_participation(W, module))), None),
+            ("within_module_degree_z",
+             np.max(np.abs(run_tool(build, ["within_module_degree_z", path]).reshape(-1)
+                           - ref_within_z(W, module))), None),
+            ("rich_club",
+             np.max(np.abs(run_tool(build, ["rich_club", path]).reshape(-1) - ref_rich_club(W, False))),
+             np.max(np.abs(run_tool(build, ["rich_club", path]).reshape(-1)
+                           - np.array(list(nx.rich_club_coefficient(G, normalized=False).values()))))),
+            ("rich_club_weighted",
+             np.max(np.abs(run_tool(build, ["rich_club_weighted", path]).reshape(-1) - ref_rich_club(W, True))),
+             None),
+            ("characteristic_path_length",
+             abs(run_tool(build, ["characteristic_path_length", path])[0, 0] - ref_path_length(W)),
+             abs(run_tool(build, ["characteristic_path_length", path])[0, 0]
+                 - nx.average_shortest_path_length(G, weight="length")) if nx.is_connected(G) else None),
+        ]
+        for name, d_ref, d_nx in rows:
+            nx_text = f"{d_nx:12.2e}" if d_nx is not None else f"{'-':>12s}"
+            print(f"  {name:30s} {percent:4d}% {d_ref:15.2e} {nx_text}")
+        print(f"  {'Q: library Louvain / networkx Louvain':38s} {q_lib:.4f} / {q_nx_louvain:.4f}")
+        R = run_tool(build, ["randomised", path])
+        same_degrees = np.array_equal((R > 0).sum(axis=0), (edges(W) > 0).sum(axis=0))
+        same_weights = np.allclose(np.sort(R[np.triu_indices(50, 1)]), np.sort(edges(W)[np.triu_indices(50, 1)]))
+        print(f"  {'randomised: degrees, weights kept':38s} {same_degrees} {same_weights}")
+    # Small-world indices of an unweighted connected graph against networkx's
+    # own null models (both random, so only close).
+    G = nx.connected_watts_strogatz_graph(40, 6, 0.1, seed=7)
+    W = nx.to_numpy_array(G, dtype=np.float32)
+    path = os.path.join(folder, "small_world_40.csv")
+    write_csv(path, W)
+    lib = run_tool(build, ["small_world", path]).reshape(-1)
+    sigma = nx.sigma(G, niter=10, nrand=10, seed=1)
+    omega = nx.omega(G, niter=5, nrand=5, seed=1)
+    print(f"  {'small world (Watts-Strogatz 40, 6, 0.1)':38s} sigma {lib[7]:.3f} (networkx {sigma:.3f}), "
+          f"omega {lib[8]:.3f} (networkx {omega:.3f})")
+    print()
 
 
 def time_call(fn, min_time):
@@ -287,8 +457,8 @@ def run_benchmark(build, program, folder, min_time):
     times = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") == "median":
-            assert b["time_unit"] == "us"
-            times[b["run_name"]] = b["real_time"]
+            scale = {"us": 1.0, "ms": 1000.0}[b["time_unit"]]
+            times[b["run_name"].replace("/iterations:1", "")] = b["real_time"] * scale
     return times
 
 
@@ -361,6 +531,39 @@ def main():
                     else:
                         t_ref = time_call(lambda: ref(W), args.min_time)
                     print(f"  {name:24s} {percent:4d}% {n:4d} {t_lib:11.1f} {t_ref:13.1f} {t_ref / t_lib:7.1f}")
+        print()
+        print("Modules, rich club, null models, thresholds: library against networkx 2.8 or the numpy reference")
+        print(f"  {'function':26s} {'ref':>8s} {'graph':>5s} {'n':>4s} {'library us':>11s} {'reference us':>13s} "
+              f"{'ratio':>7s}")
+        for name, kind in (("modularity", "networkx"), ("rich_club", "networkx"), ("rich_club_weighted", "numpy"),
+                           ("participation_coefficient", "numpy"), ("within_module_degree_z", "numpy"),
+                           ("characteristic_path_length", "scipy"), ("randomised", "python"),
+                           ("proportional_threshold", "numpy")):
+            for percent in DENSITIES:
+                for n in GRAPH_SIZES:
+                    W = graphs[percent, n, 1]
+                    path = os.path.join(folder, f"graph_{percent}_{n}_s1.csv")
+                    G = nx_graph(W)
+                    module = run_tool(build, ["module", path]).reshape(-1).astype(int) - 1
+                    ref = {
+                        "modularity": lambda: nx.community.modularity(
+                            G, nx.community.louvain_communities(G, weight="weight", seed=0), weight="weight"),
+                        "rich_club": lambda: nx.rich_club_coefficient(G, normalized=False),
+                        "rich_club_weighted": lambda: ref_rich_club(W, True),
+                        "participation_coefficient": lambda: ref_participation(W, module),
+                        "within_module_degree_z": lambda: ref_within_z(W, module),
+                        "characteristic_path_length": lambda: ref_path_length(W),
+                        "randomised": lambda: ref_randomised(W),
+                        "proportional_threshold": lambda: ref_threshold(W, 0.2),
+                    }[name]
+                    t_lib = lib[f"{name}/{percent}/{n}"]
+                    t_ref = time_call(ref, args.min_time)
+                    print(f"  {name:26s} {kind:>8s} {percent:4d}% {n:4d} {t_lib:11.1f} {t_ref:13.1f} "
+                          f"{t_ref / t_lib:7.1f}")
+        print()
+        print("Null models and group statistics on every core (library only)")
+        for key in sorted(k for k in lib if k.startswith(("small_world_100", "nbs_1000"))):
+            print(f"  {key:40s} {lib[key] / 1000:9.1f} ms")
         print()
         print("to_csv (library only)")
         for n in GRAPH_SIZES:

@@ -22,24 +22,22 @@ function(weftmap_setup_warnings_and_sanitizers)
   add_compile_definitions(QT_NO_FOREACH QT_NO_CAST_FROM_BYTEARRAY QT_NO_MESSAGELOGCONTEXT)
 endfunction()
 
-# The plug-in's subsystem libraries, in link order (later ones are used by earlier ones).
+# The plug-in's subsystem libraries, all of which go into the plug-in module.
 set_property(GLOBAL PROPERTY WEFTMAP_PLUGIN_PARTS "")
 
-# weftmap_add_part(NAME FOLDER DEPS...): a static library of one plug-in subsystem,
-# built from every source in FOLDER. Symbols stay hidden unless marked for export.
+# weftmap_add_part(NAME LINKS...): a static library of one plug-in subsystem,
+# built from every source in the current folder, linking what it uses (the
+# parts below it, Qt modules, the core). Symbols stay hidden unless marked for
+# export.
 function(weftmap_add_part name)
-  cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(P "" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE WEFTMAP_BUILDING_PLUGIN)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_libraries(${name} PUBLIC
-      Qt5::Widgets Qt5::Charts Qt5::Concurrent Qt5::Network Eigen3::Eigen Threads::Threads ${P_DEPS})
-  if(TARGET tessela)
-    target_link_libraries(${name} PUBLIC tessela)
-  endif()
+  target_link_libraries(${name} PUBLIC ${P_LINKS})
   set_property(GLOBAL APPEND PROPERTY WEFTMAP_PLUGIN_PARTS ${name})
 endfunction()
 
@@ -70,32 +68,12 @@ function(weftmap_add_plugin_module)
   add_dependencies(weftmap_plugin ${parts})
 endfunction()
 
-# In a list of libraries, `weftmap_parts` stands for every plug-in subsystem
-# library, grouped so that the linker resolves references between them.
-function(weftmap_expand_parts out)
-  get_property(parts GLOBAL PROPERTY WEFTMAP_PLUGIN_PARTS)
-  set(result "")
-  foreach(lib ${ARGN})
-    if(lib STREQUAL "weftmap_parts")
-      if(MSVC)
-        list(APPEND result ${parts})
-      else()
-        list(APPEND result -Wl,--start-group ${parts} -Wl,--end-group)
-      endif()
-    else()
-      list(APPEND result ${lib})
-    endif()
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
 # weftmap_add_test(NAME SOURCES... LIBS...): a Qt Test executable registered with
 # CTest, run headless with Qt's own dialogs and a private home folder.
 function(weftmap_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  weftmap_expand_parts(libs ${T_LIBS})
-  target_link_libraries(${name} PRIVATE Qt5::Test ${libs})
+  target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
       WEFTMAP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -114,7 +92,6 @@ function(weftmap_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
-  weftmap_expand_parts(libs ${B_LIBS})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark ${libs})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()

@@ -168,12 +168,7 @@ int Subject::numberOfVois(bool all)
 
 QStringList Subject::voiLabels(bool all) const
 {
-    if (all || m_voiSelection.seeds.isEmpty())
-        return m_voiNames;
-    QStringList labels;
-    for (int seed : m_voiSelection.seeds)
-        labels.append(seed >= 0 && seed < m_voiNames.size() ? m_voiNames.at(seed) : QString());
-    return labels;
+    return core::seedLabels(m_voiNames, all ? QVector<int>() : m_voiSelection.seeds);
 }
 
 QString Subject::infoText() const
@@ -297,25 +292,21 @@ bool Subject::loadData()
 
 Eigen::MatrixXf Subject::seedTimeSeries(const QVector<int> &seeds) const
 {
-    QVector<int> rows = seeds;
-    if (rows.isEmpty()) {
-        for (int k = 0; k < m_timeSeries.size(); ++k)
-            rows.append(k);
-    }
-    const Eigen::Index volumes = m_timeSeries.isEmpty() ? 0 : m_timeSeries.first().cols();
-    Eigen::MatrixXf series = Eigen::MatrixXf::Zero(rows.size(), volumes);
-    for (int r = 0; r < rows.size(); ++r) {
-        const int region = rows.at(r);
-        if (region < 0 || region >= m_timeSeries.size())
-            continue; // left as zeros; callers check seeds before computing
-        const Eigen::MatrixXf &voxels = m_timeSeries.at(region);
-        if (voxels.rows() == 0)
-            continue;
-        const Eigen::Index columns = std::min(volumes, voxels.cols());
-        series.row(r).head(columns) =
-            voxels.leftCols(columns).colwise().sum() / static_cast<float>(voxels.rows());
-    }
-    return series;
+    return core::seedTimeSeries(m_timeSeries, seeds);
+}
+
+core::SubjectData Subject::analysisData() const
+{
+    core::SubjectData data;
+    data.name = m_name;
+    data.regionNames = m_voiNames;
+    data.timeCourses = m_timeSeries;
+    data.emptyRegions = m_emptyVois;
+    data.protocol = m_protocol;
+    data.timeCoursesFile = m_vtcPath;
+    data.regionsFile = m_voiPath;
+    data.protocolFile = m_prtPath;
+    return data;
 }
 
 void Subject::buildProtocol()

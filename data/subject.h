@@ -1,6 +1,7 @@
 #pragma once
 
-#include "data/protocol.h"
+#include "core/protocol.h"
+#include "core/subjectdata.h"
 #include "plugin/hostapi.h"
 
 #include <Eigen/Dense>
@@ -68,6 +69,10 @@ public:
     // Seeds x volumes: per seed the voxel mean of its region for each volume.
     // An empty list means every region in file order.
     Eigen::MatrixXf seedTimeSeries(const QVector<int> &seeds) const;
+
+    // The name, regions, time courses and protocol as the analysis reads them,
+    // with the VTC, VOI and PRT paths as the files they came from.
+    core::SubjectData analysisData() const;
 
     Weftmap_Plugin *plugin() const { return m_plugin; }
     void setPlugin(Weftmap_Plugin *plugin) { m_plugin = plugin; }

@@ -1,5 +1,6 @@
 #include "dialog/weftmap.h"
 
+#include "core/choices.h"
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
 #include "dialog/helpbrowser.h"
@@ -9,6 +10,7 @@
 #include "plugin/prompts.h"
 #include "plugin/settings.h"
 #include "plugin/weftmap_plugin.h"
+#include "results/connectivityobjectui.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -55,6 +57,8 @@ Weftmap::Weftmap(QWidget *parent)
 {
     ui->setupUi(this);
     connectForm();
+    // The results this dialog computes open their windows through it.
+    setResultsDialogFactory(&ConnectivityObjectUI::factory());
 
     setObjectName(QStringLiteral("Weftmap"));
     setWindowFlags(Qt::WindowStaysOnTopHint);
@@ -595,27 +599,27 @@ void Weftmap::configureVoxelToVoxel(int index)
 
 void Weftmap::click_MeasureCorrelation()
 {
-    profile().setMeasure(1);
+    profile().setMeasure(core::measureCode(core::Measure::Correlation));
 }
 
 void Weftmap::click_MeasurePartCorrelation()
 {
-    profile().setMeasure(2);
+    profile().setMeasure(core::measureCode(core::Measure::PartialCorrelation));
 }
 
 void Weftmap::click_MtxAbsolute()
 {
-    profile().setMatrixValues(0);
+    profile().setMatrixValues(core::valuesCode(core::MatrixValues::Absolute));
 }
 
 void Weftmap::click_MtxPositive()
 {
-    profile().setMatrixValues(1);
+    profile().setMatrixValues(core::valuesCode(core::MatrixValues::Positive));
 }
 
 void Weftmap::click_MtxNegative()
 {
-    profile().setMatrixValues(2);
+    profile().setMatrixValues(core::valuesCode(core::MatrixValues::Negative));
 }
 
 void Weftmap::click_FilterMst(bool state)
@@ -660,23 +664,25 @@ void Weftmap::subjectProfile_Changed(int index)
         ui->btn_ConfigureVOIs->setEnabled(false);
     }
 
-    if (s.measure() == 1)
-        ui->rbtn_Correlation->setChecked(true);
-    else if (s.measure() == 2)
-        ui->rbtn_PartialCorrelation->setChecked(true);
+    if (const std::optional<core::Measure> measure = core::measureFromCode(s.measure())) {
+        if (*measure == core::Measure::Correlation)
+            ui->rbtn_Correlation->setChecked(true);
+        else
+            ui->rbtn_PartialCorrelation->setChecked(true);
+    }
 
-    switch (s.matrixValues()) {
-    case 0:
-        ui->rbtn_AbsoluteMtx->setChecked(true);
-        break;
-    case 1:
-        ui->rbtn_PositiveMtx->setChecked(true);
-        break;
-    case 2:
-        ui->rbtn_NegativeMtx->setChecked(true);
-        break;
-    default:
-        break;
+    if (const std::optional<core::MatrixValues> values = core::valuesFromCode(s.matrixValues())) {
+        switch (*values) {
+        case core::MatrixValues::Absolute:
+            ui->rbtn_AbsoluteMtx->setChecked(true);
+            break;
+        case core::MatrixValues::Positive:
+            ui->rbtn_PositiveMtx->setChecked(true);
+            break;
+        case core::MatrixValues::Negative:
+            ui->rbtn_NegativeMtx->setChecked(true);
+            break;
+        }
     }
 
     ui->chkBox_ComputeMST->setChecked(s.computeMst());

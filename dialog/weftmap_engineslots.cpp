@@ -61,19 +61,19 @@ void Weftmap::computeConnectivity()
     if (subject->voiNames().size() != subject->timeSeries().size())
         subject->numberOfVois(true);
 
-    connectivity::ComputationInput input;
-    QString error;
-    if (!connectivity::prepareComputation(*subject, &input, &error)) {
-        refuse(this, error);
-        return;
-    }
-    const MeasureFunction measure = connectivity::measureForCode(subject->measure());
-    if (!measure) {
-        refuse(this, tr("Unknown connectivity measure %1. Aborting.").arg(subject->measure()));
+    const core::Result<core::AnalysisChoice> choice = connectivity::analysisChoice(*subject);
+    if (!choice) {
+        refuse(this, choice.error().reason);
         return;
     }
     const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter(pluginObject);
-    dumps.writeSeries(input.series);
+    const core::Pipeline pipeline(subject->analysisData(), choice.value(), &dumps);
+    const core::Result<core::MeasureInput> prepared = pipeline.prepare();
+    if (!prepared) {
+        refuse(this, prepared.error().reason);
+        return;
+    }
+    const core::MeasureInput &input = prepared.value();
 
     QProgressDialog progress(this);
     progress.setLabelText(tr("Processing..."));
@@ -83,8 +83,8 @@ void Weftmap::computeConnectivity()
     connect(&watcher, &QFutureWatcherBase::progressRangeChanged, &progress, &QProgressDialog::setRange);
     connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress, &QProgressDialog::setValue);
 
-    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &connectivity::estimateConnectivity,
-                                        input.segments, measure, input.series));
+    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &core::estimateConnectivity,
+                                        input.intervals.intervals(), pipeline.measureFunction(), input.series));
     progress.exec();
     watcher.waitForFinished();
     if (watcher.isCanceled()) {
@@ -92,9 +92,8 @@ void Weftmap::computeConnectivity()
         return;
     }
 
-    QVector<Eigen::MatrixXf> matrices = watcher.result();
-    connectivity::treatMatrices(matrices, subject->matrixValues(), dumps);
-    ConnectivityObject *result = connectivity::createResult(subject, matrices, this, dumps);
+    ConnectivityObject *result =
+        connectivity::createResult(subject, pipeline.finish(input, watcher.result()), this);
     dumps.reportLostFiles();
     if (ui->chkBox_ShowResults->isChecked())
         result->showUI();

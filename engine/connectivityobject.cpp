@@ -1,8 +1,15 @@
 #include "engine/connectivityobject.h"
 
+#include "core/pipeline.h"
 #include "data/subject.h"
-#include "engine/graphlibrary.h"
-#include "results/connectivityobjectui.h"
+
+#include <QMetaObject>
+
+namespace {
+
+const ResultsDialogFactory *registeredFactory = nullptr;
+
+} // namespace
 
 ConnectivityObject::ConnectivityObject(const QString &name, QObject *parent)
     : QObject(parent)
@@ -12,7 +19,7 @@ ConnectivityObject::ConnectivityObject(const QString &name, QObject *parent)
 
 ConnectivityObject::~ConnectivityObject()
 {
-    delete resultsDialog; // a top-level window without parent; this object owns it
+    delete resultsWindow; // a top-level window without parent; this object owns it
 }
 
 QString ConnectivityObject::name() const
@@ -49,12 +56,16 @@ void ConnectivityObject::buildMst()
 {
     if (treesBuilt)
         return;
-    for (const Eigen::MatrixXf &matrix : qAsConst(connectivityMatrices)) {
-        const Eigen::MatrixXf copy = matrix;
-        auto tree = tessela::mst::minimum_spanning_tree(copy, false, true);
-        treeMatrices.append(std::move(tree.first));
-        treeIntMatrices.append(std::move(tree.second));
-    }
+    core::SpanningTrees trees = core::spanningTrees(connectivityMatrices);
+    treeMatrices = std::move(trees.weights);
+    treeIntMatrices = std::move(trees.edges);
+    treesBuilt = true;
+}
+
+void ConnectivityObject::setMstMatrices(const QVector<Eigen::MatrixXf> &weights, const QVector<Eigen::MatrixXi> &edges)
+{
+    treeMatrices = weights;
+    treeIntMatrices = edges;
     treesBuilt = true;
 }
 
@@ -83,12 +94,13 @@ QMap<int, QString> ConnectivityObject::conditionNames() const
 void ConnectivityObject::showUI()
 {
     if (!resultsDialog) {
-        resultsDialog = new ConnectivityObjectUI(this);
-        resultsDialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(resultsDialog, &QObject::destroyed, this,
-                &ConnectivityObject::connectivityObjectUIDestroyed);
+        if (!registeredFactory)
+            return;
+        resultsDialog = registeredFactory->create(this);
+        resultsWindow = registeredFactory->window(resultsDialog);
+        connect(resultsWindow, &QObject::destroyed, this, &ConnectivityObject::connectivityObjectUIDestroyed);
     }
-    resultsDialog->show();
+    QMetaObject::invokeMethod(resultsWindow, "show");
 }
 
 ConnectivityObjectUI *ConnectivityObject::ui() const
@@ -99,4 +111,35 @@ ConnectivityObjectUI *ConnectivityObject::ui() const
 void ConnectivityObject::connectivityObjectUIDestroyed(QObject *)
 {
     resultsDialog = nullptr;
+    resultsWindow = nullptr;
+}
+
+void setResultsDialogFactory(const ResultsDialogFactory *factory)
+{
+    registeredFactory = factory;
+}
+
+ConnectivityObject *resultOfWindow(const QObject *object)
+{
+    const ResultWindow *window = object ? qobject_cast<ResultWindow *>(object) : nullptr;
+    return window ? window->connectivityObject() : nullptr;
+}
+
+core::IntervalTable intervalsOf(const ConnectivityObject *result)
+{
+    if (!result || !result->subject())
+        return {};
+    return core::IntervalTable(result->subject()->protocol());
+}
+
+QStringList seedLabels(const ConnectivityObject *result)
+{
+    if (!result || !result->subject())
+        return {};
+    return result->subject()->voiLabels(false);
+}
+
+bool usesProtocol(const ConnectivityObject *result)
+{
+    return result && result->subject() && result->subject()->useProtocol();
 }

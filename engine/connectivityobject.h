@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/intervaltable.h"
+
 #include <Eigen/Dense>
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -33,12 +36,16 @@ public:
     QVector<Eigen::MatrixXf> matrices() const;
 
     void buildMst();
+    // Trees built elsewhere (by the pipeline), one pair per matrix.
+    void setMstMatrices(const QVector<Eigen::MatrixXf> &weights, const QVector<Eigen::MatrixXi> &edges);
     bool hasMst() const;
     QVector<Eigen::MatrixXf> mstMatrices() const;
     QVector<Eigen::MatrixXi> mstIntMatrices() const;
 
     QMap<int, QString> conditionNames() const;
 
+    // Opens the results dialog through the registered factory (nothing
+    // happens while none is registered).
     void showUI();
     ConnectivityObjectUI *ui() const;
 
@@ -53,4 +60,46 @@ private:
     QVector<Eigen::MatrixXi> treeIntMatrices;
     bool treesBuilt = false;
     ConnectivityObjectUI *resultsDialog = nullptr;
+    QObject *resultsWindow = nullptr; // the same dialog, as the object the engine handles
 };
+
+// The results dialog is a window, and windows belong to the GUI side: it
+// registers this factory (results/ has one), so the engine opens a result's
+// dialog without linking widgets.
+class ResultsDialogFactory
+{
+public:
+    virtual ~ResultsDialogFactory() = default;
+    // A new dialog for the result, without parent window, deleted when closed.
+    virtual ConnectivityObjectUI *create(ConnectivityObject *result) const = 0;
+    // The dialog as the object that is shown, watched and deleted.
+    virtual QObject *window(ConnectivityObjectUI *dialog) const = 0;
+};
+
+// The factory showUI uses; the caller keeps it alive. Null unregisters.
+void setResultsDialogFactory(const ResultsDialogFactory *factory);
+
+// The window that shows one result. The views a results dialog opens reach
+// their result through their parent, cast to this interface.
+class ResultWindow
+{
+public:
+    virtual ~ResultWindow() = default;
+    virtual ConnectivityObject *connectivityObject() const = 0;
+};
+
+#define ResultWindow_iid "org.weftmap.ResultWindow"
+Q_DECLARE_INTERFACE(ResultWindow, ResultWindow_iid)
+
+// The result of the window that is `object` (a view's parent), or null.
+ConnectivityObject *resultOfWindow(const QObject *object);
+
+// The result's protocol intervals in time order; empty without a result or subject.
+core::IntervalTable intervalsOf(const ConnectivityObject *result);
+
+// Names of the result's seed regions in seed order (all regions when no seed was
+// chosen); they label the rows and columns of every connectivity matrix.
+QStringList seedLabels(const ConnectivityObject *result);
+
+// True when the result's subject was computed once per protocol interval.
+bool usesProtocol(const ConnectivityObject *result);

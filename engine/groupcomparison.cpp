@@ -1,93 +1,16 @@
 #include "engine/groupcomparison.h"
 
 #include "engine/connectivityobject.h"
-#include "engine/graphlibrary.h"
-
-#include <QCoreApplication>
-
-#include <algorithm>
 
 namespace group {
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Weftmap", text);
-}
-
-} // namespace
 
 Comparison compareResults(const QVector<const ConnectivityObject *> &results, bool useFiltered)
 {
-    Comparison comparison;
-    if (results.isEmpty())
-        return comparison;
-
-    QVector<Eigen::MatrixXf> firsts;
-    firsts.reserve(results.size());
-    for (const ConnectivityObject *result : results) {
-        const QVector<Eigen::MatrixXf> matrices = result->matrices();
-        if (matrices.isEmpty()) {
-            comparison.messages.append(
-                tr("Subject %1 has no connectivity matrix. Aborting comparison.").arg(result->name()));
-            return comparison;
-        }
-        firsts.append(matrices.first());
-    }
-
-    const Eigen::MatrixXf &reference = firsts.first();
-    const bool sizesDiffer = std::any_of(firsts.cbegin(), firsts.cend(), [&](const Eigen::MatrixXf &m) {
-        return m.rows() != reference.rows() || m.cols() != reference.cols();
-    });
-    if (sizesDiffer)
-        comparison.messages.append(
-            tr("Group matrix sizes do not match. They will be padded with zeros."));
-    Eigen::Index padding = 0;
-    for (const Eigen::MatrixXf &m : qAsConst(firsts))
-        padding = std::max(padding, m.rows());
-    comparison.paddingSize = int(padding);
-
-    QVector<Eigen::MatrixXf> compared;
-    if (useFiltered) {
-        comparison.messages.append(tr("Will use the MST-filtered connectivity matrices."));
-        for (const ConnectivityObject *result : results) {
-            const QVector<Eigen::MatrixXf> trees = result->mstMatrices();
-            if (!result->hasMst() || trees.isEmpty()) {
-                comparison.messages.append(
-                    tr("Subject is missing MST configuraiton. Aborting comparison."));
-                return comparison;
-            }
-            compared.append(trees.first());
-        }
-    } else {
-        comparison.messages.append(tr("Will full the full-weighted connectivity matrices."));
-        compared = firsts;
-    }
-
-    const int n = compared.size();
-    comparison.distances = Eigen::MatrixXf::Zero(n, n);
-    comparison.messages.append(tr("Computing distance score..."));
-    for (int i = 0; i < n; ++i) {
-        for (int j = i; j < n; ++j) {
-            Eigen::MatrixXf a = compared.at(i);
-            Eigen::MatrixXf b = compared.at(j);
-            comparison.distances(i, j) =
-                tessela::distances::spectral_euclidean(a, b, comparison.paddingSize);
-        }
-    }
-    comparison.completed = true;
-    return comparison;
-}
-
-QString formatDistanceTable(const Eigen::MatrixXf &distances)
-{
-    QString text;
-    for (Eigen::Index i = 0; i < distances.rows(); ++i) {
-        for (Eigen::Index j = 0; j < distances.cols(); ++j)
-            text += QStringLiteral("%1\t").arg(QString::number(double(distances(i, j)), 'g', 6));
-        text += QLatin1Char('\n');
-    }
-    return text;
+    QVector<Member> members;
+    members.reserve(results.size());
+    for (const ConnectivityObject *result : results)
+        members.append(Member{result->name(), result->matrices(), result->hasMst(), result->mstMatrices()});
+    return compareMembers(members, useFiltered);
 }
 
 } // namespace group

@@ -1,13 +1,12 @@
 #include "results/connectivityobjectui.h"
 
+#include "core/exportnames.h"
+#include "core/intervaltable.h"
 #include "data/subject.h"
-#include "engine/connectivityobject.h"
 #include "plugin/prompts.h"
 #include "results/connectivityobjectui_form.h"
-#include "results/exportnames.h"
 #include "results/graphfeatures.h"
 #include "results/graphfeaturesmodel.h"
-#include "results/intervaltable.h"
 #include "results/nodesmodel.h"
 #include "tessela/tessela.h"
 #include "views/circular/circularplot.h"
@@ -66,6 +65,29 @@ ConnectivityObjectUI::~ConnectivityObjectUI() = default;
 ConnectivityObject *ConnectivityObjectUI::connectivityObject() const
 {
     return resultObject;
+}
+
+namespace {
+
+class DialogFactory : public ResultsDialogFactory
+{
+public:
+    ConnectivityObjectUI *create(ConnectivityObject *result) const override
+    {
+        auto *dialog = new ConnectivityObjectUI(result);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
+    }
+
+    QObject *window(ConnectivityObjectUI *dialog) const override { return dialog; }
+};
+
+} // namespace
+
+const ResultsDialogFactory &ConnectivityObjectUI::factory()
+{
+    static const DialogFactory made;
+    return made;
 }
 
 void ConnectivityObjectUI::connectForm()
@@ -229,7 +251,7 @@ void ConnectivityObjectUI::inspectGraphFeature(bool)
     const QString title = button->property("win_title").toString();
     // Anything but a list of vectors reads as an empty list.
     const FeatureValues values = model->result(model->featureIndex(key)).value<FeatureValues>();
-    const IntervalTable intervals = IntervalTable::ofResult(resultObject);
+    const core::IntervalTable intervals = intervalsOf(resultObject);
 
     if (key == QLatin1String("global_efficiency")) {
         auto *plot = new TimeseriesLinePlot(title, this);
@@ -279,7 +301,7 @@ void ConnectivityObjectUI::plotConnectivityMatrix(bool)
     viewMatrix->setAttribute(Qt::WA_DeleteOnClose, false);
     const QStringList labels = seedLabels(resultObject);
     if (usesProtocol(resultObject)) {
-        const IntervalTable intervals = IntervalTable::ofResult(resultObject);
+        const core::IntervalTable intervals = intervalsOf(resultObject);
         viewMatrix->setConditionNames(intervals.conditionNames());
         viewMatrix->setIntervalStarts(intervals.firstVolumes());
     }
@@ -414,7 +436,7 @@ QStringList ConnectivityObjectUI::matrixFiles(const QString &base, int count) co
 {
     QStringList files;
     if (usesProtocol(resultObject)) {
-        const IntervalTable intervals = IntervalTable::ofResult(resultObject);
+        const core::IntervalTable intervals = intervalsOf(resultObject);
         for (int i = 0; i < count; ++i) {
             const QString condition = i < intervals.size() ? intervals.at(i).conditionName : QString();
             files.append(exportnames::intervalMatrixFile(base, i, condition));

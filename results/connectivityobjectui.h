@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/connectivityobject.h"
+
 #include <Eigen/Dense>
 #include <QDialog>
 #include <QVector>
@@ -8,23 +10,28 @@
 #include <memory>
 
 class CircularPlot;
-class ConnectivityObject;
 class ConnectivityObjectUIForm;
 class GraphFeaturesModel;
 class ViewMatrix;
 
 // The per-result dialog: opens the matrix browser and the circular plot, tunes
 // the circular plot, computes and inspects graph features, exports CSV files.
-// Child windows find their data through connectivityObject().
-class ConnectivityObjectUI : public QDialog
+// Child windows find their data through connectivityObject(), reaching this
+// dialog as their parent through the engine's ResultWindow interface.
+class ConnectivityObjectUI : public QDialog, public ResultWindow
 {
     Q_OBJECT
+    Q_INTERFACES(ResultWindow)
 
 public:
     explicit ConnectivityObjectUI(ConnectivityObject *result, QWidget *parent = nullptr);
     ~ConnectivityObjectUI() override;
 
-    ConnectivityObject *connectivityObject() const;
+    ConnectivityObject *connectivityObject() const override;
+
+    // Makes these dialogs for ConnectivityObject::showUI; whoever owns the
+    // widgets registers it with setResultsDialogFactory (the main dialog does).
+    static const ResultsDialogFactory &factory();
 
 private slots:
     void prepareNodesTable();

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <Eigen/Dense>
+#include "core/graphfeatures.h"
 
-#include <QList>
-#include <QMetaType>
 #include <QString>
 #include <QVector>
 
@@ -17,12 +15,8 @@ struct GraphFeature
     bool scalar = false;
 };
 
-// A feature result: one vector per connectivity matrix, in the result's order.
-// A scalar feature over several matrices is one vector of one value per matrix.
-using FeatureValues = QList<QVector<float>>;
-
-Q_DECLARE_METATYPE(FeatureValues)
-
+// The dialog's catalogue of the features; computing them is the core's
+// (core/graphfeatures.h).
 namespace graphfeatures {
 
 // A catalogue row with what the dialog needs beside the model's record.
@@ -42,19 +36,5 @@ const Entry *find(const QString &key);
 
 // Above this many nodes, features with sizeWarning ask first.
 constexpr int warningSize = 50;
-
-// Registers FeatureValues with the variant system (idempotent).
-void registerTypes();
-
-// True when the list holds at least one matrix and every matrix is square and
-// non-empty; the graph library is only called on such lists.
-bool computable(const QVector<Eigen::MatrixXf> &matrices);
-
-// One vector of per-node values for each matrix; empty for an unknown or
-// scalar key.
-FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matrices);
-
-// The global efficiency of each matrix, in order.
-QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices);
 
 } // namespace graphfeatures

@@ -7,6 +7,7 @@ packages=(
   qtbase5-dev libqt5charts5-dev
   libeigen3-dev libbenchmark-dev libssl-dev
   libnifti2-dev libisal-dev zlib1g-dev
+  libopenblas-dev libigraph-dev
   slurm-wlm munge
   xvfb xauth
 )

@@ -2,7 +2,7 @@
 // T = 240, 1200 volumes. Names: MEASURE/N/T.
 
 #include "bench/tessela/benchinputs.h"
-#include "engine/measures.h"
+#include "core/measures.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,6 +5,11 @@
 
 #include "bench/tessela/benchinputs.h"
 
+#include <tessela/density.h>
+#include <tessela/groupstats.h>
+#include <tessela/modules.h>
+#include <tessela/nullmodels.h>
+#include <tessela/richclub.h>
 #include <tessela/tessela.h>
 
 #include <benchmark/benchmark.h>
@@ -55,6 +60,28 @@ const std::vector<std::pair<std::string, GraphFunction>> &functions()
          [](Eigen::MatrixXf &W, const Eigen::MatrixXf &other) {
              benchmark::DoNotOptimize(tessela::distances::spectral_euclidean(W, other, int(W.rows())));
          }},
+        {"modularity",
+         [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
+             benchmark::DoNotOptimize(tessela::modules::detect(W).modularity);
+         }},
+        {"modularity_leiden",
+         [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
+             benchmark::DoNotOptimize(tessela::modules::detect(W, tessela::modules::Method::Leiden).modularity);
+         }},
+        {"rich_club", nodeWise([](const Eigen::MatrixXf &W) { return tessela::rich_club(W, false); })},
+        {"rich_club_weighted", nodeWise([](const Eigen::MatrixXf &W) { return tessela::rich_club(W, true); })},
+        {"randomised",
+         [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
+             benchmark::DoNotOptimize(tessela::nullmodels::randomised(W, 10, 1).data());
+         }},
+        {"characteristic_path_length",
+         [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
+             benchmark::DoNotOptimize(tessela::nullmodels::characteristic_path_length(W));
+         }},
+        {"proportional_threshold",
+         [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
+             benchmark::DoNotOptimize(tessela::density::proportional_threshold(W, 0.2).data());
+         }},
         {"all_features",
          [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
              benchmark::DoNotOptimize(tessela::global_efficiency(W));
@@ -92,12 +119,44 @@ int main(int argc, char **argv)
                         f(W, other);
                 })->Unit(benchmark::kMicrosecond);
             }
+            // Node roles of a given partition, as the reference gets it too.
+            const Eigen::VectorXi module = tessela::modules::detect(W).module;
+            benchmark::RegisterBenchmark(("participation_coefficient" + suffix).c_str(), [W, module](benchmark::State &state) {
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(tessela::modules::participation_coefficient(W, module).data());
+            })->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("within_module_degree_z" + suffix).c_str(), [W, module](benchmark::State &state) {
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(tessela::modules::within_module_degree_z(W, module).data());
+            })->Unit(benchmark::kMicrosecond);
+            // 100 randomisations (and as many latticisations) on every core.
+            if (n >= 116) {
+                benchmark::RegisterBenchmark(("small_world_100" + suffix).c_str(), [W](benchmark::State &state) {
+                    for (auto _ : state)
+                        benchmark::DoNotOptimize(tessela::nullmodels::small_world(W).sigma);
+                })->Unit(benchmark::kMillisecond)->Iterations(1);
+            }
             if (percent == 100) {
                 const std::string path = "bench_to_csv_" + std::to_string(n) + ".csv";
                 benchmark::RegisterBenchmark(("to_csv" + suffix).c_str(), toCsv, W, path)
                     ->Unit(benchmark::kMicrosecond);
             }
         }
+    }
+    // The network-based statistic of 20 + 20 subjects, 1000 permutations, every core.
+    for (const int n : {116, 400}) {
+        std::vector<Eigen::MatrixXf> subjects;
+        std::vector<bool> first;
+        for (unsigned s = 0; s < 40; ++s) {
+            subjects.push_back(benchinputs::graph(n, 1.0, 100 + s));
+            first.push_back(s < 20);
+        }
+        benchmark::RegisterBenchmark(("nbs_1000/100/" + std::to_string(n)).c_str(), [subjects, first](benchmark::State &state) {
+            tessela::groupstats::NbsOptions options;
+            options.permutations = 1000;
+            for (auto _ : state)
+                benchmark::DoNotOptimize(tessela::groupstats::nbs(subjects, first, options).components.size());
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

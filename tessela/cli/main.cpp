@@ -4,10 +4,14 @@
 // input gives one line on standard error, exit status 2 and no output.
 
 #include "tessela/csv.h"
+#include "tessela/modules.h"
+#include "tessela/nullmodels.h"
+#include "tessela/richclub.h"
 #include "tessela/tessela.h"
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -37,6 +41,17 @@ const char *const kUsage =
     "  treatment                the matrix with its diagonal cleared\n"
     "  mst                      weights of the strongest spanning tree\n"
     "  mst_membership           1 at the edges of that tree, 0 elsewhere\n"
+    "  module                   module of each node (1, 2, ...; Louvain, resolution 1, seed 0)\n"
+    "  module_leiden            the same found by Leiden\n"
+    "  modularity               weighted modularity Q of that partition\n"
+    "  participation_coefficient  spread of each node's weight over the modules\n"
+    "  within_module_degree_z   each node's weight inside its module as a z-score\n"
+    "  rich_club                rich-club coefficient at degree levels 0, 1, ...\n"
+    "  rich_club_weighted       weighted rich-club coefficient at the same levels\n"
+    "  characteristic_path_length  mean shortest-path length over connected pairs\n"
+    "  small_world              C, L, C_rand, L_rand, C_latt, gamma, lambda, sigma, omega\n"
+    "                           against 100 degree-preserving randomisations (seed 0)\n"
+    "  randomised               one degree-preserving randomisation (seed 0)\n"
     "  spectral_euclidean       distance between the spectra of A and B,\n"
     "                           both padded to at least M nodes\n"
     "\n"
@@ -52,6 +67,12 @@ int fail(const std::string &message)
 // Reads a square matrix, or returns false with the message to print.
 bool readMatrix(const std::string &path, Eigen::MatrixXf &matrix, std::string &message)
 {
+    // A folder opens as a stream that reads nothing, which would pass for an empty matrix.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        message = path + ": is a folder, not a file";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         message = path + ": cannot open file";
@@ -64,9 +85,13 @@ bool readMatrix(const std::string &path, Eigen::MatrixXf &matrix, std::string &m
         return false;
     }
     int line = 0;
-    std::string error;
-    if (!tessela::csv::parse(content.str(), matrix, line, error)) {
-        message = path + ":" + std::to_string(line) + ": " + error;
+    std::string parseError;
+    if (!tessela::csv::parse(content.str(), matrix, line, parseError)) {
+        message = path + ":" + std::to_string(line) + ": " + parseError;
+        return false;
+    }
+    if (matrix.size() == 0) {
+        message = path + ": no values";
         return false;
     }
     if (matrix.rows() != matrix.cols()) {
@@ -80,6 +105,13 @@ bool readMatrix(const std::string &path, Eigen::MatrixXf &matrix, std::string &m
 Eigen::MatrixXf scalar(float value)
 {
     return Eigen::MatrixXf::Constant(1, 1, value);
+}
+
+// Module numbers from 1, as a person counts them.
+std::string modules(const Eigen::MatrixXf &W, tessela::modules::Method method)
+{
+    const Eigen::VectorXi module = tessela::modules::detect(W, method).module;
+    return tessela::csv::format(Eigen::MatrixXi(module.array() + 1));
 }
 
 } // namespace
@@ -105,6 +137,42 @@ int main(int argc, char **argv)
              tessela::treatment(treated);
              return tessela::csv::format(treated);
          }},
+        {"module", [](const Eigen::MatrixXf &W) { return modules(W, tessela::modules::Method::Louvain); }},
+        {"module_leiden", [](const Eigen::MatrixXf &W) { return modules(W, tessela::modules::Method::Leiden); }},
+        {"modularity",
+         [](const Eigen::MatrixXf &W) {
+             return tessela::csv::format(scalar(tessela::modules::detect(W).modularity));
+         }},
+        {"participation_coefficient",
+         [](const Eigen::MatrixXf &W) {
+             const auto partition = tessela::modules::detect(W);
+             return tessela::csv::format(
+                 Eigen::MatrixXf(tessela::modules::participation_coefficient(W, partition.module)));
+         }},
+        {"within_module_degree_z",
+         [](const Eigen::MatrixXf &W) {
+             const auto partition = tessela::modules::detect(W);
+             return tessela::csv::format(
+                 Eigen::MatrixXf(tessela::modules::within_module_degree_z(W, partition.module)));
+         }},
+        {"rich_club",
+         [](const Eigen::MatrixXf &W) { return tessela::csv::format(Eigen::MatrixXf(tessela::rich_club(W, false))); }},
+        {"rich_club_weighted",
+         [](const Eigen::MatrixXf &W) { return tessela::csv::format(Eigen::MatrixXf(tessela::rich_club(W, true))); }},
+        {"characteristic_path_length",
+         [](const Eigen::MatrixXf &W) {
+             return tessela::csv::format(scalar(tessela::nullmodels::characteristic_path_length(W)));
+         }},
+        {"small_world",
+         [](const Eigen::MatrixXf &W) {
+             const auto s = tessela::nullmodels::small_world(W);
+             Eigen::MatrixXf row(1, 9);
+             row << s.clustering, s.pathLength, s.randomClustering, s.randomPathLength, s.latticeClustering,
+                 s.normalisedClustering, s.normalisedPathLength, s.sigma, s.omega;
+             return tessela::csv::format(row);
+         }},
+        {"randomised",
+         [](const Eigen::MatrixXf &W) { return tessela::csv::format(tessela::nullmodels::randomised(W)); }},
         {"mst",
          [](const Eigen::MatrixXf &W) {
              return tessela::csv::format(tessela::mst::minimum_spanning_tree(W, false, true).first);

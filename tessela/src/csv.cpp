@@ -104,10 +104,11 @@ bool parse(const std::string &text, Eigen::MatrixXf &out, int &errorLine, std::s
                 errorText = "empty cell in column " + std::to_string(count);
                 return false;
             }
+            // from_chars reads a '-' but no '+'; a second sign after the '+' is no number.
             const char *number = (*a == '+') ? a + 1 : a;
             float value = 0.0f;
             const auto parsed = std::from_chars(number, b, value);
-            if (parsed.ec != std::errc() || parsed.ptr != b) {
+            if (parsed.ec != std::errc() || parsed.ptr != b || (number != a && *number == '-')) {
                 errorLine = lineNumber;
                 errorText = (parsed.ec == std::errc::result_out_of_range ? "value out of range '"
                                                                          : "non-numeric cell '")

@@ -162,8 +162,8 @@ Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
         // R is symmetric, so only the lower triangle of R^2 is formed. Entry
         // (i, j), i > j, of R^2 o R counts for row i and, by symmetry, for row j
         // (R has a zero diagonal).
-        Eigen::MatrixXf square = Eigen::MatrixXf::Zero(n, n);
-        square.selfadjointView<Eigen::Lower>().rankUpdate(root);
+        Eigen::MatrixXf square(n, n);
+        detail::lowerSquare(root, square);
         const Eigen::MatrixXf lower = square.cwiseProduct(root).triangularView<Eigen::StrictlyLower>();
         cycles = lower.rowwise().sum() + lower.colwise().sum().transpose();
     }
@@ -310,16 +310,14 @@ float spectral_euclidean(Eigen::MatrixXf A, Eigen::MatrixXf B, int m)
         {Eigen::Index(m), A.rows(), A.cols(), B.rows(), B.cols()});
     if (s == 0)
         return 0.0f;
-    // Double precision: the distance of two close spectra is a small
-    // difference of large numbers.
+    // Zero padding adds only zero eigenvalues (the padded matrix is block
+    // diagonal), so each spectrum is taken at its own size and filled with zeros.
     auto spectrum = [s](const Eigen::MatrixXf &X) {
-        Eigen::MatrixXd padded = Eigen::MatrixXd::Zero(s, s);
-        padded.topLeftCorner(X.rows(), X.cols()) = X.cast<double>();
-        const Eigen::MatrixXd symmetric = (padded + padded.transpose()) * 0.5;
+        Eigen::VectorXd values = Eigen::VectorXd::Zero(s);
+        values.head(std::max(X.rows(), X.cols())) = detail::symmetricEigenvalues(X);
         // Ascending order for both; the distance is the same as in descending order.
-        return Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(symmetric, Eigen::EigenvaluesOnly)
-            .eigenvalues()
-            .eval();
+        std::sort(values.data(), values.data() + values.size());
+        return values;
     };
     return static_cast<float>((spectrum(A) - spectrum(B)).norm());
 }

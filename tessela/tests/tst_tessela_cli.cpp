@@ -51,6 +51,10 @@ void TestTesselaCli::initTestCase()
     write("text.csv", "0,1\n1,zero\n");
     write("ragged.csv", "0,1,2\n1,0,2\n1,0\n");
     write("wide.csv", "0,1,2\n1,0,2\n");
+    write("empty.csv", "");
+    write("blank.csv", "\n \r\n");
+    write("signs.csv", "0,+-1\n+-1,0\n");
+    QVERIFY(QDir(dir.path()).mkdir("folder.csv"));
 }
 
 void TestTesselaCli::results_data()
@@ -66,8 +70,17 @@ void TestTesselaCli::results_data()
     QTest::newRow("mst") << QStringList{"mst", "g.csv"} << QByteArray("0,0,4,1\n0,0,2,0\n4,2,0,0\n1,0,0,0\n");
     QTest::newRow("mst membership") << QStringList{"mst_membership", "g.csv"}
                                     << QByteArray("0,0,1,1\n0,0,1,0\n1,1,0,0\n1,0,0,0\n");
+    // g.csv: the triangle and its tail make one module; its strengths 6, 3, 6, 1 inside.
+    QTest::newRow("module") << QStringList{"module", "g.csv"} << QByteArray("1\n1\n1\n1\n");
+    QTest::newRow("rich club") << QStringList{"rich_club", "g.csv"} << QByteArray("0.6666667\n1\n");
+    QTest::newRow("characteristic path length") << QStringList{"characteristic_path_length", "swap.csv"}
+                                                << QByteArray("1\n");
     QTest::newRow("spectral euclidean") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "3"}
                                         << QByteArray("1.4142135\n");
+    // Padding adds only zero eigenvalues: the largest padding answers at once
+    // (it took a minute when the padded matrices were decomposed).
+    QTest::newRow("spectral euclidean, largest padding")
+        << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "4096"} << QByteArray("1.4142135\n");
 }
 
 void TestTesselaCli::results()
@@ -100,6 +113,13 @@ void TestTesselaCli::inputErrors_data()
                                           << "tessela: padding size 'two' is not a non-negative integer";
     QTest::newRow("padding too large") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "100000"}
                                        << "tessela: padding size 100000 is larger than 4096";
+    QTest::newRow("folder") << QStringList{"degree", "folder.csv"} << "tessela: folder.csv: is a folder, not a file";
+    QTest::newRow("empty file") << QStringList{"global_efficiency", "empty.csv"} << "tessela: empty.csv: no values";
+    QTest::newRow("only blank lines") << QStringList{"degree", "blank.csv"} << "tessela: blank.csv: no values";
+    QTest::newRow("second matrix empty") << QStringList{"spectral_euclidean", "swap.csv", "empty.csv", "2"}
+                                         << "tessela: empty.csv: no values";
+    QTest::newRow("sign read twice") << QStringList{"strength", "signs.csv"}
+                                     << "tessela: signs.csv:1: non-numeric cell '+-1' in column 2";
     QTest::newRow("no arguments") << QStringList{} << "tessela: no function given (see tessela --help)";
     QTest::newRow("missing matrix") << QStringList{"degree"} << "tessela: degree takes one matrix file (see tessela --help)";
 }
@@ -122,7 +142,9 @@ void TestTesselaCli::help()
     const QByteArray text = p->readAllStandardOutput();
     for (const char *name : {"degree", "strength", "clustering_coeff", "local_efficiency", "nodal_global_efficiency",
                              "eigenvector_centrality", "global_efficiency", "treatment", "mst", "mst_membership",
-                             "spectral_euclidean"})
+                             "spectral_euclidean", "module", "module_leiden", "modularity",
+                             "participation_coefficient", "within_module_degree_z", "rich_club", "rich_club_weighted",
+                             "characteristic_path_length", "small_world", "randomised"})
         QVERIFY2(text.contains(name), name);
 }
 

@@ -130,6 +130,8 @@ void TestTesselaCsv::parses_data()
     QTest::newRow("ragged") << QByteArray("1,2,3\n4,5\n") << 0 << 0 << 2 << "row has 2 values, line 1 has 3";
     QTest::newRow("empty cell") << QByteArray("1,,3\n") << 0 << 0 << 1 << "empty cell in column 2";
     QTest::newRow("trailing comma") << QByteArray("1,2,\n") << 0 << 0 << 1 << "empty cell in column 3";
+    QTest::newRow("two signs") << QByteArray("0,+-1\n") << 0 << 0 << 1 << "non-numeric cell '+-1' in column 2";
+    QTest::newRow("two plus signs") << QByteArray("++1\n") << 0 << 0 << 1 << "non-numeric cell '++1'";
     QTest::newRow("out of range") << QByteArray("1e60\n") << 0 << 0 << 1 << "value out of range '1e60'";
 }
 

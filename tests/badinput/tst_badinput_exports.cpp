@@ -3,12 +3,12 @@
 // The names themselves (separators, refused characters) are tested in
 // tests/results; here: what reaches the disk and what the user is told.
 
-#include "data/protocol.h"
+#include "core/protocol.h"
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
 #include "results/connectivityobjectui.h"
-#include "views/lineplot/lineplot.h"
 #include "support/scriptedprompts.h"
+#include "views/lineplot/lineplot.h"
 
 #include <QDir>
 #include <QPushButton>

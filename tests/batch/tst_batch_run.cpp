@@ -3,10 +3,11 @@
 
 #include "batchfixture.h"
 
-#include "engine/graphlibrary.h"
-#include "engine/measures.h"
-#include "tools/batch/outputs.h"
+#include "core/csvwriters.h"
+#include "core/measures.h"
 #include "tools/batch/studyfile.h"
+
+#include <tessela/tessela.h>
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -580,7 +581,7 @@ void TestBatchRun::csvCells()
 {
     QFETCH(QString, text);
     QFETCH(QString, cell);
-    QCOMPARE(batch::csvField(text), cell);
+    QCOMPARE(core::csvField(text), cell);
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)

@@ -1,10 +1,10 @@
 #include "views/circular/circularplot.h"
 
+#include "core/measures.h"
 #include "corvana/host.h"
 #include "corvana/writers.h"
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
-#include "engine/measures.h"
 #include "plugin/hostapi.h"
 #include "plugin/weftmap_plugin.h"
 #include "results/connectivityobjectui.h"

@@ -1,6 +1,6 @@
 #include "data/hostfixtures.h"
 
-#include "data/protocol.h"
+#include "core/protocol.h"
 #include "data/subject.h"
 #include "plugin/hostapi.h"
 #include "plugin/weftmap_plugin.h"

@@ -6,11 +6,11 @@
 #include "data/hostfixtures.h"
 #include "support/scriptedprompts.h"
 
+#include "core/measures.h"
 #include "data/subject.h"
 #include "dialog/weftmap.h"
 #include "engine/connectivityobject.h"
 #include "engine/graphlibrary.h"
-#include "engine/measures.h"
 #include "plugin/hostapi.h"
 #include "plugin/settings.h"
 #include "plugin/weftmap_plugin.h"

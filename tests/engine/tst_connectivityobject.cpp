@@ -1,4 +1,4 @@
-#include "data/protocol.h"
+#include "core/protocol.h"
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
 #include "engine/graphlibrary.h"
@@ -27,6 +27,12 @@ class TestConnectivityObject : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // What the main dialog does for its results.
+        setResultsDialogFactory(&ConnectivityObjectUI::factory());
+    }
+
     void treesFollowTheMatrices()
     {
         const QVector<Eigen::MatrixXf> matrices{weights(5, 0), weights(5, 1), weights(5, 2)};
@@ -117,6 +123,50 @@ private slots:
         result.showUI();
         QVERIFY(result.ui());
         QVERIFY(result.ui()->isVisible());
+    }
+
+    void noWindowWithoutFactory()
+    {
+        setResultsDialogFactory(nullptr);
+        ConnectivityObject result(QStringLiteral("Subject 1"));
+        result.showUI();
+        QVERIFY(!result.ui());
+        setResultsDialogFactory(&ConnectivityObjectUI::factory());
+    }
+
+    void resultWithoutSubject()
+    {
+        QVERIFY(intervalsOf(nullptr).isEmpty());
+        ConnectivityObject result(QStringLiteral("r"));
+        QVERIFY(intervalsOf(&result).isEmpty());
+        QVERIFY(seedLabels(&result).isEmpty());
+        QVERIFY(!usesProtocol(&result));
+        QVERIFY(!resultOfWindow(nullptr));
+        QVERIFY(!resultOfWindow(&result)); // a result is no window
+    }
+
+    void seedLabelsFollowSeeds()
+    {
+        auto subject = std::make_shared<Subject>();
+        subject->setVoiNames({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        ConnectivityObject result(QStringLiteral("r"));
+        result.setSubject(subject);
+        QCOMPARE(seedLabels(&result), subject->voiNames());
+
+        subject->setSeeds({2, 0});
+        QCOMPARE(seedLabels(&result), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+
+        Protocol p;
+        Condition rest;
+        rest.name = QStringLiteral("Rest");
+        rest.index = 0;
+        rest.intervals = {{5, 9}};
+        rest.intervalCount = 1;
+        p.addCondition(rest);
+        subject->setProtocol(p);
+        subject->setUseProtocol(true);
+        QVERIFY(usesProtocol(&result));
+        QCOMPARE(intervalsOf(&result).firstVolumes(), (QVector<int>{5}));
     }
 
     void destroyingTheResultClosesItsWindow()

@@ -3,11 +3,11 @@
 // A result with its results dialog and a matrix browser opened the way the
 // results dialog opens it, for the matrix-view tests.
 
-#include "data/protocol.h"
+#include "core/intervaltable.h"
+#include "core/protocol.h"
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
 #include "results/connectivityobjectui.h"
-#include "results/intervaltable.h"
 #include "views/matrix/viewmatrix.h"
 
 #include <Eigen/Dense>
@@ -86,7 +86,7 @@ public:
     void open(const QStringList &labels)
     {
         if (result.subject()->useProtocol()) {
-            const IntervalTable table = IntervalTable::ofResult(&result);
+            const core::IntervalTable table = intervalsOf(&result);
             browser->setConditionNames(table.conditionNames());
             browser->setIntervalStarts(table.firstVolumes());
         }

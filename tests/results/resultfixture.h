@@ -3,7 +3,7 @@
 // Results built directly, without a host: a subject with region names, time
 // courses and an optional protocol, and a result holding given matrices.
 
-#include "data/protocol.h"
+#include "core/protocol.h"
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
 

@@ -438,6 +438,7 @@ void TestResultsDialog::spanReadout()
 
 void TestResultsDialog::closeDeletesDialogOpenedByResult()
 {
+    setResultsDialogFactory(&ConnectivityObjectUI::factory()); // as the main dialog does
     auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
     r->showUI();
     QPointer<ConnectivityObjectUI> dialog = r->ui();

@@ -1,7 +1,7 @@
 #include "tools/batch/studyfile.h"
 
-#include "results/exportnames.h"
-#include "results/graphfeatures.h"
+#include "core/exportnames.h"
+#include "core/graphfeatures.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +14,6 @@
 namespace batch {
 namespace {
 
-const QStringList MeasureNames{QStringLiteral("correlation"), QStringLiteral("partial_correlation")};
-const QStringList ValuesNames{QStringLiteral("absolute"), QStringLiteral("positive"),
-                              QStringLiteral("negative")};
 const QStringList AnalysisKeys{QStringLiteral("seeds"),   QStringLiteral("measure"),
                                QStringLiteral("values"),  QStringLiteral("mst"),
                                QStringLiteral("use_protocol"), QStringLiteral("features")};
@@ -30,16 +27,6 @@ constexpr int MaxSeeds = 10;
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-QStringList featureKeys()
-{
-    QStringList keys;
-    for (const graphfeatures::Entry &entry : graphfeatures::catalogue()) {
-        if (!entry.feature.key.isEmpty())
-            keys.append(entry.feature.key);
-    }
-    return keys;
 }
 
 // Collects the problems of one study file, each prefixed with the file and
@@ -109,20 +96,17 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
         }
     }
 
-    const auto readChoice = [&](const char *key, const QStringList &names, int *out) {
+    const auto readChoice = [&](const char *key, const QStringList &names, const auto &named, auto *out) {
         if (!object.contains(QLatin1String(key)))
             return;
-        const QString text = object.value(QLatin1String(key)).toString();
-        const int index = names.indexOf(text);
-        if (index < 0)
+        const auto choice = named(object.value(QLatin1String(key)).toString());
+        if (!choice)
             problems.add(at(key), QStringLiteral("expected one of %1").arg(names.join(QStringLiteral(", "))));
         else
-            *out = index;
+            *out = *choice;
     };
-    int measureIndex = analysis->measure - 1;
-    readChoice("measure", MeasureNames, &measureIndex);
-    analysis->measure = measureIndex + 1;
-    readChoice("values", ValuesNames, &analysis->matrixValues);
+    readChoice("measure", core::measureNames(), &core::measureNamed, &analysis->measure);
+    readChoice("values", core::valuesNames(), &core::valuesNamed, &analysis->values);
 
     const auto readBool = [&](const char *key, bool *out) {
         if (!object.contains(QLatin1String(key)))
@@ -134,11 +118,13 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
             *out = value.toBool();
     };
     readBool("mst", &analysis->computeMst);
-    readBool("use_protocol", &analysis->useProtocol);
+    bool perInterval = analysis->scope == core::Scope::PerInterval;
+    readBool("use_protocol", &perInterval);
+    analysis->scope = core::scopeFor(perInterval);
 
     if (object.contains(QLatin1String("features"))) {
         const QJsonValue value = object.value(QLatin1String("features"));
-        const QStringList known = featureKeys();
+        const QStringList known = graphfeatures::keys();
         if (!value.isArray()) {
             problems.add(at("features"), QStringLiteral("expected a list of feature names"));
         } else {
@@ -211,16 +197,6 @@ int Study::indexOf(const QString &name) const
     return -1;
 }
 
-QString measureName(int measure)
-{
-    return measure >= 1 && measure <= MeasureNames.size() ? MeasureNames.at(measure - 1) : QString();
-}
-
-QString valuesName(int matrixValues)
-{
-    return matrixValues >= 0 && matrixValues < ValuesNames.size() ? ValuesNames.at(matrixValues) : QString();
-}
-
 QJsonObject analysisToJson(const Analysis &analysis)
 {
     QJsonObject object;
@@ -232,10 +208,10 @@ QJsonObject analysisToJson(const Analysis &analysis)
     } else {
         object.insert(QStringLiteral("seeds"), QStringLiteral("all"));
     }
-    object.insert(QStringLiteral("measure"), measureName(analysis.measure));
-    object.insert(QStringLiteral("values"), valuesName(analysis.matrixValues));
+    object.insert(QStringLiteral("measure"), core::measureName(analysis.measure));
+    object.insert(QStringLiteral("values"), core::valuesName(analysis.values));
     object.insert(QStringLiteral("mst"), analysis.computeMst);
-    object.insert(QStringLiteral("use_protocol"), analysis.useProtocol);
+    object.insert(QStringLiteral("use_protocol"), analysis.scope == core::Scope::PerInterval);
     object.insert(QStringLiteral("features"), QJsonArray::fromStringList(analysis.features));
     return object;
 }

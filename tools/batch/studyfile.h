@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/choices.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -22,11 +24,11 @@ struct Analysis
 {
     bool seedsGiven = false;   // false: every region, in file order
     QVector<SeedChoice> seeds;
-    int measure = 1;           // 1 correlation, 2 partial correlation
-    int matrixValues = 0;      // 0 absolute, 1 positive, 2 negative
+    core::Measure measure = core::Measure::Correlation;
+    core::MatrixValues values = core::MatrixValues::Absolute;
     bool computeMst = true;
-    bool useProtocol = false;
-    QStringList features;      // catalogue keys, in the order given
+    core::Scope scope = core::Scope::WholeRun;
+    QStringList features;      // feature keys, in the order given
 };
 
 struct StudySubject
@@ -63,8 +65,5 @@ bool readStudy(const QString &path, Study *study, QStringList *errors);
 // The choices as they are recorded in the outputs, so that a later `group`
 // can tell whether a subject's results still match the study.
 QJsonObject analysisToJson(const Analysis &analysis);
-
-QString measureName(int measure);
-QString valuesName(int matrixValues);
 
 } // namespace batch

@@ -9,8 +9,9 @@
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
 
-#include "engine/connectivityobject.h"
-#include "engine/groupcomparison.h"
+#include "core/csvwriters.h"
+#include "core/groupdistance.h"
+#include "core/pipeline.h"
 #include "tessela/csv.h"
 #include "tessela/threads.h"
 
@@ -286,8 +287,7 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
     if (study.group.requested) {
         group.insert(QStringLiteral("distance"), study.group.distance);
         group.insert(QStringLiteral("filtered"), study.group.filtered);
-        QVector<std::shared_ptr<ConnectivityObject>> results;
-        QVector<const ConnectivityObject *> compared;
+        QVector<group::Member> compared;
         QStringList names;
         for (int i = 0; i < study.subjects.size(); ++i) {
             const StudySubject &plan = study.subjects.at(i);
@@ -295,7 +295,7 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
             const QString folder = QDir(outDir).absoluteFilePath(plan.folder);
             const QJsonArray files =
                 record.value(QLatin1String("outputs")).toObject().value(QLatin1String("connectivity")).toArray();
-            auto result = std::make_shared<ConnectivityObject>(plan.name);
+            group::Member member{plan.name, {}, false, {}};
             if (!files.isEmpty()) {
                 Eigen::MatrixXf first;
                 QString error;
@@ -303,21 +303,22 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
                     errors.append(QStringLiteral("%1: %2").arg(plan.name, error));
                     continue;
                 }
-                result->setMatrices({first});
+                member.matrices = {first};
                 // The tree is the library's deterministic function of the
                 // matrix, so rebuilding it gives the stored tree exactly.
-                if (record.value(QLatin1String("settings")).toObject().value(QLatin1String("mst")).toBool())
-                    result->buildMst();
+                if (record.value(QLatin1String("settings")).toObject().value(QLatin1String("mst")).toBool()) {
+                    member.hasTrees = true;
+                    member.trees = core::spanningTrees(member.matrices).weights;
+                }
             }
-            results.append(result);
-            compared.append(result.get());
+            compared.append(member);
             names.append(plan.name);
         }
         if (errors.isEmpty()) {
             if (compared.size() < 2) {
                 errors.append(QStringLiteral("group: a comparison needs at least two subjects"));
             } else {
-                const group::Comparison comparison = group::compareResults(compared, study.group.filtered);
+                const group::Comparison comparison = group::compareMembers(compared, study.group.filtered);
                 if (!comparison.completed) {
                     errors.append(QStringLiteral("group: %1").arg(comparison.messages.value(
                         comparison.messages.size() - 1)));
@@ -327,7 +328,7 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
                     QString error;
                     if (!checkWritableTarget(QDir(outDir).filePath(GroupFile), &error)
                         || !writeFileAtomically(QDir(outDir).filePath(GroupFile),
-                                             distanceCsv(names, comparison.distances), &error))
+                                                core::distanceCsv(names, comparison.distances), &error))
                         errors.append(QStringLiteral("group: ") + error);
                     group.insert(QStringLiteral("file"), GroupFile);
                     group.insert(QStringLiteral("padding"), comparison.paddingSize);

@@ -4,14 +4,12 @@
 #include "tools/batch/outputs.h"
 #include "tools/batch/stopsignal.h"
 
+#include "core/csvwriters.h"
+#include "core/exportnames.h"
+#include "core/graphfeatures.h"
 #include "corvana/host.h"
 #include "data/subject.h"
-#include "engine/connectivitycomputation.h"
-#include "engine/connectivityobject.h"
-#include "engine/graphlibrary.h"
 #include "plugin/weftmap_plugin.h"
-#include "results/exportnames.h"
-#include "results/graphfeatures.h"
 #include "tessela/csv.h"
 
 #include <QDir>
@@ -67,6 +65,13 @@ public:
     bool fail(const QString &file, const QString &text)
     {
         errors->append(QStringLiteral("%1: %2: %3").arg(plan.name, shown(file), text));
+        return false;
+    }
+
+    bool fail(core::Error error)
+    {
+        error.file = shown(error.file);
+        errors->append(QStringLiteral("%1: %2").arg(plan.name, error.toString()));
         return false;
     }
 
@@ -144,8 +149,8 @@ bool resolveSeeds(const StudySubject &plan, const Subject &subject, QVector<int>
 }
 
 // The plug-in's notes about voxels it left out, in region order, paired
-// with the seed regions: a region wholly outside the box has a time course
-// of zeros, and correlations of NaN.
+// with the seed regions (no seeds: every region): a region wholly outside
+// the box has a time course of zeros, and correlations of NaN.
 void collectRegionWarnings(const StudySubject &plan, int mark, const QVector<int> &seeds, LoadedSubject *loaded)
 {
     static const QRegularExpression note(QStringLiteral("^Plugin> VOI (.*): (\\d+) voxels outside the VTC data were left out\\.$"));
@@ -164,7 +169,7 @@ void collectRegionWarnings(const StudySubject &plan, int mark, const QVector<int
             return;
         const int voxels = int(set->regions.at(region).voxels.size());
         const int outside = match.captured(2).toInt();
-        if (seeds.contains(region)) {
+        if (seeds.isEmpty() || seeds.contains(region)) {
             loaded->regionWarnings.append(QJsonObject{{QStringLiteral("region"), match.captured(1)},
                                                       {QStringLiteral("index"), region},
                                                       {QStringLiteral("voxels"), voxels},
@@ -181,13 +186,13 @@ void collectRegionWarnings(const StudySubject &plan, int mark, const QVector<int
     }
 }
 
-QStringList columnLabels(const QVector<connectivity::Segment> &segments, bool perInterval)
+QStringList columnLabels(const core::AnalysisResult &result)
 {
-    if (!perInterval)
+    if (result.scope != core::Scope::PerInterval)
         return {QStringLiteral("run")};
     QStringList labels;
-    for (int i = 0; i < segments.size(); ++i)
-        labels.append(QStringLiteral("%1_%2").arg(i).arg(segments.at(i).condition));
+    for (int i = 0; i < result.intervals.size(); ++i)
+        labels.append(QStringLiteral("%1_%2").arg(i).arg(result.intervals.at(i).conditionName));
     return labels;
 }
 
@@ -232,7 +237,8 @@ bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject
     QString protocolFile;
     // The linked protocol is only read when the study asks for it: linking
     // reads the whole VTC, which loading does once more.
-    if (analysis.useProtocol && plan.prt.isEmpty()) {
+    const bool perInterval = analysis.scope == core::Scope::PerInterval;
+    if (perInterval && plan.prt.isEmpty()) {
         const int mark = logMark();
         if (!subject->linkProtocol()) {
             const QString reason = hostReason(mark, plan.vtc);
@@ -258,7 +264,7 @@ bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject
             return report.failHost(plan.prt, mark, QStringLiteral("could not be loaded"));
         subject->setPrtPath(QFileInfo(plan.prt).fileName());
         subject->setHasProtocol(true);
-        if (analysis.useProtocol)
+        if (perInterval)
             protocolFile = plan.prt;
     }
 
@@ -282,17 +288,18 @@ bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject
     QVector<int> seeds;
     if (analysis.seedsGiven && !resolveSeeds(plan, *subject, &seeds, report))
         return false;
-    subject->setSeeds(seeds);
-    subject->setMeasure(analysis.measure);
-    subject->setMatrixValues(analysis.matrixValues);
-    subject->setComputeMst(analysis.computeMst);
-    subject->setUseProtocol(analysis.useProtocol);
 
     loaded->plan = plan;
-    loaded->subject = subject;
-    loaded->protocolFile = protocolFile;
-    loaded->seeds = connectivity::effectiveSeeds(*subject);
-    collectRegionWarnings(plan, loadMark, loaded->seeds, loaded);
+    loaded->data = subject->analysisData();
+    loaded->data.timeCoursesFile = plan.vtc;
+    loaded->data.regionsFile = plan.voi;
+    loaded->data.protocolFile = protocolFile;
+    loaded->choice.seeds = seeds;
+    loaded->choice.measure = analysis.measure;
+    loaded->choice.values = analysis.values;
+    loaded->choice.scope = analysis.scope;
+    loaded->choice.spanningTrees = analysis.computeMst;
+    collectRegionWarnings(plan, loadMark, seeds, loaded);
     return true;
 }
 
@@ -301,7 +308,7 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     SubjectOutcome outcome;
     const StudySubject &plan = loaded.plan;
     Reporter report(plan, &outcome.errors);
-    const Subject &subject = *loaded.subject;
+    const QString &protocolFile = loaded.data.protocolFile;
 
     // Inputs first: a result must be traceable to the exact files.
     QJsonObject inputs;
@@ -316,10 +323,9 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
                  // A linked protocol is named as if the study gave it beside the VTC.
                  {"prt", plan.prt.isEmpty()
                              ? QDir::cleanPath(QFileInfo(plan.vtcGiven).path() + QLatin1Char('/')
-                                               + QFileInfo(plan.vtc).absoluteDir().relativeFilePath(
-                                                   loaded.protocolFile))
+                                               + QFileInfo(plan.vtc).absoluteDir().relativeFilePath(protocolFile))
                              : plan.prtGiven,
-                  plan.prt.isEmpty() ? loaded.protocolFile : plan.prt}};
+                  plan.prt.isEmpty() ? protocolFile : plan.prt}};
     for (const auto &file : files) {
         if (file.path.isEmpty())
             continue;
@@ -332,35 +338,15 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         inputs.insert(QLatin1String(file.key), record);
     }
 
-    // The refusals of the computation, each blamed on the file that causes it.
-    QString error;
-    if (!connectivity::checkSeeds(subject, loaded.seeds, &error)) {
-        report.fail(plan.voi, error);
+    // The dialog's order of operations, without its dumps; a refusal names the
+    // file that causes it.
+    const core::Result<core::AnalysisResult> computed = core::Pipeline(loaded.data, loaded.choice).run();
+    if (!computed) {
+        report.fail(computed.error());
         return outcome;
     }
-    connectivity::ComputationInput input;
-    const bool perInterval = subject.useProtocol();
-    if (!connectivity::prepareComputation(subject, &input, &error)) {
-        report.fail(perInterval ? loaded.protocolFile : plan.vtc, error);
-        return outcome;
-    }
-    const MeasureFunction measure = connectivity::measureForCode(subject.measure());
-    if (!measure) {
-        report.fail(QFileInfo(plan.vtc).fileName(), QStringLiteral("unknown measure %1").arg(subject.measure()));
-        return outcome;
-    }
-
-    // The main dialog's order of operations, without its dumps.
-    QVector<Eigen::MatrixXf> matrices =
-        connectivity::estimateConnectivity(input.segments, measure, input.series);
-    if (matrices.size() != input.segments.size()) {
-        report.fail(plan.vtc, QStringLiteral("the computation gave no result"));
-        return outcome;
-    }
-    const connectivity::DumpWriter noDumps;
-    connectivity::treatMatrices(matrices, subject.matrixValues(), noDumps);
-    const std::unique_ptr<ConnectivityObject> result(
-        connectivity::createResult(loaded.subject, matrices, nullptr, noDumps));
+    const core::AnalysisResult &result = computed.value();
+    const bool perInterval = result.scope == core::Scope::PerInterval;
 
     if (stopRequested())
         return outcome;
@@ -378,16 +364,18 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return outcome;
     };
 
+    // Written here rather than by core::writeMatrix, for the system's reason
+    // when a file cannot be written.
+    QString error;
     const QString seriesFile = QStringLiteral("timeseries.csv");
-    if (!writeMatrix(input.series, stage.filePath(seriesFile), &error))
+    if (!writeMatrix(result.series, stage.filePath(seriesFile), &error))
         return failWrite(error);
 
-    const QStringList columns = columnLabels(input.segments, perInterval);
-    const auto matrixFiles = [&](const QString &base, const QVector<Eigen::MatrixXf> &list,
-                                 QJsonArray *names) {
+    const QStringList columns = columnLabels(result);
+    const auto matrixFiles = [&](const QString &base, const QVector<Eigen::MatrixXf> &list, QJsonArray *names) {
         for (int i = 0; i < list.size(); ++i) {
             const QString name = perInterval
-                                     ? exportnames::intervalMatrixFile(base, i, input.segments.at(i).condition)
+                                     ? exportnames::intervalMatrixFile(base, i, result.intervals.at(i).conditionName)
                                      : exportnames::matrixFile(base);
             if (!writeMatrix(list.at(i), stage.filePath(name), &error))
                 return false;
@@ -396,27 +384,26 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return true;
     };
     QJsonArray connectivityNames;
-    if (!matrixFiles(QStringLiteral("connectivity"), result->matrices(), &connectivityNames))
+    if (!matrixFiles(QStringLiteral("connectivity"), result.matrices, &connectivityNames))
         return failWrite(error);
     QJsonArray mstNames;
-    if (result->hasMst() && !matrixFiles(QStringLiteral("mst"), result->mstMatrices(), &mstNames))
+    if (result.hasTrees && !matrixFiles(QStringLiteral("mst"), result.trees, &mstNames))
         return failWrite(error);
 
-    QStringList labels = subject.voiLabels(false);
+    const QStringList &labels = result.seedLabels;
     QJsonObject featureNames;
     if (!plan.analysis.features.isEmpty()) {
-        const QVector<Eigen::MatrixXf> computed = result->matrices();
         if (!stage.mkdir(QStringLiteral("features")))
             return failWrite(QStringLiteral("%1: cannot be created: %2")
                                  .arg(stage.filePath(QStringLiteral("features")),
                                       QString::fromLocal8Bit(std::strerror(errno))));
         for (const QString &key : plan.analysis.features) {
             QByteArray text;
-            if (key == QLatin1String("global_efficiency")) {
-                text = scalarFeatureCsv(key, columns, graphfeatures::globalEfficiency(computed));
+            if (graphfeatures::isScalar(key)) {
+                text = core::scalarFeatureCsv(key, columns, graphfeatures::globalEfficiency(result.matrices));
             } else {
-                const FeatureValues values = graphfeatures::nodeWise(key, computed);
-                text = nodeFeatureCsv(labels, columns, QVector<QVector<float>>(values.cbegin(), values.cend()));
+                const FeatureValues values = graphfeatures::nodeWise(key, result.matrices);
+                text = core::nodeFeatureCsv(labels, columns, QVector<QVector<float>>(values.cbegin(), values.cend()));
             }
             const QString name = QStringLiteral("features/%1.csv").arg(key);
             if (!writeFileAtomically(stage.filePath(name), text, &error))
@@ -426,19 +413,19 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     }
 
     QJsonArray seeds;
-    for (int i = 0; i < loaded.seeds.size(); ++i) {
+    for (int i = 0; i < result.seeds.size(); ++i) {
         QJsonObject seed;
-        seed.insert(QStringLiteral("index"), loaded.seeds.at(i));
+        seed.insert(QStringLiteral("index"), result.seeds.at(i));
         seed.insert(QStringLiteral("label"), labels.value(i));
         seeds.append(seed);
     }
     QJsonArray intervals;
-    for (int i = 0; perInterval && i < input.segments.size(); ++i) {
-        const connectivity::Segment &segment = input.segments.at(i);
+    for (int i = 0; perInterval && i < result.intervals.size(); ++i) {
+        const core::Interval &segment = result.intervals.at(i);
         QJsonObject interval;
-        interval.insert(QStringLiteral("first"), segment.first);
-        interval.insert(QStringLiteral("last"), segment.last);
-        interval.insert(QStringLiteral("condition"), segment.condition);
+        interval.insert(QStringLiteral("first"), segment.firstVolume);
+        interval.insert(QStringLiteral("last"), segment.lastVolume);
+        interval.insert(QStringLiteral("condition"), segment.conditionName);
         intervals.append(interval);
     }
     QJsonObject outputs;
@@ -455,7 +442,7 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     record.insert(QStringLiteral("protocol"), !perInterval ? QStringLiteral("none")
                                               : plan.prt.isEmpty() ? QStringLiteral("linked")
                                                                    : QStringLiteral("file"));
-    record.insert(QStringLiteral("volumes"), int(input.series.cols()));
+    record.insert(QStringLiteral("volumes"), int(result.series.cols()));
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);
     record.insert(QStringLiteral("outputs"), outputs);
@@ -469,7 +456,7 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return failWrite(error);
     outcome.ok = true;
     outcome.record = record;
-    outcome.matrices = matrices.size();
+    outcome.matrices = result.matrices.size();
     return outcome;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pipeline.h"
+#include "core/subjectdata.h"
 #include "tools/batch/studyfile.h"
 
 #include <QJsonArray>
@@ -10,7 +12,6 @@
 
 #include <memory>
 
-class Subject;
 class Weftmap_Plugin;
 
 namespace batch {
@@ -20,9 +21,8 @@ namespace batch {
 struct LoadedSubject
 {
     StudySubject plan;
-    std::shared_ptr<Subject> subject;
-    QString protocolFile;      // the protocol actually used; empty in whole-run mode
-    QVector<int> seeds;        // resolved region indices, in seed order
+    core::SubjectData data;    // data.protocolFile: the protocol actually used; empty in whole-run mode
+    core::AnalysisChoice choice; // the seeds resolved to region indices, in seed order
     // Seed regions with voxels outside the VTC's box: for each, an object
     // with "region", "index", "voxels" and "outside" (what subject.json
     // records), and the same as a line for standard error.

@@ -3,7 +3,6 @@
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
 #include "plugin/prompts.h"
-#include "results/connectivityobjectui.h"
 #include "views/circular/circularplotwidget.h"
 #include "widgets/myslider.h"
 
@@ -176,8 +175,7 @@ CircularPlot::~CircularPlot() = default;
 
 ConnectivityObject *CircularPlot::result() const
 {
-    auto *dialog = qobject_cast<ConnectivityObjectUI *>(parent());
-    return dialog ? dialog->connectivityObject() : nullptr;
+    return resultOfWindow(parent());
 }
 
 void CircularPlot::setUpConditionSlider()

@@ -1,8 +1,6 @@
 #include "views/matrix/viewmatrix.h"
 
 #include "engine/connectivityobject.h"
-#include "results/connectivityobjectui.h"
-#include "results/intervaltable.h"
 #include "views/matrix/colormap.h"
 #include "views/matrix/connectivitymatrixwidgetrect.h"
 #include "views/matrix/verticalheaderview.h"
@@ -85,8 +83,7 @@ void ViewMatrix::setLabels(const QStringList &labels)
 
 ConnectivityObject *ViewMatrix::resultObject() const
 {
-    const auto *dialog = qobject_cast<const ConnectivityObjectUI *>(parent());
-    return dialog ? dialog->connectivityObject() : nullptr;
+    return resultOfWindow(parent());
 }
 
 void ViewMatrix::prepareConditions()
@@ -107,7 +104,7 @@ void ViewMatrix::prepareConditions()
             distinct.append(name);
     }
 
-    const QVector<int> flags = IntervalTable::ofResult(resultObject()).singleVolumeFlags();
+    const QVector<int> flags = intervalsOf(resultObject()).singleVolumeFlags();
 
     for (int i = 0; i < conditionNames.size(); ++i) {
         const QString &name = conditionNames.at(i);

@@ -1,4 +1,4 @@
-#include "engine/measures.h"
+#include "core/measures.h"
 
 #include "tessela/threads.h"
 

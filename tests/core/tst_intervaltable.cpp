@@ -1,7 +1,5 @@
-#include "data/protocol.h"
-#include "data/subject.h"
-#include "engine/connectivityobject.h"
-#include "results/intervaltable.h"
+#include "core/intervaltable.h"
+#include "core/protocol.h"
 
 #include <QtTest>
 
@@ -29,8 +27,6 @@ private slots:
     void followsFirstVolumes();
     void marksTriggers();
     void emptyProtocol();
-    void resultWithoutSubject();
-    void seedLabelsFollowSeeds();
 };
 
 void TestIntervalTable::followsFirstVolumes()
@@ -41,7 +37,7 @@ void TestIntervalTable::followsFirstVolumes()
     p.addCondition(condition(QStringLiteral("Task"), 1, {{11, 30}}));
     p.addCondition(condition(QStringLiteral("Rest"), 0, {{31, 40}, {1, 10}}));
 
-    const IntervalTable table(p);
+    const core::IntervalTable table(p);
     QCOMPARE(table.size(), 3);
     QCOMPARE(table.firstVolumes(), (QVector<int>{1, 11, 31}));
     QCOMPARE(table.conditionNames(),
@@ -56,7 +52,7 @@ void TestIntervalTable::marksTriggers()
     p.addCondition(condition(QStringLiteral("Block"), 0, {{1, 20}}));
     p.addCondition(condition(QStringLiteral("Beep"), 1, {{21, 21}, {40, 40}}, 1));
 
-    const IntervalTable table(p);
+    const core::IntervalTable table(p);
     QCOMPARE(table.singleVolumeFlags(), (QVector<int>{0, 1, 1}));
     QVERIFY(!table.at(0).singleVolume);
     QVERIFY(table.at(2).singleVolume);
@@ -65,38 +61,10 @@ void TestIntervalTable::marksTriggers()
 
 void TestIntervalTable::emptyProtocol()
 {
-    const IntervalTable table{Protocol()};
+    const core::IntervalTable table{Protocol()};
     QVERIFY(table.isEmpty());
     QVERIFY(table.conditionNames().isEmpty());
     QVERIFY(table.firstVolumes().isEmpty());
-}
-
-void TestIntervalTable::resultWithoutSubject()
-{
-    QVERIFY(IntervalTable::ofResult(nullptr).isEmpty());
-    ConnectivityObject result(QStringLiteral("r"));
-    QVERIFY(IntervalTable::ofResult(&result).isEmpty());
-    QVERIFY(seedLabels(&result).isEmpty());
-    QVERIFY(!usesProtocol(&result));
-}
-
-void TestIntervalTable::seedLabelsFollowSeeds()
-{
-    auto subject = std::make_shared<Subject>();
-    subject->setVoiNames({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-    ConnectivityObject result(QStringLiteral("r"));
-    result.setSubject(subject);
-    QCOMPARE(seedLabels(&result), subject->voiNames());
-
-    subject->setSeeds({2, 0});
-    QCOMPARE(seedLabels(&result), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
-
-    Protocol p;
-    p.addCondition(condition(QStringLiteral("Rest"), 0, {{5, 9}}));
-    subject->setProtocol(p);
-    subject->setUseProtocol(true);
-    QVERIFY(usesProtocol(&result));
-    QCOMPARE(IntervalTable::ofResult(&result).firstVolumes(), (QVector<int>{5}));
 }
 
 QTEST_GUILESS_MAIN(TestIntervalTable)

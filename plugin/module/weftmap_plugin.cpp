@@ -42,11 +42,6 @@ Weftmap_Plugin::Weftmap_Plugin() = default;
 // The dialog deletes itself on close; the plug-in object never owns it.
 Weftmap_Plugin::~Weftmap_Plugin() = default;
 
-const hostapi::HostFunctions &Weftmap_Plugin::host() const
-{
-    return hostapi::hostFunctions();
-}
-
 Weftmap *Weftmap_Plugin::dialog() const
 {
     return mainDialog.data();

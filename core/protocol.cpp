@@ -1,4 +1,4 @@
-#include "data/protocol.h"
+#include "core/protocol.h"
 
 void Protocol::addCondition(const Condition &condition)
 {

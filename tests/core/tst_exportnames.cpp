@@ -1,4 +1,4 @@
-#include "results/exportnames.h"
+#include "core/exportnames.h"
 
 #include <QFileInfo>
 #include <QtTest>

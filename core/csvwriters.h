@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <Eigen/Dense>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The CSV files of a result: matrices as the graph library writes them, and
+// the tables of features and distances with their labels.
+namespace core {
+
+// Writes the matrix with tessela::to_csv (whole or not at all); the error
+// names the file.
+Error writeMatrix(const Eigen::MatrixXf &matrix, const QString &path);
+
+// A CSV cell: quoted (with doubled quotes) when the text holds a comma, a
+// quote, a line break or leading or trailing blanks.
+QString csvField(const QString &text);
+
+// A node-wise feature: a header row "node" + column labels, then one row per
+// node with its label and one value per column.
+QByteArray nodeFeatureCsv(const QStringList &nodes, const QStringList &columns,
+                          const QVector<QVector<float>> &values);
+
+// A scalar feature: a header row "interval,<feature>", then one row per column.
+QByteArray scalarFeatureCsv(const QString &feature, const QStringList &columns, const QVector<float> &values);
+
+// The group distance table: the subject names as header row, then the table
+// with each value as the main dialog prints it ('g', 6 significant digits).
+QByteArray distanceCsv(const QStringList &names, const Eigen::MatrixXf &distances);
+
+} // namespace core

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/choices.h"
+#include "core/error.h"
+#include "core/intervaltable.h"
+#include "core/measures.h"
+#include "core/subjectdata.h"
+
+#include <Eigen/Dense>
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace core {
+
+class DumpWriter;
+
+// What to compute for one subject.
+struct AnalysisChoice
+{
+    QVector<int> seeds; // region indices in seed order; empty: every region in file order
+    Measure measure = Measure::Correlation;
+    MatrixValues values = MatrixValues::Absolute;
+    Scope scope = Scope::WholeRun;
+    bool spanningTrees = true;
+};
+
+// What the measure works on, made from the subject beforehand: the worker
+// never reads the subject.
+struct MeasureInput
+{
+    QVector<int> seeds;        // region indices, in seed order (all regions when none were chosen)
+    Eigen::MatrixXf series;    // seeds x volumes
+    IntervalTable intervals;   // the whole run, or one per protocol interval in time order
+};
+
+// One subject's computed connectivity.
+struct AnalysisResult
+{
+    QString name;                       // the subject's
+    QVector<int> seeds;                 // as in MeasureInput
+    QStringList seedLabels;             // the seeds' region names, in seed order
+    Scope scope = Scope::WholeRun;
+    Eigen::MatrixXf series;             // seeds x volumes
+    IntervalTable intervals;            // one per matrix
+    QVector<Eigen::MatrixXf> matrices;  // after both treatments
+    bool hasTrees = false;
+    QVector<Eigen::MatrixXf> trees;     // spanning-tree weights, one per matrix
+    QVector<Eigen::MatrixXi> treeEdges; // 1 at the tree's edges
+};
+
+struct SpanningTrees
+{
+    QVector<Eigen::MatrixXf> weights;
+    QVector<Eigen::MatrixXi> edges;
+};
+
+// The seed list a computation uses: the chosen seeds, or every region in file order.
+QVector<int> effectiveSeeds(const SubjectData &subject, const QVector<int> &seeds);
+
+// Set, naming the subject's region file, when a seed is not one of the
+// subject's regions, its time courses do not cover the run, or the region
+// names do not match the time courses.
+Error checkSeeds(const SubjectData &subject, const QVector<int> &seeds);
+
+// The worker: one matrix per interval, in interval order. Empty when an
+// interval lies outside the columns of `series` or the function is empty.
+QVector<Eigen::MatrixXf> estimateConnectivity(const QVector<Interval> &intervals, const MeasureFunction &measure,
+                                              Eigen::MatrixXf series);
+
+// Keeps the absolute, positive or negative values, in place, on every entry.
+void applyValueTreatment(Eigen::MatrixXf &matrix, MatrixValues values);
+
+// The treatments of fresh matrices, in place, with the dumps between them:
+// the measure's output, the value treatment, then the library's treatment.
+void treatMatrices(QVector<Eigen::MatrixXf> &matrices, MatrixValues values, const DumpWriter *dumps = nullptr);
+
+// The strongest spanning tree of every matrix.
+SpanningTrees spanningTrees(const QVector<Eigen::MatrixXf> &matrices);
+
+// The one order of operations from a subject and a choice to a result, for
+// every front end: prepare (checks, seed time series, intervals), measure per
+// interval, value treatment, the library's treatment, spanning trees. The main
+// dialog runs the measure on a worker between prepare() and finish(); the
+// batch tool calls run().
+class Pipeline
+{
+public:
+    // The dump writer, when given, must outlive the pipeline.
+    Pipeline(SubjectData subject, AnalysisChoice choice, const DumpWriter *dumps = nullptr);
+
+    const SubjectData &subject() const { return data; }
+    const AnalysisChoice &choice() const { return chosen; }
+
+    // Checks the subject against the choice and builds the measure's input;
+    // dumps the seed time series. A refusal names the file at fault: the region
+    // file for the seeds, the protocol for its intervals.
+    Result<MeasureInput> prepare() const;
+
+    // The measure's function, for estimateConnectivity on a worker.
+    MeasureFunction measureFunction() const;
+
+    // The treatments and trees of the measure's matrices, with their dumps.
+    AnalysisResult finish(const MeasureInput &input, QVector<Eigen::MatrixXf> matrices) const;
+
+    // All steps on the calling thread.
+    Result<AnalysisResult> run() const;
+
+private:
+    SubjectData data;
+    AnalysisChoice chosen;
+    const DumpWriter *dumps = nullptr;
+};
+
+} // namespace core

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/protocol.h"
+
+#include <Eigen/Dense>
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace core {
+
+// One subject's data as the analysis reads it, whatever source it came from:
+// per region its name and its voxels x volumes time courses, and the protocol.
+// A value type; the containers share their data until one copy is changed.
+struct SubjectData
+{
+    QString name;
+    // One per region in file order; a region without voxels carries " (empty)".
+    QStringList regionNames;
+    // One per region in file order; a region without usable voxels has a single
+    // row of zeros.
+    QVector<Eigen::MatrixXf> timeCourses;
+    QVector<int> emptyRegions;
+    Protocol protocol;
+
+    // The files the data came from, so that a refusal can name the one at fault.
+    QString timeCoursesFile;
+    QString regionsFile;
+    QString protocolFile;
+};
+
+// Seeds x volumes: per seed the voxel mean of its region for each volume. An
+// empty list means every region in file order. A seed that is not a region,
+// or a region without voxels, gives a row of zeros.
+Eigen::MatrixXf seedTimeSeries(const QVector<Eigen::MatrixXf> &timeCourses, const QVector<int> &seeds);
+
+// The names of the seeds in seed order (every region's name for an empty
+// list); a seed that is not a region gets an empty name.
+QStringList seedLabels(const QStringList &regionNames, const QVector<int> &seeds);
+
+} // namespace core
