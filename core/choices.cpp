@@ -13,10 +13,15 @@ struct Row
 };
 
 const Row<Measure> Measures[] = {{Measure::Correlation, 1, "correlation"},
-                                 {Measure::PartialCorrelation, 2, "partial_correlation"}};
+                                 {Measure::PartialCorrelation, 2, "partial_correlation"},
+                                 {Measure::Covariance, 3, "covariance"},
+                                 {Measure::Tangent, 4, "tangent"}};
 const Row<MatrixValues> Values[] = {{MatrixValues::Absolute, 0, "absolute"},
                                     {MatrixValues::Positive, 1, "positive"},
                                     {MatrixValues::Negative, 2, "negative"}};
+const Row<bool> Shrinkages[] = {{false, 0, "none"}, {true, 1, "ledoit_wolf"}};
+const Row<estimators::Taper> Tapers[] = {{estimators::Taper::None, 0, "none"},
+                                         {estimators::Taper::Hamming, 1, "hamming"}};
 
 template <typename Choice, std::size_t N, typename Match>
 const Row<Choice> *find(const Row<Choice> (&rows)[N], Match match)
@@ -110,11 +115,53 @@ QStringList valuesNames()
     return names(Values);
 }
 
+QString shrinkageName(bool ledoitWolf)
+{
+    return QString::fromLatin1(rowOf(Shrinkages, ledoitWolf).name);
+}
+
+std::optional<bool> shrinkageNamed(const QString &name)
+{
+    return byName(Shrinkages, name);
+}
+
+QStringList shrinkageNames()
+{
+    return names(Shrinkages);
+}
+
+QString taperName(estimators::Taper taper)
+{
+    return QString::fromLatin1(rowOf(Tapers, taper).name);
+}
+
+std::optional<estimators::Taper> taperNamed(const QString &name)
+{
+    return byName(Tapers, name);
+}
+
+QStringList taperNames()
+{
+    return names(Tapers);
+}
+
+bool measureTakesFisherZ(Measure measure)
+{
+    return measure == Measure::Correlation || measure == Measure::PartialCorrelation;
+}
+
 MeasureFunction measureFunction(Measure measure)
 {
-    if (measure == Measure::Correlation)
+    switch (measure) {
+    case Measure::Correlation:
         return &computeCorrelation;
-    return &computePartialCorrelation;
+    case Measure::PartialCorrelation:
+        return &computePartialCorrelation;
+    case Measure::Covariance:
+    case Measure::Tangent:
+        return &computeCovariance;
+    }
+    return MeasureFunction();
 }
 
 } // namespace core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/estimators/windows.h"
 #include "core/measures.h"
 
 #include <QString>
@@ -13,33 +14,54 @@
 // written twice.
 namespace core {
 
-enum class Measure { Correlation, PartialCorrelation };
+// Tangent is a group-level measure: each segment's covariance, mapped to the
+// tangent space at the group's geometric mean.
+enum class Measure { Correlation, PartialCorrelation, Covariance, Tangent };
 enum class MatrixValues { Absolute, Positive, Negative };
-// One matrix for the whole run, or one per protocol interval.
-enum class Scope { WholeRun, PerInterval };
+// One matrix for the whole run, one per protocol interval, or one per sliding window.
+enum class Scope { WholeRun, PerInterval, Windows };
 
-// Profile codes: 1 correlation, 2 partial correlation; 0 absolute, 1 positive,
-// 2 negative. No value for any other code.
+// Sliding windows of `length` volumes every `step` volumes (Scope::Windows).
+struct SlidingWindows
+{
+    int length = 30;
+    int step = 5;
+    estimators::Taper taper = estimators::Taper::None;
+};
+
+// Profile codes: 1 correlation, 2 partial correlation, 3 covariance, 4
+// tangent; 0 absolute, 1 positive, 2 negative. No value for any other code.
 int measureCode(Measure measure);
 std::optional<Measure> measureFromCode(int code);
 int valuesCode(MatrixValues values);
 std::optional<MatrixValues> valuesFromCode(int code);
 
-// Names in study files and records: "correlation", "partial_correlation";
-// "absolute", "positive", "negative". No value for any other name.
+// Names in study files and records: "correlation", "partial_correlation",
+// "covariance", "tangent"; "absolute", "positive", "negative"; "none",
+// "ledoit_wolf" (shrinkage); "none", "hamming" (taper). No value for any other name.
 QString measureName(Measure measure);
 std::optional<Measure> measureNamed(const QString &name);
 QStringList measureNames();
 QString valuesName(MatrixValues values);
 std::optional<MatrixValues> valuesNamed(const QString &name);
 QStringList valuesNames();
+QString shrinkageName(bool ledoitWolf);
+std::optional<bool> shrinkageNamed(const QString &name);
+QStringList shrinkageNames();
+QString taperName(estimators::Taper taper);
+std::optional<estimators::Taper> taperNamed(const QString &name);
+QStringList taperNames();
+
+// Whether the measure turns values into Fisher's z: correlation and partial correlation.
+bool measureTakesFisherZ(Measure measure);
 
 inline Scope scopeFor(bool perInterval)
 {
     return perInterval ? Scope::PerInterval : Scope::WholeRun;
 }
 
-// The function behind a measure.
+// The per-segment function behind a measure, without shrinkage or Fisher's z
+// (Tangent: the segment's covariance). A refused segment gives NaN.
 MeasureFunction measureFunction(Measure measure);
 
 } // namespace core

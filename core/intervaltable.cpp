@@ -2,7 +2,11 @@
 
 #include "core/protocol.h"
 
+#include "core/estimators/windows.h"
+
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace core {
 namespace {
@@ -19,6 +23,13 @@ QString quoted(const QString &name)
 }
 
 } // namespace
+
+QString Interval::label() const
+{
+    if (window)
+        return QStringLiteral("vols %1-%2").arg(firstVolume).arg(lastVolume);
+    return conditionName;
+}
 
 QVector<IntervalTable::Entry> IntervalTable::entries(const Protocol &protocol)
 {
@@ -94,6 +105,55 @@ Result<IntervalTable> IntervalTable::forRun(const Protocol &protocol, int volume
         table.rows.append(interval);
     }
     return table;
+}
+
+Result<IntervalTable> IntervalTable::slidingWindows(int volumes, int length, int step, const IntervalTable &conditions)
+{
+    const std::vector<estimators::VolumeRange> ranges = estimators::slidingWindows(volumes, length, step);
+    if (ranges.empty())
+        return Error::plain(tr("No window of %1 volumes every %2 volumes fits into the run of %3 volumes. Aborting.")
+                                .arg(length)
+                                .arg(step)
+                                .arg(volumes));
+    IntervalTable table;
+    table.rows.reserve(int(ranges.size()));
+    for (const estimators::VolumeRange &range : ranges) {
+        Interval window{range.start + 1, range.start + range.length, QString(), false, true};
+        // Volumes per condition, in the order the conditions first overlap.
+        QStringList names;
+        QVector<int> covered;
+        for (const Interval &interval : conditions.rows) {
+            const int overlap = std::min(interval.lastVolume, window.lastVolume)
+                                - std::max(interval.firstVolume, window.firstVolume) + 1;
+            if (overlap <= 0)
+                continue;
+            const int k = names.indexOf(interval.conditionName);
+            if (k < 0) {
+                names.append(interval.conditionName);
+                covered.append(overlap);
+            } else {
+                covered[k] += overlap;
+            }
+        }
+        int best = -1;
+        for (int k = 0; k < covered.size(); ++k) {
+            if (best < 0 || covered[k] > covered[best])
+                best = k;
+        }
+        if (best >= 0)
+            window.conditionName = names.at(best);
+        table.rows.append(window);
+    }
+    return table;
+}
+
+QStringList IntervalTable::labels() const
+{
+    QStringList names;
+    names.reserve(rows.size());
+    for (const Interval &interval : rows)
+        names.append(interval.label());
+    return names;
 }
 
 QStringList IntervalTable::conditionNames() const

@@ -19,6 +19,13 @@ struct Interval
     QString conditionName;
     // The condition's events last a single volume; the views call it a trigger.
     bool singleVolume = false;
+    // A sliding window: labelled by its volumes; conditionName is then the
+    // protocol condition covering most of it (empty without a protocol).
+    bool window = false;
+
+    int volumes() const { return lastVolume - firstVolume + 1; }
+    // A window's "vols 1-30", an interval's condition name.
+    QString label() const;
 };
 
 // The protocol's intervals in ascending order of their first volume, one per
@@ -40,12 +47,21 @@ public:
     // volume, or an interval reaches outside volumes 1 to `volumes`.
     static Result<IntervalTable> forRun(const Protocol &protocol, int volumes);
 
+    // Windows of `length` volumes every `step` volumes from volume 1, as many
+    // as fit into `volumes`; each takes the condition of `conditions` (a
+    // protocol's table, may be empty) that covers most of its volumes, the
+    // condition met first on a tie. Fails when no window fits.
+    static Result<IntervalTable> slidingWindows(int volumes, int length, int step,
+                                                const IntervalTable &conditions = IntervalTable());
+
     bool isEmpty() const { return rows.isEmpty(); }
     int size() const { return rows.size(); }
     const Interval &at(int i) const { return rows.at(i); }
     const QVector<Interval> &intervals() const { return rows; }
 
     QStringList conditionNames() const;
+    // Interval::label() of every row.
+    QStringList labels() const;
     QVector<int> firstVolumes() const;
     // 1 for a trigger interval, else 0.
     QVector<int> singleVolumeFlags() const;

@@ -7,13 +7,19 @@
 // A connectivity measure: seeds x volumes time courses in, seeds x seeds out.
 using MeasureFunction = std::function<Eigen::MatrixXf(const Eigen::MatrixXf &)>;
 
-// Pearson correlation of every ordered pair of rows, population normalisation.
-// Each entry is computed on its own: nothing is symmetrised, the diagonal is
-// whatever the arithmetic gives (1 within rounding). A constant row yields NaN
-// in its row and column.
+// The measures of one segment without options, through the estimators
+// (core/estimators/estimators.h), which say how each is computed. Every
+// matrix is exactly symmetric; a segment the estimator refuses (fewer than 3
+// volumes; for partial correlation not more volumes than seeds, or a
+// correlation matrix that is not positive definite) gives a matrix of NaN.
+
+// Pearson correlation, diagonal 1. A constant row yields NaN in its row and column.
 Eigen::MatrixXf computeCorrelation(const Eigen::MatrixXf &timeSeries);
 
-// Partial correlation from the inverse P of the correlation matrix (LU with
-// partial pivoting, no regularisation): Q(i, j) = -P(i, j) / sqrt(P(i, i) P(j, j)),
-// diagonal included (so -1 there). Singular input passes through unchecked.
+// Partial correlation from the Cholesky factorisation of the correlation
+// matrix: Q(i, j) = -P(i, j) / sqrt(P(i, i) P(j, j)) with P its inverse,
+// diagonal included (so -1 there).
 Eigen::MatrixXf computePartialCorrelation(const Eigen::MatrixXf &timeSeries);
+
+// Sample covariance, divisor T - 1.
+Eigen::MatrixXf computeCovariance(const Eigen::MatrixXf &timeSeries);

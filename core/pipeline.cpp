@@ -1,11 +1,15 @@
 #include "core/pipeline.h"
 
 #include "core/dumpwriter.h"
+#include "core/estimators/tangent.h"
+#include "core/estimators/windows.h"
 
 #include <tessela/tessela.h>
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace core {
@@ -83,6 +87,100 @@ QVector<Eigen::MatrixXf> estimateConnectivity(const QVector<Interval> &intervals
     return results;
 }
 
+Estimates estimateSegments(const MeasureInput &input, const AnalysisChoice &choice)
+{
+    estimators::Options options;
+    switch (choice.measure) {
+    case Measure::Correlation:
+        options.measure = estimators::SegmentMeasure::Correlation;
+        break;
+    case Measure::PartialCorrelation:
+        options.measure = estimators::SegmentMeasure::PartialCorrelation;
+        break;
+    case Measure::Covariance:
+    case Measure::Tangent:
+        options.measure = estimators::SegmentMeasure::Covariance;
+        break;
+    }
+    options.ledoitWolf = choice.ledoitWolf;
+    options.fisherZ = choice.fisherZ && measureTakesFisherZ(choice.measure);
+
+    std::vector<estimators::VolumeRange> ranges;
+    for (const Interval &interval : input.intervals.intervals())
+        ranges.push_back({interval.firstVolume - 1, interval.volumes()});
+    const estimators::Taper taper = choice.scope == Scope::Windows ? choice.windows.taper : estimators::Taper::None;
+    std::vector<estimators::SegmentEstimate> segments = estimators::estimateRanges(input.series, ranges, options, taper);
+
+    Estimates estimates;
+    estimates.matrices.reserve(int(segments.size()));
+    const int seeds = int(input.series.rows());
+    for (int k = 0; k < int(segments.size()); ++k) {
+        estimators::SegmentEstimate &segment = segments[std::size_t(k)];
+        // The tangent space is defined for positive-definite covariances only.
+        if (choice.measure == Measure::Tangent && segment.refusal == estimators::Refusal::None
+            && !estimators::positiveDefinite(segment.matrix)) {
+            segment.matrix.setConstant(std::numeric_limits<float>::quiet_NaN());
+            segment.refusal = estimators::Refusal::NotPositiveDefinite;
+        }
+        if (segment.refusal != estimators::Refusal::None) {
+            const Interval &interval = input.intervals.at(k);
+            estimates.empty.append({k, interval.conditionName, interval.firstVolume, interval.volumes(), seeds,
+                                    segment.refusal});
+        }
+        estimates.matrices.append(std::move(segment.matrix));
+    }
+    return estimates;
+}
+
+Result<TangentReference> completeTangent(QVector<Estimates *> subjects)
+{
+    std::vector<Eigen::MatrixXf> covariances;
+    TangentReference reference;
+    for (int s = 0; s < subjects.size(); ++s) {
+        const Estimates &estimates = *subjects.at(s);
+        bool contributed = false;
+        for (int k = 0; k < estimates.matrices.size(); ++k) {
+            const bool empty = std::any_of(estimates.empty.cbegin(), estimates.empty.cend(),
+                                           [k](const estimators::EmptySegment &e) { return e.index == k; });
+            if (!empty) {
+                covariances.push_back(estimates.matrices.at(k));
+                contributed = true;
+            }
+        }
+        if (contributed)
+            reference.subjects.append(s);
+    }
+    Result<estimators::TangentSpace> space = estimators::tangentSpace(covariances);
+    if (!space)
+        return space.error();
+    reference.matrices = int(covariances.size());
+    reference.iterations = space.value().reference.iterations;
+    reference.gradientNorm = space.value().reference.gradientNorm;
+    std::size_t next = 0;
+    for (Estimates *estimates : subjects) {
+        for (int k = 0; k < estimates->matrices.size(); ++k) {
+            const bool empty = std::any_of(estimates->empty.cbegin(), estimates->empty.cend(),
+                                           [k](const estimators::EmptySegment &e) { return e.index == k; });
+            if (!empty)
+                estimates->matrices[k] = std::move(space.value().vectors[next++]);
+        }
+    }
+    return reference;
+}
+
+QString describeTangentReference(const TangentReference &reference, const QStringList &subjectNames)
+{
+    QStringList names;
+    for (const int s : reference.subjects)
+        names.append(subjectNames.value(s));
+    return tr("Tangent space at the geometric mean of %1 covariance matrices of %2 (%3 iterations, "
+              "gradient norm %4).")
+        .arg(reference.matrices)
+        .arg(names.join(QStringLiteral(", ")))
+        .arg(reference.iterations)
+        .arg(reference.gradientNorm, 0, 'g', 2);
+}
+
 void applyValueTreatment(Eigen::MatrixXf &matrix, MatrixValues values)
 {
     switch (values) {
@@ -144,14 +242,26 @@ Result<MeasureInput> Pipeline::prepare() const
         return Error::inFile(data.timeCoursesFile, tr("The run has no volumes. Aborting."));
 
     MeasureInput input;
-    if (chosen.scope == Scope::PerInterval) {
+    const bool protocolIntervals =
+        chosen.scope == Scope::PerInterval || (chosen.scope == Scope::Windows && chosen.windowConditions);
+    IntervalTable conditions;
+    if (protocolIntervals) {
         Result<IntervalTable> intervals = IntervalTable::forRun(data.protocol, int(volumes));
         if (!intervals) {
             Error refused = intervals.error();
             refused.file = data.protocolFile;
             return refused;
         }
-        input.intervals = std::move(intervals).value();
+        conditions = std::move(intervals).value();
+    }
+    if (chosen.scope == Scope::PerInterval) {
+        input.intervals = conditions;
+    } else if (chosen.scope == Scope::Windows) {
+        Result<IntervalTable> windows =
+            IntervalTable::slidingWindows(int(volumes), chosen.windows.length, chosen.windows.step, conditions);
+        if (!windows)
+            return Error::inFile(data.timeCoursesFile, windows.error().reason);
+        input.intervals = std::move(windows).value();
     } else {
         input.intervals = IntervalTable::wholeRun(int(volumes));
     }
@@ -165,6 +275,18 @@ Result<MeasureInput> Pipeline::prepare() const
 MeasureFunction Pipeline::measureFunction() const
 {
     return core::measureFunction(chosen.measure);
+}
+
+Estimates Pipeline::estimate(const MeasureInput &input) const
+{
+    return estimateSegments(input, chosen);
+}
+
+AnalysisResult Pipeline::finish(const MeasureInput &input, Estimates estimates) const
+{
+    AnalysisResult result = finish(input, std::move(estimates.matrices));
+    result.emptySegments = std::move(estimates.empty);
+    return result;
 }
 
 AnalysisResult Pipeline::finish(const MeasureInput &input, QVector<Eigen::MatrixXf> matrices) const
@@ -191,14 +313,15 @@ AnalysisResult Pipeline::finish(const MeasureInput &input, QVector<Eigen::Matrix
 
 Result<AnalysisResult> Pipeline::run() const
 {
+    if (chosen.measure == Measure::Tangent)
+        return Error::plain(tr("The tangent measure needs the whole group of subjects. Aborting."));
     Result<MeasureInput> input = prepare();
     if (!input)
         return input.error();
-    QVector<Eigen::MatrixXf> matrices =
-        estimateConnectivity(input.value().intervals.intervals(), measureFunction(), input.value().series);
-    if (matrices.size() != input.value().intervals.size())
+    Estimates estimates = estimate(input.value());
+    if (estimates.matrices.size() != input.value().intervals.size())
         return Error::inFile(data.timeCoursesFile, QStringLiteral("the computation gave no result"));
-    return finish(input.value(), std::move(matrices));
+    return finish(input.value(), std::move(estimates));
 }
 
 } // namespace core

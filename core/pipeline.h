@@ -2,6 +2,7 @@
 
 #include "core/choices.h"
 #include "core/error.h"
+#include "core/estimators/emptysegments.h"
 #include "core/intervaltable.h"
 #include "core/measures.h"
 #include "core/subjectdata.h"
@@ -24,6 +25,17 @@ struct AnalysisChoice
     MatrixValues values = MatrixValues::Absolute;
     Scope scope = Scope::WholeRun;
     bool spanningTrees = true;
+    bool ledoitWolf = false;  // the measure from the Ledoit-Wolf shrunk covariance
+    bool fisherZ = false;     // atanh of the off-diagonal values (correlation and partial correlation)
+    SlidingWindows windows;   // Scope::Windows
+    bool windowConditions = false; // Scope::Windows: colour windows by the protocol's conditions
+};
+
+// The measure's matrices, one per segment, and the segments left empty.
+struct Estimates
+{
+    QVector<Eigen::MatrixXf> matrices;
+    QVector<estimators::EmptySegment> empty;
 };
 
 // What the measure works on, made from the subject beforehand: the worker
@@ -44,6 +56,7 @@ struct AnalysisResult
     Scope scope = Scope::WholeRun;
     Eigen::MatrixXf series;             // seeds x volumes
     IntervalTable intervals;            // one per matrix
+    QVector<estimators::EmptySegment> emptySegments; // matrices left NaN before the treatments, and why
     QVector<Eigen::MatrixXf> matrices;  // after both treatments
     bool hasTrees = false;
     QVector<Eigen::MatrixXf> trees;     // spanning-tree weights, one per matrix
@@ -68,6 +81,30 @@ Error checkSeeds(const SubjectData &subject, const QVector<int> &seeds);
 // interval lies outside the columns of `series` or the function is empty.
 QVector<Eigen::MatrixXf> estimateConnectivity(const QVector<Interval> &intervals, const MeasureFunction &measure,
                                               Eigen::MatrixXf series);
+
+// The chosen measure of every segment (with shrinkage, Fisher's z and the
+// windows' taper), on the calling thread and the shared pool: the worker's
+// job. For Tangent, the segments' covariances (completeTangent() maps them);
+// a covariance that is not positive definite is left empty.
+Estimates estimateSegments(const MeasureInput &input, const AnalysisChoice &choice);
+
+// What the tangent space of a group was built on.
+struct TangentReference
+{
+    int matrices = 0;          // covariance matrices averaged
+    QVector<int> subjects;     // indices of the subjects that gave at least one
+    int iterations = 0;
+    double gradientNorm = 0;
+};
+
+// The group step of Tangent, in place: every covariance matrix that is not
+// left empty, of every subject, becomes logm(M^-1/2 C M^-1/2) at the geometric
+// mean M of all of them. Fails (changing nothing) when there is none, their
+// sizes differ or the mean does not converge.
+Result<TangentReference> completeTangent(QVector<Estimates *> subjects);
+
+// "Tangent space at the geometric mean of N covariance matrices of A, B (k iterations, |G| = x)."
+QString describeTangentReference(const TangentReference &reference, const QStringList &subjectNames);
 
 // Keeps the absolute, positive or negative values, in place, on every entry.
 void applyValueTreatment(Eigen::MatrixXf &matrix, MatrixValues values);
@@ -101,10 +138,15 @@ public:
     // The measure's function, for estimateConnectivity on a worker.
     MeasureFunction measureFunction() const;
 
+    // estimateSegments() with this pipeline's choice, for a worker.
+    Estimates estimate(const MeasureInput &input) const;
+
     // The treatments and trees of the measure's matrices, with their dumps.
     AnalysisResult finish(const MeasureInput &input, QVector<Eigen::MatrixXf> matrices) const;
+    AnalysisResult finish(const MeasureInput &input, Estimates estimates) const;
 
-    // All steps on the calling thread.
+    // All steps on the calling thread. Tangent needs the group: run() refuses
+    // it (prepare, estimate, completeTangent over the group, then finish).
     Result<AnalysisResult> run() const;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/choices.h"
 #include "core/protocol.h"
 #include "core/subjectdata.h"
 #include "plugin/hostapi.h"
@@ -88,6 +89,15 @@ public:
 
     int measure() const { return m_measure; }
     void setMeasure(int measure) { m_measure = measure; }
+    bool ledoitWolf() const { return m_ledoitWolf; }
+    void setLedoitWolf(bool shrink) { m_ledoitWolf = shrink; }
+    bool fisherZ() const { return m_fisherZ; }
+    void setFisherZ(bool transform) { m_fisherZ = transform; }
+    // Dynamic: one matrix per sliding window instead of the static whole run or intervals.
+    bool dynamic() const { return m_dynamic; }
+    void setDynamic(bool dynamic) { m_dynamic = dynamic; }
+    const core::SlidingWindows &windows() const { return m_windows; }
+    void setWindows(const core::SlidingWindows &windows) { m_windows = windows; }
     int matrixValues() const { return m_matrixValues; }
     void setMatrixValues(int values) { m_matrixValues = values; }
     const QVector<Eigen::MatrixXf> &timeSeries() const { return m_timeSeries; }
@@ -137,6 +147,10 @@ private:
     Weftmap_Plugin *m_plugin = nullptr;
     VoiSelection m_voiSelection;
     int m_measure = 1;
+    bool m_ledoitWolf = false;
+    bool m_fisherZ = false;
+    bool m_dynamic = false;
+    core::SlidingWindows m_windows;
     int m_matrixValues = 0;
     QVector<Eigen::MatrixXf> m_timeSeries;
     bool m_computeMst = true;

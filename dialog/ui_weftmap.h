@@ -74,6 +74,8 @@ public:
     QRadioButton *rbtn_PartialCorrelation;
     QRadioButton *rbtn_Covariance;
     QRadioButton *rbtn_Tangent;
+    QCheckBox *chkBox_LedoitWolf;
+    QCheckBox *chkBox_FisherZ;
     QGroupBox *groupBox;
     QHBoxLayout *horizontalLayout_9;
     QRadioButton *rbtn_AbsoluteMtx;
@@ -196,6 +198,10 @@ public:
         rbtn_PartialCorrelation->setText(tr("&Partial Correlation"));
         rbtn_Covariance->setText(tr("C&ovariance"));
         rbtn_Tangent->setText(tr("&Tangent"));
+        chkBox_LedoitWolf->setText(tr("Ledoit-Wolf shrinkage"));
+        chkBox_LedoitWolf->setToolTip(tr("Derive the measure from the Ledoit-Wolf shrunk covariance"));
+        chkBox_FisherZ->setText(tr("Fisher z"));
+        chkBox_FisherZ->setToolTip(tr("atanh of the correlations and partial correlations off the diagonal"));
         groupBox->setTitle(tr("Matrix Values"));
         rbtn_AbsoluteMtx->setText(tr("&Absolute"));
         rbtn_PositiveMtx->setText(tr("Positi&ve"));
@@ -418,6 +424,12 @@ private:
         rbtn_Tangent = new QRadioButton(group_ConnectivityType);
         rbtn_Tangent->setObjectName(QString::fromUtf8("rbtn_Tangent"));
         horizontalLayout_8->addWidget(rbtn_Tangent);
+        chkBox_LedoitWolf = new QCheckBox(group_ConnectivityType);
+        chkBox_LedoitWolf->setObjectName(QString::fromUtf8("chkBox_LedoitWolf"));
+        horizontalLayout_8->addWidget(chkBox_LedoitWolf);
+        chkBox_FisherZ = new QCheckBox(group_ConnectivityType);
+        chkBox_FisherZ->setObjectName(QString::fromUtf8("chkBox_FisherZ"));
+        horizontalLayout_8->addWidget(chkBox_FisherZ);
         verticalLayout_3->addWidget(group_ConnectivityType);
 
         groupBox = new QGroupBox(tab_Connectivity);

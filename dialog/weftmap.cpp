@@ -112,6 +112,13 @@ void Weftmap::connectForm()
     connect(ui->rbtn_Correlation, &QRadioButton::clicked, this, &Weftmap::click_MeasureCorrelation);
     connect(ui->rbtn_PartialCorrelation, &QRadioButton::clicked, this,
             &Weftmap::click_MeasurePartCorrelation);
+    connect(ui->rbtn_Covariance, &QRadioButton::clicked, this, &Weftmap::click_MeasureCovariance);
+    connect(ui->rbtn_Tangent, &QRadioButton::clicked, this, &Weftmap::click_MeasureTangent);
+    connect(ui->chkBox_LedoitWolf, &QCheckBox::clicked, this, &Weftmap::click_LedoitWolf);
+    connect(ui->chkBox_FisherZ, &QCheckBox::clicked, this, &Weftmap::click_FisherZ);
+    connect(ui->rdBtn_Static, &QRadioButton::clicked, this, &Weftmap::click_Static);
+    connect(ui->rdBtn_Dynamic, &QRadioButton::clicked, this, &Weftmap::click_Dynamic);
+    connect(ui->btn_ConfigureDynamic, &QPushButton::clicked, this, &Weftmap::configureDynamic);
     connect(ui->rbtn_AbsoluteMtx, &QRadioButton::clicked, this, &Weftmap::click_MtxAbsolute);
     connect(ui->rbtn_PositiveMtx, &QRadioButton::clicked, this, &Weftmap::click_MtxPositive);
     connect(ui->rbtn_NegativeMtx, &QRadioButton::clicked, this, &Weftmap::click_MtxNegative);
@@ -600,11 +607,13 @@ void Weftmap::configureVoxelToVoxel(int index)
 void Weftmap::click_MeasureCorrelation()
 {
     profile().setMeasure(core::measureCode(core::Measure::Correlation));
+    showEstimatorChoices(profile());
 }
 
 void Weftmap::click_MeasurePartCorrelation()
 {
     profile().setMeasure(core::measureCode(core::Measure::PartialCorrelation));
+    showEstimatorChoices(profile());
 }
 
 void Weftmap::click_MtxAbsolute()
@@ -629,10 +638,6 @@ void Weftmap::click_FilterMst(bool state)
 
 void Weftmap::disableUnavailableOptions()
 {
-    ui->rbtn_Covariance->setEnabled(false);
-    ui->rbtn_Tangent->setEnabled(false);
-    ui->rdBtn_Dynamic->setEnabled(false);
-    ui->btn_ConfigureDynamic->setEnabled(false);
     ui->rbtn_VoxelToVoxel->setEnabled(false);
     ui->cbox_ConfigureVOI->setEnabled(false);
     ui->btn_Compute->setEnabled(false);
@@ -664,12 +669,7 @@ void Weftmap::subjectProfile_Changed(int index)
         ui->btn_ConfigureVOIs->setEnabled(false);
     }
 
-    if (const std::optional<core::Measure> measure = core::measureFromCode(s.measure())) {
-        if (*measure == core::Measure::Correlation)
-            ui->rbtn_Correlation->setChecked(true);
-        else
-            ui->rbtn_PartialCorrelation->setChecked(true);
-    }
+    showEstimatorChoices(s);
 
     if (const std::optional<core::MatrixValues> values = core::valuesFromCode(s.matrixValues())) {
         switch (*values) {

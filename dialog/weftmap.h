@@ -6,7 +6,13 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
+
+namespace core {
+struct AnalysisChoice;
+struct AnalysisResult;
+} // namespace core
 
 class ConnectivityObject;
 class HelpBrowser;
@@ -55,6 +61,13 @@ private slots:
     void configurationSeedToSeedVOIs(bool);
     void click_MeasureCorrelation();
     void click_MeasurePartCorrelation();
+    void click_MeasureCovariance();
+    void click_MeasureTangent();
+    void click_LedoitWolf(bool state);
+    void click_FisherZ(bool state);
+    void click_Static();
+    void click_Dynamic();
+    void configureDynamic();
     void click_MtxAbsolute();
     void click_MtxPositive();
     void click_MtxNegative();
@@ -73,6 +86,16 @@ private slots:
 
 private:
     void connectForm();
+    // Runs work on the shared pool behind a progress dialog; false when cancelled.
+    bool runOnWorker(const std::function<void()> &work);
+    // A "Plugin> " line in the host's log (a warning without host).
+    void logLine(const QString &text) const;
+    void logEmptySegments(const core::AnalysisResult &computed) const;
+    void addResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed);
+    // Tangent: every complete subject in one tangent space, one result each.
+    void computeTangent(const core::AnalysisChoice &current);
+    // The measure, shrinkage, Fisher z and static/dynamic controls from a profile.
+    void showEstimatorChoices(const Subject &s);
     void setVOIsList();
 
     // The profile the Connectivity tab edits: the subject of currentRow, or the

@@ -6,7 +6,10 @@
 #include "engine/connectivitycomputation.h"
 #include "engine/connectivityobject.h"
 #include "engine/groupcomparison.h"
+#include "core/estimators/emptysegments.h"
+#include "plugin/hostlog.h"
 #include "plugin/prompts.h"
+#include "plugin/weftmap_plugin.h"
 #include "plugin/settings.h"
 
 #include <QDebug>
@@ -66,6 +69,10 @@ void Weftmap::computeConnectivity()
         refuse(this, choice.error().reason);
         return;
     }
+    if (choice.value().measure == core::Measure::Tangent) {
+        computeTangent(choice.value());
+        return;
+    }
     const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter(pluginObject);
     const core::Pipeline pipeline(subject->analysisData(), choice.value(), &dumps);
     const core::Result<core::MeasureInput> prepared = pipeline.prepare();
@@ -75,31 +82,55 @@ void Weftmap::computeConnectivity()
     }
     const core::MeasureInput &input = prepared.value();
 
+    core::Estimates estimates;
+    if (!runOnWorker([&] { estimates = pipeline.estimate(input); })) {
+        dumps.reportLostFiles();
+        return;
+    }
+    const core::AnalysisResult computed = pipeline.finish(input, std::move(estimates));
+    logEmptySegments(computed);
+    addResult(subject, computed);
+    dumps.reportLostFiles();
+}
+
+bool Weftmap::runOnWorker(const std::function<void()> &work)
+{
     QProgressDialog progress(this);
     progress.setLabelText(tr("Processing..."));
-    QFutureWatcher<QVector<Eigen::MatrixXf>> watcher;
+    QFutureWatcher<void> watcher;
     connect(&watcher, &QFutureWatcherBase::finished, &progress, &QProgressDialog::reset);
     connect(&progress, &QProgressDialog::canceled, &watcher, &QFutureWatcherBase::cancel);
     connect(&watcher, &QFutureWatcherBase::progressRangeChanged, &progress, &QProgressDialog::setRange);
     connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress, &QProgressDialog::setValue);
-
-    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &core::estimateConnectivity,
-                                        input.intervals.intervals(), pipeline.measureFunction(), input.series));
+    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), work));
     progress.exec();
     watcher.waitForFinished();
-    if (watcher.isCanceled()) {
-        dumps.reportLostFiles();
-        return;
-    }
+    return !watcher.isCanceled();
+}
 
-    ConnectivityObject *result =
-        connectivity::createResult(subject, pipeline.finish(input, watcher.result()), this);
-    dumps.reportLostFiles();
+void Weftmap::logEmptySegments(const core::AnalysisResult &computed) const
+{
+    const QString text = estimators::describeEmptySegments(computed.emptySegments, computed.intervals.size());
+    if (!text.isEmpty())
+        logLine(computed.name + QStringLiteral(": ") + text);
+}
+
+void Weftmap::logLine(const QString &text) const
+{
+    if (pluginObject && pluginObject->host().hxLogText)
+        hostlog::logFormatted(pluginObject->host(), "Plugin> %s", {text.toUtf8().constData()});
+    else
+        qWarning().noquote() << QStringLiteral("Weftmap: ") + text;
+}
+
+void Weftmap::addResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed)
+{
+    ConnectivityObject *result = connectivity::createResult(subject, computed, this);
     if (ui->chkBox_ShowResults->isChecked())
         result->showUI();
 
     results.append(result);
-    auto *item = new QListWidgetItem(name);
+    auto *item = new QListWidgetItem(subject->name());
     item->setData(Qt::UserRole, results.size() - 1);
     ui->list_ConnObjs->addItem(item);
 
@@ -107,7 +138,78 @@ void Weftmap::computeConnectivity()
     ui->cbox_GraphDistance->setEnabled(false);
     ui->btn_ComputeGraphDistance->setEnabled(false);
     subject->setComputed(true);
-    ui->btn_Compute->setEnabled(false);
+    if (subject.get() == &profile())
+        ui->btn_Compute->setEnabled(false);
+}
+
+void Weftmap::computeTangent(const core::AnalysisChoice &current)
+{
+    // Every complete subject of the Data tab, with its own seeds and the
+    // current profile's other choices, so that all map into one tangent space.
+    struct Member
+    {
+        std::shared_ptr<Subject> subject;
+        core::Pipeline pipeline;
+        core::MeasureInput input;
+        core::Estimates estimates;
+    };
+    const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter(pluginObject);
+    std::vector<Member> members;
+    QStringList names;
+    for (int row = 0; row < subjectsModel->count(); ++row) {
+        const std::shared_ptr<Subject> s = subjectsModel->subjectHandle(row);
+        if (!s->loaded() || !s->isComplete(current.windowConditions || current.scope == core::Scope::PerInterval))
+            continue;
+        for (const ConnectivityObject *result : qAsConst(results)) {
+            if (result->name() == s->name()) {
+                prompts::message(this, QMessageBox::NoIcon, tr("Cannot continue..."),
+                                 tr("Duplicate subject name found. Aborting."));
+                return;
+            }
+        }
+        if (s->voiNames().size() != s->timeSeries().size())
+            s->numberOfVois(true);
+        core::AnalysisChoice choice = current;
+        choice.seeds = s->seeds();
+        core::Pipeline pipeline(s->analysisData(), choice, &dumps);
+        core::Result<core::MeasureInput> prepared = pipeline.prepare();
+        if (!prepared) {
+            refuse(this, s->name() + QStringLiteral(": ") + prepared.error().reason);
+            return;
+        }
+        members.push_back({s, std::move(pipeline), std::move(prepared).value(), {}});
+        names.append(s->name());
+    }
+    if (members.empty()) {
+        refuse(this, tr("No subject is complete: the tangent measure needs the group. Aborting."));
+        return;
+    }
+
+    core::Result<core::TangentReference> reference = core::Error();
+    const bool finished = runOnWorker([&] {
+        QVector<core::Estimates *> group;
+        for (Member &m : members) {
+            m.estimates = m.pipeline.estimate(m.input);
+            group.append(&m.estimates);
+        }
+        reference = core::completeTangent(group);
+    });
+    if (!finished) {
+        dumps.reportLostFiles();
+        return;
+    }
+    if (!reference) {
+        refuse(this, tr("The tangent space could not be built: %1").arg(reference.error().reason));
+        dumps.reportLostFiles();
+        return;
+    }
+    logLine(core::describeTangentReference(reference.value(), names));
+    for (Member &m : members) {
+        const core::AnalysisResult computed = m.pipeline.finish(m.input, std::move(m.estimates));
+        logEmptySegments(computed);
+        addResult(m.subject, computed);
+    }
+    dumps.reportLostFiles();
 }
 
 void Weftmap::group_ComputeDistance()

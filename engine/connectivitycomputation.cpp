@@ -60,8 +60,12 @@ core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject)
     choice.seeds = subject.seeds();
     choice.measure = *measure;
     choice.values = *values;
-    choice.scope = core::scopeFor(subject.useProtocol());
+    choice.scope = subject.dynamic() ? core::Scope::Windows : core::scopeFor(subject.useProtocol());
     choice.spanningTrees = subject.computeMst();
+    choice.ledoitWolf = subject.ledoitWolf();
+    choice.fisherZ = subject.fisherZ();
+    choice.windows = subject.windows();
+    choice.windowConditions = subject.useProtocol();
     return choice;
 }
 
@@ -71,6 +75,8 @@ ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const 
     auto *result = new ConnectivityObject(subject->name(), parent);
     result->setSubject(subject);
     result->setMatrices(computed.matrices);
+    if (computed.scope == core::Scope::Windows)
+        result->setSegments(computed.intervals);
     if (computed.hasTrees)
         result->setMstMatrices(computed.trees, computed.treeEdges);
     return result;

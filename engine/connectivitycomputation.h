@@ -36,8 +36,9 @@ private:
 // disabled; lost files are reported through plugin's host when given.
 DumpWriter settingsDumpWriter(const Weftmap_Plugin *plugin = nullptr);
 
-// The subject's profile as a choice: its seeds, measure, matrix values, scope
-// (useProtocol) and tree. Fails for a code that names no measure or values.
+// The subject's profile as a choice: its seeds, measure (with shrinkage and
+// Fisher z), matrix values, scope (dynamic windows, else useProtocol) and
+// tree. Fails for a code that names no measure or values.
 core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject);
 
 // Wraps a computed result into a result object named after the subject, with

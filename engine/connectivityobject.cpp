@@ -86,6 +86,12 @@ QVector<Eigen::MatrixXi> ConnectivityObject::mstIntMatrices() const
 
 QMap<int, QString> ConnectivityObject::conditionNames() const
 {
+    if (!computedSegments.isEmpty()) {
+        QMap<int, QString> names;
+        for (const core::Interval &segment : computedSegments.intervals())
+            names.insert(segment.firstVolume, segment.conditionName);
+        return names;
+    }
     if (!subjectRecord)
         return {};
     return subjectRecord->protocol().startToName;
@@ -127,6 +133,8 @@ ConnectivityObject *resultOfWindow(const QObject *object)
 
 core::IntervalTable intervalsOf(const ConnectivityObject *result)
 {
+    if (result && !result->segments().isEmpty())
+        return result->segments();
     if (!result || !result->subject())
         return {};
     return core::IntervalTable(result->subject()->protocol());

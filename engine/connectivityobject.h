@@ -33,6 +33,10 @@ public:
     std::shared_ptr<Subject> subjectHandle() const;
 
     void setMatrices(const QVector<Eigen::MatrixXf> &matrices);
+    // The segments the matrices belong to, one per matrix, when the
+    // computation made its own (sliding windows); else the protocol's.
+    void setSegments(const core::IntervalTable &segments) { computedSegments = segments; }
+    const core::IntervalTable &segments() const { return computedSegments; }
     QVector<Eigen::MatrixXf> matrices() const;
 
     void buildMst();
@@ -42,6 +46,8 @@ public:
     QVector<Eigen::MatrixXf> mstMatrices() const;
     QVector<Eigen::MatrixXi> mstIntMatrices() const;
 
+    // First volume to condition name of the segments (a window's: the
+    // condition covering most of it), in time order.
     QMap<int, QString> conditionNames() const;
 
     // Opens the results dialog through the registered factory (nothing
@@ -61,6 +67,7 @@ private:
     bool treesBuilt = false;
     ConnectivityObjectUI *resultsDialog = nullptr;
     QObject *resultsWindow = nullptr; // the same dialog, as the object the engine handles
+    core::IntervalTable computedSegments;
 };
 
 // The results dialog is a window, and windows belong to the GUI side: it

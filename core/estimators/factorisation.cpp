@@ -18,22 +18,55 @@ constexpr int kTile = 48;
 // carries the most work and nothing can be shared within it.
 constexpr int kInverseBlock = 8;
 
-// The left-looking factorisation of a block on the calling thread, column by
-// column, checking every pivot.
-bool factorDiagonal(Eigen::Ref<Eigen::MatrixXd> A, double threshold)
+// The factorisation of a block on the calling thread, right-looking by
+// columns so that every update is a contiguous multiply-add the compiler
+// vectorises (built for AVX2 with FMA too, chosen at load time). Checks every
+// pivot.
+__attribute__((target_clones("arch=haswell", "default"))) bool factorColumns(double *A, std::ptrdiff_t stride,
+                                                                             int b, double threshold)
 {
-    const Eigen::Index b = A.rows();
-    for (Eigen::Index k = 0; k < b; ++k) {
-        if (k > 0)
-            A.col(k).tail(b - k).noalias() -= A.block(k, 0, b - k, k) * A.row(k).head(k).transpose();
-        const double pivot = A(k, k);
+    for (int k = 0; k < b; ++k) {
+        double *column = A + k * stride;
+        const double pivot = column[k];
         if (!(pivot > threshold))
             return false; // NaN fails here too
         const double root = std::sqrt(pivot);
-        A(k, k) = root;
-        A.col(k).tail(b - k - 1) /= root;
+        const double inverse = 1.0 / root;
+        column[k] = root;
+        for (int i = k + 1; i < b; ++i)
+            column[i] *= inverse;
+        for (int j = k + 1; j < b; ++j) {
+            double *target = A + j * stride;
+            const double f = column[j];
+            for (int i = j; i < b; ++i)
+                target[i] -= column[i] * f;
+        }
     }
     return true;
+}
+
+bool factorDiagonal(Eigen::Ref<Eigen::MatrixXd> A, double threshold)
+{
+    return factorColumns(A.data(), A.outerStride(), int(A.rows()), threshold);
+}
+
+// Columns j0 to j1 - 1 of U = L^-1 by forward substitution, column after column
+// of L (contiguous multiply-adds again). U must be zero there beforehand.
+__attribute__((target_clones("arch=haswell", "default"))) void inverseColumns(const double *L, std::ptrdiff_t ldl,
+                                                                              int n, double *U, std::ptrdiff_t ldu,
+                                                                              int j0, int j1)
+{
+    for (int j = j0; j < j1; ++j) {
+        double *x = U + j * ldu;
+        x[j] = 1.0;
+        for (int k = j; k < n; ++k) {
+            const double *column = L + k * ldl;
+            const double v = x[k] / column[k];
+            x[k] = v;
+            for (int i = k + 1; i < n; ++i)
+                x[i] -= column[i] * v;
+        }
+    }
 }
 
 } // namespace
@@ -88,10 +121,8 @@ Eigen::MatrixXd lowerTriangularInverse(const Eigen::MatrixXd &L)
     const int blocks = (n + kInverseBlock - 1) / kInverseBlock;
     auto solveBlock = [&](int blockIndex) {
         const int j0 = blockIndex * kInverseBlock;
-        const int w = std::min(kInverseBlock, n - j0);
-        auto X = U.block(j0, j0, n - j0, w);
-        X.topRows(w).setIdentity();
-        L.bottomRightCorner(n - j0, n - j0).triangularView<Eigen::Lower>().solveInPlace(X);
+        inverseColumns(L.data(), L.outerStride(), n, U.data(), U.outerStride(), j0,
+                       std::min(n, j0 + kInverseBlock));
     };
     if (n <= kSerialSize) {
         for (int b = 0; b < blocks; ++b)

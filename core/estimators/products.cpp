@@ -28,7 +28,7 @@ constexpr int kBlock = 48;
 // double precision: fewer rounding steps, and the chunk stays in cache.
 constexpr std::ptrdiff_t kChunk = 256;
 // Below this many multiply-adds the products are done on the calling thread.
-constexpr double kParallelWork = 2.0e6;
+constexpr double kParallelWork = 5.0e5;
 // Centring is shared out from this many values on.
 constexpr double kParallelCentring = 3.2e4;
 
@@ -305,7 +305,7 @@ void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::Matri
 
     const double work = 0.5 * double(n) * double(n) * double(T);
     if (work >= kParallelWork) {
-        parallelFor(int(tasks.size()), run);
+        parallelFor(int(tasks.size()), run, int(work / kParallelWork));
     } else {
         for (int i = 0; i < int(tasks.size()); ++i)
             run(i);

@@ -4,6 +4,7 @@
 #include "batchfixture.h"
 
 #include "core/csvwriters.h"
+#include "core/estimators/estimators.h"
 #include "core/measures.h"
 #include "tools/batch/studyfile.h"
 
@@ -77,6 +78,7 @@ private slots:
 
     void outputsOfAStudy();
     void subjectThenGroupEqualsRun();
+    void windowsAndEmptySegmentWarnings();
     void rerunReplacesTheSubjectWhole();
     void listAndSubjectIndex();
     void progressOnATerminal();
@@ -130,6 +132,51 @@ void TestBatchRun::init()
                                 "global_efficiency", "eigenvector_centrality", "nodal_ge"}},
         {"group", QJsonObject{{"distance", "spectral_euclidean"}, {"filtered", false}}}};
     QVERIFY(writeJson(studyPath(), study));
+}
+
+void TestBatchRun::windowsAndEmptySegmentWarnings()
+{
+    // s1: 4 seeds, 30 volumes, protocol Rest 1-10, Task 11-20, Rest 21-30.
+    // Windows of 4 volumes every 13: 1-4, 14-17, 27-30, too short for partial
+    // correlation of 4 seeds; correlation gives Hamming-weighted numbers.
+    QJsonArray subjects = study.value("subjects").toArray();
+    QJsonObject s1 = subjects.at(0).toObject();
+    s1.insert("dynamic", QJsonObject{{"window", 4}, {"step", 13}, {"taper", "hamming"}});
+    s1.insert("measure", "partial_correlation");
+    subjects[0] = s1;
+    study.insert("subjects", subjects);
+    study.remove("group");
+    QVERIFY(writeJson(studyPath(), study));
+
+    const ToolRun run = runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QString warning = QStringLiteral(
+        "weftmap-batch: warning: s1: 3 of 3 segments left empty (NaN): index 0 \"Rest\" (4 volumes, 4 seeds): "
+        "not more volumes than seeds; index 1 \"Task\" (4 volumes, 4 seeds): not more volumes than seeds; "
+        "index 2 \"Rest\" (4 volumes, 4 seeds): not more volumes than seeds.");
+    QVERIFY2(run.lines.contains(warning), qPrintable(run.all()));
+    const QJsonObject results = readJson(out() + "/study-results.json");
+    const QJsonArray records = results.value("subjects").toArray();
+    QCOMPARE(records.at(0).toObject().value("warnings").toArray(), QJsonArray{warning.mid(QStringLiteral("weftmap-batch: warning: s1: ").size())});
+    QVERIFY(!records.at(1).toObject().contains("warnings"));
+    const QStringList files = QDir(out() + "/s1").entryList({"connectivity_*.csv"}, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 3);
+    const Eigen::MatrixXf m = readMatrix(QDir(out() + "/s1").filePath(files.at(1)));
+    QVERIFY(std::isnan(m(0, 1)));
+
+    // The same windows with correlation: numbers, the Hamming-weighted correlation.
+    s1.insert("measure", "correlation");
+    subjects[0] = s1;
+    study.insert("subjects", subjects);
+    QVERIFY(writeJson(studyPath(), study));
+    const ToolRun again = runTool({"run", studyPath(), out("again")});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.all()));
+    QVERIFY(!again.all().contains("warning"));
+    const Eigen::MatrixXf series = expectedSeries(first, {0, 1, 2, 3});
+    Eigen::MatrixXf expected = estimators::correlation(series.middleCols(13, 4), estimators::hammingWeights(4)).cwiseAbs();
+    tessela::treatment(expected);
+    const QStringList windows = QDir(out("again") + "/s1").entryList({"connectivity_*.csv"}, QDir::Files, QDir::Name);
+    QVERIFY(close(readMatrix(QDir(out("again") + "/s1").filePath(windows.at(1))), expected));
 }
 
 void TestBatchRun::outputsOfAStudy()
@@ -327,9 +374,12 @@ void TestBatchRun::regionsOutsideTheBox()
                        "time course is all zeros and its correlations are NaN").arg(voi),
         QStringLiteral("weftmap-batch: warning: s1: %1: region \"C\": 1 of 2 voxels lie outside the VTC's box and "
                        "were left out").arg(voi)}));
-    const QJsonArray recorded = readJson(out() + "/s1/subject.json").value("warnings").toArray();
-    QCOMPARE(recorded, (QJsonArray{QJsonObject{{"region", "B"}, {"index", 1}, {"voxels", 2}, {"outside", 2}},
-                                   QJsonObject{{"region", "C"}, {"index", 2}, {"voxels", 2}, {"outside", 1}}}));
+    const QJsonObject record = readJson(out() + "/s1/subject.json");
+    QCOMPARE(record.value("voxels_left_out").toArray(),
+             (QJsonArray{QJsonObject{{"region", "B"}, {"index", 1}, {"voxels", 2}, {"outside", 2}},
+                         QJsonObject{{"region", "C"}, {"index", 2}, {"voxels", 2}, {"outside", 1}}}));
+    QCOMPARE(record.value("warnings").toArray().size(), 2);
+    QVERIFY(warnings.first().endsWith(record.value("warnings").toArray().first().toString()));
 }
 
 void TestBatchRun::usableCpus_data()
@@ -459,7 +509,14 @@ void TestBatchRun::studyFileErrors_data()
     QTest::newRow("not JSON") << QByteArray("{\"subjects\": [") << QStringList{"not valid JSON"};
     QTest::newRow("no subjects") << QByteArray("{\"measure\": \"correlation\"}") << QStringList{"\"subjects\""};
     QTest::newRow("unknown key") << with("mesure", "correlation") << QStringList{"subjects[0] (s1)", "\"mesure\""};
-    QTest::newRow("unknown measure") << with("measure", "covariance") << QStringList{"\"measure\"", "partial_correlation"};
+    QTest::newRow("unknown measure") << with("measure", "precision") << QStringList{"\"measure\"", "tangent"};
+    QTest::newRow("unknown shrinkage") << with("shrinkage", "oas") << QStringList{"\"shrinkage\"", "ledoit_wolf"};
+    QTest::newRow("window too short") << with("dynamic", QJsonObject{{"window", 2}, {"step", 1}})
+                                      << QStringList{"\"dynamic\".\"window\"", "from 3"};
+    QTest::newRow("window without step") << with("dynamic", QJsonObject{{"window", 30}})
+                                         << QStringList{"\"dynamic\".\"step\"", "from 1"};
+    QTest::newRow("unknown taper") << with("dynamic", QJsonObject{{"window", 30}, {"step", 2}, {"taper", "hann"}})
+                                   << QStringList{"\"taper\"", "hamming"};
     QTest::newRow("unknown values") << with("values", "all") << QStringList{"\"values\"", "negative"};
     QTest::newRow("one seed") << with("seeds", QJsonArray{"A"}) << QStringList{"\"seeds\"", "2 to 10"};
     QTest::newRow("eleven seeds") << with("seeds", QJsonArray{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10})

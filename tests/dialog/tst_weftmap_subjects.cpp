@@ -134,7 +134,7 @@ private slots:
         QVERIFY(subject.loaded());
         QCOMPARE(subject.timeSeries().size(), 3);
 
-        QVERIFY(!s.find<QWidget>("rbtn_Covariance")->isEnabled());
+        QVERIFY(s.find<QWidget>("rbtn_Covariance")->isEnabled());
         QVERIFY(!s.find<QWidget>("btn_Compute")->isEnabled());
         QVERIFY(s.find<QWidget>("btn_ConfigureVOIs")->isEnabled());
     }

@@ -26,7 +26,9 @@ private slots:
         QTest::newRow("correlation, absolute") << 1 << 0 << QString();
         QTest::newRow("partial correlation, negative") << 2 << 2 << QString();
         QTest::newRow("measure 0") << 0 << 0 << QStringLiteral("Unknown connectivity measure 0. Aborting.");
-        QTest::newRow("measure 3") << 3 << 1 << QStringLiteral("Unknown connectivity measure 3. Aborting.");
+        QTest::newRow("covariance, positive") << 3 << 1 << QString();
+        QTest::newRow("tangent, absolute") << 4 << 0 << QString();
+        QTest::newRow("measure 5") << 5 << 1 << QStringLiteral("Unknown connectivity measure 5. Aborting.");
         QTest::newRow("values 3") << 1 << 3 << QStringLiteral("Unknown matrix values 3. Aborting.");
     }
 

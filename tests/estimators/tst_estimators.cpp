@@ -1,3 +1,4 @@
+#include "core/estimators/emptysegments.h"
 #include "core/estimators/estimators.h"
 #include "core/estimators/products.h"
 #include "core/estimators/windows.h"
@@ -52,6 +53,7 @@ private slots:
     void slidingWindows_data();
     void slidingWindows();
     void windowsKeepTheirOrder();
+    void emptySegmentsAreDescribed();
 };
 
 // seeds, volumes, tapered (Hamming weights over the volumes)
@@ -330,6 +332,23 @@ void TestEstimators::windowsKeepTheirOrder()
             reference::correlation(X.middleCols(windows[k].start, 40), reference::hamming(40));
         QVERIFY2(reference::largestDifference(results[k].matrix, expected) < kTolerance, qPrintable(QString::number(k)));
     }
+}
+
+void TestEstimators::emptySegmentsAreDescribed()
+{
+    QCOMPARE(describeEmptySegments({}, 30), QString());
+    const QVector<EmptySegment> empty = {
+        {1, QStringLiteral("Cue"), 21, 1, 8, Refusal::TooFewVolumes},
+        {4, QStringLiteral("Rest"), 40, 5, 8, Refusal::NotMoreVolumesThanSeeds},
+        {6, QString(), 60, 20, 8, Refusal::NotPositiveDefinite},
+        {9, QStringLiteral("Cue"), 90, 1, 8, Refusal::TooFewVolumes},
+    };
+    QCOMPARE(describeEmptySegments(empty, 30),
+             QStringLiteral("4 of 30 segments left empty (NaN): "
+                            "index 1 \"Cue\" (1 volume, 8 seeds): fewer than 3 volumes; "
+                            "index 4 \"Rest\" (5 volumes, 8 seeds): not more volumes than seeds; "
+                            "index 6 (20 volumes, 8 seeds): correlation matrix not positive definite; "
+                            "and 1 more."));
 }
 
 QTEST_APPLESS_MAIN(TestEstimators)

@@ -16,7 +16,9 @@ namespace {
 
 const QStringList AnalysisKeys{QStringLiteral("seeds"),   QStringLiteral("measure"),
                                QStringLiteral("values"),  QStringLiteral("mst"),
-                               QStringLiteral("use_protocol"), QStringLiteral("features")};
+                               QStringLiteral("use_protocol"), QStringLiteral("features"),
+                               QStringLiteral("shrinkage"), QStringLiteral("fisher_z"),
+                               QStringLiteral("dynamic")};
 const QStringList FileKeys{QStringLiteral("vmr"), QStringLiteral("vtc"), QStringLiteral("voi"),
                            QStringLiteral("prt")};
 
@@ -107,6 +109,7 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
     };
     readChoice("measure", core::measureNames(), &core::measureNamed, &analysis->measure);
     readChoice("values", core::valuesNames(), &core::valuesNamed, &analysis->values);
+    readChoice("shrinkage", core::shrinkageNames(), &core::shrinkageNamed, &analysis->ledoitWolf);
 
     const auto readBool = [&](const char *key, bool *out) {
         if (!object.contains(QLatin1String(key)))
@@ -121,6 +124,52 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
     bool perInterval = analysis->scope == core::Scope::PerInterval;
     readBool("use_protocol", &perInterval);
     analysis->scope = core::scopeFor(perInterval);
+    readBool("fisher_z", &analysis->fisherZ);
+    if (analysis->fisherZ && !core::measureTakesFisherZ(analysis->measure))
+        problems.add(at("fisher_z"), QStringLiteral("applies to correlation and partial_correlation only"));
+
+    if (object.contains(QLatin1String("dynamic"))) {
+        const QJsonValue value = object.value(QLatin1String("dynamic"));
+        const QJsonObject windows = value.toObject();
+        const auto volumesAt = [&](const char *key, int minimum, int *out) {
+            const QJsonValue v = windows.value(QLatin1String(key));
+            const double d = v.toDouble(-1);
+            if (!v.isDouble() || d < minimum || d > 1e7 || d != double(int(d))) {
+                problems.add(at("dynamic") + QStringLiteral(".\"%1\"").arg(QLatin1String(key)),
+                             QStringLiteral("expected a whole number of volumes from %1").arg(minimum));
+                return false;
+            }
+            *out = int(d);
+            return true;
+        };
+        if (!value.isObject()) {
+            problems.add(at("dynamic"), QStringLiteral("expected {\"window\": W, \"step\": S, \"taper\": "
+                                                       "\"none\" or \"hamming\"}"));
+        } else {
+            for (auto it = windows.constBegin(); it != windows.constEnd(); ++it) {
+                if (it.key() != QLatin1String("window") && it.key() != QLatin1String("step")
+                    && it.key() != QLatin1String("taper"))
+                    problems.add(at("dynamic"), QStringLiteral("unknown key %1").arg(quoted(it.key())));
+            }
+            core::SlidingWindows chosen;
+            bool good = volumesAt("window", estimators::kMinimumVolumes, &chosen.length);
+            good = volumesAt("step", 1, &chosen.step) && good;
+            if (windows.contains(QLatin1String("taper"))) {
+                const auto taper = core::taperNamed(windows.value(QLatin1String("taper")).toString());
+                if (!taper) {
+                    problems.add(at("dynamic") + QStringLiteral(".\"taper\""),
+                                 QStringLiteral("expected one of %1").arg(core::taperNames().join(QStringLiteral(", "))));
+                    good = false;
+                } else {
+                    chosen.taper = *taper;
+                }
+            }
+            if (good) {
+                analysis->dynamic = true;
+                analysis->windows = chosen;
+            }
+        }
+    }
 
     if (object.contains(QLatin1String("features"))) {
         const QJsonValue value = object.value(QLatin1String("features"));
@@ -212,6 +261,18 @@ QJsonObject analysisToJson(const Analysis &analysis)
     object.insert(QStringLiteral("values"), core::valuesName(analysis.values));
     object.insert(QStringLiteral("mst"), analysis.computeMst);
     object.insert(QStringLiteral("use_protocol"), analysis.scope == core::Scope::PerInterval);
+    // Recorded only when chosen, so that records of studies without them stay as they were.
+    if (analysis.ledoitWolf)
+        object.insert(QStringLiteral("shrinkage"), core::shrinkageName(true));
+    if (analysis.fisherZ)
+        object.insert(QStringLiteral("fisher_z"), true);
+    if (analysis.dynamic) {
+        QJsonObject windows;
+        windows.insert(QStringLiteral("window"), analysis.windows.length);
+        windows.insert(QStringLiteral("step"), analysis.windows.step);
+        windows.insert(QStringLiteral("taper"), core::taperName(analysis.windows.taper));
+        object.insert(QStringLiteral("dynamic"), windows);
+    }
     object.insert(QStringLiteral("features"), QJsonArray::fromStringList(analysis.features));
     return object;
 }

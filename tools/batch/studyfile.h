@@ -27,7 +27,11 @@ struct Analysis
     core::Measure measure = core::Measure::Correlation;
     core::MatrixValues values = core::MatrixValues::Absolute;
     bool computeMst = true;
-    core::Scope scope = core::Scope::WholeRun;
+    core::Scope scope = core::Scope::WholeRun; // from use_protocol: whole run or per interval
+    bool ledoitWolf = false;   // "shrinkage": "ledoit_wolf"
+    bool fisherZ = false;
+    bool dynamic = false;      // "dynamic" given: sliding windows (coloured by conditions with use_protocol)
+    core::SlidingWindows windows;
     QStringList features;      // feature keys, in the order given
 };
 

@@ -64,6 +64,13 @@ public:
             sink(QStringLiteral("error: ") + line);
     }
 
+    void warnings(const QStringList &lines)
+    {
+        QMutexLocker locker(&mutex);
+        for (const QString &line : lines)
+            sink(QStringLiteral("warning: ") + line);
+    }
+
 private:
     LineSink sink;
     QMutex mutex;
@@ -455,8 +462,11 @@ int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &li
     const int jobs = qMax(1, qMin(options.jobs > 0 ? options.jobs : cpus, int(chosen.size())));
     tessela::setExtraThreadBudget(qMax(0, cpus - jobs));
     sink(QStringLiteral("%1 usable CPUs: %2 subject%3 at once").arg(cpus).arg(jobs).arg(jobs == 1 ? "" : "s"));
-    QThreadPool pool;
-    pool.setMaxThreadCount(jobs);
+    // One pool for the subjects and the measures' helpers (core/estimators
+    // takes idle threads of the global pool): the subjects hold `jobs` of its
+    // threads, the helpers at most the budget of the rest.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    pool.setMaxThreadCount(qMax(cpus, jobs));
     // Each loaded subject holds its region time courses until it is written;
     // the semaphore bounds how many exist at once.
     QSemaphore capacity(jobs);
@@ -495,8 +505,6 @@ int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &li
             capacity.release();
             continue;
         }
-        for (const QString &line : qAsConst(loaded->warningLines))
-            sink(QStringLiteral("warning: ") + line);
         running.append(QtConcurrent::run(&pool, [&, loaded, index, timer]() mutable {
             const SubjectOutcome outcome = computeSubject(*loaded, options.outDir);
             loaded.reset();
@@ -511,6 +519,7 @@ int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &li
                 return;
             }
             records[size_t(index)] = outcome.record;
+            sink.warnings(outcome.warnings);
             tally.finished(name, QStringLiteral("done, %1 matrices in %2 s")
                                      .arg(outcome.matrices)
                                      .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1),

@@ -5,6 +5,7 @@
 #include "tools/batch/stopsignal.h"
 
 #include "core/csvwriters.h"
+#include "core/estimators/emptysegments.h"
 #include "core/exportnames.h"
 #include "core/graphfeatures.h"
 #include "corvana/host.h"
@@ -175,8 +176,8 @@ void collectRegionWarnings(const StudySubject &plan, int mark, const QVector<int
                                                       {QStringLiteral("voxels"), voxels},
                                                       {QStringLiteral("outside"), outside}});
             loaded->warningLines.append(
-                QStringLiteral("%1: %2: region %3: %4 lie outside the VTC's box%5")
-                    .arg(plan.name, shown(plan.voi), quoted(match.captured(1)))
+                QStringLiteral("%1: region %2: %3 lie outside the VTC's box%4")
+                    .arg(shown(plan.voi), quoted(match.captured(1)))
                     .arg(outside >= voxels ? QStringLiteral("all %1 voxels").arg(voxels)
                                            : QStringLiteral("%1 of %2 voxels").arg(outside).arg(voxels))
                     .arg(outside >= voxels ? QStringLiteral("; its time course is all zeros and its correlations are NaN")
@@ -188,11 +189,11 @@ void collectRegionWarnings(const StudySubject &plan, int mark, const QVector<int
 
 QStringList columnLabels(const core::AnalysisResult &result)
 {
-    if (result.scope != core::Scope::PerInterval)
+    if (result.scope == core::Scope::WholeRun)
         return {QStringLiteral("run")};
     QStringList labels;
     for (int i = 0; i < result.intervals.size(); ++i)
-        labels.append(QStringLiteral("%1_%2").arg(i).arg(result.intervals.at(i).conditionName));
+        labels.append(QStringLiteral("%1_%2").arg(i).arg(result.intervals.at(i).label()));
     return labels;
 }
 
@@ -297,8 +298,12 @@ bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject
     loaded->choice.seeds = seeds;
     loaded->choice.measure = analysis.measure;
     loaded->choice.values = analysis.values;
-    loaded->choice.scope = analysis.scope;
+    loaded->choice.scope = analysis.dynamic ? core::Scope::Windows : analysis.scope;
     loaded->choice.spanningTrees = analysis.computeMst;
+    loaded->choice.ledoitWolf = analysis.ledoitWolf;
+    loaded->choice.fisherZ = analysis.fisherZ;
+    loaded->choice.windows = analysis.windows;
+    loaded->choice.windowConditions = analysis.scope == core::Scope::PerInterval;
     collectRegionWarnings(plan, loadMark, seeds, loaded);
     return true;
 }
@@ -346,7 +351,15 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return outcome;
     }
     const core::AnalysisResult &result = computed.value();
-    const bool perInterval = result.scope == core::Scope::PerInterval;
+    // Protocol intervals and sliding windows alike: one matrix per segment.
+    const bool perInterval = result.scope != core::Scope::WholeRun;
+    const bool protocolUsed = loaded.choice.scope == core::Scope::PerInterval || loaded.choice.windowConditions;
+    const QString emptySegments =
+        estimators::describeEmptySegments(result.emptySegments, result.intervals.size());
+    for (const QString &line : loaded.warningLines)
+        outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, line));
+    if (!emptySegments.isEmpty())
+        outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, emptySegments));
 
     if (stopRequested())
         return outcome;
@@ -375,7 +388,7 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     const auto matrixFiles = [&](const QString &base, const QVector<Eigen::MatrixXf> &list, QJsonArray *names) {
         for (int i = 0; i < list.size(); ++i) {
             const QString name = perInterval
-                                     ? exportnames::intervalMatrixFile(base, i, result.intervals.at(i).conditionName)
+                                     ? exportnames::intervalMatrixFile(base, i, result.intervals.at(i).label())
                                      : exportnames::matrixFile(base);
             if (!writeMatrix(list.at(i), stage.filePath(name), &error))
                 return false;
@@ -439,14 +452,22 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     record.insert(QStringLiteral("folder"), plan.folder);
     record.insert(QStringLiteral("settings"), analysisToJson(plan.analysis));
     record.insert(QStringLiteral("inputs"), inputs);
-    record.insert(QStringLiteral("protocol"), !perInterval ? QStringLiteral("none")
+    record.insert(QStringLiteral("protocol"), !protocolUsed ? QStringLiteral("none")
                                               : plan.prt.isEmpty() ? QStringLiteral("linked")
                                                                    : QStringLiteral("file"));
     record.insert(QStringLiteral("volumes"), int(result.series.cols()));
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);
     record.insert(QStringLiteral("outputs"), outputs);
-    record.insert(QStringLiteral("warnings"), loaded.regionWarnings);
+    QJsonArray warnings;
+    for (const QString &line : loaded.warningLines)
+        warnings.append(line);
+    if (!emptySegments.isEmpty())
+        warnings.append(emptySegments);
+    if (!warnings.isEmpty())
+        record.insert(QStringLiteral("warnings"), warnings);
+    if (!loaded.regionWarnings.isEmpty())
+        record.insert(QStringLiteral("voxels_left_out"), loaded.regionWarnings);
     if (!writeFileAtomically(stage.filePath(subjectRecordFile()), jsonBytes(record), &error))
         return failWrite(error);
 

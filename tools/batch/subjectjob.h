@@ -24,8 +24,8 @@ struct LoadedSubject
     core::SubjectData data;    // data.protocolFile: the protocol actually used; empty in whole-run mode
     core::AnalysisChoice choice; // the seeds resolved to region indices, in seed order
     // Seed regions with voxels outside the VTC's box: for each, an object
-    // with "region", "index", "voxels" and "outside" (what subject.json
-    // records), and the same as a line for standard error.
+    // with "region", "index", "voxels" and "outside" (subject.json's
+    // "voxels_left_out"), and the same as a line for "warnings".
     QJsonArray regionWarnings;
     QStringList warningLines;
 };
@@ -42,6 +42,7 @@ struct SubjectOutcome
 {
     bool ok = false;
     QStringList errors;
+    QStringList warnings;      // "NAME: ..." for segments left empty
     QJsonObject record;        // what subject.json holds
     int matrices = 0;
 };

@@ -1,0 +1,289 @@
+// The estimator controls of the main dialog (Covariance, Tangent, shrinkage,
+// Fisher z, Static/Dynamic and "configure") and the log line for segments
+// left empty, driven through the widgets with subjects from the substitute host.
+
+#include "data/hostfixtures.h"
+#include "support/scriptedprompts.h"
+
+#include "core/estimators/estimators.h"
+#include "core/estimators/tangent.h"
+#include "core/measures.h"
+#include "data/subject.h"
+#include "dialog/weftmap.h"
+#include "engine/connectivityobject.h"
+#include "engine/graphlibrary.h"
+#include "plugin/hostapi.h"
+#include "plugin/settings.h"
+#include "plugin/weftmap_plugin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Five one-voxel regions in a 4 x 2 x 1 box from (100, 50, 20); each subject's
+// phase makes its run its own.
+float voxelValue(int phase, int k, int t)
+{
+    return float(std::sin(0.37 * (k + 1) * (t + 1) + k + phase) + 0.05 * k * t - 0.3 * phase * (k % 3));
+}
+
+Eigen::MatrixXf seedSeries(int phase, int volumes)
+{
+    Eigen::MatrixXf s(5, volumes);
+    for (int r = 0; r < 5; ++r)
+        for (int t = 0; t < volumes; ++t)
+            s(r, t) = voxelValue(phase, r, t);
+    return s;
+}
+
+Eigen::MatrixXf treated(Eigen::MatrixXf m)
+{
+    m = m.cwiseAbs();
+    tessela::treatment(m);
+    return m;
+}
+
+bool close(const Eigen::MatrixXf &a, const Eigen::MatrixXf &b)
+{
+    return a.rows() == b.rows() && a.cols() == b.cols() && ((a - b).cwiseAbs().maxCoeff() < 1e-5f);
+}
+
+} // namespace
+
+class TestEstimatorSlots : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptySegmentsAreLogged();
+    void covarianceWithShrinkage();
+    void fisherZOnlyForCorrelations();
+    void dynamicWindowsThroughConfigure();
+    void tangentComputesTheGroup();
+
+private:
+    int addSubject(int phase, int volumes, const QString &linkedPrt = QString());
+    void selectProfile(const QString &name);
+    void compute() { QTest::mouseClick(widget<QPushButton>("btn_Compute"), Qt::LeftButton); }
+    QList<ConnectivityObject *> results() const
+    {
+        return dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    QString log() const { return corvana::Host::instance().logLines().join(QLatin1Char('\n')); }
+
+    template<typename T>
+    T *widget(const char *name) const
+    {
+        T *w = dialog->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qWarning("no widget %s", name);
+        return w;
+    }
+
+    Weftmap_Plugin plugin;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedPrompts> script;
+    QPointer<Weftmap> dialog;
+    int runs = 0;
+};
+
+void TestEstimatorSlots::initTestCase()
+{
+    corvana::Host::instance().reset();
+    QVERIFY(hostapi::bindHostFunctions());
+}
+
+void TestEstimatorSlots::init()
+{
+    corvana::Host &host = corvana::Host::instance();
+    host.reset();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(host.openDocument(fixtures::writeVmr(*dir)));
+    QFile::remove(settingsFilePath());
+    script = std::make_unique<ScriptedPrompts>();
+    dialog = new Weftmap;
+    dialog->setPlugin(&plugin);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+}
+
+void TestEstimatorSlots::cleanup()
+{
+    delete dialog;
+    script.reset();
+    QFile::remove(settingsFilePath());
+}
+
+int TestEstimatorSlots::addSubject(int phase, int volumes, const QString &linkedPrt)
+{
+    corvana::VtcData vtc;
+    vtc.dataType = corvana::VtcDataType::Float32;
+    vtc.volumes = volumes;
+    vtc.resolution = 1;
+    vtc.xFirst = 100;
+    vtc.xEnd = 104;
+    vtc.yFirst = 50;
+    vtc.yEnd = 52;
+    vtc.zFirst = 20;
+    vtc.zEnd = 21;
+    vtc.linkedProtocol = linkedPrt;
+    vtc.values.resize(size_t(vtc.valueCount()));
+    for (int k = 0; k < 8; ++k)
+        for (int t = 0; t < volumes; ++t)
+            vtc.values[size_t(t + volumes * k)] = voxelValue(phase, k, t);
+    const QString run = QStringLiteral("run%1.vtc").arg(++runs);
+    QVector<fixtures::Region> regions;
+    for (int r = 0; r < 5; ++r)
+        regions.append({QStringLiteral("R%1").arg(r), {{100 + r % 4, 50 + r / 4, 20}}});
+
+    auto *table = widget<QTableView>("tbl_Subjects");
+    QAbstractItemModel *model = table->model();
+    QTest::mouseClick(widget<QPushButton>("btn_AddSubject"), Qt::LeftButton);
+    const int row = model->rowCount() - 1;
+    if (auto *vmr = qobject_cast<QComboBox *>(table->indexWidget(model->index(row, 1))))
+        vmr->setCurrentIndex(1);
+    script->selectFile(fixtures::writeVtc(*dir, run, vtc));
+    if (auto *b = qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 2))))
+        b->click();
+    script->selectFile(fixtures::writeVoi(*dir, QStringLiteral("regions%1.voi").arg(runs), regions));
+    if (auto *b = qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 3))))
+        b->click();
+    return row;
+}
+
+void TestEstimatorSlots::selectProfile(const QString &name)
+{
+    auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
+    profiles->setCurrentIndex(profiles->findText(name));
+}
+
+void TestEstimatorSlots::emptySegmentsAreLogged()
+{
+    // Partial correlation of 5 seeds: the 2-volume interval is too short for
+    // any measure, the 5-volume one has not more volumes than seeds.
+    fixtures::writePrt(*dir, QStringLiteral("task.prt"),
+                       {{"Rest", {{1, 20}, {28, 40}}}, {"Cue", {{21, 22}}}, {"Task", {{23, 27}}}});
+    addSubject(0, 40, QStringLiteral("task.prt"));
+    widget<QCheckBox>("cbox_UseProtocol")->setChecked(true);
+    selectProfile(QStringLiteral("Subject 1"));
+    widget<QRadioButton>("rbtn_PartialCorrelation")->click();
+    compute();
+
+    QCOMPARE(results().size(), 1);
+    QVERIFY2(log().contains(QStringLiteral(
+                 "Plugin> Subject 1: 2 of 4 segments left empty (NaN): index 1 \"Cue\" (2 volumes, 5 seeds): fewer "
+                 "than 3 volumes; index 2 \"Task\" (5 volumes, 5 seeds): not more volumes than seeds.")),
+             qPrintable(log()));
+    const QVector<Eigen::MatrixXf> matrices = results().first()->matrices();
+    QCOMPARE(matrices.size(), 4);
+    const Eigen::MatrixXf series = seedSeries(0, 40);
+    QVERIFY(close(matrices.at(0), treated(computePartialCorrelation(series.middleCols(0, 20)))));
+    for (int k : {1, 2}) {
+        const Eigen::MatrixXf &m = matrices.at(k);
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                QVERIFY(i == j || std::isnan(m(i, j)));
+    }
+}
+
+void TestEstimatorSlots::covarianceWithShrinkage()
+{
+    addSubject(1, 30);
+    selectProfile(QStringLiteral("Subject 1"));
+    widget<QRadioButton>("rbtn_Covariance")->click();
+    widget<QCheckBox>("chkBox_LedoitWolf")->click();
+    compute();
+    QCOMPARE(results().size(), 1);
+    const Eigen::MatrixXf expected = treated(estimators::ledoitWolf(seedSeries(1, 30)).covariance);
+    QVERIFY(close(results().first()->matrices().first(), expected));
+    QCOMPARE(results().first()->subject()->measure(), 3);
+}
+
+void TestEstimatorSlots::fisherZOnlyForCorrelations()
+{
+    addSubject(2, 30);
+    selectProfile(QStringLiteral("Subject 1"));
+    auto *fisher = widget<QCheckBox>("chkBox_FisherZ");
+    widget<QRadioButton>("rbtn_Covariance")->click();
+    QVERIFY(!fisher->isEnabled());
+    widget<QRadioButton>("rbtn_Correlation")->click();
+    QVERIFY(fisher->isEnabled());
+    fisher->click();
+    compute();
+    Eigen::MatrixXf z = estimators::correlation(seedSeries(2, 30));
+    estimators::fisherZ(z);
+    QVERIFY(close(results().first()->matrices().first(), treated(z)));
+}
+
+void TestEstimatorSlots::dynamicWindowsThroughConfigure()
+{
+    fixtures::writePrt(*dir, QStringLiteral("task.prt"), {{"Rest", {{1, 12}}}, {"Task", {{13, 30}}}});
+    addSubject(3, 30, QStringLiteral("task.prt"));
+    widget<QCheckBox>("cbox_UseProtocol")->setChecked(true);
+    selectProfile(QStringLiteral("Subject 1"));
+    script->handle([](QDialog &d) {
+        d.findChild<QSpinBox *>(QStringLiteral("spin_WindowLength"))->setValue(10);
+        d.findChild<QSpinBox *>(QStringLiteral("spin_WindowStep"))->setValue(5);
+        d.findChild<QComboBox *>(QStringLiteral("cbox_WindowTaper"))->setCurrentIndex(1);
+        // 30 volumes: windows from 1, 6, 11, 16, 21.
+        if (!d.findChild<QLabel *>(QStringLiteral("lbl_WindowCount"))->text().startsWith(QStringLiteral("5 window")))
+            return int(QDialog::Rejected);
+        return int(QDialog::Accepted);
+    });
+    widget<QPushButton>("btn_ConfigureDynamic")->click();
+    QVERIFY(widget<QRadioButton>("rdBtn_Dynamic")->isChecked());
+    compute();
+
+    QCOMPARE(results().size(), 1);
+    const QVector<Eigen::MatrixXf> matrices = results().first()->matrices();
+    QCOMPARE(matrices.size(), 5);
+    const Eigen::MatrixXf series = seedSeries(3, 30);
+    for (int w = 0; w < 5; ++w) {
+        const Eigen::MatrixXf expected =
+            treated(estimators::correlation(series.middleCols(5 * w, 10), estimators::hammingWeights(10)));
+        QVERIFY2(close(matrices.at(w), expected), qPrintable(QString::number(w)));
+    }
+    // Window 11-20 lies 2 volumes in Rest and 8 in Task.
+    QCOMPARE(results().first()->conditionNames().values(), (QStringList{"Rest", "Rest", "Task", "Task", "Task"}));
+}
+
+void TestEstimatorSlots::tangentComputesTheGroup()
+{
+    addSubject(4, 40);
+    addSubject(5, 40);
+    selectProfile(QStringLiteral("Subject 1"));
+    widget<QRadioButton>("rbtn_Tangent")->click();
+    compute();
+
+    QCOMPARE(results().size(), 2);
+    QVERIFY2(log().contains(QStringLiteral("Plugin> Tangent space at the geometric mean of 2 covariance matrices of "
+                                           "Subject 1, Subject 2")),
+             qPrintable(log()));
+    const core::Result<estimators::TangentSpace> space =
+        estimators::tangentSpace({estimators::covariance(seedSeries(4, 40)), estimators::covariance(seedSeries(5, 40))});
+    QVERIFY(space.ok());
+    for (int s = 0; s < 2; ++s)
+        QVERIFY(close(results().at(s)->matrices().first(), treated(space.value().vectors[std::size_t(s)])));
+}
+
+QTEST_MAIN(TestEstimatorSlots)
+#include "tst_estimatorslots.moc"
