@@ -176,6 +176,7 @@ void TestBatchOutputs::whatStandsAtASubjectFolder_data()
     QTest::newRow("a folder of someone else's") << "foreign folder" << "is a folder the tool did not write";
     QTest::newRow("an earlier result with a file added") << "own folder with notes" << "holds files the tool did not write (notes.txt)";
     QTest::newRow("a file") << "file" << "is not a folder the tool wrote";
+    QTest::newRow("an earlier version's result, without the marker") << "own folder without marker" << "";
 }
 
 // The earlier folder was removed recursively through a link, emptying the
@@ -190,6 +191,15 @@ void TestBatchOutputs::whatStandsAtASubjectFolder()
     if (what == QLatin1String("own folder with notes")) {
         QCOMPARE(runTool({"run", studyPath(), out()}).exitCode, 0);
         QVERIFY(corvana::writeBytes(target + "/notes.txt", "mine\n"));
+    } else if (what == QLatin1String("own folder without marker")) {
+        QCOMPARE(runTool({"run", studyPath(), out()}).exitCode, 0);
+        QVERIFY(QFile::remove(target + "/.weftmap-batch"));
+        QVERIFY(QFile::remove(target + "/timeseries.csv")); // to see it written again
+        const ToolRun again = runTool({"run", studyPath(), out()});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.all()));
+        QVERIFY(QFileInfo::exists(target + "/timeseries.csv"));
+        QVERIFY(QFileInfo::exists(target + "/.weftmap-batch"));
+        return;
     } else {
         QVERIFY(QDir().mkpath(out()));
         if (what == QLatin1String("link"))

@@ -191,8 +191,17 @@ bool checkOutputFolder(const QString &outDir, const Study &study, QStringList *e
 
 bool isOwnSubjectFolder(const QString &path)
 {
-    return kindOf(path) == Kind::Folder && kindOf(path + QLatin1Char('/') + folderMarker()) == Kind::File
-           && kindOf(path + QLatin1Char('/') + subjectRecordFile()) == Kind::File;
+    if (kindOf(path) != Kind::Folder || kindOf(path + QLatin1Char('/') + subjectRecordFile()) != Kind::File)
+        return false;
+    if (kindOf(path + QLatin1Char('/') + folderMarker()) == Kind::File)
+        return true;
+    // Folders of versions before the marker: their record names the folder.
+    QFile file(path + QLatin1Char('/') + subjectRecordFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    return record.value(QLatin1String("folder")).toString() == QFileInfo(path).fileName()
+           && record.value(QLatin1String("outputs")).isObject();
 }
 
 QString replacementRefusal(const QString &target)

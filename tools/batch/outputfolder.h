@@ -20,7 +20,8 @@ QString folderMarker();
 bool checkOutputFolder(const QString &outDir, const Study &study, QStringList *errors);
 
 // Whether `path` is a subject folder the tool wrote: a folder, not a link,
-// with the marker and a subject.json.
+// with the marker and a subject.json (or, as earlier versions wrote it
+// without the marker, a subject.json that names this folder).
 bool isOwnSubjectFolder(const QString &path);
 
 // Why the tool may not replace what stands at `target` (empty: nothing
