@@ -535,7 +535,7 @@ def main():
         print("Modules, rich club, null models, thresholds: library against networkx 2.8 or the numpy reference")
         print(f"  {'function':26s} {'ref':>8s} {'graph':>5s} {'n':>4s} {'library us':>11s} {'reference us':>13s} "
               f"{'ratio':>7s}")
-        for name, kind in (("modularity", "networkx"), ("rich_club", "networkx"), ("rich_club_weighted", "numpy"),
+        for name, kind in (("modularity", "networkx"), ("modularity_leiden", "networkx"), ("rich_club", "networkx"), ("rich_club_weighted", "numpy"),
                            ("participation_coefficient", "numpy"), ("within_module_degree_z", "numpy"),
                            ("characteristic_path_length", "scipy"), ("randomised", "python"),
                            ("proportional_threshold", "numpy")):
@@ -547,6 +547,8 @@ def main():
                     module = run_tool(build, ["module", path]).reshape(-1).astype(int) - 1
                     ref = {
                         "modularity": lambda: nx.community.modularity(
+                            G, nx.community.louvain_communities(G, weight="weight", seed=0), weight="weight"),
+                        "modularity_leiden": lambda: nx.community.modularity(
                             G, nx.community.louvain_communities(G, weight="weight", seed=0), weight="weight"),
                         "rich_club": lambda: nx.rich_club_coefficient(G, normalized=False),
                         "rich_club_weighted": lambda: ref_rich_club(W, True),

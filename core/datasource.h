@@ -24,6 +24,15 @@ struct SubjectFiles
     QString protocol;    // the protocol (PRT); empty: the one the run links, if any
 };
 
+// A region some of whose voxels lie outside the run's box; those are left out.
+struct VoxelsLeftOut
+{
+    int region = 0;  // index in the region file
+    QString name;    // as the region's record carries it
+    int voxels = 0;  // the region's voxels
+    int outside = 0; // how many of them were left out
+};
+
 // A subject's regions as a source read them, in the region file's order.
 struct RegionTimeCourses
 {
@@ -32,8 +41,8 @@ struct RegionTimeCourses
     // Voxels x volumes per region; a region without usable voxels has a single row of zeros.
     QVector<Eigen::MatrixXf> timeCourses;
     QVector<int> emptyRegions;
-    // What was left out of which region, one line each.
-    QStringList notices;
+    // The regions with voxels left out, in region order.
+    QVector<VoxelsLeftOut> leftOut;
 };
 
 struct LoadedProtocol

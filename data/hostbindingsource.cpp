@@ -159,12 +159,6 @@ core::Result<core::RegionTimeCourses> HostBindingSource::loadRegions(const core:
         regions.emptyRegions.append(region);
         regions.timeCourses.append(Eigen::MatrixXf::Zero(1, box.volumes));
     };
-    const auto notice = [this, &regions](const char *pattern, std::initializer_list<const char *> arguments) {
-        char line[hostlog::LineBufferSize];
-        hostlog::compose(line, pattern, arguments);
-        hx.hxLogText(line);
-        regions.notices.append(QString::fromUtf8(line).mid(int(sizeof("Plugin> ") - 1)));
-    };
     const bool talairach = hostrecords::intAt(records.voiSetHeader, voiset::ReferenceSpace) >= 3;
     const int count = std::max(0, hostrecords::intAt(records.voiSetHeader, voiset::Count));
     for (int k = 0; k < count; ++k) {
@@ -176,7 +170,8 @@ core::Result<core::RegionTimeCourses> HostBindingSource::loadRegions(const core:
         if (voxels <= 0 || !coords) {
             // Matrix k always belongs to region k, even when the host has no coordinates.
             if (voxels > 0)
-                notice("Plugin> No voxel coordinates for VOI %s; it is taken as empty.", {regionName.constData()});
+                hostlog::logFormatted(hx, "Plugin> No voxel coordinates for VOI %s; it is taken as empty.",
+                                      {regionName.constData()});
             appendEmpty(k);
             continue;
         }
@@ -186,8 +181,9 @@ core::Result<core::RegionTimeCourses> HostBindingSource::loadRegions(const core:
                      : vtcextraction::extractRegion(box, floatData, coords, voxels, talairach, leftOut);
         if (leftOut > 0) {
             const QByteArray left = QByteArray::number(leftOut);
-            notice("Plugin> VOI %s: %s voxels outside the VTC data were left out.",
-                   {regionName.constData(), left.constData()});
+            hostlog::logFormatted(hx, "Plugin> VOI %s: %s voxels outside the VTC data were left out.",
+                                  {regionName.constData(), left.constData()});
+            regions.leftOut.append(core::VoxelsLeftOut{k, QString::fromUtf8(regionName), voxels, leftOut});
         }
         if (courses.rows() == 0)
             appendEmpty(k);

@@ -142,6 +142,15 @@ int main(int argc, char **argv)
             }
         }
     }
+    // A complete graph admits no swap, so the null models of half-dense graphs
+    // show what 100 randomisations cost where swaps do happen.
+    for (const int n : {116, 400}) {
+        const Eigen::MatrixXf W = benchinputs::graph(n, 0.5, 1);
+        benchmark::RegisterBenchmark(("small_world_100/50/" + std::to_string(n)).c_str(), [W](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(tessela::nullmodels::small_world(W).sigma);
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
     // The network-based statistic of 20 + 20 subjects, 1000 permutations, every core.
     for (const int n : {116, 400}) {
         std::vector<Eigen::MatrixXf> subjects;

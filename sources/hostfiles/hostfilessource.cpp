@@ -155,9 +155,7 @@ core::Result<core::RegionTimeCourses> HostFilesSource::loadRegions(const core::S
                                : vtcextraction::extractRegion(box, vtc.values.data(), coords, voxels, talairach, leftOut);
         }
         if (leftOut > 0)
-            regions.notices.append(QStringLiteral("VOI %1: %2 voxels outside the VTC data were left out.")
-                                       .arg(QString::fromUtf8(name))
-                                       .arg(leftOut));
+            regions.leftOut.append(core::VoxelsLeftOut{k, QString::fromUtf8(name), voxels, leftOut});
         // Matrix k always belongs to region k.
         if (courses.rows() == 0) {
             regions.emptyRegions.append(k);

@@ -1,4 +1,5 @@
 #include "tessela/tessela.h"
+#include "tessela/threads.h"
 
 #include "graph.h"
 
@@ -76,8 +77,9 @@ void cubeRoots(const float *in, float *out, Eigen::Index count)
 }
 
 // Below this share of connected pairs, clustering walks the edges instead of
-// forming the full matrix product.
-constexpr double kSparseShare = 0.3;
+// forming the full matrix product (which OpenBLAS forms faster than the walk
+// down to about a tenth of the pairs at 116 and 400 nodes).
+constexpr double kSparseShare = 0.1;
 
 // Below this many elementary steps (sum of k^3) threads cost more than they save.
 constexpr double kParallelWork = 2.0e6;
@@ -239,6 +241,8 @@ Eigen::VectorXf local_efficiency(const Eigen::MatrixXf &W)
         const double shares = work / kParallelWork;
         threads = static_cast<unsigned>(std::min<double>({double(cores), double(n), shares}));
     }
+    const ExtraThreads extra(threads > 0 ? threads - 1 : 0);
+    threads = extra.granted() + 1;
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) {
         try {

@@ -1,6 +1,7 @@
 #include "tessela/modules.h"
 
 #include "graph.h"
+#include "louvain.h"
 
 #include <igraph.h>
 
@@ -57,7 +58,7 @@ private:
     igraph_error_handler_t *previous;
 };
 
-bool runIgraph(const Eigen::MatrixXf &A, Method method, double resolution, unsigned seed, Eigen::VectorXi &module)
+bool runLeiden(const Eigen::MatrixXf &A, double resolution, unsigned seed, Eigen::VectorXi &module)
 {
     const Eigen::Index n = A.rows();
     std::vector<igraph_integer_t> ends;
@@ -88,9 +89,7 @@ bool runIgraph(const Eigen::MatrixXf &A, Method method, double resolution, unsig
     igraph_vector_int_t membership;
     igraph_vector_int_init(&membership, 0);
     igraph_error_t status = IGRAPH_SUCCESS;
-    if (method == Method::Louvain) {
-        status = igraph_community_multilevel(&graph, &weightList, resolution, &membership, nullptr, nullptr);
-    } else {
+    {
         // Leiden's quality with node weights s_i and resolution gamma / 2m is
         // the modularity at resolution gamma.
         std::vector<igraph_real_t> strengths(size_t(n), 0.0);
@@ -127,15 +126,29 @@ bool runIgraph(const Eigen::MatrixXf &A, Method method, double resolution, unsig
     return status == IGRAPH_SUCCESS;
 }
 
-// Weight of each node's edges into each module: n x count.
-Eigen::MatrixXd strengthIntoModules(const Eigen::MatrixXf &A, const Eigen::VectorXi &module, int count)
+// Weight of each node's edges into each module: n x count, read from the
+// upper triangle of W. Edge {i, j}, i < j, adds to (i, module_j), a contiguous
+// column, and to (j, module_i), one row entry gathered per column.
+Eigen::MatrixXd strengthIntoModules(const Eigen::MatrixXf &W, const Eigen::VectorXi &module, int count)
 {
-    const Eigen::Index n = A.rows();
-    // Column sums in single precision vectorise; each column holds at most n
-    // weights, so the rounding stays near the float's own.
+    const Eigen::Index n = W.rows();
+    // Single precision sums vectorise; each holds at most n weights, so the
+    // rounding stays near the float's own.
     Eigen::MatrixXf into = Eigen::MatrixXf::Zero(n, count);
-    for (Eigen::Index j = 0; j < n; ++j)
-        into.col(module[j]) += A.col(j);
+    Eigen::VectorXf column(n);
+    std::vector<float> atJ(size_t(count), 0.0f);
+    for (Eigen::Index j = 1; j < n; ++j) {
+        const float *w = W.col(j).data();
+        float *edge = column.data();
+        for (Eigen::Index i = 0; i < j; ++i)
+            edge[i] = w[i] > 0.0f ? w[i] : 0.0f; // NaN and non-positive entries are no edges
+        into.col(module[j]).head(j) += column.head(j);
+        std::fill(atJ.begin(), atJ.end(), 0.0f);
+        for (Eigen::Index i = 0; i < j; ++i)
+            atJ[size_t(module[i])] += edge[i];
+        for (int m = 0; m < count; ++m)
+            into(j, m) += atJ[size_t(m)];
+    }
     return into.cast<double>();
 }
 
@@ -174,7 +187,9 @@ Partition detect(const Eigen::MatrixXf &W, Method method, double resolution, uns
         return partition;
     const Eigen::MatrixXf A = detail::edgeWeights(W);
     Eigen::VectorXi module;
-    if (!runIgraph(A, method, resolution, seed, module)) {
+    if (method == Method::Louvain) {
+        module = detail::louvain(A, resolution, seed);
+    } else if (!runLeiden(A, resolution, seed, module)) {
         // igraph fails only for lack of memory; each node alone is a partition still.
         module = Eigen::VectorXi::LinSpaced(W.rows(), 0, int(W.rows()) - 1);
     }
@@ -189,8 +204,7 @@ Eigen::VectorXf participation_coefficient(const Eigen::MatrixXf &W, const Eigen:
     if (!validLabels(W, module))
         return Eigen::VectorXf::Constant(W.rows(), detail::kNaN);
     const Eigen::Index n = W.rows();
-    const Eigen::MatrixXf A = detail::edgeWeights(W);
-    const Eigen::MatrixXd into = strengthIntoModules(A, module, n > 0 ? module.maxCoeff() + 1 : 0);
+    const Eigen::MatrixXd into = strengthIntoModules(W, module, n > 0 ? module.maxCoeff() + 1 : 0);
     Eigen::VectorXf p = Eigen::VectorXf::Zero(n);
     for (Eigen::Index i = 0; i < n; ++i) {
         const double s = into.row(i).sum();
@@ -206,8 +220,7 @@ Eigen::VectorXf within_module_degree_z(const Eigen::MatrixXf &W, const Eigen::Ve
         return Eigen::VectorXf::Constant(W.rows(), detail::kNaN);
     const Eigen::Index n = W.rows();
     const int count = n > 0 ? module.maxCoeff() + 1 : 0;
-    const Eigen::MatrixXf A = detail::edgeWeights(W);
-    const Eigen::MatrixXd into = strengthIntoModules(A, module, count);
+    const Eigen::MatrixXd into = strengthIntoModules(W, module, count);
     Eigen::VectorXd own(n);
     Eigen::VectorXd mean = Eigen::VectorXd::Zero(count), spread = Eigen::VectorXd::Zero(count);
     Eigen::VectorXd members = Eigen::VectorXd::Zero(count);

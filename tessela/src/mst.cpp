@@ -3,6 +3,7 @@
 #include "graph.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace tessela {
@@ -10,12 +11,14 @@ namespace mst {
 
 namespace {
 
-// Candidate edge into the growing tree; `from` < 0 means none yet.
-struct Candidate
+// Edge {a, b} comes before {c, d} of the same weight when its (smaller,
+// larger) node pair does.
+bool pairBefore(Eigen::Index a, Eigen::Index b, Eigen::Index c, Eigen::Index d)
 {
-    float weight = 0.0f;
-    Eigen::Index from = -1;
-};
+    const Eigen::Index lo1 = std::min(a, b), hi1 = std::max(a, b);
+    const Eigen::Index lo2 = std::min(c, d), hi2 = std::max(c, d);
+    return lo1 != lo2 ? lo1 < lo2 : hi1 < hi2;
+}
 
 } // namespace
 
@@ -26,65 +29,74 @@ minimum_spanning_tree(const Eigen::MatrixXf &W, bool weightsAreDistances, bool s
         return {Eigen::MatrixXf::Zero(W.rows(), W.cols()), Eigen::MatrixXi::Zero(W.rows(), W.cols())};
 
     const Eigen::Index n = W.rows();
-    const Eigen::MatrixXf A = detail::edgeWeights(W);
+    // Prim's algorithm always takes the candidate of largest key: the weight,
+    // or minus the weight when weights are distances. Edges are ordered
+    // strictly by (key, smaller node, larger node), so the tree is unique and
+    // the same as Kruskal's with ties taken in (i, j) order.
+    Eigen::MatrixXf key = detail::edgeWeights(W); // 0 only where there is no edge
+    if (weightsAreDistances)
+        key = -key;
+    const float none = -detail::kInf;
     Eigen::MatrixXf F = Eigen::MatrixXf::Zero(n, n);
     Eigen::MatrixXi M = Eigen::MatrixXi::Zero(n, n);
 
-    // Edges are ordered strictly by (weight, smaller node, larger node), so the
-    // tree is unique and Prim's algorithm finds the same one as Kruskal's with
-    // ties taken in (i, j) order.
-    auto before = [weightsAreDistances](float w1, Eigen::Index a1, Eigen::Index b1,
-                                        float w2, Eigen::Index a2, Eigen::Index b2) {
-        if (w1 != w2)
-            return weightsAreDistances ? w1 < w2 : w1 > w2;
-        const Eigen::Index lo1 = std::min(a1, b1), hi1 = std::max(a1, b1);
-        const Eigen::Index lo2 = std::min(a2, b2), hi2 = std::max(a2, b2);
-        return lo1 != lo2 ? lo1 < lo2 : hi1 < hi2;
+    // Per node outside the tree: the key of its best edge into the tree and
+    // that edge's other end (-1 for none); nodes in the tree hold `none`.
+    std::vector<float> best(static_cast<size_t>(n), none);
+    std::vector<Eigen::Index> from(static_cast<size_t>(n), -1);
+    std::vector<char> inTree(static_cast<size_t>(n), 0);
+    // The nodes not yet in a tree, so that each step scans only those.
+    std::vector<Eigen::Index> outside(static_cast<size_t>(n));
+    std::iota(outside.begin(), outside.end(), Eigen::Index(0));
+    auto leave = [&](Eigen::Index v) {
+        inTree[size_t(v)] = 1;
+        best[size_t(v)] = none;
+        const auto at = std::find(outside.begin(), outside.end(), v);
+        *at = outside.back();
+        outside.pop_back();
     };
-
-    std::vector<bool> inTree(static_cast<size_t>(n), false);
-    std::vector<Candidate> best(static_cast<size_t>(n));
     auto offer = [&](Eigen::Index v) {
-        for (Eigen::Index u = 0; u < n; ++u) {
-            const float w = A(u, v);
-            if (inTree[size_t(u)] || !(w > 0.0f))
+        const float *column = key.col(v).data();
+        for (const Eigen::Index u : outside) {
+            const float k = column[u];
+            if (k == 0.0f)
                 continue;
-            Candidate &c = best[size_t(u)];
-            if (c.from < 0 || before(w, v, u, c.weight, c.from, u))
-                c = {w, v};
+            if (from[size_t(u)] < 0 || k > best[size_t(u)]
+                || (k == best[size_t(u)] && pairBefore(v, u, from[size_t(u)], u))) {
+                best[size_t(u)] = k;
+                from[size_t(u)] = v;
+            }
         }
     };
 
     for (Eigen::Index root = 0; root < n; ++root) {
         if (inTree[size_t(root)])
             continue;
-        inTree[size_t(root)] = true;
+        leave(root);
         offer(root);
         for (;;) {
+            // The largest key first; ties are rare and settled after.
+            float top = none;
+            for (const Eigen::Index u : outside)
+                top = std::max(top, best[size_t(u)]);
             Eigen::Index pick = -1;
-            for (Eigen::Index u = 0; u < n; ++u) {
-                const Candidate &c = best[size_t(u)];
-                if (inTree[size_t(u)] || c.from < 0)
+            for (const Eigen::Index u : outside) {
+                if (best[size_t(u)] != top || from[size_t(u)] < 0)
                     continue;
-                if (pick < 0) {
-                    pick = u;
-                    continue;
-                }
-                const Candidate &p = best[size_t(pick)];
-                if (before(c.weight, c.from, u, p.weight, p.from, pick))
+                if (pick < 0 || pairBefore(from[size_t(u)], u, from[size_t(pick)], pick))
                     pick = u;
             }
             if (pick < 0)
                 break; // this component is spanned
-            const Eigen::Index i = std::min(pick, best[size_t(pick)].from);
-            const Eigen::Index j = std::max(pick, best[size_t(pick)].from);
+            const Eigen::Index i = std::min(pick, from[size_t(pick)]);
+            const Eigen::Index j = std::max(pick, from[size_t(pick)]);
             F(i, j) = W(i, j);
             M(i, j) = 1;
             if (symmetric) {
                 F(j, i) = W(i, j);
                 M(j, i) = 1;
             }
-            inTree[size_t(pick)] = true;
+            leave(pick);
             offer(pick);
         }
     }

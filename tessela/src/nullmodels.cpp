@@ -120,8 +120,9 @@ Eigen::MatrixXf swapEdges(const Eigen::MatrixXf &W, int swapsPerEdge, Random &rn
         return Eigen::MatrixXf::Constant(W.rows(), W.cols(), detail::kNaN);
     EdgeSet edges(W);
     const std::uint32_t count = std::uint32_t(edges.count());
-    if (count < 2)
-        return edges.matrix();
+    const double pairs = double(W.rows()) * double(W.rows() - 1) / 2.0;
+    if (count < 2 || double(count) == pairs)
+        return edges.matrix(); // nothing to swap, or every new edge would exist already
     const std::uint64_t attempts = std::uint64_t(std::max(0, swapsPerEdge)) * count;
     for (std::uint64_t t = 0; t < attempts; ++t) {
         const int e1 = rng.below(count);

@@ -158,8 +158,14 @@ void TestHostFilesSource::sameDataAsTheHost()
     const core::RegionTimeCourses &b = read.regions.value();
     QCOMPARE(b.names, a.names);
     QCOMPARE(b.emptyRegions, a.emptyRegions);
-    QCOMPARE(b.notices, a.notices);
-    QCOMPARE(b.notices.size(), notices);
+    QCOMPARE(b.leftOut.size(), notices);
+    QCOMPARE(b.leftOut.size(), a.leftOut.size());
+    for (int i = 0; i < a.leftOut.size(); ++i) {
+        QCOMPARE(b.leftOut.at(i).region, a.leftOut.at(i).region);
+        QCOMPARE(b.leftOut.at(i).name, a.leftOut.at(i).name);
+        QCOMPARE(b.leftOut.at(i).voxels, a.leftOut.at(i).voxels);
+        QCOMPARE(b.leftOut.at(i).outside, a.leftOut.at(i).outside);
+    }
     QCOMPARE(b.timeCourses.size(), a.timeCourses.size());
     for (int r = 0; r < a.timeCourses.size(); ++r)
         QVERIFY2(b.timeCourses.at(r) == a.timeCourses.at(r), qPrintable(QStringLiteral("region %1").arg(r)));

@@ -1,18 +1,23 @@
 #include "tools/batch/subjectjob.h"
 
+#include "tools/batch/outputfolder.h"
 #include "tools/batch/outputs.h"
+#include "tools/batch/stopsignal.h"
 
 #include "core/csvwriters.h"
 #include "core/estimators/emptysegments.h"
 #include "core/exportnames.h"
 #include "core/graphfeatures.h"
 #include "sources/hostfiles/hostfilessource.h"
+#include "tessela/csv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 namespace batch {
 namespace {
@@ -113,6 +118,30 @@ bool resolveSeeds(const StudySubject &plan, const core::RegionTimeCourses &loade
     return good;
 }
 
+// The regions with voxels left out, paired with the seed regions (no seeds:
+// every region): a region wholly outside the box has a time course of zeros,
+// and correlations of NaN.
+void collectRegionWarnings(const StudySubject &plan, const QVector<core::VoxelsLeftOut> &leftOut,
+                           const QVector<int> &seeds, LoadedSubject *loaded)
+{
+    for (const core::VoxelsLeftOut &region : leftOut) {
+        if (!seeds.isEmpty() && !seeds.contains(region.region))
+            continue;
+        const bool all = region.outside >= region.voxels;
+        loaded->regionWarnings.append(QJsonObject{{QStringLiteral("region"), region.name},
+                                                  {QStringLiteral("index"), region.region},
+                                                  {QStringLiteral("voxels"), region.voxels},
+                                                  {QStringLiteral("outside"), region.outside}});
+        loaded->warningLines.append(
+            QStringLiteral("%1: region %2: %3 lie outside the VTC's box%4")
+                .arg(shown(plan.voi), quoted(region.name))
+                .arg(all ? QStringLiteral("all %1 voxels").arg(region.voxels)
+                         : QStringLiteral("%1 of %2 voxels").arg(region.outside).arg(region.voxels))
+                .arg(all ? QStringLiteral("; its time course is all zeros and its correlations are NaN")
+                         : QStringLiteral(" and were left out")));
+    }
+}
+
 QStringList columnLabels(const core::AnalysisResult &result)
 {
     if (result.scope == core::Scope::WholeRun)
@@ -121,6 +150,12 @@ QStringList columnLabels(const core::AnalysisResult &result)
     for (int i = 0; i < result.intervals.size(); ++i)
         labels.append(QStringLiteral("%1_%2").arg(i).arg(result.intervals.at(i).label()));
     return labels;
+}
+
+bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *error)
+{
+    const std::string text = tessela::csv::format(matrix);
+    return writeFileAtomically(path, QByteArray(text.data(), int(text.size())), error);
 }
 
 } // namespace
@@ -172,7 +207,6 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
 
     loaded->plan = plan;
     loaded->data = core::subjectData(plan.name, files, regions.value(), protocol);
-    loaded->notices = regions.value().notices;
     loaded->choice.seeds = seeds;
     loaded->choice.measure = analysis.measure;
     loaded->choice.values = analysis.values;
@@ -182,6 +216,7 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
     loaded->choice.fisherZ = analysis.fisherZ;
     loaded->choice.windows = analysis.windows;
     loaded->choice.windowConditions = analysis.scope == core::Scope::PerInterval;
+    collectRegionWarnings(plan, regions.value().leftOut, seeds, loaded);
     return true;
 }
 
@@ -233,36 +268,42 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     const bool protocolUsed = loaded.choice.scope == core::Scope::PerInterval || loaded.choice.windowConditions;
     const QString emptySegments =
         estimators::describeEmptySegments(result.emptySegments, result.intervals.size());
+    for (const QString &line : loaded.warningLines)
+        outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, line));
     if (!emptySegments.isEmpty())
         outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, emptySegments));
 
-    QDir().mkpath(outDir);
-    QTemporaryDir staging(QDir(outDir).absoluteFilePath(QStringLiteral(".%1-XXXXXX").arg(plan.folder)));
+    if (stopRequested())
+        return outcome;
+    StagingFolder staging(outDir, plan.folder);
     if (!staging.isValid()) {
-        report.fail(outDir, QStringLiteral("cannot create a folder here: %1").arg(staging.errorString()));
+        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, staging.errorString()));
         return outcome;
     }
     const QDir stage(staging.path());
-    const auto failWrite = [&](const QString &why) {
-        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, why));
+    // The staging folder is gone after a failure; the message names the
+    // file by its final place.
+    const auto failWrite = [&](QString why) {
+        why.replace(staging.path(), staging.finalPath());
+        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, QDir::toNativeSeparators(why)));
         return outcome;
     };
 
-    const QString seriesFile = QStringLiteral("timeseries.csv");
-    if (const core::Error error = core::writeMatrix(result.series, stage.filePath(seriesFile)); error.isSet())
-        return failWrite(error.toString());
-
+    // Written here rather than by core::writeMatrix, for the system's reason
+    // when a file cannot be written.
     QString error;
+    const QString seriesFile = QStringLiteral("timeseries.csv");
+    if (!writeMatrix(result.series, stage.filePath(seriesFile), &error))
+        return failWrite(error);
+
     const QStringList columns = columnLabels(result);
     const auto matrixFiles = [&](const QString &base, const QVector<Eigen::MatrixXf> &list, QJsonArray *names) {
         for (int i = 0; i < list.size(); ++i) {
             const QString name = perInterval
                                      ? exportnames::intervalMatrixFile(base, i, result.intervals.at(i).label())
                                      : exportnames::matrixFile(base);
-            if (const core::Error failed = core::writeMatrix(list.at(i), stage.filePath(name)); failed.isSet()) {
-                error = failed.toString();
+            if (!writeMatrix(list.at(i), stage.filePath(name), &error))
                 return false;
-            }
             names->append(name);
         }
         return true;
@@ -278,7 +319,9 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     QJsonObject featureNames;
     if (!plan.analysis.features.isEmpty()) {
         if (!stage.mkdir(QStringLiteral("features")))
-            return failWrite(QStringLiteral("%1: cannot be created").arg(stage.filePath(QStringLiteral("features"))));
+            return failWrite(QStringLiteral("%1: cannot be created: %2")
+                                 .arg(stage.filePath(QStringLiteral("features")),
+                                      QString::fromLocal8Bit(std::strerror(errno))));
         for (const QString &key : plan.analysis.features) {
             QByteArray text;
             if (graphfeatures::isScalar(key)) {
@@ -328,12 +371,21 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);
     record.insert(QStringLiteral("outputs"), outputs);
+    QJsonArray warnings;
+    for (const QString &line : loaded.warningLines)
+        warnings.append(line);
     if (!emptySegments.isEmpty())
-        record.insert(QStringLiteral("warnings"), QJsonArray{emptySegments});
+        warnings.append(emptySegments);
+    if (!warnings.isEmpty())
+        record.insert(QStringLiteral("warnings"), warnings);
+    if (!loaded.regionWarnings.isEmpty())
+        record.insert(QStringLiteral("voxels_left_out"), loaded.regionWarnings);
     if (!writeFileAtomically(stage.filePath(subjectRecordFile()), jsonBytes(record), &error))
         return failWrite(error);
 
-    if (!publishFolder(staging.path(), QDir(outDir).absoluteFilePath(plan.folder), &error))
+    if (stopRequested())
+        return outcome;
+    if (!staging.publish(&error))
         return failWrite(error);
     outcome.ok = true;
     outcome.record = record;

@@ -4,11 +4,11 @@
 #include "core/subjectdata.h"
 #include "tools/batch/studyfile.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
 
 namespace batch {
 
@@ -19,7 +19,11 @@ struct LoadedSubject
     StudySubject plan;
     core::SubjectData data;    // data.protocolFile: the protocol actually used; empty in whole-run mode
     core::AnalysisChoice choice; // the seeds resolved to region indices, in seed order
-    QStringList notices;       // voxels left out of regions, one line per region
+    // Seed regions with voxels outside the VTC's box: for each, an object
+    // with "region", "index", "voxels" and "outside" (subject.json's
+    // "voxels_left_out"), and the same as a line for "warnings".
+    QJsonArray regionWarnings;
+    QStringList warningLines;
 };
 
 // Loads one subject as the main dialog does, from the host's files with the

@@ -14,7 +14,7 @@ namespace modules {
 
 enum class Method {
     Louvain, // Blondel et al. 2008, the last (coarsest) level
-    Leiden,  // Traag et al. 2019, iterated until the partition is stable
+    Leiden,  // Traag et al. 2019 (igraph), iterated until the partition is stable
 };
 
 struct Partition
