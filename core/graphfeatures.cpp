@@ -2,46 +2,31 @@
 
 #include "core/nodesubset.h"
 
-#include <tessela/tessela.h>
-
-#include <functional>
+#include <tessela/features.h>
 
 namespace graphfeatures {
 namespace {
 
-const QString GlobalEfficiency = QStringLiteral("global_efficiency");
-
-using NodeFunction = std::function<Eigen::VectorXf(const Eigen::MatrixXf &)>;
-
-NodeFunction nodeFunction(const QString &key)
+const tessela::Feature *featureOf(const QString &key, tessela::FeatureKind kind)
 {
-    if (key == QLatin1String("clustering_coeff"))
-        return [](const Eigen::MatrixXf &m) { return tessela::clustering_coeff(m); };
-    if (key == QLatin1String("local_efficiency"))
-        return [](const Eigen::MatrixXf &m) { return tessela::local_efficiency(m); };
-    if (key == QLatin1String("degree"))
-        return [](const Eigen::MatrixXf &m) { return tessela::degree(m); };
-    if (key == QLatin1String("eigenvector_centrality"))
-        return [](const Eigen::MatrixXf &m) { return tessela::eigenvector_centrality(m); };
-    if (key == QLatin1String("strength"))
-        return [](const Eigen::MatrixXf &m) { return tessela::strength(m); };
-    if (key == QLatin1String("nodal_ge"))
-        return [](const Eigen::MatrixXf &m) { return tessela::nodal_global_efficiency(m); };
-    return {};
+    const tessela::Feature *feature = key.isEmpty() ? nullptr : tessela::findFeature(key.toStdString());
+    // Only by key: the tool's longer name is no key of a study or a catalogue.
+    return feature && key == QLatin1String(feature->key) && feature->kind == kind ? feature : nullptr;
 }
 
 } // namespace
 
 QStringList keys()
 {
-    return {QStringLiteral("clustering_coeff"), QStringLiteral("local_efficiency"), GlobalEfficiency,
-            QStringLiteral("degree"), QStringLiteral("eigenvector_centrality"), QStringLiteral("strength"),
-            QStringLiteral("nodal_ge")};
+    QStringList list;
+    for (const tessela::Feature &feature : tessela::features())
+        list.append(QString::fromLatin1(feature.key));
+    return list;
 }
 
 bool isScalar(const QString &key)
 {
-    return key == GlobalEfficiency;
+    return featureOf(key, tessela::FeatureKind::Global) != nullptr;
 }
 
 void registerTypes()
@@ -62,46 +47,56 @@ bool computable(const QVector<Eigen::MatrixXf> &matrices)
 
 FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matrices)
 {
-    const NodeFunction function = nodeFunction(key);
     FeatureValues values;
-    if (!function)
+    const tessela::Feature *feature = featureOf(key, tessela::FeatureKind::PerNode);
+    if (!feature)
         return values;
     for (const Eigen::MatrixXf &m : matrices) {
-        const Eigen::MatrixXf copy = m;
-        const Eigen::VectorXf v = function(copy);
+        const Eigen::VectorXf v = feature->compute(m);
         values.append(QVector<float>(v.data(), v.data() + v.size()));
     }
     return values;
 }
 
-QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices)
+QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matrices)
 {
     QVector<float> values;
+    const tessela::Feature *feature = featureOf(key, tessela::FeatureKind::Global);
+    if (!feature)
+        return values;
     values.reserve(matrices.size());
     for (const Eigen::MatrixXf &m : matrices)
-        values.append(tessela::global_efficiency(m));
+        values.append(feature->compute(m)(0));
     return values;
+}
+
+QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices)
+{
+    return scalar(QStringLiteral("global_efficiency"), matrices);
 }
 
 FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matrices,
                        const QVector<bool> &included)
 {
-    const NodeFunction function = nodeFunction(key);
     FeatureValues values;
-    if (!function)
+    const tessela::Feature *feature = featureOf(key, tessela::FeatureKind::PerNode);
+    if (!feature)
         return values;
     for (const Eigen::MatrixXf &m : matrices)
-        values.append(core::onIncludedNodes(function, m, included));
+        values.append(core::onIncludedNodes(feature->compute, m, included));
     return values;
 }
 
-QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices, const QVector<bool> &included)
+QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matrices, const QVector<bool> &included)
 {
     QVector<float> values;
+    const tessela::Feature *feature = featureOf(key, tessela::FeatureKind::Global);
+    if (!feature)
+        return values;
     values.reserve(matrices.size());
-    const auto efficiency = [](const Eigen::MatrixXf &m) { return tessela::global_efficiency(m); };
+    const auto value = [feature](const Eigen::MatrixXf &m) { return feature->compute(m)(0); };
     for (const Eigen::MatrixXf &m : matrices)
-        values.append(core::onIncludedGraph(efficiency, m, included));
+        values.append(core::onIncludedGraph(value, m, included));
     return values;
 }
 

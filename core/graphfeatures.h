@@ -14,13 +14,14 @@ using FeatureValues = QList<QVector<float>>;
 
 Q_DECLARE_METATYPE(FeatureValues)
 
-// The graph features of a result's matrices, through the graph library.
+// The graph features of a result's matrices, through the graph library's
+// feature table (tessela/features.h), by the features' keys.
 namespace graphfeatures {
 
-// The keys of the seven features, in the catalogue's order.
+// The keys of the library's features, in its table's order.
 QStringList keys();
 
-// True for the one feature with a single value per matrix.
+// True for a feature with a single value per matrix (a feature of the graph).
 bool isScalar(const QString &key);
 
 // Registers FeatureValues with the variant system (idempotent).
@@ -34,13 +35,18 @@ bool computable(const QVector<Eigen::MatrixXf> &matrices);
 // scalar key.
 FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matrices);
 
+// The value of a scalar feature for each matrix, in order; empty for an
+// unknown or per-node key.
+QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matrices);
+
 // The global efficiency of each matrix, in order.
 QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices);
 
-// The same on the subgraph of the included nodes (one flag per node): an
-// excluded node's value is NaN, no value; a graph without nodes has NaN.
+// nodeWise and scalar on the subgraph of the included nodes (one flag per
+// node): an excluded node's value is NaN, no value; a graph without nodes
+// has NaN.
 FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matrices,
                        const QVector<bool> &included);
-QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices, const QVector<bool> &included);
+QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matrices, const QVector<bool> &included);
 
 } // namespace graphfeatures

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/choices.h"
+#include "core/datasource.h"
 #include "core/protocol.h"
 #include "core/subjectdata.h"
+#include "data/hostbindingsource.h"
 #include "plugin/hostapi.h"
 
 #include <Eigen/Dense>
@@ -29,14 +31,15 @@ struct VoiSelection
 };
 
 // One participant's files, time courses and analysis choices. A value type;
-// every host call goes through the plug-in object it was given.
+// every host call goes through the plug-in object it was given, by way of the
+// plug-in's data source (HostBindingSource).
 class Subject
 {
 public:
-    using VtcHeader = std::array<char, hostapi::VtcHeaderSize>;
-    using VoiSetHeader = std::array<char, hostapi::VoiSetHeaderSize>;
-    using VoiRecord = std::array<char, hostapi::VoiRecordSize>;
-    using ProtocolHeader = std::array<char, hostapi::ProtocolHeaderSize>;
+    using VtcHeader = decltype(HostBindingSource::Records::vtcHeader);
+    using VoiSetHeader = decltype(HostBindingSource::Records::voiSetHeader);
+    using VoiRecord = decltype(HostBindingSource::Records::voiRecord);
+    using ProtocolHeader = decltype(HostBindingSource::Records::protocolHeader);
 
     Subject();
     explicit Subject(Weftmap_Plugin *plugin);
@@ -131,10 +134,10 @@ public:
     void setEmptyVois(const QVector<int> &empty) { m_emptyVois = empty; }
     bool loaded() const { return m_loaded; }
     void setLoaded(bool loaded) { m_loaded = loaded; }
-    const VtcHeader &vtcHeader() const { return m_vtcHeader; }
-    const VoiSetHeader &voiSetHeader() const { return m_voiSetHeader; }
-    const VoiRecord &voiRecord() const { return m_voiRecord; }
-    const ProtocolHeader &protocolHeader() const { return m_protocolHeader; }
+    const VtcHeader &vtcHeader() const { return m_records.vtcHeader; }
+    const VoiSetHeader &voiSetHeader() const { return m_records.voiSetHeader; }
+    const VoiRecord &voiRecord() const { return m_records.voiRecord; }
+    const ProtocolHeader &protocolHeader() const { return m_records.protocolHeader; }
     bool nameEditable() const { return m_nameEditable; }
     void setNameEditable(bool editable) { m_nameEditable = editable; }
     bool computed() const { return m_computed; }
@@ -145,11 +148,10 @@ public:
     void setUseProtocol(bool use) { m_useProtocol = use; }
 
 private:
+    HostBindingSource hostSource();
+    core::SubjectFiles files() const;
     bool linkVtc();
     bool takeLinkedProtocol();
-    bool loadVoiSet(VoiSetHeader &header) const;
-    void buildProtocol();
-    void appendEmptyRegion(int region, int volumes);
 
     Weftmap_Plugin *m_plugin = nullptr;
     VoiSelection m_voiSelection;
@@ -172,10 +174,7 @@ private:
     QVector<int> m_emptyVois;
     QVector<QVector<core::RunVoxel>> m_regionVoxels;
     bool m_loaded = false;
-    VtcHeader m_vtcHeader{};
-    VoiSetHeader m_voiSetHeader{};
-    VoiRecord m_voiRecord{};
-    ProtocolHeader m_protocolHeader{};
+    HostBindingSource::Records m_records;
     bool m_nameEditable = true;
     bool m_computed = false;
     Protocol m_protocol;

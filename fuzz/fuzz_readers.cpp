@@ -34,14 +34,14 @@ void consistent(const ProtocolData &p)
 }
 
 template<typename Value>
-void run(bool (*reader)(const QByteArray &, const QString &, Value &, QString *), const QByteArray &bytes)
+void run(bool (*reader)(const QByteArray &, const QString &, Value &, core::Error *), const QByteArray &bytes)
 {
     Value value;
-    QString error;
+    core::Error error;
     if (reader(bytes, QStringLiteral("fuzz.input"), value, &error))
         consistent(value);
     else
-        check(!error.isEmpty());
+        check(error.isSet());
 }
 
 } // namespace

@@ -369,7 +369,7 @@ bool ConnectivityObjectUI::computeFeature(const QString &key, int row, bool ask)
         ui->tblView_GraphFeatures->indexWidget(model->index(row, 4)));
 
     if (entry->feature.scalar) {
-        const QVector<float> values = graphfeatures::globalEfficiency(matrices, included);
+        const QVector<float> values = graphfeatures::scalar(key, matrices, included);
         if (values.size() == 1) {
             model->setResult(entry->feature, QVariant(values.first()));
             return true;

@@ -1,5 +1,7 @@
 #include "results/graphfeatures.h"
 
+#include <tessela/features.h>
+
 namespace graphfeatures {
 namespace {
 
@@ -10,15 +12,19 @@ Entry group(const char *type)
     return e;
 }
 
-Entry feature(const char *type, const char *key, const char *name, const char *description,
-              const char *plotTitle, bool scalar, bool sizeWarning)
+// A feature row: the library's feature of that key with the dialog's group,
+// plot title and caution.
+Entry feature(const char *type, const char *key, const char *plotTitle, bool sizeWarning)
 {
+    const tessela::Feature *f = tessela::findFeature(key);
     Entry e;
     e.feature.type = QString::fromUtf8(type);
-    e.feature.name = QString::fromUtf8(name);
-    e.feature.description = QString::fromUtf8(description);
-    e.feature.key = QString::fromUtf8(key);
-    e.feature.scalar = scalar;
+    if (f) {
+        e.feature.name = QString::fromUtf8(f->title);
+        e.feature.description = QString::fromUtf8(f->description);
+        e.feature.key = QString::fromLatin1(f->key);
+        e.feature.scalar = f->kind == tessela::FeatureKind::Global;
+    }
     e.plotTitle = QString::fromUtf8(plotTitle);
     e.sizeWarning = sizeWarning;
     return e;
@@ -28,39 +34,19 @@ Entry feature(const char *type, const char *key, const char *name, const char *d
 
 const QVector<Entry> &catalogue()
 {
-    // The texts (typos included) are what users of the plug-in know; keep them.
+    // The group names (typos included) are what users of the plug-in know; keep them.
     static const QVector<Entry> entries = {
         group("Segragation"),
-        feature("Segragation", "clustering_coeff", "Clustering coefficient",
-                "The clustering coefficient of a node is the probability that the neighors of "
-                "this node are also connected to each other. It is considered to be a measure of "
-                "the local connectivity or \xe2\x80\x9c" "cliqueness\xe2\x80\x9d of a graph.",
-                "Clustering Coefficient", false, false),
-        feature("Segragation", "local_efficiency", "Local efficiency",
-                "The local efficiency is the global efficiency computed on the neighborhood of the "
-                "node, and is related to the clustering coefficient.",
-                "Local Efficiency", false, true),
+        feature("Segragation", "clustering_coeff", "Clustering Coefficient", false),
+        feature("Segragation", "local_efficiency", "Local Efficiency", true),
         group("Integration"),
-        feature("Integration", "global_efficiency", "Global efficiency",
-                "The global efficiency is the average inverse shortest path length in the network, "
-                "and is inversely related to the characteristic path length.",
-                "Global Efficiency", true, false),
+        feature("Integration", "global_efficiency", "Global Efficiency", false),
         group("Centrality"),
-        feature("Centrality", "degree", "Degree",
-                "Measure the importance of each node through their number/weights of connections.",
-                "Degree", false, false),
-        feature("Centrality", "eigenvector_centrality", "Eigenvector centrality",
-                "Eigenector centrality is a self-referential measure of centrality; nodes have "
-                "higher values if they connect to other nodes that also exhibit high eigenvector "
-                "centrality.",
-                "Eigenvector Centrality", false, true),
+        feature("Centrality", "degree", "Degree", false),
+        feature("Centrality", "eigenvector_centrality", "Eigenvector Centrality", true),
         group("Nodal Features"),
-        feature("Nodal Features", "strength", "Strength",
-                "The sum of the weights of the connections of each node.", "Strength", false, false),
-        feature("Nodal Features", "nodal_ge", "Nodal Global Efficiency",
-                "The average of the inverse shortest path length from a node to all the other in "
-                "the graph.",
-                "Nodal Global Efficiency", false, true),
+        feature("Nodal Features", "strength", "Strength", false),
+        feature("Nodal Features", "nodal_ge", "Nodal Global Efficiency", true),
     };
     return entries;
 }

@@ -15,8 +15,8 @@ struct GraphFeature
     bool scalar = false;
 };
 
-// The dialog's catalogue of the features; computing them is the core's
-// (core/graphfeatures.h).
+// The dialog's catalogue of the graph library's features (tessela/features.h)
+// in the dialog's groups; computing them is the core's (core/graphfeatures.h).
 namespace graphfeatures {
 
 // A catalogue row with what the dialog needs beside the model's record.

@@ -1,19 +1,15 @@
 // The whole demo study through weftmap-batch's core, in process: three
 // subjects, per interval (18 intervals) for two of them, all seven features
-// and the group table. Loading goes through the host one subject at a time;
-// the computation runs on `jobs` threads. The "x10" study lists the three demo
-// subjects ten times under different names, to show how the serial loading
-// and the parallel computation share the time.
+// and the group table. Each subject is loaded from its files and computed on
+// one of `jobs` threads. The "x10" study lists the three demo subjects ten
+// times under different names, to show how loading and computing scale.
 
 #include "tools/batch/outputs.h"
 #include "tools/batch/studyfile.h"
 #include "tools/batch/studyrun.h"
 #include "tools/batch/subjectjob.h"
 
-#include "corvana/host.h"
 #include "corvana/writers.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,21 +84,20 @@ Demo &demo()
     return made;
 }
 
-void runOnce(benchmark::State &state, const QString &study)
+void runOnce(benchmark::State &state, const QString &study, int jobs)
 {
     Demo &d = demo();
-    if (!d.ok || !hostapi::bindHostFunctions()) {
-        state.SkipWithError("demo dataset or host binding failed");
+    if (!d.ok) {
+        state.SkipWithError("demo dataset failed");
         return;
     }
-    Weftmap_Plugin plugin;
     batch::RunOptions options;
     options.study = study;
-    options.outDir = d.dir.filePath("out");
-    options.jobs = int(state.range(0));
+    options.outDir = study + QStringLiteral(".out");
+    options.jobs = jobs;
     int failures = 0;
     for (auto _ : state) {
-        const int status = batch::runStudy(options, &plugin, [](const QString &) {});
+        const int status = batch::runStudy(options, [](const QString &) {});
         if (status != batch::Success)
             ++failures;
     }
@@ -115,34 +110,33 @@ void runOnce(benchmark::State &state, const QString &study)
 
 void BM_DemoStudy(benchmark::State &state)
 {
-    runOnce(state, demo().study);
+    runOnce(state, demo().study, int(state.range(0)));
 }
 
 void BM_DemoStudyX10(benchmark::State &state)
 {
-    runOnce(state, demo().bigStudy);
+    runOnce(state, demo().bigStudy, int(state.range(0)));
 }
 
-// The reading side of the x10 study alone, as the tool reads: each subject
-// through the host, then the SHA-256 of its inputs. Subtracted from the whole
-// run it gives the computing side.
+// The reading side of the x10 study alone, as the tool reads, one subject
+// after the other: its files, then the SHA-256 of its inputs. Subtracted from
+// the whole run on one job it gives the computing side.
 void BM_ReadingX10(benchmark::State &state)
 {
     Demo &d = demo();
     batch::Study study;
     QStringList errors;
-    if (!d.ok || !hostapi::bindHostFunctions() || !batch::readStudy(d.bigStudy, &study, &errors)) {
-        state.SkipWithError("demo dataset, host binding or study failed");
+    if (!d.ok || !batch::readStudy(d.bigStudy, &study, &errors)) {
+        state.SkipWithError("demo dataset or study failed");
         return;
     }
-    Weftmap_Plugin plugin;
     double loadSeconds = 0, hashSeconds = 0;
     for (auto _ : state) {
         for (const batch::StudySubject &plan : qAsConst(study.subjects)) {
             QElapsedTimer timer;
             timer.start();
             batch::LoadedSubject loaded;
-            if (!batch::loadSubject(plan, &plugin, &loaded, &errors)) {
+            if (!batch::loadSubject(plan, &loaded, &errors)) {
                 state.SkipWithError("a subject failed");
                 return;
             }
@@ -161,12 +155,74 @@ void BM_ReadingX10(benchmark::State &state)
     state.counters["hash_s"] = benchmark::Counter(hashSeconds, benchmark::Counter::kAvgIterations);
 }
 
+// A study of many small subjects (20 regions of 27 voxels, 200 volumes), to
+// show that a long study runs in constant memory: peak_rss_MB after 1,000
+// subjects equals that after 100. Ten distinct subjects are listed again
+// under new names.
+QString smallStudy(int count)
+{
+    static QTemporaryDir dir;
+    static bool written = false;
+    if (!written) {
+        for (int s = 0; s < 10; ++s) {
+            const QString folder = dir.filePath(QStringLiteral("small-%1/").arg(s));
+            corvana::VtcData vtc;
+            vtc.dataType = corvana::VtcDataType::Int16;
+            vtc.volumes = 200;
+            vtc.resolution = 3;
+            vtc.xFirst = 90, vtc.xEnd = 150, vtc.yFirst = 90, vtc.yEnd = 150, vtc.zFirst = 90, vtc.zEnd = 105;
+            vtc.intValues.resize(size_t(vtc.valueCount()));
+            for (size_t i = 0; i < vtc.intValues.size(); ++i)
+                vtc.intValues[i] = qint16((i * 7919 + size_t(s) * 104729) % 2000);
+            QVector<corvana::VoiRegion> regions;
+            for (int r = 0; r < 20; ++r) {
+                corvana::VoiRegion region;
+                region.name = QStringLiteral("R%1").arg(r);
+                for (int v = 0; v < 27; ++v)
+                    region.voxels.push_back({{128 - (93 + r * 2 + v % 3), 128 - (93 + v / 3 % 3), 128 - (95 + v / 9)}});
+                regions.append(region);
+            }
+            if (!corvana::writeVmr(folder + "anat.vmr", 256, 256, 256) || !corvana::writeVtc(folder + "func.vtc", vtc)
+                || !corvana::writeVoi(folder + "regions.voi", regions))
+                return QString();
+        }
+        written = true;
+    }
+    QJsonArray subjects;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QStringLiteral("small-%1").arg(i % 10);
+        subjects.append(QJsonObject{{"name", QStringLiteral("s%1").arg(i)},
+                                    {"vmr", folder + "/anat.vmr"},
+                                    {"vtc", folder + "/func.vtc"},
+                                    {"voi", folder + "/regions.voi"}});
+    }
+    const QString path = dir.filePath(QStringLiteral("small-%1.json").arg(count));
+    QFile file(path);
+    const QJsonObject study{{"subjects", subjects},
+                            {"features", QJsonArray{"degree", "strength", "global_efficiency"}},
+                            {"group", QJsonObject{{"distance", "spectral_euclidean"}}}};
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(study).toJson()) <= 0)
+        return QString();
+    return path;
+}
+
+void BM_SmallSubjects(benchmark::State &state)
+{
+    const QString study = smallStudy(int(state.range(0)));
+    if (study.isEmpty()) {
+        state.SkipWithError("the small study could not be written");
+        return;
+    }
+    runOnce(state, study, std::max(1, QThread::idealThreadCount()));
+}
+
 const int Cores = std::max(1, QThread::idealThreadCount());
 
 } // namespace
 
 BENCHMARK(BM_DemoStudy)->ArgName("jobs")->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemoStudyX10)->ArgName("jobs")->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SmallSubjects)->ArgName("subjects")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ReadingX10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char **argv)

@@ -3,7 +3,7 @@
 // and 300 volumes, 100 regions of 2940 one-millimetre voxels each.
 
 #include "data/subject.h"
-#include "data/vtcextraction.h"
+#include "core/vtcextraction.h"
 
 #ifdef WEFTMAP_BENCH_WITH_HOST
 #include "corvana/host.h"

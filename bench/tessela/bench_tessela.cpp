@@ -1,11 +1,12 @@
 // Every graph function at n = 10, 50, 116, 400 on dense and 20%-density graphs,
-// and the seven graph features of one matrix together.
+// and the graph features of one matrix together (tessela::features()).
 //
 // Names: FUNCTION/DENSITY/N, DENSITY in percent.
 
 #include "bench/tessela/benchinputs.h"
 
 #include <tessela/density.h>
+#include <tessela/features.h>
 #include <tessela/groupstats.h>
 #include <tessela/modules.h>
 #include <tessela/nullmodels.h>
@@ -34,17 +35,13 @@ GraphFunction nodeWise(F f)
     };
 }
 
-const std::vector<std::pair<std::string, GraphFunction>> &functions()
+// The graph features of the library's table, then the other functions.
+std::vector<std::pair<std::string, GraphFunction>> makeFunctions()
 {
-    static const std::vector<std::pair<std::string, GraphFunction>> table = {
-        {"degree", nodeWise(tessela::degree)},
-        {"strength", nodeWise(tessela::strength)},
-        {"clustering_coeff", nodeWise(tessela::clustering_coeff)},
-        {"local_efficiency", nodeWise(tessela::local_efficiency)},
-        {"nodal_global_efficiency", nodeWise(tessela::nodal_global_efficiency)},
-        {"eigenvector_centrality", nodeWise(tessela::eigenvector_centrality)},
-        {"global_efficiency",
-         [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) { benchmark::DoNotOptimize(tessela::global_efficiency(W)); }},
+    std::vector<std::pair<std::string, GraphFunction>> table;
+    for (const tessela::Feature &feature : tessela::features())
+        table.emplace_back(feature.name, nodeWise(feature.compute));
+    const std::vector<std::pair<std::string, GraphFunction>> others = {
         {"treatment",
          [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
              // In place and idempotent: the same matrix serves every iteration.
@@ -84,15 +81,17 @@ const std::vector<std::pair<std::string, GraphFunction>> &functions()
          }},
         {"all_features",
          [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
-             benchmark::DoNotOptimize(tessela::global_efficiency(W));
-             benchmark::DoNotOptimize(tessela::degree(W).data());
-             benchmark::DoNotOptimize(tessela::strength(W).data());
-             benchmark::DoNotOptimize(tessela::clustering_coeff(W).data());
-             benchmark::DoNotOptimize(tessela::local_efficiency(W).data());
-             benchmark::DoNotOptimize(tessela::nodal_global_efficiency(W).data());
-             benchmark::DoNotOptimize(tessela::eigenvector_centrality(W).data());
+             for (const tessela::Feature &feature : tessela::features())
+                 benchmark::DoNotOptimize(feature.compute(W).data());
          }},
     };
+    table.insert(table.end(), others.cbegin(), others.cend());
+    return table;
+}
+
+const std::vector<std::pair<std::string, GraphFunction>> &functions()
+{
+    static const std::vector<std::pair<std::string, GraphFunction>> table = makeFunctions();
     return table;
 }
 

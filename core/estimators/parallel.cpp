@@ -1,5 +1,7 @@
 #include "core/estimators/parallel.h"
 
+#include "tessela/threads.h"
+
 #include <QThreadPool>
 
 #include <algorithm>
@@ -57,7 +59,10 @@ void parallelFor(int count, const std::function<void(int)> &task, int threads)
     work->count = count;
     QThreadPool *pool = QThreadPool::globalInstance();
     const int width = threads > 0 ? std::min(threads, parallelWidth()) : parallelWidth();
-    const int helpers = std::min(count - 1, width - 1);
+    // Helpers also come out of the process's thread budget, which a program
+    // running several computations at once sets (tessela/threads.h).
+    const tessela::ExtraThreads extra(unsigned(std::max(0, std::min(count - 1, width - 1))));
+    const int helpers = int(extra.granted());
     for (int h = 0; h < helpers; ++h) {
         // tryStart takes an idle (or new) thread or declines at once: the
         // caller never queues behind other work of the pool.

@@ -18,18 +18,18 @@ constexpr int VtcFixedHeaderSize = 46;
 class ByteErrors
 {
 public:
-    ByteErrors(const QString &fileName, QString *error) : fileName(fileName), error(error) {}
+    ByteErrors(const QString &fileName, core::Error *error) : fileName(fileName), error(error) {}
 
     bool fail(qint64 offset, const QString &what) const
     {
         if (error)
-            *error = QStringLiteral("%1: byte %2: %3").arg(fileName).arg(offset).arg(what);
+            *error = core::Error::atByte(fileName, offset, what);
         return false;
     }
 
 private:
     const QString &fileName;
-    QString *error;
+    core::Error *error;
 };
 
 // The fixed part of a VMR header: magic, version, dimensions; then the
@@ -168,7 +168,7 @@ void fromLittleEndian(VtcData &vtc)
 
 } // namespace
 
-bool readVmr(const QByteArray &bytes, const QString &fileName, VmrVolume &out, QString *error)
+bool readVmr(const QByteArray &bytes, const QString &fileName, VmrVolume &out, core::Error *error)
 {
     const ByteErrors e(fileName, error);
     if (bytes.size() < VmrHeaderSize)
@@ -183,7 +183,7 @@ bool readVmr(const QByteArray &bytes, const QString &fileName, VmrVolume &out, Q
     return true;
 }
 
-bool readVmrFile(const QString &path, VmrVolume &out, QString *error, const ByteObserver &observe)
+bool readVmrFile(const QString &path, VmrVolume &out, core::Error *error, const ByteObserver &observe)
 {
     util::RegularFile file;
     if (!file.open(path, error))
@@ -206,7 +206,7 @@ bool readVmrFile(const QString &path, VmrVolume &out, QString *error, const Byte
     return true;
 }
 
-bool readVtc(const QByteArray &bytes, const QString &fileName, VtcData &out, QString *error)
+bool readVtc(const QByteArray &bytes, const QString &fileName, VtcData &out, core::Error *error)
 {
     const ByteErrors e(fileName, error);
     if (bytes.size() < VtcFixedHeaderSize)
@@ -226,7 +226,7 @@ bool readVtc(const QByteArray &bytes, const QString &fileName, VtcData &out, QSt
     return true;
 }
 
-bool readVtcFile(const QString &path, VtcData &out, QString *error, const ByteObserver &observe)
+bool readVtcFile(const QString &path, VtcData &out, core::Error *error, const ByteObserver &observe)
 {
     util::RegularFile file;
     if (!file.open(path, error))

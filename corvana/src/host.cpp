@@ -53,10 +53,10 @@ bool Host::fail(const QString &error, QString *errorOut)
 
 bool Host::openDocument(const QString &vmrPath, QString *error)
 {
-    QString why;
+    core::Error why;
     auto document = std::make_unique<Document>();
     if (!readVmrFile(vmrPath, document->volume, &why))
-        return fail(why, error);
+        return fail(why.toString(), error);
     document->path = QFileInfo(vmrPath).absoluteFilePath();
     document->id = nextId++;
     documents.push_back(std::move(document));
@@ -219,7 +219,7 @@ bool Host::linkVtcToCurrentDocument(const QString &vtcPath)
     Document *document = currentDocument();
     if (!document)
         return fail(QStringLiteral("%1: cannot be linked, no VMR document is current").arg(vtcPath), nullptr);
-    QString why;
+    core::Error why;
     const QString absolute = QFileInfo(vtcPath).absoluteFilePath();
     const util::FileStamp stamp = util::FileStamp::of(vtcPath);
     // Linking the same unchanged file again (the plug-in links once for the
@@ -229,7 +229,7 @@ bool Host::linkVtcToCurrentDocument(const QString &vtcPath)
     if (!same) {
         linked = std::make_unique<LinkedVtc>();
         if (!readVtcFile(vtcPath, linked->data, &why))
-            return fail(why, nullptr);
+            return fail(why.toString(), nullptr);
         linked->stamp = stamp;
     }
     const VtcData &vtc = same ? document->vtc->data : linked->data;
@@ -248,7 +248,7 @@ bool Host::linkVtcToCurrentDocument(const QString &vtcPath)
                                     : QFileInfo(vtcPath).absoluteDir().filePath(vtc.linkedProtocol);
         linkedProtocol = std::make_unique<ProtocolData>();
         if (!readPrtFile(prtPath, *linkedProtocol, &why)) {
-            logHostLine(why);
+            logHostLine(why.toString());
             return fail(QStringLiteral("%1: byte 46: the linked protocol %2 could not be loaded")
                             .arg(vtcPath, vtc.linkedProtocol),
                         nullptr);
@@ -274,10 +274,10 @@ bool Host::loadVois(const QString &voiPath)
     // file is parsed once.
     if (vois && stamp.valid() && stamp == vois->stamp && absolute == vois->path)
         return true;
-    QString why;
+    core::Error why;
     auto loaded = std::make_unique<LoadedVois>();
     if (!readVoiFile(voiPath, loaded->set, &why))
-        return fail(why, nullptr);
+        return fail(why.toString(), nullptr);
     loaded->path = absolute;
     loaded->stamp = stamp;
     vois = std::move(loaded);
@@ -286,10 +286,10 @@ bool Host::loadVois(const QString &voiPath)
 
 bool Host::loadProtocol(const QString &prtPath)
 {
-    QString why;
+    core::Error why;
     auto loaded = std::make_unique<ProtocolData>();
     if (!readPrtFile(prtPath, *loaded, &why))
-        return fail(why, nullptr);
+        return fail(why.toString(), nullptr);
     protocol = std::move(loaded);
     return true;
 }

@@ -87,16 +87,19 @@ RegularFile::~RegularFile()
         ::close(descriptor);
 }
 
-bool RegularFile::open(const QString &name, QString *error)
+bool RegularFile::open(const QString &name, core::Error *error)
 {
     auto fail = [&](const QString &why) {
         if (error)
-            *error = why;
+            *error = core::Error::inFile(name, why);
         return false;
     };
     path = name;
-    if (name.isEmpty())
-        return fail(QStringLiteral("no file name given"));
+    if (name.isEmpty()) {
+        if (error)
+            *error = core::Error::plain(QStringLiteral("no file name given"));
+        return false;
+    }
     const QByteArray native = QFile::encodeName(name);
     // Non-blocking, so that opening a FIFO returns at once; a regular file
     // never blocks anyway.
@@ -104,22 +107,21 @@ bool RegularFile::open(const QString &name, QString *error)
     if (descriptor < 0) {
         const int code = errno;
         if (code == ENOENT)
-            return fail(QStringLiteral("%1: no such file").arg(name));
-        return fail(QStringLiteral("%1: cannot be read: %2").arg(name, reason(code)));
+            return fail(QStringLiteral("no such file"));
+        return fail(QStringLiteral("cannot be read: %1").arg(reason(code)));
     }
     struct stat info {};
     if (::fstat(descriptor, &info) != 0)
-        return fail(QStringLiteral("%1: cannot be read: %2").arg(name, reason(errno)));
+        return fail(QStringLiteral("cannot be read: %1").arg(reason(errno)));
     if (S_ISDIR(info.st_mode))
-        return fail(QStringLiteral("%1: is a folder, not a file").arg(name));
+        return fail(QStringLiteral("is a folder, not a file"));
     if (!S_ISREG(info.st_mode))
-        return fail(QStringLiteral("%1: not a regular file (a pipe, device or socket); the host reads only regular files")
-                        .arg(name));
+        return fail(QStringLiteral("not a regular file (a pipe, device or socket); the host reads only regular files"));
     fileSize = qint64(info.st_size);
     return true;
 }
 
-bool RegularFile::read(char *data, qint64 count, QString *error)
+bool RegularFile::read(char *data, qint64 count, core::Error *error)
 {
     qint64 done = 0;
     while (done < count) {
@@ -130,13 +132,14 @@ bool RegularFile::read(char *data, qint64 count, QString *error)
             continue;
         if (got < 0) {
             if (error)
-                *error = QStringLiteral("%1: cannot be read: %2").arg(path, reason(errno));
+                *error = core::Error::inFile(path, QStringLiteral("cannot be read: %1").arg(reason(errno)));
             return false;
         }
         if (got == 0) {
             if (error)
-                *error = QStringLiteral("%1: the file ended after %2 bytes while being read; was it changed?")
-                             .arg(path).arg(offset + done);
+                *error = core::Error::inFile(
+                    path, QStringLiteral("the file ended after %1 bytes while being read; was it changed?")
+                              .arg(offset + done));
             return false;
         }
         if (observe)
@@ -161,7 +164,7 @@ FileStamp FileStamp::of(const QString &path)
     return stamp;
 }
 
-bool readFile(const QString &path, QByteArray &bytes, QString *error, const ByteObserver &observe)
+bool readFile(const QString &path, QByteArray &bytes, core::Error *error, const ByteObserver &observe)
 {
     RegularFile file;
     if (!file.open(path, error))
@@ -169,7 +172,7 @@ bool readFile(const QString &path, QByteArray &bytes, QString *error, const Byte
     // QByteArray holds at most about 2 GB.
     if (file.size() > qint64(std::numeric_limits<int>::max()) - 64) {
         if (error)
-            *error = QStringLiteral("%1: too large (%2 bytes)").arg(path).arg(file.size());
+            *error = core::Error::inFile(path, QStringLiteral("too large (%1 bytes)").arg(file.size()));
         return false;
     }
     file.setObserver(observe);

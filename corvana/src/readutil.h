@@ -66,7 +66,7 @@ bool isAscii(const char *data, int size);
 
 // A file opened for reading only when it is a regular file: a FIFO, a device
 // or a socket is refused at once instead of blocking or streaming forever.
-// Every failure is a one-line reason naming the file.
+// Every failure names the file.
 class RegularFile
 {
 public:
@@ -75,11 +75,11 @@ public:
     RegularFile(const RegularFile &) = delete;
     RegularFile &operator=(const RegularFile &) = delete;
 
-    bool open(const QString &path, QString *error);
+    bool open(const QString &path, core::Error *error);
     qint64 size() const { return fileSize; }
     qint64 position() const { return offset; }
     // Reads exactly `count` bytes; a file that ends sooner is an error.
-    bool read(char *data, qint64 count, QString *error);
+    bool read(char *data, qint64 count, core::Error *error);
 
     void setObserver(const ByteObserver &observer) { observe = observer; }
 
@@ -97,7 +97,7 @@ struct FileStamp
 {
     qint64 device = 0, inode = 0, size = -1, modified = 0, changed = 0;
 
-    static FileStamp of(const QString &path); // invalid when the file cannot be looked at
+    CORVANA_READERS_EXPORT static FileStamp of(const QString &path); // invalid when the file cannot be looked at
     bool valid() const { return size >= 0; }
     bool operator==(const FileStamp &other) const
     {
@@ -106,11 +106,11 @@ struct FileStamp
     }
 };
 
-// Reads a whole regular file; false with a one-line reason (naming the file)
+// Reads a whole regular file; false with the reason (naming the file)
 // otherwise.
-bool readFile(const QString &path, QByteArray &bytes, QString *error, const ByteObserver &observe = {});
+bool readFile(const QString &path, QByteArray &bytes, core::Error *error, const ByteObserver &observe = {});
 
 // Rounds and clamps to the int16 range; NaN gives 0.
-qint16 toInt16(float v);
+CORVANA_READERS_EXPORT qint16 toInt16(float v);
 
 } // namespace corvana::util

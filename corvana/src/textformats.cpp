@@ -36,7 +36,7 @@ struct Line
 class TextReader
 {
 public:
-    TextReader(const QByteArray &bytes, const QString &fileName, QString *error)
+    TextReader(const QByteArray &bytes, const QString &fileName, core::Error *error)
         : bytes(bytes), fileName(fileName), error(error)
     {
         if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -73,7 +73,7 @@ public:
     bool fail(int number, const QString &what)
     {
         if (!hasFailed && error)
-            *error = QStringLiteral("%1: line %2: %3").arg(fileName).arg(number).arg(what);
+            *error = core::Error::atLine(fileName, number, what);
         hasFailed = true;
         return false;
     }
@@ -140,7 +140,7 @@ private:
 
     const QByteArray &bytes;
     const QString &fileName;
-    QString *error;
+    core::Error *error;
     QByteArray scratch;
     int position = 0;
     int lineNumber = 0;
@@ -315,7 +315,7 @@ QString colourLine(const Colour &c)
 
 } // namespace
 
-bool readVoi(const QByteArray &bytes, const QString &fileName, VoiSet &out, QString *error)
+bool readVoi(const QByteArray &bytes, const QString &fileName, VoiSet &out, core::Error *error)
 {
     TextReader reader(bytes, fileName, error);
     if (!expectFormat(reader, QStringLiteral("corvana-regions 1")))
@@ -376,7 +376,7 @@ bool readVoi(const QByteArray &bytes, const QString &fileName, VoiSet &out, QStr
     return true;
 }
 
-bool readPrt(const QByteArray &bytes, const QString &fileName, ProtocolData &out, QString *error)
+bool readPrt(const QByteArray &bytes, const QString &fileName, ProtocolData &out, core::Error *error)
 {
     TextReader reader(bytes, fileName, error);
     if (!expectFormat(reader, QStringLiteral("corvana-protocol 1")))
@@ -431,13 +431,13 @@ bool readPrt(const QByteArray &bytes, const QString &fileName, ProtocolData &out
     return true;
 }
 
-bool readVoiFile(const QString &path, VoiSet &out, QString *error, const ByteObserver &observe)
+bool readVoiFile(const QString &path, VoiSet &out, core::Error *error, const ByteObserver &observe)
 {
     QByteArray bytes;
     return util::readFile(path, bytes, error, observe) && readVoi(bytes, path, out, error);
 }
 
-bool readPrtFile(const QString &path, ProtocolData &out, QString *error, const ByteObserver &observe)
+bool readPrtFile(const QString &path, ProtocolData &out, core::Error *error, const ByteObserver &observe)
 {
     QByteArray bytes;
     return util::readFile(path, bytes, error, observe) && readPrt(bytes, path, out, error);

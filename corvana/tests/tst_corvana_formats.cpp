@@ -139,14 +139,14 @@ void TestCorvanaFormats::vmr()
     QFETCH(QString, error);
     VmrVolume volume;
     volume.dimX = -7;
-    QString why;
+    core::Error why;
     const bool ok = readVmr(bytes, QStringLiteral("/d/a.vmr"), volume, &why);
     QCOMPARE(ok, error.isEmpty());
     if (ok) {
         QVERIFY(volume.dimX > 0 && volume.dimY > 0 && volume.dimZ > 0);
         QCOMPARE(qint64(volume.intensities.size()) + 12, qint64(bytes.size()));
     } else {
-        QVERIFY2(why.startsWith(QStringLiteral("/d/a.vmr: ") + error), qPrintable(why));
+        QVERIFY2(why.toString().startsWith(QStringLiteral("/d/a.vmr: ") + error), qPrintable(why.toString()));
         QCOMPARE(volume.dimX, -7); // untouched
     }
 }
@@ -214,14 +214,14 @@ void TestCorvanaFormats::vtc()
     QFETCH(QString, error);
     VtcData vtc;
     vtc.volumes = 77;
-    QString why;
+    core::Error why;
     const bool ok = readVtc(bytes, QStringLiteral("f.vtc"), vtc, &why);
     QCOMPARE(ok, error.isEmpty());
     if (ok) {
         QCOMPARE(vtc.volumes, 2);
     } else {
-        QVERIFY2(why.startsWith(QStringLiteral("f.vtc: ")), qPrintable(why));
-        QVERIFY2(why.contains(error), qPrintable(why));
+        QVERIFY2(why.toString().startsWith(QStringLiteral("f.vtc: ")), qPrintable(why.toString()));
+        QVERIFY2(why.toString().contains(error), qPrintable(why.toString()));
         QCOMPARE(vtc.volumes, 77);
     }
 }
@@ -293,13 +293,13 @@ void TestCorvanaFormats::voi()
     QFETCH(QString, error);
     VoiSet set;
     set.voxelSize = {{9.0f, 9.0f, 9.0f}};
-    QString why;
+    core::Error why;
     const bool ok = readVoi(bytes, QStringLiteral("r.voi"), set, &why);
     QCOMPARE(ok, error.isEmpty());
     if (ok) {
         QCOMPARE(set.regions.size(), 2);
     } else {
-        QVERIFY2(why.startsWith(QStringLiteral("r.voi: ") + error), qPrintable(why));
+        QVERIFY2(why.toString().startsWith(QStringLiteral("r.voi: ") + error), qPrintable(why.toString()));
         QCOMPARE(set.voxelSize[0], 9.0f);
     }
 }
@@ -363,13 +363,13 @@ void TestCorvanaFormats::prt()
     QFETCH(QString, error);
     ProtocolData protocol;
     protocol.experiment = QStringLiteral("before");
-    QString why;
+    core::Error why;
     const bool ok = readPrt(bytes, QStringLiteral("p.prt"), protocol, &why);
     QCOMPARE(ok, error.isEmpty());
     if (ok) {
         QCOMPARE(protocol.conditions.size(), 2);
     } else {
-        QVERIFY2(why.startsWith(QStringLiteral("p.prt: ") + error), qPrintable(why));
+        QVERIFY2(why.toString().startsWith(QStringLiteral("p.prt: ") + error), qPrintable(why.toString()));
         QCOMPARE(protocol.experiment, QStringLiteral("before"));
     }
 }
@@ -411,7 +411,7 @@ void TestCorvanaFormats::everyPrefixIsSafe()
     for (int n = 0; n < bytes.size(); ++n) {
         // A copy of exactly n bytes, so that a read past the end is caught.
         const QByteArray prefix(bytes.constData(), n);
-        QString why;
+        core::Error why;
         bool ok = false;
         if (kind == 0) {
             VmrVolume v;
@@ -428,8 +428,13 @@ void TestCorvanaFormats::everyPrefixIsSafe()
             ProtocolData v;
             ok = readPrt(prefix, QStringLiteral("x"), v, &why);
         }
-        if (!ok)
-            QVERIFY2(why.startsWith(QStringLiteral("x: ")), qPrintable(why));
+        if (!ok) {
+            QVERIFY2(why.toString().startsWith(QStringLiteral("x: ")), qPrintable(why.toString()));
+            // The place is a value of its own: a byte in a binary file, a line in a text file.
+            QCOMPARE(why.file, QStringLiteral("x"));
+            QCOMPARE(why.offset >= 0, kind < 2);
+            QCOMPARE(why.line > 0, kind >= 2);
+        }
     }
 }
 

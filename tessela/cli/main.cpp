@@ -4,6 +4,7 @@
 // input gives one line on standard error, exit status 2 and no output.
 
 #include "tessela/csv.h"
+#include "tessela/features.h"
 #include "tessela/modules.h"
 #include "tessela/nullmodels.h"
 #include "tessela/richclub.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -26,18 +28,14 @@ constexpr int kInputError = 2;
 // Padding beyond this would ask for gigabytes before the first eigenvalue.
 constexpr int kLargestPadding = 4096;
 
-const char *const kUsage =
+const char *const kUsageHead =
     "usage: tessela FUNCTION MATRIX.csv\n"
     "       tessela spectral_euclidean A.csv B.csv M\n"
     "\n"
-    "FUNCTION is one of:\n"
-    "  degree                   number of edges at each node\n"
-    "  strength                 sum of edge weights at each node\n"
-    "  clustering_coeff         weighted clustering coefficient of each node\n"
-    "  local_efficiency         efficiency among each node's neighbours\n"
-    "  nodal_global_efficiency  mean inverse path length from each node\n"
-    "  eigenvector_centrality   leading eigenvector, unit norm\n"
-    "  global_efficiency        mean inverse path length over the graph\n"
+    "FUNCTION is one of:\n";
+
+// After the graph features, which the library's feature table lists.
+const char *const kUsageTail =
     "  treatment                the matrix with its diagonal cleared\n"
     "  mst                      weights of the strongest spanning tree\n"
     "  mst_membership           1 at the edges of that tree, 0 elsewhere\n"
@@ -57,6 +55,24 @@ const char *const kUsage =
     "\n"
     "An edge {i, j} is an entry of the upper triangle greater than 0; its length is 1/w.\n"
     "Matrices are comma-separated, one row per line. Exit status 2 on bad input.\n";
+
+void printUsage()
+{
+    std::cout << kUsageHead;
+    for (const tessela::Feature &feature : tessela::features())
+        std::cout << "  " << std::left << std::setw(25) << feature.name << feature.summary << '\n';
+    std::cout << kUsageTail;
+}
+
+// The graph feature the tool calls by this name.
+const tessela::Feature *featureNamed(const std::string &name)
+{
+    for (const tessela::Feature &feature : tessela::features()) {
+        if (name == feature.name)
+            return &feature;
+    }
+    return nullptr;
+}
 
 int fail(const std::string &message)
 {
@@ -118,19 +134,9 @@ std::string modules(const Eigen::MatrixXf &W, tessela::modules::Method method)
 
 int main(int argc, char **argv)
 {
+    // The functions besides the graph features (tessela::features()).
     using Function = std::function<std::string(const Eigen::MatrixXf &)>;
-    auto nodeWise = [](Eigen::VectorXf (*f)(const Eigen::MatrixXf &)) {
-        return Function([f](const Eigen::MatrixXf &W) { return tessela::csv::format(Eigen::MatrixXf(f(W))); });
-    };
     const std::map<std::string, Function> functions = {
-        {"degree", nodeWise(tessela::degree)},
-        {"strength", nodeWise(tessela::strength)},
-        {"clustering_coeff", nodeWise(tessela::clustering_coeff)},
-        {"local_efficiency", nodeWise(tessela::local_efficiency)},
-        {"nodal_global_efficiency", nodeWise(tessela::nodal_global_efficiency)},
-        {"eigenvector_centrality", nodeWise(tessela::eigenvector_centrality)},
-        {"global_efficiency",
-         [](const Eigen::MatrixXf &W) { return tessela::csv::format(scalar(tessela::global_efficiency(W))); }},
         {"treatment",
          [](const Eigen::MatrixXf &W) {
              Eigen::MatrixXf treated = W;
@@ -184,7 +190,7 @@ int main(int argc, char **argv)
     };
 
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << kUsage;
+        printUsage();
         return 0;
     }
     if (argc < 2)
@@ -209,15 +215,17 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    const tessela::Feature *feature = featureNamed(name);
     const auto function = functions.find(name);
-    if (function == functions.end())
+    if (!feature && function == functions.end())
         return fail("unknown function '" + name + "' (see tessela --help)");
     if (argc != 3)
         return fail(name + " takes one matrix file (see tessela --help)");
     Eigen::MatrixXf matrix;
     if (!readMatrix(argv[2], matrix, message))
         return fail(message);
-    std::cout << function->second(matrix);
+    // A feature per node gives a column, a feature of the graph one value.
+    std::cout << (feature ? tessela::csv::format(Eigen::MatrixXf(feature->compute(matrix))) : function->second(matrix));
     std::cout.flush();
     return std::cout ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "tessela/tessela.h"
+#include "tessela/threads.h"
 
 #include "graph.h"
 
@@ -240,6 +241,8 @@ Eigen::VectorXf local_efficiency(const Eigen::MatrixXf &W)
         const double shares = work / kParallelWork;
         threads = static_cast<unsigned>(std::min<double>({double(cores), double(n), shares}));
     }
+    const ExtraThreads extra(threads > 0 ? threads - 1 : 0);
+    threads = extra.granted() + 1;
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) {
         try {

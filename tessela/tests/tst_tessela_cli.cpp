@@ -1,3 +1,6 @@
+#include <tessela/csv.h>
+#include <tessela/features.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,6 +19,7 @@ private slots:
     void inputErrors_data();
     void inputErrors();
     void help();
+    void everyFeatureOfTheTable();
 
 private:
     QTemporaryDir dir;
@@ -146,6 +150,25 @@ void TestTesselaCli::help()
                              "participation_coefficient", "within_module_degree_z", "rich_club", "rich_club_weighted",
                              "characteristic_path_length", "small_world", "randomised"})
         QVERIFY2(text.contains(name), name);
+}
+
+// The tool's help and dispatch come from the library's feature table: each
+// feature is listed with its summary and gives what its function gives.
+void TestTesselaCli::everyFeatureOfTheTable()
+{
+    const QByteArray help = run({"--help"})->readAllStandardOutput();
+    Eigen::MatrixXf g(4, 4);
+    g << 0, 1, 4, 1, 1, 0, 2, 0, 4, 2, 0, 0, 1, 0, 0, 0;
+    QVERIFY(!tessela::features().empty());
+    for (const tessela::Feature &feature : tessela::features()) {
+        QVERIFY2(help.contains(QByteArray(feature.name) + ' ') && help.contains(feature.summary), feature.name);
+        const Eigen::VectorXf expected = feature.compute(g);
+        QCOMPARE(expected.size(), feature.kind == tessela::FeatureKind::Global ? Eigen::Index(1) : g.rows());
+        QProcess *p = run({QString::fromLatin1(feature.name), "g.csv"});
+        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(p->readAllStandardOutput().toStdString(), tessela::csv::format(Eigen::MatrixXf(expected)));
+        QCOMPARE(tessela::findFeature(feature.key), &feature);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTesselaCli)

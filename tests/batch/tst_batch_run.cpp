@@ -81,6 +81,10 @@ private slots:
     void windowsAndEmptySegmentWarnings();
     void rerunReplacesTheSubjectWhole();
     void listAndSubjectIndex();
+    void progressOnATerminal();
+    void regionsOutsideTheBox();
+    void usableCpus_data();
+    void usableCpus();
     void subjectErrors_data();
     void subjectErrors();
     void failFastStopsLoading();
@@ -312,9 +316,10 @@ void TestBatchRun::rerunReplacesTheSubjectWhole()
     QStringList files = QDir(out() + "/s1").entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{"connectivity.csv", "subject.json", "timeseries.csv"}));
-    // Nothing of the work in progress is left beside the results.
+    // Nothing of the work in progress is left beside the results, and the
+    // summary, which described the old s1, is gone.
     QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{"group-distances.csv", "s1", "s2", "study-results.json"}));
+             (QStringList{".weftmap-batch.lock", "s1", "s2"}));
 }
 
 // What an array job needs: the names in study order, and a subject by index.
@@ -335,6 +340,84 @@ void TestBatchRun::listAndSubjectIndex()
              qPrintable(beyond.all()));
     QCOMPARE(runTool({"run", studyPath(), out(), "--subject-index", "-1"}).exitCode, 2);
     QCOMPARE(runTool({"run", studyPath(), out(), "--subject-index", "0", "--subject", "s1"}).exitCode, 2);
+}
+
+// On a terminal the per-subject lines give way to one line redrawn in place;
+// `script` gives the tool a terminal.
+void TestBatchRun::progressOnATerminal()
+{
+    QProcess shell;
+    shell.start(QStringLiteral("script"), {QStringLiteral("-qec"),
+                                           QStringLiteral("'%1' run '%2' '%3'").arg(toolPath(), studyPath(), out()),
+                                           QStringLiteral("/dev/null")});
+    QVERIFY(shell.waitForFinished(120000));
+    QCOMPARE(shell.exitCode(), 0);
+    const QByteArray shown = shell.readAllStandardOutput();
+    QVERIFY2(shown.contains("\r\033[K[") && shown.contains("] 2/2 subjects, 0 failed, "), shown.constData());
+    QVERIFY2(!shown.contains("s1: done"), shown.constData());
+}
+
+// Regions wholly outside the VTC's box gave all-NaN results, "done" and no
+// word of it; the voxels left out are now warnings, per region.
+void TestBatchRun::regionsOutsideTheBox()
+{
+    SubjectFiles files;
+    // Voxels 8 and up lie beyond the box's y end.
+    files.regions = {{0, 1}, {8, 9}, {2, 10}, {3}};
+    QVERIFY(writeSubject(dir->path(), QStringLiteral("s1"), files));
+    const ToolRun run = runTool({"run", studyPath(), out(), "--subject", "s1"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QString voi = dir->filePath(QStringLiteral("s1/regions.voi"));
+    const QStringList warnings = run.lines.filter(QStringLiteral("warning: s1: "));
+    QCOMPARE(warnings, (QStringList{
+        QStringLiteral("weftmap-batch: warning: s1: %1: region \"B\": all 2 voxels lie outside the VTC's box; its "
+                       "time course is all zeros and its correlations are NaN").arg(voi),
+        QStringLiteral("weftmap-batch: warning: s1: %1: region \"C\": 1 of 2 voxels lie outside the VTC's box and "
+                       "were left out").arg(voi)}));
+    const QJsonObject record = readJson(out() + "/s1/subject.json");
+    QCOMPARE(record.value("voxels_left_out").toArray(),
+             (QJsonArray{QJsonObject{{"region", "B"}, {"index", 1}, {"voxels", 2}, {"outside", 2}},
+                         QJsonObject{{"region", "C"}, {"index", 2}, {"voxels", 2}, {"outside", 1}}}));
+    QCOMPARE(record.value("warnings").toArray().size(), 2);
+    QVERIFY(warnings.first().endsWith(record.value("warnings").toArray().first().toString()));
+}
+
+void TestBatchRun::usableCpus_data()
+{
+    QTest::addColumn<QString>("cpus");      // taskset's CPU list
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("affinity mask") << "0,1" << QStringList() << QStringList() << "2 usable CPUs: 2 subjects at once";
+    QTest::newRow("Slurm's CPUs per task") << "0,1" << QStringList{"SLURM_CPUS_PER_TASK=1"} << QStringList()
+                                           << "1 usable CPUs: 1 subject at once";
+    QTest::newRow("OpenMP's threads, when lower") << "0" << QStringList{"OMP_NUM_THREADS=8"} << QStringList()
+                                                  << "1 usable CPUs: 1 subject at once";
+    QTest::newRow("--jobs overrides") << "0,1" << QStringList() << QStringList{"--jobs", "1"}
+                                      << "2 usable CPUs: 1 subject at once";
+    QTest::newRow("never more jobs than subjects") << "0,1" << QStringList() << QStringList{"--subject-index", "0"}
+                                                   << "2 usable CPUs: 1 subject at once";
+}
+
+// Under taskset -c 0,1 the tool started one job per core of the machine.
+void TestBatchRun::usableCpus()
+{
+    QFETCH(QString, cpus);
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, options);
+    QFETCH(QString, line);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("SLURM_CPUS_PER_TASK"));
+    env.remove(QStringLiteral("OMP_NUM_THREADS"));
+    for (const QString &pair : environment)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("taskset"), QStringList{"-c", cpus, toolPath(), "run", studyPath(), out()} + options);
+    QVERIFY(process.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(process.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("weftmap-batch: ") + line + QLatin1Char('\n')), qPrintable(err));
 }
 
 void TestBatchRun::subjectErrors_data()
@@ -397,7 +480,8 @@ void TestBatchRun::subjectErrors()
         QVERIFY2(errors.first().contains(mention), qPrintable(errors.first()));
     QVERIFY2(run.lines.filter("s1: done").size() == 1, qPrintable(run.all()));
     // The failed subject leaves nothing; the study's summary is not written.
-    QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"s1"});
+    QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{".weftmap-batch.lock", "s1"}));
 }
 
 void TestBatchRun::failFastStopsLoading()
@@ -452,6 +536,32 @@ void TestBatchRun::studyFileErrors_data()
     QJsonObject alone{{"subjects", QJsonArray{subjectEntry("s1")}}, {"group", QJsonObject()}};
     QTest::newRow("group of one") << QJsonDocument(alone).toJson() << QStringList{"\"group\"", "two subjects"};
     QTest::newRow("unknown distance") << QJsonDocument(group).toJson() << QStringList{"\"group\"", "spectral_euclidean"};
+    // A value of the wrong type is an error, never the default.
+    const auto grouped = [](const QJsonValue &value) {
+        return QJsonDocument(QJsonObject{{"subjects", QJsonArray{subjectEntry("s1"), subjectEntry("s2")}},
+                                         {"group", value}})
+            .toJson();
+    };
+    QTest::newRow("distance a number") << grouped(QJsonObject{{"distance", 5}})
+                                       << QStringList{"\"group\": \"distance\"", "spectral_euclidean"};
+    QTest::newRow("distance null") << grouped(QJsonObject{{"distance", QJsonValue()}})
+                                   << QStringList{"\"group\": \"distance\"", "spectral_euclidean"};
+    QTest::newRow("group null") << grouped(QJsonValue()) << QStringList{"\"group\"", "expected an object"};
+    QTest::newRow("filtered a text") << grouped(QJsonObject{{"filtered", "yes"}})
+                                     << QStringList{"\"filtered\"", "true or false"};
+    QTest::newRow("measure a number") << with("measure", 1) << QStringList{"\"measure\"", "expected one of"};
+    QTest::newRow("mst null") << with("mst", QJsonValue()) << QStringList{"\"mst\"", "true or false"};
+    QTest::newRow("name a number") << with("name", 5) << QStringList{"\"name\"", "non-empty text"};
+    QTest::newRow("feature a number") << with("features", QJsonArray{5}) << QStringList{"\"features\"[0]"};
+    QTest::newRow("seeds a text") << with("seeds", "A") << QStringList{"\"seeds\"", "list"};
+    // Names that cannot become a subject folder are refused before computing.
+    QTest::newRow("name of the summary") << with("name", "study-results.json")
+                                         << QStringList{"\"name\"", "file the tool writes"};
+    QTest::newRow("name of the group table") << with("name", "Group-Distances.csv")
+                                             << QStringList{"\"name\"", "file the tool writes"};
+    QTest::newRow("hidden name") << with("name", ".weftmap-staging-x") << QStringList{"\"name\"", "hidden files"};
+    QTest::newRow("name too long") << with("name", QString(201, QLatin1Char('n')))
+                                   << QStringList{"\"name\"", "201 bytes long"};
 }
 
 void TestBatchRun::studyFileErrors()

@@ -113,8 +113,9 @@ void TestImportNifti::hostPathEqualsNiftiPath()
 
     // The protocol the VTC links is the events file's.
     corvana::ProtocolData protocol;
-    QString error;
-    QVERIFY2(corvana::readPrt(readAll(out + QStringLiteral("/task.prt")), QStringLiteral("task.prt"), protocol, &error), qPrintable(error));
+    core::Error error;
+    QVERIFY2(corvana::readPrt(readAll(out + QStringLiteral("/task.prt")), QStringLiteral("task.prt"), protocol, &error),
+             qPrintable(error.toString()));
     const core::Result<core::bids::EventProtocol> read = core::bids::readEvents(events, 2.0, int(volumes));
     QVERIFY(read.ok());
     QCOMPARE(protocol.conditions.size(), 3);

@@ -48,8 +48,9 @@ std::function<Eigen::VectorXf(const Eigen::MatrixXf &)> libraryFunction(const QS
         return [](const Eigen::MatrixXf &m) { return tessela::strength(m); };
     if (key == QLatin1String("nodal_ge"))
         return [](const Eigen::MatrixXf &m) { return tessela::nodal_global_efficiency(m); };
-    // Global efficiency, as a vector of one.
-    return [](const Eigen::MatrixXf &m) { return Eigen::VectorXf::Constant(1, tessela::global_efficiency(m)); };
+    if (key == QLatin1String("global_efficiency"))
+        return [](const Eigen::MatrixXf &m) { return Eigen::VectorXf::Constant(1, tessela::global_efficiency(m)); };
+    return {};
 }
 
 // Two intervals of 8 nodes with different weights, so that a percentage keeps
@@ -257,6 +258,7 @@ void TestFilterNodes::featuresFollowTheFilter()
     ConnectivityObjectUI dialog(r.get());
     showTab(&dialog, "tab_GraphFeatures");
     const auto library = libraryFunction(key);
+    QVERIFY2(library, qPrintable(key + QStringLiteral(": no reference in this test")));
     const auto expect = [&](const core::ConnectionFilter &f, const char *what) {
         const FeatureValues values = stored(&dialog, key);
         QVERIFY2(values.size() == matrices.size(), what);
@@ -303,7 +305,9 @@ void TestFilterNodes::excludedNodeHasNoValue()
     compute(&dialog, key);
     QVERIFY(prompts.seen().isEmpty());
     const QVector<int> kept{0, 1, 3, 4, 5, 6, 7};
-    const Eigen::VectorXf onSubgraph = libraryFunction(key)(core::subgraph(m, kept));
+    const auto library = libraryFunction(key);
+    QVERIFY2(library, qPrintable(key + QStringLiteral(": no reference in this test")));
+    const Eigen::VectorXf onSubgraph = library(core::subgraph(m, kept));
     const FeatureValues values = stored(&dialog, key);
     QCOMPARE(values.size(), 1);
     if (graphfeatures::find(key)->feature.scalar) {

@@ -1,14 +1,14 @@
 // weftmap-batch: the main dialog's computation for whole studies, without a window.
 
+#include "tools/batch/stopsignal.h"
 #include "tools/batch/studyrun.h"
-
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +41,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("weftmap-batch"));
     QCoreApplication::setApplicationVersion(batch::toolVersion());
     qInstallMessageHandler(messageHandler);
+    batch::installStopHandlers();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -59,16 +60,20 @@ int main(int argc, char *argv[])
                                           QStringLiteral("k"));
     const QCommandLineOption failFast(QStringLiteral("fail-fast"),
                                       QStringLiteral("run: stop after the first subject that fails"));
+    const QCommandLineOption skipExisting(QStringLiteral("skip-existing"),
+                                          QStringLiteral("run: keep the subject folders whose input files and "
+                                                         "settings are unchanged"));
     const QCommandLineOption jobs(QStringLiteral("jobs"),
                                   QStringLiteral("run: subjects computed at once (default: one per core)"),
                                   QStringLiteral("n"));
-    parser.addOptions({subject, subjectIndex, failFast, jobs});
+    parser.addOptions({subject, subjectIndex, failFast, skipExisting, jobs});
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();
     const QString command = arguments.value(0);
     if (command == QLatin1String("list") && arguments.size() == 2) {
-        if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)) {
+        if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)
+            || parser.isSet(skipExisting)) {
             printLine(QStringLiteral("list takes no options"));
             return batch::UsageError;
         }
@@ -76,7 +81,7 @@ int main(int argc, char *argv[])
     }
     if (arguments.size() != 3 || (command != QLatin1String("run") && command != QLatin1String("group"))) {
         printLine(QStringLiteral("usage: weftmap-batch run|group STUDY.json OUT/ [--subject NAME | --subject-index K] "
-                                 "[--fail-fast] [--jobs N]; weftmap-batch list STUDY.json"));
+                                 "[--fail-fast] [--skip-existing] [--jobs N]; weftmap-batch list STUDY.json"));
         return batch::UsageError;
     }
     batch::RunOptions options;
@@ -84,6 +89,7 @@ int main(int argc, char *argv[])
     options.outDir = arguments.at(2);
     options.subject = parser.value(subject);
     options.failFast = parser.isSet(failFast);
+    options.skipExisting = parser.isSet(skipExisting);
     if (parser.isSet(subjectIndex)) {
         bool ok = false;
         options.subjectIndex = parser.value(subjectIndex).toInt(&ok);
@@ -105,18 +111,23 @@ int main(int argc, char *argv[])
         }
     }
     if (command == QLatin1String("group")) {
-        if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)) {
-            printLine(QStringLiteral("group takes no --subject, --subject-index, --fail-fast or --jobs"));
+        if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)
+            || parser.isSet(skipExisting)) {
+            printLine(QStringLiteral("group takes none of the options of run"));
             return batch::UsageError;
         }
         return batch::groupStudy(options, &printLine);
     }
 
-    // The tool is the host: its library is part of this process.
-    if (!hostapi::bindHostFunctions()) {
-        printLine(QStringLiteral("the host functions cannot be bound"));
-        return batch::Failed;
-    }
-    Weftmap_Plugin plugin;
-    return batch::runStudy(options, &plugin, &printLine);
+    if (!::isatty(STDERR_FILENO))
+        return batch::runStudy(options, &printLine);
+    // On a terminal: one progress line redrawn in place, other lines above it.
+    batch::TerminalProgress bar(stderr);
+    options.subjectLines = false;
+    options.progress = [&bar](const batch::ProgressCounts &counts) { bar.update(counts); };
+    const int status = batch::runStudy(options, [&bar](const QString &line) {
+        bar.print(QStringLiteral("weftmap-batch: ") + line);
+    });
+    bar.finish();
+    return status;
 }

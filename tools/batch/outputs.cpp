@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QUuid>
 
 namespace batch {
 
@@ -38,30 +37,6 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 QByteArray jsonBytes(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
-}
-
-bool publishFolder(const QString &staged, const QString &target, QString *error)
-{
-    QDir parent = QFileInfo(target).absoluteDir();
-    QString old;
-    if (QFileInfo::exists(target)) {
-        old = parent.absoluteFilePath(QStringLiteral(".old-%1-%2")
-                                          .arg(QFileInfo(target).fileName(),
-                                               QUuid::createUuid().toString(QUuid::WithoutBraces)));
-        if (!QDir().rename(target, old)) {
-            *error = QStringLiteral("%1: the earlier results cannot be replaced").arg(target);
-            return false;
-        }
-    }
-    if (!QDir().rename(staged, target)) {
-        if (!old.isEmpty())
-            QDir().rename(old, target);
-        *error = QStringLiteral("%1: cannot be created").arg(target);
-        return false;
-    }
-    if (!old.isEmpty())
-        QDir(old).removeRecursively();
-    return true;
 }
 
 } // namespace batch

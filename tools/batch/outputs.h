@@ -5,7 +5,8 @@
 #include <QString>
 
 // The files of a study run beside the CSV files (core/csvwriters.h): records,
-// their inputs' fingerprints, and publishing a finished subject folder.
+// their inputs' fingerprints and whole-or-nothing writes (outputfolder.h
+// publishes a finished subject folder).
 namespace batch {
 
 // The file's size and SHA-256, with the path as the study gives it. False with
@@ -17,8 +18,5 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 
 // Indented JSON with sorted keys, so that equal records give equal bytes.
 QByteArray jsonBytes(const QJsonObject &object);
-
-// Replaces `target` by the folder `staged` (both in the same parent folder).
-bool publishFolder(const QString &staged, const QString &target, QString *error);
 
 } // namespace batch

@@ -22,6 +22,7 @@ const QStringList AnalysisKeys{QStringLiteral("seeds"),   QStringLiteral("measur
 const QStringList FileKeys{QStringLiteral("vmr"), QStringLiteral("vtc"), QStringLiteral("voi"),
                            QStringLiteral("prt")};
 
+constexpr int MaxFolderNameBytes = 200;
 constexpr int MinSeeds = 2;
 constexpr int MaxSeeds = 10;
 
@@ -208,6 +209,27 @@ void checkKeys(const QJsonObject &object, const QStringList &allowed, const QStr
     }
 }
 
+// Why a subject's name cannot name its output folder: the names the tool
+// writes beside the subject folders, its own hidden files, and names longer
+// than a folder name may be once the tool's staging prefix is added.
+QString folderNameRefusal(const QString &name)
+{
+    const QString folder = exportnames::safePart(name);
+    for (const char *reserved : {"study-results.json", "group-distances.csv"}) {
+        if (folder.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("is the name of a file the tool writes into the output folder");
+    }
+    if (folder.startsWith(QLatin1Char('.')))
+        return QStringLiteral("starts with \".\", which the tool keeps for its own hidden files in the output folder");
+    const int bytes = folder.toUtf8().size();
+    if (bytes > MaxFolderNameBytes)
+        return QStringLiteral("is %1 bytes long as a folder name; at most %2 fit (a file system allows 255, and the "
+                              "tool's staging folder adds to the name)")
+            .arg(bytes)
+            .arg(MaxFolderNameBytes);
+    return QString();
+}
+
 QString resolve(const QDir &base, const QString &path)
 {
     return QDir::cleanPath(QFileInfo(path).isAbsolute() ? path : base.absoluteFilePath(path));
@@ -298,7 +320,9 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
             checkKeys(group, {QStringLiteral("distance"), QStringLiteral("filtered")}, QStringLiteral("\"group\""),
                       problems);
             result.group.requested = true;
-            result.group.distance = group.value(QLatin1String("distance")).toString(QStringLiteral("spectral_euclidean"));
+            // A value of the wrong type is an error, not the default.
+            const QJsonValue distance = group.value(QLatin1String("distance"));
+            result.group.distance = distance.isUndefined() ? QStringLiteral("spectral_euclidean") : distance.toString();
             if (result.group.distance != QLatin1String("spectral_euclidean"))
                 problems.add(QStringLiteral("\"group\": \"distance\""), QStringLiteral("expected spectral_euclidean"));
             const QJsonValue filtered = group.value(QLatin1String("filtered"));
@@ -337,6 +361,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
             // differ from another only by blanks.
             problems.add(place + QStringLiteral("\"name\""),
                          QStringLiteral("%1 cannot name an output folder").arg(quoted(subject.name)));
+        } else if (const QString why = folderNameRefusal(subject.name); !why.isEmpty()) {
+            problems.add(place + QStringLiteral("\"name\""), QStringLiteral("%1 %2").arg(quoted(subject.name), why));
         } else if (result.indexOf(subject.name) >= 0) {
             problems.add(place + QStringLiteral("\"name\""),
                          QStringLiteral("duplicate subject name %1").arg(quoted(subject.name)));

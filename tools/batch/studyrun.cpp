@@ -1,6 +1,11 @@
 #include "tools/batch/studyrun.h"
 
+#include "tools/batch/cpus.h"
+#include "tools/batch/digest.h"
+#include "tools/batch/outputfolder.h"
+#include "tools/batch/outputlock.h"
 #include "tools/batch/outputs.h"
+#include "tools/batch/stopsignal.h"
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
 
@@ -8,6 +13,7 @@
 #include "core/groupdistance.h"
 #include "core/pipeline.h"
 #include "tessela/csv.h"
+#include "tessela/threads.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,6 +76,37 @@ private:
     QMutex mutex;
 };
 
+// Counts the subjects as they finish and reports each: a "[k/N] name: what"
+// line, and the counts for a progress bar.
+class SubjectTally
+{
+public:
+    SubjectTally(int total, const RunOptions &options, SafeSink &sink)
+        : options(options)
+        , sink(sink)
+    {
+        counts.total = total;
+    }
+
+    void finished(const QString &name, const QString &what, bool failed)
+    {
+        QMutexLocker locker(&mutex);
+        ++counts.done;
+        if (failed)
+            ++counts.failed;
+        if (options.subjectLines)
+            sink(QStringLiteral("[%1/%2] %3: %4").arg(counts.done).arg(counts.total).arg(name, what));
+        if (options.progress)
+            options.progress(counts);
+    }
+
+private:
+    const RunOptions &options;
+    SafeSink &sink;
+    QMutex mutex;
+    ProgressCounts counts;
+};
+
 bool readJson(const QString &path, QJsonObject *object, QString *error)
 {
     QFile file(path);
@@ -105,6 +142,41 @@ bool readMatrix(const QString &path, Eigen::MatrixXf *matrix, QString *error)
     return true;
 }
 
+// An n x n matrix as the tool writes it: n lines, each of n comma-separated
+// values, the last one ending in a line break.
+bool checkMatrixShape(const QString &path, int n, QString *why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty() || !bytes.endsWith('\n')) {
+        *why = QStringLiteral("does not end with a line break: the file is cut short");
+        return false;
+    }
+    const QList<QByteArray> rows = bytes.left(bytes.size() - 1).split('\n');
+    if (rows.size() != n) {
+        *why = QStringLiteral("%1 rows, expected %2 (one per seed): the file is cut short or not the subject's")
+                   .arg(rows.size())
+                   .arg(n);
+        return false;
+    }
+    for (int r = 0; r < rows.size(); ++r) {
+        const int values = rows.at(r).count(',') + 1;
+        if (values != n) {
+            *why = QStringLiteral("row %1 has %2 values, expected %3 (one per seed): the file is cut short or not "
+                                  "the subject's")
+                       .arg(r + 1)
+                       .arg(values)
+                       .arg(n);
+            return false;
+        }
+    }
+    return true;
+}
+
 // The input paths a record was computed from, to tell whether it still
 // belongs to the study as it stands.
 QJsonObject inputPaths(const QJsonObject &inputs)
@@ -129,6 +201,78 @@ bool recordMatches(const StudySubject &plan, const QJsonObject &record)
             return false;
     }
     return plan.prtGiven.isEmpty() || paths.value(QLatin1String("prt")).toString() == plan.prtGiven;
+}
+
+// A subject folder that --skip-existing may keep: the tool's own, computed
+// with the settings and files the study gives, its inputs unchanged since
+// (same size and SHA-256) and every output it lists still there.
+bool upToDate(const Study &study, const StudySubject &plan, const QString &outDir, QJsonObject *record)
+{
+    const QString folder = QDir(outDir).absoluteFilePath(plan.folder);
+    QString error;
+    if (!isOwnSubjectFolder(folder) || !readJson(QDir(folder).filePath(subjectRecordFile()), record, &error)
+        || !recordMatches(plan, *record))
+        return false;
+    const QDir base = QFileInfo(study.path).absoluteDir();
+    const QJsonObject inputs = record->value(QLatin1String("inputs")).toObject();
+    for (auto it = inputs.constBegin(); it != inputs.constEnd(); ++it) {
+        const QJsonObject input = it.value().toObject();
+        const QString given = input.value(QLatin1String("path")).toString();
+        QString hex;
+        qint64 size = 0;
+        if (!sha256File(QDir::cleanPath(base.absoluteFilePath(given)), &hex, &size, &error)
+            || double(size) != input.value(QLatin1String("size")).toDouble()
+            || hex != input.value(QLatin1String("sha256")).toString())
+            return false;
+    }
+    const QJsonObject outputs = record->value(QLatin1String("outputs")).toObject();
+    QStringList files{outputs.value(QLatin1String("timeseries")).toString()};
+    for (const char *key : {"connectivity", "mst"}) {
+        for (const QJsonValue &name : outputs.value(QLatin1String(key)).toArray())
+            files.append(name.toString());
+    }
+    const QJsonObject features = outputs.value(QLatin1String("features")).toObject();
+    for (auto it = features.constBegin(); it != features.constEnd(); ++it)
+        files.append(it.value().toString());
+    for (const QString &file : qAsConst(files)) {
+        if (file.isEmpty() || !QFileInfo(QDir(folder).filePath(file)).isFile())
+            return false;
+    }
+    return true;
+}
+
+// Every matrix a subject record lists, checked against the record's seeds
+// (rows and columns) and intervals (number of files), so that a file cut
+// short is refused instead of read with padding.
+QStringList matrixShapeErrors(const StudySubject &plan, const QJsonObject &record, const QString &folder)
+{
+    QStringList errors;
+    const int seeds = record.value(QLatin1String("seeds")).toArray().size();
+    const bool perInterval = record.value(QLatin1String("protocol")).toString() != QLatin1String("none");
+    const int matrices = perInterval ? record.value(QLatin1String("intervals")).toArray().size() : 1;
+    const QJsonObject outputs = record.value(QLatin1String("outputs")).toObject();
+    const bool mst = record.value(QLatin1String("settings")).toObject().value(QLatin1String("mst")).toBool();
+    for (const char *key : {"connectivity", "mst"}) {
+        const QJsonArray files = outputs.value(QLatin1String(key)).toArray();
+        const int expected = (QLatin1String(key) == QLatin1String("mst") && !mst) ? 0 : matrices;
+        if (files.size() != expected) {
+            errors.append(QStringLiteral("%1: %2: lists %3 %4 files, expected %5 (one per interval); run the subject "
+                                         "again")
+                              .arg(plan.name, QDir::toNativeSeparators(QDir(folder).filePath(subjectRecordFile())))
+                              .arg(files.size())
+                              .arg(QLatin1String(key))
+                              .arg(expected));
+            continue;
+        }
+        for (const QJsonValue &name : files) {
+            const QString path = QDir(folder).filePath(name.toString());
+            QString why;
+            if (!checkMatrixShape(path, seeds, &why))
+                errors.append(QStringLiteral("%1: %2: %3; run the subject again")
+                                  .arg(plan.name, QDir::toNativeSeparators(path), why));
+        }
+    }
+    return errors;
 }
 
 QJsonObject studyFileRecord(const Study &study, QStringList *errors)
@@ -189,8 +333,9 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
                     for (const QString &message : comparison.messages)
                         sink(QStringLiteral("group: ") + message);
                     QString error;
-                    if (!writeFileAtomically(QDir(outDir).filePath(GroupFile),
-                                             core::distanceCsv(names, comparison.distances), &error))
+                    if (!checkWritableTarget(QDir(outDir).filePath(GroupFile), &error)
+                        || !writeFileAtomically(QDir(outDir).filePath(GroupFile),
+                                                core::distanceCsv(names, comparison.distances), &error))
                         errors.append(QStringLiteral("group: ") + error);
                     group.insert(QStringLiteral("file"), GroupFile);
                     group.insert(QStringLiteral("padding"), comparison.paddingSize);
@@ -211,19 +356,24 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
     summary.insert(QStringLiteral("group"), study.group.requested ? QJsonValue(group) : QJsonValue());
     if (errors.isEmpty()) {
         QString error;
-        if (!writeFileAtomically(QDir(outDir).filePath(StudyResultsFile), jsonBytes(summary), &error))
+        if (!checkWritableTarget(QDir(outDir).filePath(StudyResultsFile), &error)
+            || !writeFileAtomically(QDir(outDir).filePath(StudyResultsFile), jsonBytes(summary), &error))
             errors.append(error);
     }
     sink.errors(errors);
     return errors.isEmpty();
 }
 
-bool prepare(const RunOptions &options, Study *study, SafeSink &sink)
+// Reads the study and makes the output folder ready: refuses one that holds
+// inputs or that another run is writing, removes what dead runs left, and
+// removes the summary, which stops describing OUT as soon as a subject is
+// computed again. Success, or the exit status to return.
+int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLock::Mode mode, SafeSink &sink)
 {
     QStringList errors;
     if (!readStudy(options.study, study, &errors)) {
         sink.errors(errors);
-        return false;
+        return UsageError;
     }
     if (options.subjectIndex >= study->subjects.size()) {
         sink.errors({QStringLiteral("%1: --subject-index %2: the study has %3 subjects, indexed from 0 to %4")
@@ -231,19 +381,39 @@ bool prepare(const RunOptions &options, Study *study, SafeSink &sink)
                          .arg(options.subjectIndex)
                          .arg(study->subjects.size())
                          .arg(study->subjects.size() - 1)});
-        return false;
+        return UsageError;
     }
     if (!options.subject.isEmpty() && study->indexOf(options.subject) < 0) {
         sink.errors({QStringLiteral("%1: no subject named \"%2\"").arg(QDir::toNativeSeparators(options.study),
                                                                       options.subject)});
-        return false;
+        return UsageError;
     }
     if (!QDir().mkpath(options.outDir)) {
         sink.errors({QStringLiteral("%1: the output folder cannot be created")
                          .arg(QDir::toNativeSeparators(options.outDir))});
-        return false;
+        return Failed;
     }
-    return true;
+    if (!checkOutputFolder(options.outDir, *study, &errors)) {
+        sink.errors(errors);
+        return UsageError;
+    }
+    QString error;
+    QString warning;
+    if (!lock->acquire(options.outDir, mode, &error, &warning)) {
+        sink.errors({error});
+        return Failed;
+    }
+    if (!warning.isEmpty())
+        sink(QStringLiteral("warning: ") + warning);
+    for (const QString &name : removeStaleStaging(options.outDir))
+        sink(QStringLiteral("removed %1, left in the output folder by a run that ended before finishing").arg(name));
+    for (const QString &file : {StudyResultsFile, GroupFile}) {
+        if (!removeOwnFile(QDir(options.outDir).filePath(file), &error)) {
+            sink.errors({error});
+            return Failed;
+        }
+    }
+    return Success;
 }
 
 } // namespace
@@ -267,12 +437,15 @@ int listStudy(const QString &studyPath, const LineSink &out, const LineSink &lin
     return Success;
 }
 
-int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &lineSink)
+int runStudy(const RunOptions &given, const LineSink &lineSink)
 {
     SafeSink sink(lineSink);
     Study study;
-    if (!prepare(given, &study, sink))
-        return UsageError;
+    OutputLock lock;
+    const bool whole = given.subject.isEmpty() && given.subjectIndex < 0;
+    const int status = prepare(given, &study, &lock, whole ? OutputLock::Mode::Exclusive : OutputLock::Mode::Shared, sink);
+    if (status != Success)
+        return status;
     RunOptions options = given;
     if (options.subjectIndex >= 0)
         options.subject = study.subjects.at(options.subjectIndex).name;
@@ -283,59 +456,92 @@ int runStudy(const RunOptions &given, Weftmap_Plugin *plugin, const LineSink &li
             chosen.append(i);
     }
 
-    const int jobs = options.jobs > 0 ? options.jobs : qMax(1, QThread::idealThreadCount());
-    QThreadPool pool;
-    pool.setMaxThreadCount(jobs);
-    // Each loaded subject holds its region time courses until it is written;
-    // the semaphore bounds how many exist at once.
+    // Subject jobs and the threads their measures add share the CPUs the
+    // process may use: each job is one thread, the measures get the rest.
+    const int cpus = usableCpus();
+    const int jobs = qMax(1, qMin(options.jobs > 0 ? options.jobs : cpus, int(chosen.size())));
+    tessela::setExtraThreadBudget(qMax(0, cpus - jobs));
+    sink(QStringLiteral("%1 usable CPUs: %2 subject%3 at once").arg(cpus).arg(jobs).arg(jobs == 1 ? "" : "s"));
+    // One pool for the subjects and the measures' helpers (core/estimators
+    // takes idle threads of the global pool): the subjects hold `jobs` of its
+    // threads, the helpers at most the budget of the rest.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    pool.setMaxThreadCount(qMax(cpus, jobs));
+    // Each subject's task holds its region time courses until they are
+    // written; the semaphore bounds how many tasks, and so subjects, exist at once.
     QSemaphore capacity(jobs);
-    std::atomic<int> finished{0};
     std::atomic<bool> anyFailed{false};
     // One slot per subject, each written by its own task only.
     std::vector<QJsonObject> records(size_t(study.subjects.size()));
     QVector<QFuture<void>> running;
-    const int total = chosen.size();
+    SubjectTally tally(chosen.size(), options, sink);
 
     for (const int index : qAsConst(chosen)) {
-        if (options.failFast && anyFailed)
+        if (stopRequested() || (options.failFast && anyFailed))
             break;
         const StudySubject &plan = study.subjects.at(index);
-        capacity.acquire();
-        QElapsedTimer timer;
-        timer.start();
-        auto loaded = std::make_shared<LoadedSubject>();
-        QStringList errors;
-        if (!loadSubject(plan, plugin, loaded.get(), &errors)) {
-            anyFailed = true;
-            sink.errors(errors);
-            sink(QStringLiteral("[%1/%2] %3: failed").arg(++finished).arg(total).arg(plan.name));
-            capacity.release();
-            continue;
+        if (options.skipExisting) {
+            QJsonObject record;
+            if (upToDate(study, plan, options.outDir, &record)) {
+                records[size_t(index)] = record;
+                tally.finished(plan.name, QStringLiteral("up to date, skipped"), false);
+                continue;
+            }
         }
-        running.append(QtConcurrent::run(&pool, [&, loaded, index, timer]() mutable {
-            const SubjectOutcome outcome = computeSubject(*loaded, options.outDir);
-            loaded.reset();
+        while (!capacity.tryAcquire(1, 100)) {
+            if (stopRequested())
+                break;
+        }
+        if (stopRequested())
+            break;
+        // Loading and computing run in one task per subject, on `jobs`
+        // threads at once: the subjects' files are read in parallel.
+        const auto loaded = std::make_shared<QSemaphore>();
+        running.append(QtConcurrent::run(&pool, [&, index, loaded]() {
+            QElapsedTimer timer;
+            timer.start();
+            const StudySubject &plan = study.subjects.at(index);
+            SubjectOutcome outcome;
+            {
+                LoadedSubject subject;
+                const bool ok = loadSubject(plan, &subject, &outcome.errors);
+                if (!ok)
+                    anyFailed = true;
+                loaded->release();
+                if (ok)
+                    outcome = computeSubject(subject, options.outDir);
+            }
             capacity.release();
-            const QString name = study.subjects.at(index).name;
+            if (!outcome.ok && outcome.errors.isEmpty() && stopRequested())
+                return;
             if (!outcome.ok) {
                 anyFailed = true;
                 sink.errors(outcome.errors);
-                sink(QStringLiteral("[%1/%2] %3: failed").arg(++finished).arg(total).arg(name));
+                tally.finished(plan.name, QStringLiteral("failed"), true);
                 return;
             }
             records[size_t(index)] = outcome.record;
             sink.warnings(outcome.warnings);
-            sink(QStringLiteral("[%1/%2] %3: done, %4 matrices in %5 s")
-                     .arg(++finished)
-                     .arg(total)
-                     .arg(name)
-                     .arg(outcome.matrices)
-                     .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
+            tally.finished(plan.name, QStringLiteral("done, %1 matrices in %2 s")
+                                          .arg(outcome.matrices)
+                                          .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1),
+                           false);
         }));
+        // With --fail-fast the next subject starts loading only when this one
+        // has loaded, so that none after a failure is started; computations
+        // still overlap.
+        if (options.failFast)
+            loaded->acquire();
     }
     for (QFuture<void> &future : running)
         future.waitForFinished();
 
+    if (stopRequested()) {
+        sink(QStringLiteral("stopped by signal %1: the subjects not finished were not written; run again with "
+                            "--skip-existing to compute only those")
+                 .arg(stopSignal()));
+        return 128 + stopSignal();
+    }
     if (anyFailed) {
         if (options.subject.isEmpty())
             sink(QStringLiteral("not every subject was computed: no group table and no %1").arg(StudyResultsFile));
@@ -351,8 +557,10 @@ int groupStudy(const RunOptions &options, const LineSink &lineSink)
 {
     SafeSink sink(lineSink);
     Study study;
-    if (!prepare(options, &study, sink))
-        return UsageError;
+    OutputLock lock;
+    const int status = prepare(options, &study, &lock, OutputLock::Mode::Exclusive, sink);
+    if (status != Success)
+        return status;
     QVector<QJsonObject> records;
     QStringList errors;
     for (const StudySubject &plan : qAsConst(study.subjects)) {
@@ -365,6 +573,8 @@ int groupStudy(const RunOptions &options, const LineSink &lineSink)
             errors.append(QStringLiteral("%1: %2: computed with other settings or files than the study gives; "
                                          "run the subject again")
                               .arg(plan.name, QDir::toNativeSeparators(path)));
+        } else {
+            errors += matrixShapeErrors(plan, record, QFileInfo(path).absolutePath());
         }
         records.append(record);
     }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tools/batch/progressbar.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-class Weftmap_Plugin;
 
 namespace batch {
 
@@ -16,21 +16,24 @@ struct RunOptions
     QString subject;           // run only this subject (empty: all)
     int subjectIndex = -1;     // run only the subject at this index from 0 (-1: all)
     bool failFast = false;     // stop loading further subjects after the first failure
-    int jobs = 0;              // subjects computed at once; 0: one per core
+    bool skipExisting = false; // keep subject folders whose inputs and settings still match
+    int jobs = 0;              // subjects loaded and computed at once; 0: one per usable CPU (cpus.h)
+    bool subjectLines = true;  // a "[k/N] NAME: ..." line per subject
+    std::function<void(const ProgressCounts &)> progress; // after each subject, when set
 };
 
 // Receives the tool's lines for standard error: progress, notices and errors.
 // Called from several threads, never at once.
 using LineSink = std::function<void(const QString &line)>;
 
-// Exit statuses of the tool.
+// Exit statuses of the tool; a run stopped by a signal returns 128 + the signal.
 enum ExitStatus { Success = 0, Failed = 1, UsageError = 2 };
 
-// `run`: loads the subjects one after the other through the host, computes
-// them in parallel (at most `jobs` loaded subjects held at a time), then, for
-// a whole-study run, the group table and study-results.json. The plug-in
-// object's host functions must be bound.
-int runStudy(const RunOptions &options, Weftmap_Plugin *plugin, const LineSink &sink);
+// `run`: loads and computes the subjects in parallel, each from its files with
+// the host's readers (at most `jobs` subjects at a time, and jobs times the
+// measures' threads within the usable CPUs), then, for a whole-study run, the
+// group table and study-results.json.
+int runStudy(const RunOptions &options, const LineSink &sink);
 
 // `group`: the group table and study-results.json from the subject outputs
 // already in the output folder.

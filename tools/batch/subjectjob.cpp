@@ -1,20 +1,23 @@
 #include "tools/batch/subjectjob.h"
 
+#include "tools/batch/outputfolder.h"
 #include "tools/batch/outputs.h"
+#include "tools/batch/stopsignal.h"
 
 #include "core/csvwriters.h"
 #include "core/estimators/emptysegments.h"
 #include "core/exportnames.h"
 #include "core/graphfeatures.h"
-#include "corvana/host.h"
-#include "data/subject.h"
-#include "plugin/weftmap_plugin.h"
+#include "sources/hostfiles/hostfilessource.h"
+#include "tessela/csv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 namespace batch {
 namespace {
@@ -29,23 +32,6 @@ QString quoted(const QString &text)
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-// The reason the host gave for its last failure since `mark`, without the
-// prompt and without the file name the caller puts in front anyway.
-QString hostReason(int mark, const QString &path)
-{
-    const QStringList lines = corvana::Host::instance().logLines();
-    QString reason;
-    for (int i = qMax(0, mark); i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        if (line.startsWith(QLatin1String("Host> ")))
-            reason = line.mid(6);
-    }
-    const QString prefix = path + QStringLiteral(": ");
-    if (reason.startsWith(prefix))
-        reason = reason.mid(prefix.size());
-    return reason;
 }
 
 class Reporter
@@ -70,39 +56,28 @@ public:
         return false;
     }
 
-    // A failure of a host call, with the host's own reason when it gave one.
-    bool failHost(const QString &file, int mark, const QString &fallback)
-    {
-        const QString reason = hostReason(mark, file);
-        return fail(file, reason.isEmpty() ? fallback : reason);
-    }
-
 private:
     const StudySubject &plan;
     QStringList *errors;
 };
 
-int logMark()
-{
-    return corvana::Host::instance().logLines().size();
-}
-
 // The region's name as the VOI file gives it, without the marker the subject
 // adds to regions that have no voxels.
-QStringList regionNames(const Subject &subject)
+QStringList regionNames(const core::RegionTimeCourses &regions)
 {
-    QStringList names = subject.voiNames();
-    for (const int empty : subject.emptyVois()) {
+    QStringList names = regions.names;
+    for (const int empty : regions.emptyRegions) {
         if (empty >= 0 && empty < names.size() && names.at(empty).endsWith(EmptySuffix))
             names[empty].chop(EmptySuffix.size());
     }
     return names;
 }
 
-bool resolveSeeds(const StudySubject &plan, const Subject &subject, QVector<int> *seeds, Reporter &report)
+bool resolveSeeds(const StudySubject &plan, const core::RegionTimeCourses &loaded, QVector<int> *seeds,
+                  Reporter &report)
 {
-    const QStringList names = regionNames(subject);
-    const int regions = subject.timeSeries().size();
+    const QStringList names = regionNames(loaded);
+    const int regions = loaded.timeCourses.size();
     QVector<int> resolved;
     bool good = true;
     for (const SeedChoice &seed : plan.analysis.seeds) {
@@ -143,6 +118,30 @@ bool resolveSeeds(const StudySubject &plan, const Subject &subject, QVector<int>
     return good;
 }
 
+// The regions with voxels left out, paired with the seed regions (no seeds:
+// every region): a region wholly outside the box has a time course of zeros,
+// and correlations of NaN.
+void collectRegionWarnings(const StudySubject &plan, const QVector<core::VoxelsLeftOut> &leftOut,
+                           const QVector<int> &seeds, LoadedSubject *loaded)
+{
+    for (const core::VoxelsLeftOut &region : leftOut) {
+        if (!seeds.isEmpty() && !seeds.contains(region.region))
+            continue;
+        const bool all = region.outside >= region.voxels;
+        loaded->regionWarnings.append(QJsonObject{{QStringLiteral("region"), region.name},
+                                                  {QStringLiteral("index"), region.region},
+                                                  {QStringLiteral("voxels"), region.voxels},
+                                                  {QStringLiteral("outside"), region.outside}});
+        loaded->warningLines.append(
+            QStringLiteral("%1: region %2: %3 lie outside the VTC's box%4")
+                .arg(shown(plan.voi), quoted(region.name))
+                .arg(all ? QStringLiteral("all %1 voxels").arg(region.voxels)
+                         : QStringLiteral("%1 of %2 voxels").arg(region.outside).arg(region.voxels))
+                .arg(all ? QStringLiteral("; its time course is all zeros and its correlations are NaN")
+                         : QStringLiteral(" and were left out")));
+    }
+}
+
 QStringList columnLabels(const core::AnalysisResult &result)
 {
     if (result.scope == core::Scope::WholeRun)
@@ -153,9 +152,15 @@ QStringList columnLabels(const core::AnalysisResult &result)
     return labels;
 }
 
+bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *error)
+{
+    const std::string text = tessela::csv::format(matrix);
+    return writeFileAtomically(path, QByteArray(text.data(), int(text.size())), error);
+}
+
 } // namespace
 
-bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject *loaded, QStringList *errors)
+bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *errors)
 {
     Reporter report(plan, errors);
     const Analysis &analysis = plan.analysis;
@@ -169,78 +174,39 @@ bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject
             return report.fail(*file, QStringLiteral("not a file"));
     }
 
-    corvana::Host &host = corvana::Host::instance();
-    host.closeAllDocuments();
-    QString error;
-    if (!host.openDocument(plan.vmr, &error)) {
-        const QString prefix = plan.vmr + QStringLiteral(": ");
-        return report.fail(plan.vmr, error.startsWith(prefix) ? error.mid(prefix.size()) : error);
-    }
-    const int document = host.documentId(host.currentDocumentIndex());
-
-    auto subject = std::make_shared<Subject>(plugin);
-    subject->setName(plan.name);
-    subject->setVtcPath(plan.vtc);
-
-    QString protocolFile;
-    // The linked protocol is only read when the study asks for it: linking
-    // reads the whole VTC, which loading does once more.
+    HostFilesSource source;
+    const core::SubjectFiles files{plan.vmr, plan.vtc, plan.voi, plan.prt};
     const bool perInterval = analysis.scope == core::Scope::PerInterval;
+    core::LoadedProtocol protocol;
+    // The linked protocol is only looked for when the study asks for it.
     if (perInterval && plan.prt.isEmpty()) {
-        const int mark = logMark();
-        if (!subject->linkProtocol()) {
-            const QString reason = hostReason(mark, plan.vtc);
-            if (!reason.isEmpty())
-                return report.fail(plan.vtc, reason);
+        const core::Result<core::LoadedProtocol> linked = source.loadProtocol(files);
+        if (!linked)
+            return report.fail(linked.error());
+        if (linked.value().file.isEmpty())
             return report.fail(plan.vtc, QStringLiteral("the VTC links no protocol; give a \"prt\" file or set "
                                                         "\"use_protocol\" to false"));
-        }
-        protocolFile = host.currentVtcProtocolPath();
+        protocol = linked.value();
     }
-
-    int mark = logMark();
-    if (!Subject::checkVoiFile(plugin, plan.voi)) {
-        if (logMark() > mark)
-            return report.failHost(plan.voi, mark, QStringLiteral("could not be loaded"));
-        return report.fail(plan.voi, QStringLiteral("the voxel size must be 1.0 mm along every axis"));
-    }
-    subject->setVoiPath(plan.voi);
-
+    const core::Result<core::RegionTimeCourses> regions = source.loadRegions(files);
+    if (!regions)
+        return report.fail(regions.error());
+    // A protocol file given is read whatever the mode, as the dialog reads it.
     if (!plan.prt.isEmpty()) {
-        mark = logMark();
-        if (!subject->setProtocolFile(plan.prt))
-            return report.failHost(plan.prt, mark, QStringLiteral("could not be loaded"));
-        subject->setPrtPath(QFileInfo(plan.prt).fileName());
-        subject->setHasProtocol(true);
-        if (perInterval)
-            protocolFile = plan.prt;
+        const core::Result<core::LoadedProtocol> given = source.loadProtocol(files);
+        if (!given)
+            return report.fail(given.error());
+        protocol = given.value();
     }
-
-    subject->setVmrDocument(document);
-    mark = logMark();
-    const int messages = host.messages().size();
-    if (!subject->loadData()) {
-        if (host.messages().size() > messages)
-            return report.fail(plan.vmr, host.messages().constLast());
-        const QString reason = hostReason(mark, plan.vtc);
-        if (!reason.isEmpty())
-            return report.fail(plan.vtc, reason);
-        return report.failHost(plan.voi, mark, QStringLiteral("the region time courses could not be read"));
-    }
-    subject->numberOfVois(true);
-    // The host's copy of the run is not needed any more; only the region time
-    // courses travel on.
-    host.closeAllDocuments();
+    if (!perInterval)
+        protocol.file.clear();
 
     QVector<int> seeds;
-    if (analysis.seedsGiven && !resolveSeeds(plan, *subject, &seeds, report))
+    if (analysis.seedsGiven && !resolveSeeds(plan, regions.value(), &seeds, report))
         return false;
 
     loaded->plan = plan;
-    loaded->data = subject->analysisData();
-    loaded->data.timeCoursesFile = plan.vtc;
-    loaded->data.regionsFile = plan.voi;
-    loaded->data.protocolFile = protocolFile;
+    loaded->data = core::subjectData(plan.name, files, regions.value(), protocol);
     loaded->choice.seeds = seeds;
     loaded->choice.measure = analysis.measure;
     loaded->choice.values = analysis.values;
@@ -250,6 +216,7 @@ bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject
     loaded->choice.fisherZ = analysis.fisherZ;
     loaded->choice.windows = analysis.windows;
     loaded->choice.windowConditions = analysis.scope == core::Scope::PerInterval;
+    collectRegionWarnings(plan, regions.value().leftOut, seeds, loaded);
     return true;
 }
 
@@ -301,36 +268,42 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     const bool protocolUsed = loaded.choice.scope == core::Scope::PerInterval || loaded.choice.windowConditions;
     const QString emptySegments =
         estimators::describeEmptySegments(result.emptySegments, result.intervals.size());
+    for (const QString &line : loaded.warningLines)
+        outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, line));
     if (!emptySegments.isEmpty())
         outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, emptySegments));
 
-    QDir().mkpath(outDir);
-    QTemporaryDir staging(QDir(outDir).absoluteFilePath(QStringLiteral(".%1-XXXXXX").arg(plan.folder)));
+    if (stopRequested())
+        return outcome;
+    StagingFolder staging(outDir, plan.folder);
     if (!staging.isValid()) {
-        report.fail(outDir, QStringLiteral("cannot create a folder here: %1").arg(staging.errorString()));
+        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, staging.errorString()));
         return outcome;
     }
     const QDir stage(staging.path());
-    const auto failWrite = [&](const QString &why) {
-        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, why));
+    // The staging folder is gone after a failure; the message names the
+    // file by its final place.
+    const auto failWrite = [&](QString why) {
+        why.replace(staging.path(), staging.finalPath());
+        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, QDir::toNativeSeparators(why)));
         return outcome;
     };
 
-    const QString seriesFile = QStringLiteral("timeseries.csv");
-    if (const core::Error error = core::writeMatrix(result.series, stage.filePath(seriesFile)); error.isSet())
-        return failWrite(error.toString());
-
+    // Written here rather than by core::writeMatrix, for the system's reason
+    // when a file cannot be written.
     QString error;
+    const QString seriesFile = QStringLiteral("timeseries.csv");
+    if (!writeMatrix(result.series, stage.filePath(seriesFile), &error))
+        return failWrite(error);
+
     const QStringList columns = columnLabels(result);
     const auto matrixFiles = [&](const QString &base, const QVector<Eigen::MatrixXf> &list, QJsonArray *names) {
         for (int i = 0; i < list.size(); ++i) {
             const QString name = perInterval
                                      ? exportnames::intervalMatrixFile(base, i, result.intervals.at(i).label())
                                      : exportnames::matrixFile(base);
-            if (const core::Error failed = core::writeMatrix(list.at(i), stage.filePath(name)); failed.isSet()) {
-                error = failed.toString();
+            if (!writeMatrix(list.at(i), stage.filePath(name), &error))
                 return false;
-            }
             names->append(name);
         }
         return true;
@@ -346,11 +319,13 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     QJsonObject featureNames;
     if (!plan.analysis.features.isEmpty()) {
         if (!stage.mkdir(QStringLiteral("features")))
-            return failWrite(QStringLiteral("%1: cannot be created").arg(stage.filePath(QStringLiteral("features"))));
+            return failWrite(QStringLiteral("%1: cannot be created: %2")
+                                 .arg(stage.filePath(QStringLiteral("features")),
+                                      QString::fromLocal8Bit(std::strerror(errno))));
         for (const QString &key : plan.analysis.features) {
             QByteArray text;
             if (graphfeatures::isScalar(key)) {
-                text = core::scalarFeatureCsv(key, columns, graphfeatures::globalEfficiency(result.matrices));
+                text = core::scalarFeatureCsv(key, columns, graphfeatures::scalar(key, result.matrices));
             } else {
                 const FeatureValues values = graphfeatures::nodeWise(key, result.matrices);
                 text = core::nodeFeatureCsv(labels, columns, QVector<QVector<float>>(values.cbegin(), values.cend()));
@@ -396,12 +371,21 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);
     record.insert(QStringLiteral("outputs"), outputs);
+    QJsonArray warnings;
+    for (const QString &line : loaded.warningLines)
+        warnings.append(line);
     if (!emptySegments.isEmpty())
-        record.insert(QStringLiteral("warnings"), QJsonArray{emptySegments});
+        warnings.append(emptySegments);
+    if (!warnings.isEmpty())
+        record.insert(QStringLiteral("warnings"), warnings);
+    if (!loaded.regionWarnings.isEmpty())
+        record.insert(QStringLiteral("voxels_left_out"), loaded.regionWarnings);
     if (!writeFileAtomically(stage.filePath(subjectRecordFile()), jsonBytes(record), &error))
         return failWrite(error);
 
-    if (!publishFolder(staging.path(), QDir(outDir).absoluteFilePath(plan.folder), &error))
+    if (stopRequested())
+        return outcome;
+    if (!staging.publish(&error))
         return failWrite(error);
     outcome.ok = true;
     outcome.record = record;

@@ -4,33 +4,35 @@
 #include "core/subjectdata.h"
 #include "tools/batch/studyfile.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
-#include <memory>
-
-class Weftmap_Plugin;
-
 namespace batch {
 
-// A subject read through the host, ready for the computation. Holds only the
-// region time courses; the host's copy of the VTC is released after loading.
+// A subject read from its files, ready for the computation. Holds only the
+// region time courses; the run itself is released after loading.
 struct LoadedSubject
 {
     StudySubject plan;
     core::SubjectData data;    // data.protocolFile: the protocol actually used; empty in whole-run mode
     core::AnalysisChoice choice; // the seeds resolved to region indices, in seed order
+    // Seed regions with voxels outside the VTC's box: for each, an object
+    // with "region", "index", "voxels" and "outside" (subject.json's
+    // "voxels_left_out"), and the same as a line for "warnings".
+    QJsonArray regionWarnings;
+    QStringList warningLines;
 };
 
-// Loads one subject the way the main dialog does: opens its VMR as the current
-// document, links the VTC (taking its protocol when the study asks for the
-// linked one), checks the VOI file, loads an explicit PRT, extracts the region
-// time courses and resolves the seeds. Host calls only: run on the thread that
-// owns the host. On failure returns false with one line per problem in *errors,
-// each naming the subject and the file.
-bool loadSubject(const StudySubject &plan, Weftmap_Plugin *plugin, LoadedSubject *loaded, QStringList *errors);
+// Loads one subject as the main dialog does, from the host's files with the
+// host's readers (sources/hostfiles): the VMR, the VTC (and its protocol when
+// the study asks for the linked one), the VOI file with its voxel size, an
+// explicit PRT, the region time courses and the seeds. No shared state: runs
+// on any thread, for several subjects at once. On failure returns false with
+// one line in *errors naming the subject, the file and why.
+bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *errors);
 
 struct SubjectOutcome
 {

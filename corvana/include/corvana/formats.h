@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error.h"
 #include "corvana/export.h"
 
 #include <QByteArray>
@@ -13,7 +14,8 @@
 // The host's file formats, read strictly (docs/host-formats.md). Every reader
 // takes the file's bytes, so that it can be driven by a fuzzer as well as by
 // the host. On failure it returns false, leaves its output untouched and sets
-// *error to one line naming the file, the byte offset or line, and the fault.
+// *error to the file, the byte offset or line, and the fault (its toString()
+// is the line the host logs).
 
 namespace corvana {
 
@@ -98,14 +100,14 @@ struct ProtocolData
     QVector<ProtocolCondition> conditions;
 };
 
-CORVANA_EXPORT bool readVmr(const QByteArray &bytes, const QString &fileName, VmrVolume &out,
-                            QString *error = nullptr);
-CORVANA_EXPORT bool readVtc(const QByteArray &bytes, const QString &fileName, VtcData &out,
-                            QString *error = nullptr);
-CORVANA_EXPORT bool readVoi(const QByteArray &bytes, const QString &fileName, VoiSet &out,
-                            QString *error = nullptr);
-CORVANA_EXPORT bool readPrt(const QByteArray &bytes, const QString &fileName, ProtocolData &out,
-                            QString *error = nullptr);
+CORVANA_READERS_EXPORT bool readVmr(const QByteArray &bytes, const QString &fileName, VmrVolume &out,
+                                    core::Error *error = nullptr);
+CORVANA_READERS_EXPORT bool readVtc(const QByteArray &bytes, const QString &fileName, VtcData &out,
+                                    core::Error *error = nullptr);
+CORVANA_READERS_EXPORT bool readVoi(const QByteArray &bytes, const QString &fileName, VoiSet &out,
+                                    core::Error *error = nullptr);
+CORVANA_READERS_EXPORT bool readPrt(const QByteArray &bytes, const QString &fileName, ProtocolData &out,
+                                    core::Error *error = nullptr);
 
 // Sees every byte of a file once, in order, as it is read (a digest of the
 // file taken while reading it).
@@ -115,20 +117,20 @@ using ByteObserver = std::function<void(const char *data, qint64 size)>;
 // is refused at once), check the size the header declares against the file's
 // size before reading on, and read the values straight into `out`. Errors name
 // the file by `path` as given.
-CORVANA_EXPORT bool readVmrFile(const QString &path, VmrVolume &out, QString *error = nullptr,
-                                const ByteObserver &observe = {});
-CORVANA_EXPORT bool readVtcFile(const QString &path, VtcData &out, QString *error = nullptr,
-                                const ByteObserver &observe = {});
-CORVANA_EXPORT bool readVoiFile(const QString &path, VoiSet &out, QString *error = nullptr,
-                                const ByteObserver &observe = {});
-CORVANA_EXPORT bool readPrtFile(const QString &path, ProtocolData &out, QString *error = nullptr,
-                                const ByteObserver &observe = {});
+CORVANA_READERS_EXPORT bool readVmrFile(const QString &path, VmrVolume &out, core::Error *error = nullptr,
+                                        const ByteObserver &observe = {});
+CORVANA_READERS_EXPORT bool readVtcFile(const QString &path, VtcData &out, core::Error *error = nullptr,
+                                        const ByteObserver &observe = {});
+CORVANA_READERS_EXPORT bool readVoiFile(const QString &path, VoiSet &out, core::Error *error = nullptr,
+                                        const ByteObserver &observe = {});
+CORVANA_READERS_EXPORT bool readPrtFile(const QString &path, ProtocolData &out, core::Error *error = nullptr,
+                                        const ByteObserver &observe = {});
 
 // The encodings the readers accept; the writers of writers.h use them.
-CORVANA_EXPORT QByteArray vmrBytes(int dimX, int dimY, int dimZ,
-                                   const QByteArray &intensities = QByteArray());
-CORVANA_EXPORT QByteArray vtcBytes(const VtcData &vtc); // int16 values rounded and clamped
-CORVANA_EXPORT QByteArray voiText(const VoiSet &set);
-CORVANA_EXPORT QByteArray prtText(const ProtocolData &protocol);
+CORVANA_READERS_EXPORT QByteArray vmrBytes(int dimX, int dimY, int dimZ,
+                                           const QByteArray &intensities = QByteArray());
+CORVANA_READERS_EXPORT QByteArray vtcBytes(const VtcData &vtc); // int16 values rounded and clamped
+CORVANA_READERS_EXPORT QByteArray voiText(const VoiSet &set);
+CORVANA_READERS_EXPORT QByteArray prtText(const ProtocolData &protocol);
 
 } // namespace corvana

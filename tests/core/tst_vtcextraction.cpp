@@ -1,6 +1,6 @@
 // The run's distinct voxels inside a region, whatever the region's voxel size.
 
-#include "data/vtcextraction.h"
+#include "core/vtcextraction.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "data/vtcextraction.h"
+#include "core/vtcextraction.h"
 
 #include <QHash>
 #include <QVector>

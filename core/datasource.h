@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/error.h"
+#include "core/protocol.h"
+#include "core/subjectdata.h"
+
+#include <Eigen/Dense>
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// How a subject's data comes into the core. A source reads a subject's files
+// (through the plug-in's host, or the files themselves) and delivers what the
+// analysis reads: region names and time courses, and the protocol.
+namespace core {
+
+// The files of one subject, as the user or a study names them.
+struct SubjectFiles
+{
+    QString anatomy;     // the anatomical volume the run lies in (VMR)
+    QString timeCourses; // the run (VTC)
+    QString regions;     // the regions of interest (VOI)
+    QString protocol;    // the protocol (PRT); empty: the one the run links, if any
+};
+
+// A region some of whose voxels lie outside the run's box; those are left out.
+struct VoxelsLeftOut
+{
+    int region = 0;  // index in the region file
+    QString name;    // as the region's record carries it
+    int voxels = 0;  // the region's voxels
+    int outside = 0; // how many of them were left out
+};
+
+// A subject's regions as a source read them, in the region file's order.
+struct RegionTimeCourses
+{
+    // A region without voxels carries " (empty)".
+    QStringList names;
+    // Voxels x volumes per region; a region without usable voxels has a single row of zeros.
+    QVector<Eigen::MatrixXf> timeCourses;
+    QVector<int> emptyRegions;
+    // Per region, the run's voxels inside it, each once (empty for an empty region).
+    QVector<QVector<RunVoxel>> regionVoxels;
+    // The regions with voxels left out, in region order.
+    QVector<VoxelsLeftOut> leftOut;
+};
+
+struct LoadedProtocol
+{
+    Protocol protocol;
+    // The file it was read from; empty when the run links no protocol.
+    QString file;
+};
+
+class DataSource
+{
+public:
+    virtual ~DataSource() = default;
+
+    // The time courses of every region of files.regions, taken out of
+    // files.timeCourses.
+    virtual Result<RegionTimeCourses> loadRegions(const SubjectFiles &files) = 0;
+
+    // files.protocol when given, otherwise the protocol that files.timeCourses
+    // links (a value without file when it links none).
+    virtual Result<LoadedProtocol> loadProtocol(const SubjectFiles &files) = 0;
+};
+
+// A subject's data from what a source delivered.
+SubjectData subjectData(const QString &name, const SubjectFiles &files, const RegionTimeCourses &regions,
+                        const LoadedProtocol &protocol);
+
+} // namespace core
