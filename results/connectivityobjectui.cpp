@@ -268,10 +268,13 @@ void ConnectivityObjectUI::result_selectionChanged()
     loadFilterControls();
     loadNodeChecks();
     updateFilterSummary();
+    // Views on screen follow at once; hidden ones when they are shown again.
     if (graphfeatures::computable(resultObject->selection().matrices())) {
-        if (viewMatrix)
+        matrixStale = viewMatrix && !viewMatrix->isVisible();
+        if (viewMatrix && !matrixStale)
             viewMatrix->showSelection();
-        if (circPlot)
+        circularStale = circPlot && !circPlot->isVisible();
+        if (circPlot && !circularStale)
             circPlot->showSelection();
     }
     recomputeFeatures();
@@ -449,6 +452,9 @@ void ConnectivityObjectUI::plotConnectivityMatrix(bool)
 {
     qDebug() << "void __cdecl ConnectivityObjectUI::plotConnectivityMatrix(bool)";
     if (viewMatrix) {
+        if (matrixStale)
+            viewMatrix->showSelection();
+        matrixStale = false;
         viewMatrix->show();
         return;
     }
@@ -499,7 +505,10 @@ void ConnectivityObjectUI::plotCircular(bool)
             circPlot->showSelection();
         else
             circPlot->loadNodeNames();
+    } else if (circularStale) {
+        circPlot->showSelection();
     }
+    circularStale = false;
     circPlot->show();
 }
 

@@ -98,4 +98,7 @@ private:
     ConnectivityObject *resultObject = nullptr;
     CircularPlot *circPlot = nullptr;
     ViewMatrix *viewMatrix = nullptr;
+    // A hidden view that missed a change of the filter or the nodes.
+    bool matrixStale = false;
+    bool circularStale = false;
 };

@@ -130,10 +130,11 @@ void BM_PercentageChangeFeaturesOnly(benchmark::State &state)
     }
 }
 
-// One node's check box on the nodes tab, off and on.
+// One node's check box on the nodes tab, off and on, with the matrix browser
+// and the features.
 void BM_NodeToggle(benchmark::State &state)
 {
-    OpenResult open(int(state.range(0)), int(state.range(1)));
+    OpenResult open(int(state.range(0)), int(state.range(1)), true, true, false);
     auto *nodes = open.dialog->findChild<QTableView *>(QStringLiteral("tblView_Nodes"));
     auto *box = qobject_cast<QCheckBox *>(nodes->indexWidget(nodes->model()->index(3, 1)));
     for (auto _ : state) {
@@ -151,7 +152,7 @@ BENCHMARK(BM_PercentageChange)->Args({116, 1})->Args({116, 3})->Iterations(3)->U
 BENCHMARK(BM_PercentageChangeCircularOnly)->Args({116, 1})->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PercentageChangeBrowserOnly)->Args({116, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PercentageChangeFeaturesOnly)->Args({116, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NodeToggle)->Args({116, 1})->Args({116, 3})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeToggle)->Args({116, 1})->Args({116, 3})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

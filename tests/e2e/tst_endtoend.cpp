@@ -12,7 +12,13 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QMenuBar>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
+#include <QChartView>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QSpinBox>
 #include <QGraphicsView>
 #include <QSlider>
 #include <QSplineSeries>
@@ -156,8 +162,16 @@ private:
         QCOMPARE(use->isChecked(), on);
     }
 
+    // As a user does: the tab first, then its buttons.
+    void showTab(QWidget *window, const char *tab)
+    {
+        child<QTabWidget>(window, "tabWidget")->setCurrentWidget(child<QWidget>(window, tab));
+    }
+    void showDataTab(QWidget *window) { showTab(window, "tab"); }
+
     void exportMatrices(QWidget *window, const QString &base)
     {
+        showDataTab(window);
         answers.chooseFile(base + QStringLiteral(".csv"));
         clickAndAnswer(child<QPushButton>(window, "btn_exportConnectivityMatrix"));
     }
@@ -340,6 +354,7 @@ private slots:
 
     void exportsTimeSeriesPerRegion()
     {
+        showDataTab(resultWindows[1]);
         answers.chooseFile(work.filePath(QStringLiteral("ts02.csv")));
         clickAndAnswer(child<QPushButton>(resultWindows[1], "btn_exportFMRITS"));
         const auto m1 = readCsv(work.filePath(QStringLiteral("ts02_L-M1.csv")));
@@ -352,6 +367,7 @@ private slots:
     void matrixBrowserStepsThroughIntervals()
     {
         QWidget *results = resultWindows[0];
+        showTab(results, "tab_Visualization");
         QTest::mouseClick(child<QPushButton>(results, "btn_PlotConnMtx"), Qt::LeftButton);
         QWidget *browser = nullptr;
         QTRY_VERIFY((browser = topLevel(QStringLiteral("ViewMatrix"))));
@@ -392,9 +408,76 @@ private slots:
         QVERIFY(!browser->isVisible());
     }
 
+    void filterNodesAndHistogram()
+    {
+        QWidget *results = resultWindows[0];
+        auto *tabs = child<QTabWidget>(results, "tabWidget");
+
+        // The strongest 30 % of each interval's connections.
+        tabs->setCurrentWidget(child<QWidget>(results, "tab_Filter"));
+        child<QSpinBox>(results, "sBox_FilterPerc_Perc")->setValue(30);
+        child<QGroupBox>(results, "groupBox_2")->setChecked(true);
+        auto *summary = child<QLabel>(results, "lbl_FilterSummary");
+        QVERIFY2(summary->text().contains(QStringLiteral("of 15 connections")), qPrintable(summary->text()));
+        snap(results, QStringLiteral("9-filter-tab"));
+
+        // R-V1 left out.
+        tabs->setCurrentWidget(child<QWidget>(results, "tab_Nodes"));
+        auto *nodes = child<QTableView>(results, "tblView_Nodes");
+        QCOMPARE(nodes->model()->rowCount(), 6);
+        QCOMPARE(nodes->model()->index(3, 0).data().toString(), QStringLiteral("R-V1"));
+        auto *rv1 = qobject_cast<QCheckBox *>(nodes->indexWidget(nodes->model()->index(3, 1)));
+        QVERIFY(rv1);
+        QTest::mouseClick(rv1, Qt::LeftButton);
+        QVERIFY(!rv1->isChecked());
+        snap(results, QStringLiteral("10-nodes-tab"));
+
+        // The browser shows the filtered matrix of the five others, and its histogram.
+        showTab(results, "tab_Visualization");
+        QTest::mouseClick(child<QPushButton>(results, "btn_PlotConnMtx"), Qt::LeftButton);
+        QWidget *browser = nullptr;
+        QTRY_VERIFY((browser = topLevel(QStringLiteral("ViewMatrix"))));
+        QVERIFY(QTest::qWaitForWindowExposed(browser));
+        QVERIFY(browser->windowTitle().contains(QStringLiteral("filtered: strongest 30 %; 5 of 6 nodes")));
+        QCOMPARE(child<QTableWidget>(browser, "tableMatrix")->rowCount(), 5);
+        auto *histogram = child<QtCharts::QChartView>(browser, "histogram");
+        QVERIFY(histogram && histogram->isVisible());
+        QtCharts::QBarSeries *bars = nullptr;
+        for (QtCharts::QAbstractSeries *series : histogram->chart()->series())
+            if (auto *b = qobject_cast<QtCharts::QBarSeries *>(series))
+                bars = b;
+        QVERIFY(bars);
+        // The tallest bar, pointed at.
+        const QtCharts::QBarSet *set = bars->barSets().first();
+        int tallest = 0;
+        for (int i = 0; i < set->count(); ++i)
+            if (set->at(i) > set->at(tallest))
+                tallest = i;
+        const QPointF inChart = histogram->chart()->mapToPosition(QPointF(tallest, set->at(tallest) / 2), bars);
+        const QPoint at = histogram->mapFromScene(histogram->chart()->mapToScene(inChart));
+        for (const QPoint p : {at - QPoint(1, 1), at}) {
+            // What the window system delivers for a pointer moving without buttons.
+            QMouseEvent move(QEvent::MouseMove, p, histogram->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(histogram->viewport(), &move);
+        }
+        auto *readOut = child<QLabel>(browser, "lbl_Hist");
+        QTRY_VERIFY2(readOut->text().contains(QStringLiteral("values")), qPrintable(readOut->text()));
+        snap(browser, QStringLiteral("11-histogram"));
+        browser->close();
+
+        // Back to every node and connection for the steps that follow.
+        tabs->setCurrentWidget(child<QWidget>(results, "tab_Nodes"));
+        QTest::mouseClick(child<QPushButton>(results, "btn_ShowAllNodes"), Qt::LeftButton);
+        child<QGroupBox>(results, "groupBox_2")->setChecked(false);
+        QVERIFY(summary->text().startsWith(QStringLiteral("No filter")));
+        tabs->setCurrentIndex(0);
+    }
+
     void circularPlotStepsAndHovers()
     {
         QWidget *results = resultWindows[0];
+        showTab(results, "tab_Visualization");
         QTest::mouseClick(child<QPushButton>(results, "btn_CircularPlotConnMtx"), Qt::LeftButton);
         QWidget *window = nullptr;
         QTRY_VERIFY((window = topLevel(QStringLiteral("CircularPlotWindow"))));
@@ -456,6 +539,7 @@ private slots:
     void graphFeaturesAreComputedAndInspected()
     {
         QWidget *results = resultWindows[1];
+        showTab(results, "tab_GraphFeatures");
         auto *features = child<QTableView>(results, "tblView_GraphFeatures");
         QAbstractItemModel *model = features->model();
         QVERIFY(model->rowCount() >= 7);

@@ -87,6 +87,7 @@ private slots:
     void hoverShowsTheCount();
     void filterAndNodesReachTheBrowser();
     void tooManyNodesForTheTable();
+    void hiddenBrowserCatchesUpWhenShown();
     void circularPlotFollows();
     void tooManyNodesForTheCircularPlot();
 
@@ -216,6 +217,21 @@ void TestBrowserSelection::filterAndNodesReachTheBrowser()
     QTest::mouseClick(in<QPushButton>(dialog, "btn_ShowAllNodes"), Qt::LeftButton);
     QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map"));
     QVERIFY(sameMatrix(browser->currentMatrix(), fixtureMatrix()));
+}
+
+void TestBrowserSelection::hiddenBrowserCatchesUpWhenShown()
+{
+    ViewMatrix *browser = openBrowser(fixtureMatrix());
+    QVERIFY(browser);
+    browser->close();
+    QWidget *dialog = fixture->dialog.get();
+    in<QGroupBox>(dialog, "groupBox")->setChecked(true); // [0, 1]: every connection but the NaN
+    // Closed windows are left alone...
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map"));
+    // ...and show the change when they are shown again.
+    QTest::mouseClick(in<QPushButton>(dialog, "btn_PlotConnMtx"), Qt::LeftButton);
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map (filtered: 0 to 1)"));
+    QCOMPARE(browser->currentMatrix(), core::filterConnections(fixtureMatrix(), fixture->result.selection().filter()));
 }
 
 void TestBrowserSelection::tooManyNodesForTheTable()

@@ -14,7 +14,12 @@
 #include "tessela/csv.h"
 #include "tessela/tessela.h"
 
+#include "views/lineplot/lineplot.h"
+
 #include <QCheckBox>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
@@ -112,6 +117,7 @@ private slots:
     void featuresFollowTheFilter();
     void excludedNodeHasNoValue_data();
     void excludedNodeHasNoValue();
+    void excludedNodeLeavesAGapInThePlot();
     void hideAllShowAllAndTheChoiceStays();
     void exportWritesTheFilteredMatrices();
 
@@ -319,6 +325,34 @@ void TestFilterNodes::excludedNodeHasNoValue()
     for (int k = 0; k < kept.size(); ++k)
         QVERIFY2(std::abs(values.first().at(kept.at(k)) - onSubgraph(k)) <= 1e-5f * (1 + std::abs(onSubgraph(k))),
                  qPrintable(QString::number(kept.at(k))));
+}
+
+void TestFilterNodes::excludedNodeLeavesAGapInThePlot()
+{
+    auto r = fixture::result(fixture::subject(5), {fixture::weights(5)});
+    ConnectivityObjectUI dialog(r.get());
+    showTab(&dialog, "tab_Nodes");
+    QTest::mouseClick(nodeCheck(&dialog, 0), Qt::LeftButton);
+    compute(&dialog, QStringLiteral("strength"));
+    auto *view = child<QTableView>(&dialog, "tblView_GraphFeatures");
+    auto *inspect = qobject_cast<QPushButton *>(view->indexWidget(view->model()->index(rowOf(QStringLiteral("strength")), 4)));
+    QVERIFY(inspect && inspect->isEnabled());
+    QTest::mouseClick(inspect, Qt::LeftButton);
+    auto *plot = dialog.findChild<LinePlot *>();
+    QVERIFY(plot);
+    QtCharts::QChart *chart = plot->chart();
+    QVERIFY(chart);
+    QList<QtCharts::QLineSeries *> lines;
+    for (QtCharts::QAbstractSeries *s : chart->series())
+        if (auto *line = qobject_cast<QtCharts::QLineSeries *>(s))
+            lines.append(line);
+    QCOMPARE(lines.size(), 1);
+    // Node 0 has no value: no point there, the other four at their nodes.
+    QCOMPARE(lines.first()->count(), 4);
+    QCOMPARE(lines.first()->at(0).x(), 1.0);
+    auto *axis = qobject_cast<QtCharts::QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+    QVERIFY(axis);
+    QVERIFY(std::isfinite(axis->min()) && std::isfinite(axis->max()));
 }
 
 void TestFilterNodes::hideAllShowAllAndTheChoiceStays()

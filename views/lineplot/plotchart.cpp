@@ -6,6 +6,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include <cmath>
+
 QT_CHARTS_USE_NAMESPACE
 
 namespace lineplot {
@@ -32,8 +34,12 @@ PlotChart createTitledChart(const QString &title, QLayout *layout)
 QLineSeries *makeLine(const QVector<float> &values, const QString &name)
 {
     auto *line = new QLineSeries;
-    for (int k = 0; k < values.size(); ++k)
-        line->append(double(k), double(values.at(k)));
+    for (int k = 0; k < values.size(); ++k) {
+        // No value (a node left out of the analysis): no point, and no NaN
+        // for the axes to take their range from.
+        if (!std::isnan(values.at(k)))
+            line->append(double(k), double(values.at(k)));
+    }
     line->setName(name);
     line->setPointsVisible(true);
     return line;

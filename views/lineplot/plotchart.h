@@ -26,7 +26,8 @@ struct PlotChart
 // a custom context menu, placed at the end of the given layout.
 PlotChart createTitledChart(const QString &title, QLayout *layout);
 
-// A line with point k at (k, values[k]), points shown.
+// A line with point k at (k, values[k]), points shown; a NaN value (no
+// value) gives no point.
 QtCharts::QLineSeries *makeLine(const QVector<float> &values, const QString &name);
 
 // The chart's axis along an orientation as a value axis; one is added when the

@@ -26,7 +26,7 @@ Histogram::Histogram(QWidget *parent)
     histogramChart->setBackgroundRoundness(0);
     histogramChart->layout()->setContentsMargins(0, 0, 0, 0);
     // Room on the right for the last value label, which sits on the edge.
-    histogramChart->setMargins(QMargins(2, 2, 10, 2));
+    histogramChart->setMargins(QMargins(2, 2, 16, 2));
     histogramChart->setFont(QFont(QStringLiteral("Arial"), 6));
 
     barSet = new QBarSet(QString(), this);
