@@ -8,6 +8,10 @@
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <unistd.h>
 
 namespace {
@@ -37,6 +41,13 @@ void printName(const QString &name)
 
 int main(int argc, char *argv[])
 {
+#if defined(__GLIBC__)
+    // Subjects load on the pool's threads, each allocating its run (tens of
+    // megabytes) in the thread's own arena. With glibc's adaptive threshold
+    // those blocks come to stay in every arena once freed; mapped blocks go
+    // back to the system when freed, so the peak is the subjects in flight.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("weftmap-batch"));
     QCoreApplication::setApplicationVersion(batch::toolVersion());

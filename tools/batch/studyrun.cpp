@@ -29,8 +29,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #ifndef WEFTMAP_BATCH_VERSION
 #define WEFTMAP_BATCH_VERSION "0"
