@@ -245,13 +245,15 @@ void checkKeys(const QJsonObject &object, const QStringList &allowed, const QStr
 }
 
 // "denoise": {"confounds": [names or patterns], "detrend": true|false, "high_pass_hz": f}.
-void readDenoise(const QJsonValue &value, core::denoise::DenoiseOptions *options, Problems &problems)
+// False when it has problems.
+bool readDenoise(const QJsonValue &value, core::denoise::DenoiseOptions *options, Problems &problems)
 {
+    const int before = problems.count;
     const QString place = QStringLiteral("\"denoise\"");
     if (!value.isObject()) {
         problems.add(place, QStringLiteral("expected {\"confounds\": [column names or patterns], \"detrend\": true or "
                                            "false, \"high_pass_hz\": a cut-off in Hz}"));
-        return;
+        return false;
     }
     const QJsonObject object = value.toObject();
     checkKeys(object, {QStringLiteral("confounds"), QStringLiteral("detrend"), QStringLiteral("high_pass_hz")}, place,
@@ -293,13 +295,15 @@ void readDenoise(const QJsonValue &value, core::denoise::DenoiseOptions *options
             chosen.highPassHz = hz;
     }
     *options = chosen;
+    return problems.count == before;
 }
 
 // The file keys of one subject: those of one kind, host files or NIfTI (the
 // kind any of its keys belongs to), each a path; and a confounds table,
-// given exactly when the study chooses confound columns.
-void readFiles(const QJsonObject &object, const QDir &base, const QString &place, StudySubject *subject,
-               Problems &problems)
+// given exactly when the study chooses confound columns (checked only when
+// the study's "denoise" could be read).
+void readFiles(const QJsonObject &object, const QDir &base, const QString &place, bool denoiseRead,
+               StudySubject *subject, Problems &problems)
 {
     QStringList host;
     QStringList nifti;
@@ -341,6 +345,8 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
 
     const bool columnsChosen = !subject->analysis.denoise.confounds.isEmpty();
     const QJsonValue confounds = object.value(QLatin1String(ConfoundsKey.key));
+    if (!denoiseRead)
+        return;
     if (columnsChosen && confounds.isUndefined())
         problems.add(place + quoted(QLatin1String(ConfoundsKey.key)),
                      QStringLiteral("expected a file path: \"denoise\" chooses confound columns"));
@@ -480,8 +486,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
 
     Analysis defaults;
     readAnalysis(top, QString(), &defaults, problems);
-    if (top.contains(QLatin1String("denoise")))
-        readDenoise(top.value(QLatin1String("denoise")), &defaults.denoise, problems);
+    const bool denoiseRead =
+        !top.contains(QLatin1String("denoise")) || readDenoise(top.value(QLatin1String("denoise")), &defaults.denoise, problems);
 
     if (top.contains(QLatin1String("group"))) {
         const QJsonValue value = top.value(QLatin1String("group"));
@@ -549,7 +555,7 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
 
         subject.analysis = defaults;
         readAnalysis(object, place, &subject.analysis, problems);
-        readFiles(object, base, place, &subject, problems);
+        readFiles(object, base, place, denoiseRead, &subject, problems);
         result.subjects.append(subject);
     }
 
