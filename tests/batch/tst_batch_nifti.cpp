@@ -201,6 +201,8 @@ private:
     QStringList bidsArguments() const;
     // A study of the first run alone, written by hand.
     QJsonObject firstRunStudy() const;
+    // That study, changed by `setup`, as the study file.
+    bool writeFirstRunStudy(const Setup &setup) const;
 
     std::unique_ptr<QTemporaryDir> dir;
 };
@@ -260,6 +262,15 @@ QJsonObject TestBatchNifti::firstRunStudy() const
                        {"use_protocol", true},
                        {"mst", false},
                        {"denoise", QJsonObject{{"confounds", QJsonArray{"trans_x"}}, {"detrend", true}}}};
+}
+
+bool TestBatchNifti::writeFirstRunStudy(const Setup &setup) const
+{
+    QJsonObject study = firstRunStudy();
+    QJsonObject subject = study.value("subjects").toArray().at(0).toObject();
+    setup(root(), study, subject);
+    study.insert("subjects", QJsonArray{subject});
+    return batchfixture::writeJson(studyPath(), study);
 }
 
 void TestBatchNifti::bidsFolderEndToEnd()
@@ -507,11 +518,7 @@ void TestBatchNifti::subjectErrors()
     QFETCH(Setup, setup);
     QFETCH(QStringList, mentions);
 
-    QJsonObject study = firstRunStudy();
-    QJsonObject subject = study.value("subjects").toArray().at(0).toObject();
-    setup(root(), study, subject);
-    study.insert("subjects", QJsonArray{subject});
-    QVERIFY(batchfixture::writeJson(studyPath(), study));
+    QVERIFY(writeFirstRunStudy(setup));
 
     const batchfixture::ToolRun run = batchfixture::runTool({"run", studyPath(), out()});
     QCOMPARE(run.exitCode, 1);
@@ -573,11 +580,7 @@ void TestBatchNifti::studyFileErrors()
     QFETCH(Setup, setup);
     QFETCH(QStringList, mentions);
 
-    QJsonObject study = firstRunStudy();
-    QJsonObject subject = study.value("subjects").toArray().at(0).toObject();
-    setup(root(), study, subject);
-    study.insert("subjects", QJsonArray{subject});
-    QVERIFY(batchfixture::writeJson(studyPath(), study));
+    QVERIFY(writeFirstRunStudy(setup));
 
     batch::Study parsed;
     QStringList errors;

@@ -73,8 +73,6 @@ struct StudySubject
     QString runFile() const { return kind == InputKind::Nifti ? bold : vtc; }
     // The file that names the regions: the VOI file, or the atlas's labels.
     QString regionNamesFile() const { return kind == InputKind::Nifti ? labels : voi; }
-    // The protocol the study gives: a PRT, or the events.
-    QString protocolFile() const { return kind == InputKind::Nifti ? events : prt; }
 };
 
 struct GroupChoice
