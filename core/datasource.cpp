@@ -10,6 +10,7 @@ SubjectData subjectData(const QString &name, const SubjectFiles &files, const Re
     data.regionNames = regions.names;
     data.timeCourses = regions.timeCourses;
     data.emptyRegions = regions.emptyRegions;
+    data.regionVoxels = regions.regionVoxels;
     data.protocol = protocol.protocol;
     data.timeCoursesFile = files.timeCourses;
     data.regionsFile = files.regions;

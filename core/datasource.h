@@ -42,6 +42,8 @@ struct RegionTimeCourses
     // Voxels x volumes per region; a region without usable voxels has a single row of zeros.
     QVector<Eigen::MatrixXf> timeCourses;
     QVector<int> emptyRegions;
+    // Per region, the run's voxels inside it, each once (empty for an empty region).
+    QVector<QVector<RunVoxel>> regionVoxels;
     // The regions with voxels left out, in region order.
     QVector<VoxelsLeftOut> leftOut;
     // The run's repetition time in seconds; 0 when the run gives none, and

@@ -1,5 +1,7 @@
 #include "core/graphfeatures.h"
 
+#include "core/nodesubset.h"
+
 #include <tessela/features.h>
 
 namespace graphfeatures {
@@ -71,6 +73,31 @@ QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matric
 QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices)
 {
     return scalar(QStringLiteral("global_efficiency"), matrices);
+}
+
+FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matrices,
+                       const QVector<bool> &included)
+{
+    FeatureValues values;
+    const tessela::Feature *feature = featureOf(key, tessela::FeatureKind::PerNode);
+    if (!feature)
+        return values;
+    for (const Eigen::MatrixXf &m : matrices)
+        values.append(core::onIncludedNodes(feature->compute, m, included));
+    return values;
+}
+
+QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matrices, const QVector<bool> &included)
+{
+    QVector<float> values;
+    const tessela::Feature *feature = featureOf(key, tessela::FeatureKind::Global);
+    if (!feature)
+        return values;
+    values.reserve(matrices.size());
+    const auto value = [feature](const Eigen::MatrixXf &m) { return feature->compute(m)(0); };
+    for (const Eigen::MatrixXf &m : matrices)
+        values.append(core::onIncludedGraph(value, m, included));
+    return values;
 }
 
 } // namespace graphfeatures

@@ -42,4 +42,11 @@ QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matric
 // The global efficiency of each matrix, in order.
 QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices);
 
+// nodeWise and scalar on the subgraph of the included nodes (one flag per
+// node): an excluded node's value is NaN, no value; a graph without nodes
+// has NaN.
+FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matrices,
+                       const QVector<bool> &included);
+QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matrices, const QVector<bool> &included);
+
 } // namespace graphfeatures

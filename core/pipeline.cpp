@@ -41,6 +41,35 @@ Error removeConfounds(const SubjectData &subject, Eigen::MatrixXf &series)
     return Error();
 }
 
+int runVoxelCount(const SubjectData &subject, int region)
+{
+    if (region < 0 || region >= subject.regionVoxels.size() || subject.emptyRegions.contains(region))
+        return 0;
+    return subject.regionVoxels.at(region).size();
+}
+
+Eigen::MatrixXf runVoxelSeries(const SubjectData &subject, int region, QStringList *labels)
+{
+    const int count = runVoxelCount(subject, region);
+    if (labels)
+        labels->clear();
+    if (count == 0 || region >= subject.timeCourses.size())
+        return {};
+    const Eigen::MatrixXf &courses = subject.timeCourses.at(region);
+    const QVector<RunVoxel> &voxels = subject.regionVoxels.at(region);
+    const QString name = subject.regionNames.value(region);
+    Eigen::MatrixXf series(count, courses.cols());
+    for (int k = 0; k < count; ++k) {
+        const RunVoxel &v = voxels.at(k);
+        if (v.row < 0 || v.row >= courses.rows())
+            return {};
+        series.row(k) = courses.row(v.row);
+        if (labels)
+            labels->append(QStringLiteral("%1 (%2, %3, %4)").arg(name).arg(v.x).arg(v.y).arg(v.z));
+    }
+    return series;
+}
+
 QVector<int> effectiveSeeds(const SubjectData &subject, const QVector<int> &seeds)
 {
     QVector<int> effective = seeds;
@@ -250,18 +279,39 @@ Pipeline::Pipeline(SubjectData subject, AnalysisChoice choice, const DumpWriter 
 
 Result<MeasureInput> Pipeline::prepare() const
 {
-    const QVector<int> seeds = effectiveSeeds(data, chosen.seeds);
-    if (const Error refused = checkSeeds(data, seeds); refused.isSet())
-        return refused;
-
-    Eigen::MatrixXf series = seedTimeSeries(data.timeCourses, seeds);
+    MeasureInput input;
+    QVector<int> seeds;
+    Eigen::MatrixXf series;
+    if (chosen.voxelRegion >= 0) {
+        const int region = chosen.voxelRegion;
+        if (region >= data.timeCourses.size())
+            return Error::inFile(data.regionsFile,
+                                 tr("Region %1 does not exist: the subject has %2 regions. Aborting.")
+                                     .arg(region)
+                                     .arg(data.timeCourses.size()));
+        // One voxel has no connection; a matrix needs two nodes.
+        if (runVoxelCount(data, region) < 2)
+            return Error::inFile(data.regionsFile,
+                                 tr("Region %1 covers %2 voxels of the run; voxel to voxel needs two. Aborting.")
+                                     .arg(data.regionNames.value(region))
+                                     .arg(runVoxelCount(data, region)));
+        series = runVoxelSeries(data, region, &input.nodeLabels);
+        seeds = {region};
+    } else {
+        seeds = effectiveSeeds(data, chosen.seeds);
+        if (const Error refused = checkSeeds(data, seeds); refused.isSet())
+            return refused;
+        series = seedTimeSeries(data.timeCourses, seeds);
+        if (series.rows() != seeds.size())
+            return Error::inFile(data.timeCoursesFile, tr("The run has no volumes. Aborting."));
+        input.nodeLabels = seedLabels(data.regionNames, chosen.seeds);
+    }
     const Eigen::Index volumes = series.cols();
-    if (series.rows() != seeds.size() || volumes < 1)
+    if (volumes < 1)
         return Error::inFile(data.timeCoursesFile, tr("The run has no volumes. Aborting."));
     if (const Error refused = removeConfounds(data, series); refused.isSet())
         return refused;
 
-    MeasureInput input;
     const bool protocolIntervals =
         chosen.scope == Scope::PerInterval || (chosen.scope == Scope::Windows && chosen.windowConditions);
     IntervalTable conditions;
@@ -315,7 +365,7 @@ AnalysisResult Pipeline::finish(const MeasureInput &input, QVector<Eigen::Matrix
     AnalysisResult result;
     result.name = data.name;
     result.seeds = input.seeds;
-    result.seedLabels = seedLabels(data.regionNames, chosen.seeds);
+    result.seedLabels = input.nodeLabels;
     result.scope = chosen.scope;
     result.series = input.series;
     result.intervals = input.intervals;

@@ -25,6 +25,9 @@ struct AnalysisChoice
     MatrixValues values = MatrixValues::Absolute;
     Scope scope = Scope::WholeRun;
     bool spanningTrees = true;
+    // Voxel to voxel: the region whose voxels of the run are the nodes (the
+    // seeds are then not read); -1 for seed to seed.
+    int voxelRegion = -1;
     bool ledoitWolf = false;  // the measure from the Ledoit-Wolf shrunk covariance
     bool fisherZ = false;     // atanh of the off-diagonal values (correlation and partial correlation)
     SlidingWindows windows;   // Scope::Windows
@@ -45,6 +48,7 @@ struct MeasureInput
     QVector<int> seeds;        // region indices, in seed order (all regions when none were chosen)
     Eigen::MatrixXf series;    // seeds x volumes
     IntervalTable intervals;   // the whole run, or one per protocol interval in time order
+    QStringList nodeLabels;    // one per row of series
 };
 
 // One subject's computed connectivity.
@@ -52,7 +56,7 @@ struct AnalysisResult
 {
     QString name;                       // the subject's
     QVector<int> seeds;                 // as in MeasureInput
-    QStringList seedLabels;             // the seeds' region names, in seed order
+    QStringList seedLabels;             // the seeds' region names in seed order (voxel to voxel: the voxels')
     Scope scope = Scope::WholeRun;
     Eigen::MatrixXf series;             // seeds x volumes
     IntervalTable intervals;            // one per matrix
@@ -68,6 +72,15 @@ struct SpanningTrees
     QVector<Eigen::MatrixXf> weights;
     QVector<Eigen::MatrixXi> edges;
 };
+
+// The number of the run's voxels inside a region (each once); 0 for a region
+// that is not one or has none.
+int runVoxelCount(const SubjectData &subject, int region);
+
+// Voxels x volumes: the time course of each of the region's run voxels, once
+// each, in the order of regionVoxels; with their labels, the region's name
+// and the voxel's position: "L-M1 (104, 52, 33)".
+Eigen::MatrixXf runVoxelSeries(const SubjectData &subject, int region, QStringList *labels = nullptr);
 
 // The seed list a computation uses: the chosen seeds, or every region in file order.
 QVector<int> effectiveSeeds(const SubjectData &subject, const QVector<int> &seeds);

@@ -8,7 +8,6 @@ namespace core {
 
 ResultSelection::ResultSelection(QVector<Eigen::MatrixXf> matrices)
     : full(std::move(matrices))
-    , filtered(full)
     , included(nodeCount(), true)
 {
 }
@@ -18,11 +17,9 @@ bool ResultSelection::setFilter(const ConnectionFilter &filter)
     if (filter == connectionFilter)
         return false;
     connectionFilter = filter;
-    if (!filter.isActive()) {
-        filtered = full;
-        return true;
-    }
     filtered.clear();
+    if (!filter.isActive())
+        return true;
     filtered.reserve(full.size());
     for (const Eigen::MatrixXf &m : qAsConst(full))
         filtered.append(filterConnections(m, filter));
@@ -57,7 +54,7 @@ bool ResultSelection::allIncluded() const
 
 QVector<Eigen::MatrixXf> ResultSelection::selectedMatrices(bool useFiltered) const
 {
-    const QVector<Eigen::MatrixXf> &source = useFiltered ? filtered : full;
+    const QVector<Eigen::MatrixXf> &source = useFiltered ? filteredMatrices() : full;
     if (allIncluded())
         return source;
     const QVector<int> nodes = includedIndices();
@@ -66,6 +63,40 @@ QVector<Eigen::MatrixXf> ResultSelection::selectedMatrices(bool useFiltered) con
     for (const Eigen::MatrixXf &m : source)
         selected.append(subgraph(m, nodes));
     return selected;
+}
+
+Eigen::MatrixXf ResultSelection::selectedMatrix(int index, bool useFiltered) const
+{
+    const QVector<Eigen::MatrixXf> &source = useFiltered ? filteredMatrices() : full;
+    if (index < 0 || index >= source.size())
+        return {};
+    return allIncluded() ? source.at(index) : subgraph(source.at(index), includedIndices());
+}
+
+QStringList ResultSelection::selectedLabels(const QStringList &labels) const
+{
+    QStringList selected;
+    for (int i = 0; i < labels.size(); ++i) {
+        if (included.value(i, true))
+            selected.append(labels.at(i));
+    }
+    return selected;
+}
+
+QString ResultSelection::description() const
+{
+    QStringList parts;
+    if (connectionFilter.withinRange || connectionFilter.strongest) {
+        QStringList filters;
+        if (connectionFilter.withinRange)
+            filters.append(QStringLiteral("%1 to %2").arg(connectionFilter.lowBound).arg(connectionFilter.upperBound));
+        if (connectionFilter.strongest)
+            filters.append(QStringLiteral("strongest %1 %").arg(connectionFilter.percent));
+        parts.append(QStringLiteral("filtered: ") + filters.join(QStringLiteral(", ")));
+    }
+    if (!allIncluded())
+        parts.append(QStringLiteral("%1 of %2 nodes").arg(includedIndices().size()).arg(nodeCount()));
+    return parts.join(QStringLiteral("; "));
 }
 
 } // namespace core

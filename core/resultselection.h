@@ -4,6 +4,8 @@
 
 #include <Eigen/Core>
 
+#include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace core {
@@ -22,7 +24,7 @@ public:
 
     const QVector<Eigen::MatrixXf> &matrices() const { return full; }
     // One per matrix; the matrices themselves while no filter is on.
-    const QVector<Eigen::MatrixXf> &filteredMatrices() const { return filtered; }
+    const QVector<Eigen::MatrixXf> &filteredMatrices() const { return isFiltered() ? filtered : full; }
     const ConnectionFilter &filter() const { return connectionFilter; }
     bool isFiltered() const { return connectionFilter.isActive(); }
     // False, and nothing made again, when the filter is the one in place.
@@ -41,10 +43,19 @@ public:
     // The matrices shown and measured: filtered ones when asked for (and a
     // filter is on), restricted to the included nodes in node order.
     QVector<Eigen::MatrixXf> selectedMatrices(bool useFiltered) const;
+    // One of them; empty for an index outside the matrices.
+    Eigen::MatrixXf selectedMatrix(int index, bool useFiltered) const;
+    // The labels of the included nodes, from one label per node.
+    QStringList selectedLabels(const QStringList &labels) const;
+
+    // How the shown matrices differ from the computed ones, for the views'
+    // titles: "filtered: 0.2 to 0.8, strongest 30 %; 7 of 8 nodes", or
+    // empty when they show the full matrices of every node.
+    QString description() const;
 
 private:
     QVector<Eigen::MatrixXf> full;
-    QVector<Eigen::MatrixXf> filtered;
+    QVector<Eigen::MatrixXf> filtered; // empty while no filter is on
     ConnectionFilter connectionFilter;
     QVector<bool> included;
 };

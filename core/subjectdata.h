@@ -10,6 +10,17 @@
 
 namespace core {
 
+// One voxel of the run inside a region: the row of the region's time courses
+// that holds it (the first, where several of the region's 1 mm voxels fall
+// into one voxel of the run) and the VMR position of its box cell's corner.
+struct RunVoxel
+{
+    int row = 0;
+    int x = 0;
+    int y = 0;
+    int z = 0;
+};
+
 // One subject's data as the analysis reads it, whatever source it came from:
 // per region its name and its voxels x volumes time courses, and the protocol.
 // A value type; the containers share their data until one copy is changed.
@@ -22,6 +33,9 @@ struct SubjectData
     // row of zeros.
     QVector<Eigen::MatrixXf> timeCourses;
     QVector<int> emptyRegions;
+    // Per region, the run's voxels inside it, each once; empty when the
+    // source does not tell them apart.
+    QVector<QVector<RunVoxel>> regionVoxels;
     Protocol protocol;
     // Volumes x columns regressed out of the seed time series before the
     // measure (core/denoise: intercept, confounds, trend, cosines); empty for none.

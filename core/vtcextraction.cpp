@@ -129,9 +129,9 @@ void extract(const VtcBox &box, const Value *values, const std::int32_t *coords,
 
 } // namespace
 
-QVector<DistinctVoxel> distinctVoxels(const VtcBox &box, const std::int32_t *coords, int voxels, bool talairach)
+QVector<core::RunVoxel> distinctVoxels(const VtcBox &box, const std::int32_t *coords, int voxels, bool talairach)
 {
-    QVector<DistinctVoxel> distinct;
+    QVector<core::RunVoxel> distinct;
     if (!coords || voxels <= 0 || box.volumes <= 0)
         return distinct;
     QHash<std::int64_t, int> seen;

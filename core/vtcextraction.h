@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/subjectdata.h"
+
 #include <Eigen/Dense>
 
 #include <QVector>
@@ -44,20 +46,11 @@ void extractRegionInto(const VtcBox &box, const short *values, const std::int32_
 void extractRegionInto(const VtcBox &box, const float *values, const std::int32_t *coords, int voxels,
                        bool talairach, int &leftOut, Eigen::MatrixXf &out);
 
-// One voxel of the run inside a region: the row of extractRegion's matrix
-// where it first appears, and the VMR position of its box cell's corner (in
-// the box's axes, after the talairach conversion when there is one).
-struct DistinctVoxel
-{
-    int row = 0;
-    int x = 0;
-    int y = 0;
-    int z = 0;
-};
-
 // The run's voxels that the region's coordinates fall into, each once, in
 // the order of their first appearance. A VTC voxel of 3 mm holds up to 27 of
 // the region's 1 mm voxels; it is one voxel of the run all the same.
-QVector<DistinctVoxel> distinctVoxels(const VtcBox &box, const std::int32_t *coords, int voxels, bool talairach);
+// Rows are those of extractRegion's matrix; positions are in the box's axes,
+// after the talairach conversion when there is one.
+QVector<core::RunVoxel> distinctVoxels(const VtcBox &box, const std::int32_t *coords, int voxels, bool talairach);
 
 } // namespace vtcextraction

@@ -158,6 +158,7 @@ core::Result<core::RegionTimeCourses> HostBindingSource::loadRegions(const core:
     const auto appendEmpty = [&regions, &box](int region) {
         regions.emptyRegions.append(region);
         regions.timeCourses.append(Eigen::MatrixXf::Zero(1, box.volumes));
+        regions.regionVoxels.append(QVector<core::RunVoxel>());
     };
     const bool talairach = hostrecords::intAt(records.voiSetHeader, voiset::ReferenceSpace) >= 3;
     const int count = std::max(0, hostrecords::intAt(records.voiSetHeader, voiset::Count));
@@ -185,10 +186,12 @@ core::Result<core::RegionTimeCourses> HostBindingSource::loadRegions(const core:
                                   {regionName.constData(), left.constData()});
             regions.leftOut.append(core::VoxelsLeftOut{k, QString::fromUtf8(regionName), voxels, leftOut});
         }
-        if (courses.rows() == 0)
+        if (courses.rows() == 0) {
             appendEmpty(k);
-        else
+        } else {
             regions.timeCourses.append(std::move(courses));
+            regions.regionVoxels.append(vtcextraction::distinctVoxels(box, coords, voxels, talairach));
+        }
     }
     return regions;
 }

@@ -119,6 +119,7 @@ bool Subject::loadData()
     // Starts afresh, so that a second load cannot duplicate the regions.
     m_timeSeries.clear();
     m_emptyVois.clear();
+    m_regionVoxels.clear();
     m_loaded = false;
     if (!m_plugin)
         return false;
@@ -130,6 +131,7 @@ bool Subject::loadData()
         return false;
     m_timeSeries = regions.value().timeCourses;
     m_emptyVois = regions.value().emptyRegions;
+    m_regionVoxels = regions.value().regionVoxels;
     m_loaded = true;
     return true;
 }
@@ -146,6 +148,7 @@ core::SubjectData Subject::analysisData() const
     data.regionNames = m_voiNames;
     data.timeCourses = m_timeSeries;
     data.emptyRegions = m_emptyVois;
+    data.regionVoxels = m_regionVoxels;
     data.protocol = m_protocol;
     data.timeCoursesFile = m_vtcPath;
     data.regionsFile = m_voiPath;

@@ -18,11 +18,15 @@
 
 class Weftmap_Plugin;
 
+// The profile codes of VoiSelection::mode.
+constexpr int SeedToSeedMode = 1;
+constexpr int VoxelToVoxelMode = 2;
+
 // The regions an analysis uses.
 struct VoiSelection
 {
-    int mode = 1;        // 1: seed to seed
-    int voxelVoi = -1;   // entry for voxel-to-voxel analysis, -1 none
+    int mode = 1;        // 1: seed to seed, 2: voxel to voxel
+    int voxelVoi = -1;   // entry of the voxel-to-voxel box (item k: region k - 1), -1 none
     QVector<int> seeds;  // indices of the seed regions; empty means all regions
 };
 
@@ -124,6 +128,9 @@ public:
     QStringList voiNames() const { return m_voiNames; }
     void setVoiNames(const QStringList &names) { m_voiNames = names; }
     QVector<int> emptyVois() const { return m_emptyVois; }
+    // Per region, the run's voxels inside it, each once (filled by loadData).
+    const QVector<QVector<core::RunVoxel>> &regionVoxels() const { return m_regionVoxels; }
+    void setRegionVoxels(const QVector<QVector<core::RunVoxel>> &voxels) { m_regionVoxels = voxels; }
     void setEmptyVois(const QVector<int> &empty) { m_emptyVois = empty; }
     bool loaded() const { return m_loaded; }
     void setLoaded(bool loaded) { m_loaded = loaded; }
@@ -165,6 +172,7 @@ private:
     bool m_protocolFromVtc = false;
     QStringList m_voiNames;
     QVector<int> m_emptyVois;
+    QVector<QVector<core::RunVoxel>> m_regionVoxels;
     bool m_loaded = false;
     HostBindingSource::Records m_records;
     bool m_nameEditable = true;

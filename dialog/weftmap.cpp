@@ -43,6 +43,12 @@ void makeHeadingItem(QComboBox *combo)
     item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
 }
 
+QString voxelCountText(const QString &region, int voxels)
+{
+    return voxels == 1 ? Weftmap::tr("%1: 1 voxel of the run").arg(region)
+                       : Weftmap::tr("%1: %2 voxels of the run").arg(region).arg(voxels);
+}
+
 void warnError(QWidget *parent, const QString &text)
 {
     prompts::message(parent, QMessageBox::Warning, Weftmap::tr("Error"), text, QMessageBox::Ok,
@@ -76,6 +82,8 @@ Weftmap::Weftmap(QWidget *parent)
         header->setSectionResizeMode(column, QHeaderView::Stretch);
 
     ui->cBox_connectivityProfile->setItemData(0, -1, Qt::UserRole);
+    // The form keeps it unchecked and uncheckable; voxel to voxel is offered.
+    ui->rbtn_VoxelToVoxel->setCheckable(true);
 }
 
 Weftmap::~Weftmap()
@@ -591,17 +599,41 @@ Subject &Weftmap::profile()
 
 void Weftmap::click_VoxelToVoxel()
 {
+    Subject &s = profile();
+    s.setVoiSelectionMode(VoxelToVoxelMode);
+    // Far more voxels than volumes: only the correlation is defined.
+    s.setMeasure(core::measureCode(core::Measure::Correlation));
+    showSelectionMode(s);
 }
 
 void Weftmap::click_SeedToSeed()
 {
-    profile().setVoiSelectionMode(1);
-    ui->btn_ConfigureVOIs->setEnabled(true);
+    Subject &s = profile();
+    s.setVoiSelectionMode(SeedToSeedMode);
+    showSelectionMode(s);
 }
 
 void Weftmap::configureVoxelToVoxel(int index)
 {
     profile().setVoxelVoi(index);
+    // Choosing the region chooses voxel to voxel.
+    if (index > 0 && !ui->rbtn_VoxelToVoxel->isChecked()) {
+        ui->rbtn_VoxelToVoxel->setChecked(true);
+        click_VoxelToVoxel();
+    }
+}
+
+void Weftmap::showSelectionMode(const Subject &s)
+{
+    const bool voxels = s.voiSelectionMode() == VoxelToVoxelMode;
+    ui->rbtn_SeedToSeed->setChecked(!voxels);
+    ui->rbtn_VoxelToVoxel->setChecked(voxels);
+    ui->btn_ConfigureVOIs->setEnabled(!voxels);
+    // Voxels far outnumber volumes: only the correlation is offered.
+    for (QRadioButton *other : {ui->rbtn_PartialCorrelation, ui->rbtn_Covariance, ui->rbtn_Tangent})
+        other->setEnabled(!voxels);
+    if (voxels)
+        ui->rbtn_Correlation->setChecked(true);
 }
 
 void Weftmap::click_MeasureCorrelation()
@@ -638,8 +670,6 @@ void Weftmap::click_FilterMst(bool state)
 
 void Weftmap::disableUnavailableOptions()
 {
-    ui->rbtn_VoxelToVoxel->setEnabled(false);
-    ui->cbox_ConfigureVOI->setEnabled(false);
     ui->btn_Compute->setEnabled(false);
     ui->btn_ConfigureVOIs->setEnabled(true);
 }
@@ -658,16 +688,9 @@ void Weftmap::subjectProfile_Changed(int index)
 
     setVOIsList();
 
-    if (s.voiSelectionMode() == 1) {
-        ui->rbtn_SeedToSeed->setChecked(true);
-        ui->rbtn_VoxelToVoxel->setChecked(false);
-        ui->btn_ConfigureVOIs->setEnabled(true);
-    } else {
+    if (s.voiSelectionMode() != SeedToSeedMode && s.voxelVoi() >= 0 && s.voxelVoi() < ui->cbox_ConfigureVOI->count())
         ui->cbox_ConfigureVOI->setCurrentIndex(s.voxelVoi());
-        ui->rbtn_SeedToSeed->setChecked(false);
-        ui->rbtn_VoxelToVoxel->setChecked(true);
-        ui->btn_ConfigureVOIs->setEnabled(false);
-    }
+    showSelectionMode(s);
 
     showEstimatorChoices(s);
 
@@ -706,8 +729,13 @@ void Weftmap::setVOIsList()
         qDebug() << s.infoText();
         qDebug() << "void __cdecl Weftmap::setVOIsList(void)" << names;
     }
-    for (int i = 0; i < count && i < names.size(); ++i)
+    const QVector<QVector<core::RunVoxel>> &voxels = s.regionVoxels();
+    for (int i = 0; i < count && i < names.size(); ++i) {
         combo->addItem(names.at(i), i);
+        if (i < voxels.size())
+            combo->setItemData(combo->count() - 1, voxelCountText(names.at(i), voxels.at(i).size()),
+                               Qt::ToolTipRole);
+    }
     if (s.voxelVoi() >= 0)
         combo->setCurrentIndex(s.voxelVoi());
     makeHeadingItem(combo);

@@ -15,6 +15,10 @@ struct AnalysisResult;
 } // namespace core
 
 class ConnectivityObject;
+namespace core {
+struct AnalysisChoice;
+struct SubjectData;
+}
 class HelpBrowser;
 class QComboBox;
 class QPushButton;
@@ -97,6 +101,12 @@ private:
     // The measure, shrinkage, Fisher z and static/dynamic controls from a profile.
     void showEstimatorChoices(const Subject &s);
     void setVOIsList();
+    // The seed-to-seed / voxel-to-voxel controls as the profile has them.
+    void showSelectionMode(const Subject &s);
+    // Voxel to voxel: logs how many nodes the region gives and, above
+    // VoxelNodesAsk, asks first. True to go on.
+    bool confirmVoxelNodes(const core::SubjectData &data, const core::AnalysisChoice &choice);
+    static constexpr int VoxelNodesAsk = 1000;
 
     // The profile the Connectivity tab edits: the subject of currentRow, or the
     // defaults profile while "All" is selected.

@@ -73,8 +73,11 @@ void Weftmap::computeConnectivity()
         computeTangent(choice.value());
         return;
     }
+    core::SubjectData data = subject->analysisData();
+    if (!confirmVoxelNodes(data, choice.value()))
+        return;
     const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter(pluginObject);
-    const core::Pipeline pipeline(subject->analysisData(), choice.value(), &dumps);
+    const core::Pipeline pipeline(std::move(data), choice.value(), &dumps);
     const core::Result<core::MeasureInput> prepared = pipeline.prepare();
     if (!prepared) {
         refuse(this, prepared.error().reason);
@@ -210,6 +213,33 @@ void Weftmap::computeTangent(const core::AnalysisChoice &current)
         addResult(m.subject, computed);
     }
     dumps.reportLostFiles();
+}
+
+bool Weftmap::confirmVoxelNodes(const core::SubjectData &data, const core::AnalysisChoice &choice)
+{
+    if (choice.voxelRegion < 0)
+        return true;
+    const int nodes = core::runVoxelCount(data, choice.voxelRegion);
+    const QString region = data.regionNames.value(choice.voxelRegion);
+    if (pluginObject) {
+        const QByteArray line = QStringLiteral("Plugin> Voxel to voxel on %1: %2 voxels of the run, so %2 nodes.")
+                                    .arg(region)
+                                    .arg(nodes)
+                                    .toUtf8();
+        hostlog::logFormatted(pluginObject->host(), "%s", {line.constData()});
+    }
+    if (nodes <= VoxelNodesAsk)
+        return true;
+    const QMessageBox::StandardButton answer = prompts::message(
+        this, QMessageBox::Question, tr("Voxel to voxel"),
+        tr("%1 covers %2 voxels of the run: the result has %2 nodes, a matrix of %3 connections per "
+           "interval. Computing it, its graph features and its views takes long and needs much memory. "
+           "Continue?")
+            .arg(region)
+            .arg(nodes)
+            .arg(qint64(nodes) * (nodes - 1) / 2),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
 void Weftmap::group_ComputeDistance()

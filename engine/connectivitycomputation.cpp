@@ -66,6 +66,19 @@ core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject)
     choice.fisherZ = subject.fisherZ();
     choice.windows = subject.windows();
     choice.windowConditions = subject.useProtocol();
+    if (subject.voiSelectionMode() == VoxelToVoxelMode) {
+        // The box's item 0 is "select"; item k is region k - 1. A subject of
+        // one region lists none: that one is meant.
+        if (subject.voxelVoi() >= 1)
+            choice.voxelRegion = subject.voxelVoi() - 1;
+        else if (subject.timeSeries().size() == 1)
+            choice.voxelRegion = 0;
+        else
+            return core::Error::plain(
+                tr("Voxel to voxel needs a region: choose one in the box beside \"Voxel to voxel\". Aborting."));
+        // The nodes are voxels, far more than volumes: correlation is the measure.
+        choice.measure = core::Measure::Correlation;
+    }
     return choice;
 }
 
@@ -75,6 +88,7 @@ ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const 
     auto *result = new ConnectivityObject(subject->name(), parent);
     result->setSubject(subject);
     result->setMatrices(computed.matrices);
+    result->setNodeLabels(computed.seedLabels);
     if (computed.scope == core::Scope::Windows)
         result->setSegments(computed.intervals);
     if (computed.hasTrees)

@@ -44,19 +44,31 @@ std::shared_ptr<Subject> ConnectivityObject::subjectHandle() const
 
 void ConnectivityObject::setMatrices(const QVector<Eigen::MatrixXf> &matrices)
 {
-    connectivityMatrices = matrices;
+    resultSelection = core::ResultSelection(matrices);
 }
 
 QVector<Eigen::MatrixXf> ConnectivityObject::matrices() const
 {
-    return connectivityMatrices;
+    return resultSelection.matrices();
+}
+
+void ConnectivityObject::setFilter(const core::ConnectionFilter &filter)
+{
+    if (resultSelection.setFilter(filter))
+        emit selectionChanged();
+}
+
+void ConnectivityObject::setIncludedNodes(const QVector<bool> &included)
+{
+    if (resultSelection.setIncludedNodes(included))
+        emit selectionChanged();
 }
 
 void ConnectivityObject::buildMst()
 {
     if (treesBuilt)
         return;
-    core::SpanningTrees trees = core::spanningTrees(connectivityMatrices);
+    core::SpanningTrees trees = core::spanningTrees(resultSelection.matrices());
     treeMatrices = std::move(trees.weights);
     treeIntMatrices = std::move(trees.edges);
     treesBuilt = true;
@@ -142,6 +154,8 @@ core::IntervalTable intervalsOf(const ConnectivityObject *result)
 
 QStringList seedLabels(const ConnectivityObject *result)
 {
+    if (result && !result->nodeLabels().isEmpty())
+        return result->nodeLabels();
     if (!result || !result->subject())
         return {};
     return result->subject()->voiLabels(false);

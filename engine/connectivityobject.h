@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/intervaltable.h"
+#include "core/resultselection.h"
 
 #include <Eigen/Dense>
 #include <QMap>
@@ -39,6 +40,17 @@ public:
     const core::IntervalTable &segments() const { return computedSegments; }
     QVector<Eigen::MatrixXf> matrices() const;
 
+    // The nodes' labels as the computation named them (a voxel-to-voxel
+    // result's voxels); empty: the subject's seed labels.
+    void setNodeLabels(const QStringList &labels) { labels_ = labels; }
+    const QStringList &nodeLabels() const { return labels_; }
+
+    // The connection filter and the included nodes, with the filtered
+    // matrices; they belong to the result, so they outlive its windows.
+    const core::ResultSelection &selection() const { return resultSelection; }
+    void setFilter(const core::ConnectionFilter &filter);
+    void setIncludedNodes(const QVector<bool> &included);
+
     void buildMst();
     // Trees built elsewhere (by the pipeline), one pair per matrix.
     void setMstMatrices(const QVector<Eigen::MatrixXf> &weights, const QVector<Eigen::MatrixXi> &edges);
@@ -58,10 +70,15 @@ public:
 public slots:
     void connectivityObjectUIDestroyed(QObject *qobject);
 
+signals:
+    // The filter or the included nodes changed; views and features follow.
+    void selectionChanged();
+
 private:
     QString resultName;
     std::shared_ptr<Subject> subjectRecord;
-    QVector<Eigen::MatrixXf> connectivityMatrices;
+    core::ResultSelection resultSelection; // holds the matrices
+    QStringList labels_;
     QVector<Eigen::MatrixXf> treeMatrices;
     QVector<Eigen::MatrixXi> treeIntMatrices;
     bool treesBuilt = false;

@@ -1,5 +1,6 @@
 #include "results/connectivityobjectui.h"
 
+#include "core/connectionfilter.h"
 #include "core/exportnames.h"
 #include "core/intervaltable.h"
 #include "data/subject.h"
@@ -27,9 +28,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <algorithm>
 
 ConnectivityObjectUI::ConnectivityObjectUI(ConnectivityObject *result, QWidget *parent)
     : QDialog(parent)
@@ -42,10 +46,24 @@ ConnectivityObjectUI::ConnectivityObjectUI(ConnectivityObject *result, QWidget *
 
     prepareGraphFeatures();
     prepareNodesTable();
+    loadFilterControls();
+    updateFilterSummary();
+    ui->ckBox_UseFilteredMatrix->setEnabled(true);
 
-    // Node inclusion and filtering are not offered yet; the tabs only show their controls.
-    ui->tab_Filter->setEnabled(false);
-    ui->tab_Nodes->setEnabled(false);
+    // Connected after the controls show the result's own filter.
+    connect(ui->groupBox, &QGroupBox::toggled, this, &ConnectivityObjectUI::filter_controlsChanged);
+    connect(ui->groupBox_2, &QGroupBox::toggled, this, &ConnectivityObjectUI::filter_controlsChanged);
+    connect(ui->sBox_FilterRange_LowBound, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &ConnectivityObjectUI::filter_controlsChanged);
+    connect(ui->sBox_FilterRange_UpperBound, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &ConnectivityObjectUI::filter_controlsChanged);
+    connect(ui->sBox_FilterPerc_Perc, qOverload<int>(&QSpinBox::valueChanged), this,
+            &ConnectivityObjectUI::filter_controlsChanged);
+    connect(ui->btn_HideAllNodes, &QPushButton::clicked, this, &ConnectivityObjectUI::nodes_hideAll);
+    connect(ui->btn_ShowAllNodes, &QPushButton::clicked, this, &ConnectivityObjectUI::nodes_showAll);
+    if (resultObject)
+        connect(resultObject, &ConnectivityObject::selectionChanged, this,
+                &ConnectivityObjectUI::result_selectionChanged);
 
     if (const Subject *subject = resultObject ? resultObject->subject() : nullptr) {
         ui->lbl_VOI_filename->setText(subject->voiPath());
@@ -128,7 +146,7 @@ GraphFeaturesModel *ConnectivityObjectUI::featuresModel() const
 void ConnectivityObjectUI::prepareNodesTable()
 {
     auto *model = new NodesModel(ui->tblView_Nodes);
-    model->setLabels(QStringList());
+    model->setLabels(seedLabels(resultObject));
     ui->tblView_Nodes->setModel(model);
 
     const QStringList labels = model->labels();
@@ -141,10 +159,122 @@ void ConnectivityObjectUI::prepareNodesTable()
         box->setChecked(true);
         box->setStyleSheet(QStringLiteral("margin-left:50%; margin-right:50%;"));
         ui->tblView_Nodes->setIndexWidget(model->index(i, 1), box);
+        connect(box, &QCheckBox::toggled, this, &ConnectivityObjectUI::nodes_toggleNode);
     }
 
     ui->tblView_Nodes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ui->tblView_Nodes->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    loadNodeChecks();
+}
+
+void ConnectivityObjectUI::loadNodeChecks()
+{
+    const auto *model = qobject_cast<const NodesModel *>(ui->tblView_Nodes->model());
+    if (!model || !resultObject)
+        return;
+    const QVector<bool> included = resultObject->selection().includedNodes();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        auto *box = qobject_cast<QCheckBox *>(ui->tblView_Nodes->indexWidget(model->index(i, 1)));
+        if (!box)
+            continue;
+        const QSignalBlocker quiet(box);
+        box->setChecked(included.value(i, true));
+    }
+}
+
+void ConnectivityObjectUI::nodes_toggleNode(bool state)
+{
+    auto *box = qobject_cast<QCheckBox *>(sender());
+    if (!box || !resultObject)
+        return;
+    QVector<bool> included = resultObject->selection().includedNodes();
+    const int row = box->property("row").toInt();
+    if (row < 0 || row >= included.size())
+        return;
+    included[row] = state;
+    resultObject->setIncludedNodes(included);
+}
+
+void ConnectivityObjectUI::includeAllNodes(bool included)
+{
+    if (resultObject)
+        resultObject->setIncludedNodes(QVector<bool>(resultObject->selection().nodeCount(), included));
+}
+
+void ConnectivityObjectUI::nodes_hideAll()
+{
+    includeAllNodes(false);
+}
+
+void ConnectivityObjectUI::nodes_showAll()
+{
+    includeAllNodes(true);
+}
+
+void ConnectivityObjectUI::loadFilterControls()
+{
+    if (!resultObject)
+        return;
+    const core::ConnectionFilter filter = resultObject->selection().filter();
+    const QSignalBlocker range(ui->groupBox), percentage(ui->groupBox_2), low(ui->sBox_FilterRange_LowBound),
+        upper(ui->sBox_FilterRange_UpperBound), percent(ui->sBox_FilterPerc_Perc);
+    ui->groupBox->setChecked(filter.withinRange);
+    ui->sBox_FilterRange_LowBound->setValue(filter.lowBound);
+    ui->sBox_FilterRange_UpperBound->setValue(filter.upperBound);
+    ui->groupBox_2->setChecked(filter.strongest);
+    ui->sBox_FilterPerc_Perc->setValue(filter.percent);
+}
+
+void ConnectivityObjectUI::filter_controlsChanged()
+{
+    if (!resultObject)
+        return;
+    core::ConnectionFilter filter;
+    filter.withinRange = ui->groupBox->isChecked();
+    filter.lowBound = ui->sBox_FilterRange_LowBound->value();
+    filter.upperBound = ui->sBox_FilterRange_UpperBound->value();
+    filter.strongest = ui->groupBox_2->isChecked();
+    filter.percent = ui->sBox_FilterPerc_Perc->value();
+    resultObject->setFilter(filter);
+}
+
+void ConnectivityObjectUI::updateFilterSummary()
+{
+    const core::ResultSelection empty;
+    const core::ResultSelection &selection = resultObject ? resultObject->selection() : empty;
+    const bool filtered = selection.isFiltered();
+    ui->ckBox_ExportFilteredMatrix->setEnabled(filtered);
+    if (!filtered) {
+        ui->lbl_FilterSummary->setText(tr("No filter is on: the views and features use every connection."));
+        return;
+    }
+    int fewest = -1, most = -1, all = 0;
+    for (const Eigen::MatrixXf &m : selection.matrices())
+        all = std::max(all, core::connectionCount(m));
+    for (const Eigen::MatrixXf &m : selection.filteredMatrices()) {
+        const int kept = core::connectionCount(m);
+        fewest = fewest < 0 ? kept : std::min(fewest, kept);
+        most = std::max(most, kept);
+    }
+    const QString kept = fewest == most ? QString::number(most) : tr("%1 to %2").arg(fewest).arg(most);
+    ui->lbl_FilterSummary->setText(
+        selection.matrices().size() > 1
+            ? tr("The filter keeps %1 of %2 connections in each interval's matrix.").arg(kept).arg(all)
+            : tr("The filter keeps %1 of %2 connections.").arg(kept).arg(all));
+}
+
+void ConnectivityObjectUI::result_selectionChanged()
+{
+    loadFilterControls();
+    loadNodeChecks();
+    updateFilterSummary();
+    if (graphfeatures::computable(resultObject->selection().matrices())) {
+        if (viewMatrix)
+            viewMatrix->showSelection();
+        if (circPlot)
+            circPlot->showSelection();
+    }
+    recomputeFeatures();
 }
 
 void ConnectivityObjectUI::prepareGraphFeatures()
@@ -196,48 +326,76 @@ void ConnectivityObjectUI::prepareGraphFeatures()
 void ConnectivityObjectUI::computeGraphFeature(bool)
 {
     auto *button = qobject_cast<QPushButton *>(sender());
-    GraphFeaturesModel *model = featuresModel();
-    if (!button || !model)
+    if (!button)
         return;
-    const int row = button->property("row").toInt();
-    const QString key = button->property("measure").toString();
-    const graphfeatures::Entry *entry = graphfeatures::find(key);
-    if (!entry)
-        return;
+    computeFeature(button->property("measure").toString(), button->property("row").toInt(), true);
+}
 
-    const QVector<Eigen::MatrixXf> matrices =
-        resultObject ? resultObject->matrices() : QVector<Eigen::MatrixXf>();
+bool ConnectivityObjectUI::featuresReadFiltered() const
+{
+    return ui->ckBox_UseFilteredMatrix->isChecked();
+}
+
+const QVector<Eigen::MatrixXf> &ConnectivityObjectUI::featureMatrices(const core::ResultSelection &selection) const
+{
+    return featuresReadFiltered() ? selection.filteredMatrices() : selection.matrices();
+}
+
+bool ConnectivityObjectUI::computeFeature(const QString &key, int row, bool ask)
+{
+    GraphFeaturesModel *model = featuresModel();
+    const graphfeatures::Entry *entry = graphfeatures::find(key);
+    if (!model || !entry || !resultObject)
+        return false;
+
+    const QVector<Eigen::MatrixXf> &matrices = featureMatrices(resultObject->selection());
     // Nothing to compute on; the graph library is never handed an empty matrix.
     if (!graphfeatures::computable(matrices))
-        return;
-    const int size = int(matrices.first().rows());
+        return false;
+    const QVector<bool> included = resultObject->selection().includedNodes();
+    // The measures run on the included nodes only.
+    const int size = int(resultObject->selection().includedIndices().size());
 
-    if (entry->sizeWarning && size > graphfeatures::warningSize) {
+    if (ask && entry->sizeWarning && size > graphfeatures::warningSize) {
         const QMessageBox::StandardButton answer = prompts::message(
             nullptr, QMessageBox::Warning, tr("Caution."),
             tr("The matrix is too big and the computation might take too long. Continue?"),
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::No)
-            return;
+            return false;
     }
 
     auto *inspect = qobject_cast<QPushButton *>(
         ui->tblView_GraphFeatures->indexWidget(model->index(row, 4)));
 
     if (entry->feature.scalar) {
-        const QVector<float> values = graphfeatures::scalar(key, matrices);
+        const QVector<float> values = graphfeatures::scalar(key, matrices, included);
         if (values.size() == 1) {
             model->setResult(entry->feature, QVariant(values.first()));
-            return;
+            return true;
         }
         model->setResult(entry->feature, QVariant::fromValue(FeatureValues{values}));
     } else {
-        model->setResult(entry->feature,
-                         QVariant::fromValue(graphfeatures::nodeWise(key, matrices)));
+        model->setResult(entry->feature, QVariant::fromValue(graphfeatures::nodeWise(key, matrices, included)));
     }
     if (inspect) {
         inspect->setProperty("win_title", entry->plotTitle);
         inspect->setEnabled(true);
+    }
+    return true;
+}
+
+void ConnectivityObjectUI::recomputeFeatures()
+{
+    GraphFeaturesModel *model = featuresModel();
+    if (!model)
+        return;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString key = model->rowKey(row);
+        if (model->isGroupRow(row) || !model->result(model->featureIndex(key)).isValid())
+            continue;
+        // Asked once already, when it was first computed.
+        computeFeature(key, row, false);
     }
 }
 
@@ -284,7 +442,7 @@ void ConnectivityObjectUI::inspectGraphFeature(bool)
 
 void ConnectivityObjectUI::graphfeatures_useFilteredMatrix(bool)
 {
-    // Graph features always use the result's matrices as they are.
+    recomputeFeatures();
 }
 
 void ConnectivityObjectUI::plotConnectivityMatrix(bool)
@@ -307,13 +465,17 @@ void ConnectivityObjectUI::plotConnectivityMatrix(bool)
     }
     viewMatrix->prepareConditions();
     // An empty result shows an empty window: no range, no cells, no pictures.
-    if (graphfeatures::computable(resultObject->matrices())) {
+    if (graphfeatures::computable(resultObject->selection().matrices())) {
         viewMatrix->computeValueRange();
         viewMatrix->setLabels(labels);
-        viewMatrix->fillTable();
-        viewMatrix->applyCellColors();
-        viewMatrix->drawOverview();
+        viewMatrix->setDisplayRange(ui->widget_CircPlot_Spanner->lowerValue() / 1000.0,
+                                    ui->widget_CircPlot_Spanner->upperValue() / 1000.0);
+        // The table, the overview and the histogram, as the filter and the
+        // nodes tab leave the matrix.
+        viewMatrix->showSelection();
         viewMatrix->drawLegend();
+        connect(ui->widget_CircPlot_Spanner, &SpanSlider::spanChanged, viewMatrix,
+                [this](int low, int upper) { viewMatrix->setDisplayRange(low / 1000.0, upper / 1000.0); });
     }
     viewMatrix->show();
 }
@@ -332,9 +494,11 @@ void ConnectivityObjectUI::plotCircular(bool)
                 &CircularPlot::displayRangeChanged);
         connect(ui->widget_CircPlot_Spanner, &SpanSlider::spanChanged, this,
                 &ConnectivityObjectUI::circularPlot_displayRangeChanged);
-        circPlot->loadNodeNames();
-        if (graphfeatures::computable(resultObject->matrices()))
-            circPlot->plotFirstSlice();
+        // The labels and the first slice, as the filter and nodes tabs leave them.
+        if (graphfeatures::computable(resultObject->selection().matrices()))
+            circPlot->showSelection();
+        else
+            circPlot->loadNodeNames();
     }
     circPlot->show();
 }
@@ -470,7 +634,9 @@ void ConnectivityObjectUI::data_exportConnectivityMatrix()
     QString base;
     if (!chooseExportBase(base) || !resultObject)
         return;
-    const QVector<Eigen::MatrixXf> matrices = resultObject->matrices();
+    const core::ResultSelection &selection = resultObject->selection();
+    const bool filtered = selection.isFiltered() && ui->ckBox_ExportFilteredMatrix->isChecked();
+    const QVector<Eigen::MatrixXf> matrices = filtered ? selection.filteredMatrices() : selection.matrices();
     writeExports(matrices, matrixFiles(base, matrices.size()));
 }
 

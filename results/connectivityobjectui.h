@@ -10,6 +10,9 @@
 #include <memory>
 
 class CircularPlot;
+namespace core {
+class ResultSelection;
+}
 class ConnectivityObjectUIForm;
 class GraphFeaturesModel;
 class ViewMatrix;
@@ -52,10 +55,33 @@ private slots:
     void data_exportTimeseries();
     void data_exportConnectivityMatrix();
     void data_exportMSTMatrix();
+    void filter_controlsChanged();
+    void nodes_toggleNode(bool state);
+    void nodes_hideAll();
+    void nodes_showAll();
+    void result_selectionChanged();
 
 private:
     void connectForm();
     GraphFeaturesModel *featuresModel() const;
+
+    // The filter tab shows the result's filter; its controls set it.
+    void loadFilterControls();
+    void updateFilterSummary();
+    // The nodes tab's check boxes follow the result's included nodes.
+    void loadNodeChecks();
+    void includeAllNodes(bool included);
+
+    // Computes one feature of the catalogue into the table (row) on the
+    // matrices the features read; with ask, big matrices ask first. False
+    // when nothing was computed.
+    bool computeFeature(const QString &key, int row, bool ask);
+    // Every feature computed so far, again, after the filter, the nodes or
+    // the choice of matrix changed.
+    void recomputeFeatures();
+    // The filtered matrices while "Use filtered matrix" is checked, else the full ones.
+    const QVector<Eigen::MatrixXf> &featureMatrices(const core::ResultSelection &selection) const;
+    bool featuresReadFiltered() const;
     // Runs the export file dialog; false when cancelled.
     bool chooseExportBase(QString &base);
     // Asks before replacing any of the files that exist; true when none does

@@ -298,6 +298,9 @@ void ConnectivityObjectUIForm::setupFilterTab()
     percentage->addWidget(label_5, 0, 2);
     percentage->addItem(horizontalSpacer(), 0, 3);
     layout->addWidget(groupBox_2);
+    lbl_FilterSummary = named<QLabel>(tab_Filter, "lbl_FilterSummary");
+    lbl_FilterSummary->setWordWrap(true);
+    layout->addWidget(lbl_FilterSummary);
     layout->addItem(verticalSpacer());
     tabWidget->addTab(tab_Filter, QString());
 }
@@ -325,6 +328,9 @@ void ConnectivityObjectUIForm::setupDataTab()
     btn_exportMSTMatrix = named<QPushButton>(groupBox_3, "btn_exportMSTMatrix");
     btn_exportMSTMatrix->setEnabled(false);
     grid->addWidget(btn_exportMSTMatrix, 2, 2);
+    ckBox_ExportFilteredMatrix = named<QCheckBox>(groupBox_3, "ckBox_ExportFilteredMatrix");
+    ckBox_ExportFilteredMatrix->setEnabled(false);
+    grid->addWidget(ckBox_ExportFilteredMatrix, 3, 0, 1, 3);
     layout->addWidget(groupBox_3);
     layout->addItem(verticalSpacer());
     tabWidget->addTab(tab, QString());
@@ -411,6 +417,9 @@ void ConnectivityObjectUIForm::retranslateUi(QDialog *dialog)
     label_21->setText(tr("Filtered MST matrix"));
     label_22->setText(tr("(if available)"));
     btn_exportMSTMatrix->setText(tr("select..."));
+    ckBox_ExportFilteredMatrix->setText(tr("Use filtered matrix"));
+    ckBox_ExportFilteredMatrix->setToolTip(
+        tr("Write the connectivity matrices as the filter tab leaves them."));
     tabWidget->setTabText(tabWidget->indexOf(tab), tr("Data"));
 
     groupBox_6->setTitle(QString());

@@ -75,6 +75,7 @@ public:
     QGroupBox *groupBox_2 = nullptr;
     QSpinBox *sBox_FilterPerc_Perc = nullptr;
     QLabel *label_5 = nullptr;
+    QLabel *lbl_FilterSummary = nullptr;
 
     QWidget *tab = nullptr;
     QGroupBox *groupBox_3 = nullptr;
@@ -85,6 +86,7 @@ public:
     QLabel *label_21 = nullptr;
     QLabel *label_22 = nullptr;
     QPushButton *btn_exportMSTMatrix = nullptr;
+    QCheckBox *ckBox_ExportFilteredMatrix = nullptr;
 
     QWidget *tab_Metadata = nullptr;
     QGroupBox *groupBox_6 = nullptr;

@@ -1,5 +1,7 @@
 #include "results/graphfeaturesmodel.h"
 
+#include <cmath>
+
 #include <QFont>
 
 GraphFeaturesModel::GraphFeaturesModel(QObject *parent)
@@ -74,6 +76,9 @@ QVariant GraphFeaturesModel::resultCell(const GraphFeature &feature) const
         || feature.key.isEmpty())
         return {};
     const QVariant stored = results.value(feature.key);
+    // A graph without included nodes has no value: the cell stays empty.
+    if (stored.userType() == QMetaType::Float && std::isnan(stored.toFloat()))
+        return {};
     return stored.isValid() ? stored : QVariant(0.0f);
 }
 

@@ -167,8 +167,11 @@ core::Result<core::RegionTimeCourses> HostFilesSource::loadRegions(const core::S
         if (courses.rows() == 0) {
             regions.emptyRegions.append(k);
             regions.timeCourses.append(Eigen::MatrixXf::Zero(1, box.volumes));
+            regions.regionVoxels.append(QVector<core::RunVoxel>());
         } else {
             regions.timeCourses.append(std::move(courses));
+            regions.regionVoxels.append(
+                vtcextraction::distinctVoxels(box, region.voxels.front().data(), voxels, talairach));
         }
     }
     return regions;

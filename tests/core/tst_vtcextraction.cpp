@@ -71,7 +71,7 @@ void TestVtcExtraction::distinctVoxels()
     QFETCH(QVector<int>, rows);
     const int voxels = int(coords.size() / 3);
     const std::vector<float> data = values();
-    const QVector<vtcextraction::DistinctVoxel> found =
+    const QVector<core::RunVoxel> found =
         vtcextraction::distinctVoxels(box(), coords.data(), voxels, false);
     int leftOut = 0;
     const Eigen::MatrixXf courses = vtcextraction::extractRegion(box(), data.data(), coords.data(), voxels, false, leftOut);

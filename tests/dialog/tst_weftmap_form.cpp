@@ -130,7 +130,8 @@ private slots:
     void othersWidgetsAndTheirState()
     {
         auto *voxel = session->find<QRadioButton>("rbtn_VoxelToVoxel");
-        QVERIFY(!voxel->isCheckable());
+        QVERIFY(voxel->isCheckable());
+        QVERIFY(!voxel->isChecked());
         QVERIFY(voxel->toolTip().contains(QStringLiteral("This will result into a huge matrix")));
         auto *voi = session->find<QComboBox>("cbox_ConfigureVOI");
         QCOMPARE(voi->count(), 1);

@@ -2,7 +2,6 @@
 
 #include "views/matrix/colormap.h"
 #include "views/matrix/connectivitymatrixwidgetrect.h"
-#include "views/matrix/histogram.h"
 #include "views/matrix/verticalheaderview.h"
 #include "views/matrix/viewmatrixtable.h"
 
@@ -55,7 +54,6 @@ private slots:
     void overviewClickScrollsTable();
     void legend_data();
     void legend();
-    void histogramIsEmptyAndHidden();
 };
 
 void TestMatrixTable::tableOfThree()
@@ -331,25 +329,6 @@ void TestMatrixTable::legend()
         const QString first = group->findChild<QLabel *>(QStringLiteral("lbl_LegendColor_0"))->styleSheet();
         QCOMPARE(group->findChild<QLabel *>(QStringLiteral("lbl_LegendColor_9"))->styleSheet(), first);
     }
-}
-
-void TestMatrixTable::histogramIsEmptyAndHidden()
-{
-    BrowserFixture f({distinctMatrix(3)});
-    f.open(nodeNames(3));
-    f.browser->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.browser));
-
-    auto *group = f.browser->findChild<QGroupBox *>(QStringLiteral("groupBox_Histogram"));
-    auto *histogram = f.browser->findChild<Histogram *>(QStringLiteral("histogram"));
-    QVERIFY(group && histogram);
-    QVERIFY(!group->isVisible());
-    QVERIFY(!f.browser->findChild<QGroupBox *>(QStringLiteral("groupBox_Visualization"))->isVisible());
-    QVERIFY(!f.browser->findChild<QWidget *>(QStringLiteral("sbox_HistBins"))->isEnabled());
-    QVERIFY(!f.browser->findChild<QWidget *>(QStringLiteral("cbox_HistNormalize"))->isEnabled());
-    QVERIFY(histogram->chart());
-    QVERIFY(histogram->chart()->series().isEmpty());
-    QVERIFY(!histogram->chart()->legend()->isVisible());
 }
 
 QTEST_MAIN(TestMatrixTable)

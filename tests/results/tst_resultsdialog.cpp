@@ -33,7 +33,7 @@ private slots:
     void tabs();
     void controlsDefaults();
     void metadataLabels();
-    void nodesTabIsEmpty();
+    void nodesTabListsTheNodes();
     void matrixBrowserOpensOnce();
     void matrixBrowserIntervals_data();
     void matrixBrowserIntervals();
@@ -94,8 +94,8 @@ void TestResultsDialog::tabs_data()
     QTest::addColumn<bool>("enabled");
     QTest::newRow("visualization") << 0 << "tab_Visualization" << "Visualization" << true;
     QTest::newRow("graph") << 1 << "tab_GraphFeatures" << "Graph Analysis" << true;
-    QTest::newRow("nodes") << 2 << "tab_Nodes" << "Nodes" << false;
-    QTest::newRow("filter") << 3 << "tab_Filter" << "Fliter" << false;
+    QTest::newRow("nodes") << 2 << "tab_Nodes" << "Nodes" << true;
+    QTest::newRow("filter") << 3 << "tab_Filter" << "Fliter" << true;
     QTest::newRow("data") << 4 << "tab" << "Data" << true;
     QTest::newRow("metadata") << 5 << "tab_Metadata" << "Metadata" << true;
 }
@@ -150,7 +150,9 @@ void TestResultsDialog::controlsDefaults()
     QCOMPARE(nodes->value(), 10);
     QCOMPARE(nodes->maximum(), 99);
 
-    QVERIFY(!child<QCheckBox>(&dialog, "ckBox_UseFilteredMatrix")->isEnabled());
+    QVERIFY(child<QCheckBox>(&dialog, "ckBox_UseFilteredMatrix")->isEnabled());
+    QVERIFY(!child<QCheckBox>(&dialog, "ckBox_UseFilteredMatrix")->isChecked());
+    QVERIFY(!child<QCheckBox>(&dialog, "ckBox_ExportFilteredMatrix")->isEnabled());
     QVERIFY(!child<QPushButton>(&dialog, "btn_exportMSTMatrix")->isEnabled());
     QVERIFY(child<QPushButton>(&dialog, "btn_exportFMRITS")->isEnabled());
     QVERIFY(child<QPushButton>(&dialog, "btn_exportConnectivityMatrix")->isEnabled());
@@ -174,13 +176,19 @@ void TestResultsDialog::metadataLabels()
     QCOMPARE(child<QLabel>(&dialog, "lbl_PRT_filename")->text(), QString());
 }
 
-void TestResultsDialog::nodesTabIsEmpty()
+void TestResultsDialog::nodesTabListsTheNodes()
 {
     auto r = fixture::result(fixture::subject(4), {fixture::weights(4)});
     ConnectivityObjectUI dialog(r.get());
     auto *view = child<QTableView>(&dialog, "tblView_Nodes");
     QVERIFY(view->model());
-    QCOMPARE(view->model()->rowCount(), 0);
+    QCOMPARE(view->model()->rowCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(view->model()->index(i, 0).data().toString(), QStringLiteral("V%1").arg(i + 1));
+        auto *box = qobject_cast<QCheckBox *>(view->indexWidget(view->model()->index(i, 1)));
+        QVERIFY(box);
+        QVERIFY(box->isChecked());
+    }
     QCOMPARE(view->model()->columnCount(), 2);
     QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Node"));
     QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Inclusion"));

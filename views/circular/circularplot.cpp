@@ -1,5 +1,7 @@
 #include "views/circular/circularplot.h"
 
+#include "core/nodesubset.h"
+
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
 #include "plugin/prompts.h"
@@ -10,6 +12,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMutexLocker>
@@ -168,6 +171,12 @@ CircularPlot::CircularPlot(QWidget *parent)
     connect(this, &QWidget::customContextMenuRequested, this, &CircularPlot::showContextMenu);
 
     ui->mainVLayout->insertWidget(0, plotWidget);
+    tooManyNodes = new QLabel(this);
+    tooManyNodes->setObjectName(QStringLiteral("lbl_TooManyNodes"));
+    tooManyNodes->setAlignment(Qt::AlignCenter);
+    tooManyNodes->setWordWrap(true);
+    tooManyNodes->hide();
+    ui->mainVLayout->insertWidget(1, tooManyNodes);
     setUpConditionSlider();
 }
 
@@ -200,9 +209,20 @@ void CircularPlot::setUpConditionSlider()
 void CircularPlot::loadNodeNames()
 {
     ConnectivityObject *object = result();
-    if (!object || !object->subject())
+    if (!object)
         return;
-    plotWidget->setLabels(object->subject()->voiLabels(false));
+    plotWidget->setLabels(object->selection().selectedLabels(seedLabels(object)));
+}
+
+void CircularPlot::showSelection()
+{
+    ConnectivityObject *object = result();
+    if (!object)
+        return;
+    const QString note = object->selection().description();
+    setWindowTitle(note.isEmpty() ? tr("Connectivity Plot") : tr("Connectivity Plot (%1)").arg(note));
+    loadNodeNames();
+    buildSlice(currentSlice);
 }
 
 void CircularPlot::plotFirstSlice()
@@ -215,7 +235,8 @@ void CircularPlot::buildSlice(int s)
     ConnectivityObject *object = result();
     if (!object)
         return;
-    const QVector<Eigen::MatrixXf> matrices = object->matrices();
+    currentSlice = s;
+    const core::ResultSelection &selection = object->selection();
     const Subject *subject = object->subject();
     const Protocol protocol = subject ? subject->protocol() : Protocol();
     const QStringList names = protocol.startToName.values();
@@ -223,7 +244,7 @@ void CircularPlot::buildSlice(int s)
     const QVector<Eigen::MatrixXi> msts = object->hasMst() ? object->mstIntMatrices() : QVector<Eigen::MatrixXi>();
 
     // A slice the lists do not hold draws nothing rather than reading past them.
-    const bool inRange = s >= 0 && s < matrices.size()
+    const bool inRange = s >= 0 && s < selection.matrices().size()
                       && (types.isEmpty() || (s < types.size() && s < names.size()))
                       && (types.isEmpty() || msts.isEmpty() || s < msts.size());
     if (!inRange) {
@@ -240,12 +261,29 @@ void CircularPlot::buildSlice(int s)
         info.insert(QStringLiteral("condition_type"), static_cast<unsigned>(types.at(s)));
         type = types.at(s);
         if (!msts.isEmpty()) {
-            const Eigen::MatrixXi &tree = msts.at(s);
+            // The tree's edges among the included nodes.
+            const Eigen::MatrixXi tree =
+                selection.allIncluded()
+                    ? msts.at(s)
+                    : core::subgraph(msts.at(s).cast<float>(), selection.includedIndices()).cast<int>();
             info.insert(QStringLiteral("mst"),
                         QVariant::fromValue(QVector<int>(tree.data(), tree.data() + tree.size())));
         }
     }
-    plotWidget->plot(matrices.at(s), type, QVariant(info));
+    const Eigen::MatrixXf shown = selection.selectedMatrix(s, selection.isFiltered());
+    const bool tooMany = shown.rows() > maxPlotNodes;
+    tooManyNodes->setVisible(tooMany);
+    plotWidget->setVisible(!tooMany);
+    if (tooMany) {
+        // One item per edge would hold the window for minutes.
+        tooManyNodes->setText(tr("%1 nodes are more than the circular plot shows at once (%2); leave nodes "
+                                 "out on the Nodes tab to see a part of them.")
+                                  .arg(shown.rows())
+                                  .arg(maxPlotNodes));
+        plotWidget->plot(Eigen::MatrixXf(), 0, QVariant(QVariantHash()));
+        return;
+    }
+    plotWidget->plot(shown, type, QVariant(info));
 }
 
 void CircularPlot::valueChanged()

@@ -8,6 +8,7 @@
 class CircularPlotWidget;
 class ConnectivityObject;
 class QCloseEvent;
+class QLabel;
 
 namespace Ui {
 class CircularPlotWindow;
@@ -31,6 +32,10 @@ public:
     void plotFirstSlice();
 
     CircularPlotWidget *widget() const { return plotWidget; }
+    int currentSliceIndex() const { return currentSlice; }
+
+    // Beyond this many nodes the plot is not drawn; the window says so.
+    static constexpr int maxPlotNodes = 400;
 
     // The dialog's settings, passed on to the widget.
     void setNodesSize(int size);
@@ -45,6 +50,9 @@ signals:
 
 public slots:
     void valueChanged();
+    // Draws the current slice again as the result's selection has it:
+    // filtered while a filter is on, on the included nodes; the title says so.
+    void showSelection();
 
 private slots:
     void displayRangeChanged(int l, int u);
@@ -62,4 +70,6 @@ private:
     QMutex mutex;
     std::unique_ptr<Ui::CircularPlotWindow> ui;
     CircularPlotWidget *plotWidget = nullptr;
+    QLabel *tooManyNodes = nullptr;
+    int currentSlice = 0;
 };

@@ -1,14 +1,17 @@
 #include "views/matrix/viewmatrix.h"
 
+#include "core/valuehistogram.h"
 #include "engine/connectivityobject.h"
 #include "views/matrix/colormap.h"
 #include "views/matrix/connectivitymatrixwidgetrect.h"
+#include "views/matrix/histogram.h"
 #include "views/matrix/verticalheaderview.h"
 #include "views/matrix/viewmatrixform.h"
 #include "views/matrix/viewmatrixtable.h"
 #include "widgets/conditioncolor.h"
 #include "widgets/mylabel.h"
 
+#include <QCheckBox>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGridLayout>
@@ -18,9 +21,12 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpacerItem>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -52,8 +58,20 @@ ViewMatrix::ViewMatrix(QWidget *parent)
     form->setupUi(this);
     // Cell-entered signals while no button is pressed need tracking.
     form->tableMatrix->setMouseTracking(true);
-    form->groupBox_Histogram->hide();
     form->groupBox_Visualization->hide();
+
+    // The chart is as wide as the column; side margins would cut its right end.
+    const QMargins margins = form->verticalLayout_Histogram->contentsMargins();
+    form->verticalLayout_Histogram->setContentsMargins(0, margins.top(), 0, margins.bottom());
+    form->sbox_HistBins->setEnabled(true);
+    form->sbox_HistBins->setMaximum(100);
+    form->cbox_HistNormalize->setEnabled(true);
+    form->lbl_Hist->setText(tr("Point at a bar for its count."));
+    connect(form->sbox_HistBins, qOverload<int>(&QSpinBox::valueChanged), this, &ViewMatrix::updateHistogram);
+    connect(form->cbox_HistNormalize, &QCheckBox::toggled, this, &ViewMatrix::updateHistogram);
+    connect(form->histogram, &Histogram::barValue, this, [this](const QString &text) {
+        form->lbl_Hist->setText(text.isEmpty() ? tr("Point at a bar for its count.") : text);
+    });
 
     connect(form->tableMatrix, &QTableWidget::cellEntered, this, &ViewMatrix::pickValue);
     connect(form->tableMatrix, &ViewMatrixTable::mouseLeave, this, &ViewMatrix::clearPickValue);
@@ -146,27 +164,24 @@ void ViewMatrix::prepareConditions()
 void ViewMatrix::computeValueRange()
 {
     const ConnectivityObject *result = resultObject();
-    const QVector<Eigen::MatrixXf> matrices = result ? result->matrices() : QVector<Eigen::MatrixXf>();
+    const QVector<Eigen::MatrixXf> none;
+    const QVector<Eigen::MatrixXf> &matrices = result ? result->selection().matrices() : none;
 
     matrix = matrices.isEmpty() ? Eigen::MatrixXf() : matrices.first();
 
-    // Empty matrices have no coefficients to compare; without any value the
-    // range stays 0 to 0.
+    // Only numbers count: a NaN (a constant seed's correlation) would leave
+    // the range undefined. Without any number the range stays 0 to 0.
     bool any = false;
     double lowest = 0.0;
     double highest = 0.0;
     for (const Eigen::MatrixXf &m : matrices) {
-        if (m.size() == 0)
-            continue;
-        const double mMin = m.minCoeff();
-        const double mMax = m.maxCoeff();
-        if (!any) {
-            lowest = mMin;
-            highest = mMax;
+        for (Eigen::Index k = 0; k < m.size(); ++k) {
+            const double v = m.data()[k];
+            if (std::isnan(v))
+                continue;
+            lowest = any ? std::min(lowest, v) : v;
+            highest = any ? std::max(highest, v) : v;
             any = true;
-        } else {
-            lowest = std::min(lowest, mMin);
-            highest = std::max(highest, mMax);
         }
     }
     minValue = lowest;
@@ -339,24 +354,79 @@ void ViewMatrix::browseMatrix()
 
     const ConnectivityObject *result = resultObject();
     if (result) {
-        const QVector<Eigen::MatrixXf> matrices = result->matrices();
         // An interval without a matrix of its own leaves the display as it is.
-        if (row < 0 || row >= matrices.size())
+        if (row < 0 || row >= result->selection().matrices().size())
             return;
-        matrix = matrices.at(row);
+        currentInterval = row;
     }
+    showSelection();
+}
 
+void ViewMatrix::showSelection()
+{
+    const ConnectivityObject *result = resultObject();
     clearMatrix();
     if (QGraphicsScene *scene = form->graphicsView->scene())
         scene->clear();
     form->graphicsView->viewport()->update();
-
     if (!result)
         return;
 
+    const core::ResultSelection &selection = result->selection();
+    matrix = selection.selectedMatrix(currentInterval, selection.isFiltered());
+    nodeLabels = selection.selectedLabels(seedLabels(result));
+    const QString note = selection.description();
+    setWindowTitle(note.isEmpty() ? tr("Browse Connectivity Map") : tr("Browse Connectivity Map (%1)").arg(note));
+    updateHistogram();
+
+    if (matrix.rows() > maxTableNodes) {
+        // One table item per element would hold the window for seconds.
+        form->tableMatrix->setRowCount(0);
+        form->tableMatrix->setColumnCount(0);
+        form->lbl_Value->setText(tr("%1 nodes are more than the browser shows at once (%2); leave nodes out "
+                                    "on the Nodes tab to see a part of them.")
+                                     .arg(matrix.rows())
+                                     .arg(maxTableNodes));
+        return;
+    }
     fillTable();
     applyCellColors();
     drawOverview();
+}
+
+void ViewMatrix::setDisplayRange(double low, double high)
+{
+    displayLow = low;
+    displayHigh = high;
+    updateHistogram();
+}
+
+void ViewMatrix::updateHistogram()
+{
+    const ConnectivityObject *result = resultObject();
+    const core::ValueHistogram h =
+        core::histogramOfUpperTriangle(matrix, form->sbox_HistBins->value(), minValue, maxValue);
+    form->histogram->setHistogram(h, form->cbox_HistNormalize->isChecked());
+
+    QVector<Histogram::Mark> marks{{displayLow, QColor(40, 90, 200), tr("display range")},
+                                   {displayHigh, QColor(40, 90, 200), tr("display range")}};
+    const core::ConnectionFilter filter = result ? result->selection().filter() : core::ConnectionFilter();
+    if (filter.withinRange) {
+        marks.append({filter.lowBound, QColor(200, 40, 40), tr("filter")});
+        marks.append({filter.upperBound, QColor(200, 40, 40), tr("filter")});
+    }
+    if (filter.strongest && result) {
+        // The weakest connection the percentage keeps.
+        const Eigen::MatrixXf kept = result->selection().selectedMatrix(currentInterval, true);
+        float weakest = std::numeric_limits<float>::infinity();
+        for (Eigen::Index j = 1; j < kept.cols(); ++j)
+            for (Eigen::Index i = 0; i < j; ++i)
+                if (kept(i, j) > 0.0f)
+                    weakest = std::min(weakest, kept(i, j));
+        if (std::isfinite(weakest))
+            marks.append({weakest, QColor(200, 40, 40), tr("strongest %1 %").arg(filter.percent)});
+    }
+    form->histogram->setMarks(marks);
 }
 
 void ViewMatrix::pickValue(int x, int y)

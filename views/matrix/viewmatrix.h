@@ -45,15 +45,26 @@ public:
     double minimum() const { return minValue; }
     double maximum() const { return maxValue; }
     const Eigen::MatrixXf &currentMatrix() const { return matrix; }
+    int currentIntervalIndex() const { return currentInterval; }
+
+    // The circular plot's display range, marked on the histogram.
+    void setDisplayRange(double low, double high);
+
+    // Beyond this many nodes the table is not filled; the window says so.
+    static constexpr int maxTableNodes = 400;
 
 public slots:
     void browseMatrix();
     void pickValue(int x, int y);
     void clearPickValue();
+    // Shows the current interval's matrix as the result's selection has it:
+    // filtered while a filter is on, on the included nodes; the title says so.
+    void showSelection();
 
 private:
     ConnectivityObject *resultObject() const;
     const MatrixCell *cellAt(int row, int column) const;
+    void updateHistogram();
 
     std::unique_ptr<ViewMatrixForm> form;
     // rows x columns, row-major; cellRows/cellColumns give its shape.
@@ -67,4 +78,7 @@ private:
     QStringList conditionNames;
     QVector<int> intervalStarts;
     QBrush defaultBackground;
+    int currentInterval = 0;
+    double displayLow = 0.0;
+    double displayHigh = 1.0;
 };
