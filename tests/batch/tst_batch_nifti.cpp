@@ -450,13 +450,15 @@ void TestBatchNifti::skipExistingSeesChangedInputs()
     QFETCH(Setup, change);
     QFETCH(QStringList, computed);
 
-    QVERIFY(batchfixture::runTool(bidsArguments()).exitCode == 0);
-    QVERIFY(batchfixture::runTool({"run", studyPath(), out()}).exitCode == 0);
+    const batchfixture::ToolRun bids = batchfixture::runTool(bidsArguments());
+    QVERIFY2(bids.exitCode == 0, qPrintable(bids.all()));
+    const batchfixture::ToolRun first = batchfixture::runTool({"run", studyPath(), out()});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.all()));
     QJsonObject study = batchfixture::readJson(studyPath());
     QJsonArray subjects = study.value("subjects").toArray();
-    QJsonObject first = subjects.at(0).toObject();
-    change(root(), study, first);
-    subjects[0] = first;
+    QJsonObject entry = subjects.at(0).toObject();
+    change(root(), study, entry);
+    subjects[0] = entry;
     study.insert("subjects", subjects);
     QVERIFY(batchfixture::writeJson(studyPath(), study));
 
