@@ -21,7 +21,8 @@ struct SubjectFiles
     QString anatomy;     // the anatomical volume the run lies in (VMR)
     QString timeCourses; // the run (VTC)
     QString regions;     // the regions of interest (VOI)
-    QString protocol;    // the protocol (PRT); empty: the one the run links, if any
+    QString protocol;    // the protocol (PRT, or BIDS events); empty: the one the run links, if any
+    QString labels;      // the names of a label atlas's regions (a NIfTI atlas in `regions`)
 };
 
 // A region some of whose voxels lie outside the run's box; those are left out.
@@ -45,6 +46,12 @@ struct RegionTimeCourses
     QVector<QVector<RunVoxel>> regionVoxels;
     // The regions with voxels left out, in region order.
     QVector<VoxelsLeftOut> leftOut;
+    // The run's repetition time in seconds; 0 when the run gives none, and
+    // then why, naming the file.
+    double repetitionTime = 0;
+    Error noRepetitionTime;
+    // What the reading left out or took on trust, each naming its file.
+    QVector<Error> warnings;
 };
 
 struct LoadedProtocol
@@ -52,6 +59,8 @@ struct LoadedProtocol
     Protocol protocol;
     // The file it was read from; empty when the run links no protocol.
     QString file;
+    // Events cut to the run or left out, each naming its line.
+    QVector<Error> warnings;
 };
 
 class DataSource

@@ -1,5 +1,6 @@
 #include "core/pipeline.h"
 
+#include "core/denoise/regression.h"
 #include "core/dumpwriter.h"
 #include "core/estimators/tangent.h"
 #include "core/estimators/windows.h"
@@ -22,6 +23,23 @@ QString tr(const char *text)
 }
 
 } // namespace
+
+Error removeConfounds(const SubjectData &subject, Eigen::MatrixXf &series)
+{
+    const Eigen::MatrixXd &design = subject.confoundDesign;
+    if (design.size() == 0)
+        return Error();
+    if (design.rows() != series.cols())
+        return Error::inFile(subject.confoundsFile, QStringLiteral("the denoising design has %1 rows, but the run has "
+                                                                   "%2 volumes")
+                                                        .arg(design.rows())
+                                                        .arg(series.cols()));
+    // In double: the fit removes large common parts (the intercept, slow
+    // drifts), whose residue single precision would not keep.
+    const Eigen::MatrixXd residuals = denoise::regressOut(design, series.transpose().cast<double>());
+    series = residuals.transpose().cast<float>();
+    return Error();
+}
 
 int runVoxelCount(const SubjectData &subject, int region)
 {
@@ -291,6 +309,8 @@ Result<MeasureInput> Pipeline::prepare() const
     const Eigen::Index volumes = series.cols();
     if (volumes < 1)
         return Error::inFile(data.timeCoursesFile, tr("The run has no volumes. Aborting."));
+    if (const Error refused = removeConfounds(data, series); refused.isSet())
+        return refused;
 
     const bool protocolIntervals =
         chosen.scope == Scope::PerInterval || (chosen.scope == Scope::Windows && chosen.windowConditions);

@@ -85,6 +85,12 @@ Eigen::MatrixXf runVoxelSeries(const SubjectData &subject, int region, QStringLi
 // The seed list a computation uses: the chosen seeds, or every region in file order.
 QVector<int> effectiveSeeds(const SubjectData &subject, const QVector<int> &seeds);
 
+// What is left of every row of `series` (nodes x volumes) once the
+// subject's confound design is regressed out, in one least-squares fit in
+// double precision; unchanged without a design. Set, naming the confounds
+// file, when the design does not have one row per volume.
+Error removeConfounds(const SubjectData &subject, Eigen::MatrixXf &series);
+
 // Set, naming the subject's region file, when a seed is not one of the
 // subject's regions, its time courses do not cover the run, or the region
 // names do not match the time courses.
@@ -130,10 +136,10 @@ void treatMatrices(QVector<Eigen::MatrixXf> &matrices, MatrixValues values, cons
 SpanningTrees spanningTrees(const QVector<Eigen::MatrixXf> &matrices);
 
 // The one order of operations from a subject and a choice to a result, for
-// every front end: prepare (checks, seed time series, intervals), measure per
-// interval, value treatment, the library's treatment, spanning trees. The main
-// dialog runs the measure on a worker between prepare() and finish(); the
-// batch tool calls run().
+// every front end: prepare (checks, seed time series, confound regression,
+// intervals), measure per interval, value treatment, the library's treatment,
+// spanning trees. The main dialog runs the measure on a worker between
+// prepare() and finish(); the batch tool calls run().
 class Pipeline
 {
 public:

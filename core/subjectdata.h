@@ -37,11 +37,15 @@ struct SubjectData
     // source does not tell them apart.
     QVector<QVector<RunVoxel>> regionVoxels;
     Protocol protocol;
+    // Volumes x columns regressed out of the seed time series before the
+    // measure (core/denoise: intercept, confounds, trend, cosines); empty for none.
+    Eigen::MatrixXd confoundDesign;
 
     // The files the data came from, so that a refusal can name the one at fault.
     QString timeCoursesFile;
     QString regionsFile;
     QString protocolFile;
+    QString confoundsFile;
 };
 
 // Seeds x volumes: per seed the voxel mean of its region for each volume. An

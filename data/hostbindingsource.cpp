@@ -244,7 +244,7 @@ core::Result<core::LoadedProtocol> HostBindingSource::protocolFile(const QString
         return core::Error::inFile(path, QStringLiteral("could not be loaded"));
     if (!hx.hxGetProtocol(records.protocolHeader.data()))
         return refuse(PrtTrouble, path);
-    return core::LoadedProtocol{buildProtocol(), path};
+    return core::LoadedProtocol{buildProtocol(), path, {}};
 }
 
 core::Result<core::LoadedProtocol> HostBindingSource::linkedProtocol()
@@ -256,7 +256,7 @@ core::Result<core::LoadedProtocol> HostBindingSource::linkedProtocol()
         return refuse(PrtTrouble, linked);
     Protocol protocol = buildProtocol();
     qDebug() << "Linked proto file: " << linked;
-    return core::LoadedProtocol{std::move(protocol), linked};
+    return core::LoadedProtocol{std::move(protocol), linked, {}};
 }
 
 core::Result<core::LoadedProtocol> HostBindingSource::loadProtocol(const core::SubjectFiles &files)

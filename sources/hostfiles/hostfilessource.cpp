@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -142,6 +143,12 @@ core::Result<core::RegionTimeCourses> HostFilesSource::loadRegions(const core::S
     const bool talairach = int(set.space) >= int(corvana::VoiSpace::Tal);
 
     core::RegionTimeCourses regions;
+    // The header gives milliseconds.
+    if (vtc.repetitionTime > 0 && std::isfinite(vtc.repetitionTime))
+        regions.repetitionTime = double(vtc.repetitionTime) / 1000.0;
+    else
+        regions.noRepetitionTime = core::Error::inFile(
+            files.timeCourses, QStringLiteral("its header gives a repetition time of %1 ms").arg(vtc.repetitionTime));
     for (int k = 0; k < set.regions.size(); ++k) {
         const corvana::VoiRegion &region = set.regions.at(k);
         const int voxels = int(region.voxels.size());
@@ -177,7 +184,7 @@ core::Result<core::LoadedProtocol> HostFilesSource::loadProtocol(const core::Sub
         core::Error error;
         if (!corvana::readPrtFile(files.protocol, data, &error))
             return error;
-        return core::LoadedProtocol{protocolOf(data), files.protocol};
+        return core::LoadedProtocol{protocolOf(data), files.protocol, {}};
     }
     if (const core::Error refused = readAnatomy(files.anatomy); refused.isSet())
         return refused;
@@ -185,5 +192,5 @@ core::Result<core::LoadedProtocol> HostFilesSource::loadProtocol(const core::Sub
         return refused;
     if (!run->linksProtocol)
         return core::LoadedProtocol{};
-    return core::LoadedProtocol{protocolOf(run->linked), run->linkedPath};
+    return core::LoadedProtocol{protocolOf(run->linked), run->linkedPath, {}};
 }

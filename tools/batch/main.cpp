@@ -1,5 +1,6 @@
 // weftmap-batch: the main dialog's computation for whole studies, without a window.
 
+#include "tools/batch/bidsverb.h"
 #include "tools/batch/stopsignal.h"
 #include "tools/batch/studyrun.h"
 
@@ -7,6 +8,10 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <unistd.h>
 
@@ -33,15 +38,30 @@ void printName(const QString &name)
     std::printf("%s\n", name.toUtf8().constData());
 }
 
+void printText(const QString &text)
+{
+    std::printf("%s", text.toLocal8Bit().constData());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+#if defined(__GLIBC__)
+    // Subjects load on the pool's threads, each allocating its run (tens of
+    // megabytes) in the thread's own arena. With glibc's adaptive threshold
+    // those blocks come to stay in every arena once freed; mapped blocks go
+    // back to the system when freed, so the peak is the subjects in flight.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("weftmap-batch"));
     QCoreApplication::setApplicationVersion(batch::toolVersion());
     qInstallMessageHandler(messageHandler);
     batch::installStopHandlers();
+    // `bids` has options of its own.
+    if (app.arguments().value(1) == QLatin1String("bids"))
+        return batch::bidsCommand(app.arguments(), &printLine, &printText);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -49,7 +69,7 @@ int main(int argc, char *argv[])
         "for the subjects of a study file, exactly as the Weftmap dialog does."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("run, group or list"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("run, group, list or bids (bids --help)"));
     parser.addPositionalArgument(QStringLiteral("study"), QStringLiteral("the study file (JSON)"));
     parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("the output folder"));
     const QCommandLineOption subject(QStringLiteral("subject"),
@@ -81,7 +101,8 @@ int main(int argc, char *argv[])
     }
     if (arguments.size() != 3 || (command != QLatin1String("run") && command != QLatin1String("group"))) {
         printLine(QStringLiteral("usage: weftmap-batch run|group STUDY.json OUT/ [--subject NAME | --subject-index K] "
-                                 "[--fail-fast] [--skip-existing] [--jobs N]; weftmap-batch list STUDY.json"));
+                                 "[--fail-fast] [--skip-existing] [--jobs N]; weftmap-batch list STUDY.json; "
+                                 "weftmap-batch bids DIR --atlas FILE --labels FILE ... -o STUDY.json"));
         return batch::UsageError;
     }
     batch::RunOptions options;

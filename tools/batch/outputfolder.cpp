@@ -166,14 +166,7 @@ bool checkOutputFolder(const QString &outDir, const Study &study, QStringList *e
         return true;
     QSet<QString> reported;
     for (const StudySubject &subject : study.subjects) {
-        const struct
-        {
-            const char *key;
-            const QString &path;
-        } inputs[] = {{"vmr", subject.vmr}, {"vtc", subject.vtc}, {"voi", subject.voi}, {"prt", subject.prt}};
-        for (const auto &input : inputs) {
-            if (input.path.isEmpty())
-                continue;
+        for (const InputFile &input : subject.namedFiles()) {
             const QString folder = QFileInfo(QFileInfo(input.path).absolutePath()).canonicalFilePath();
             if (folder.isEmpty() || reported.contains(folder))
                 continue;
@@ -182,7 +175,7 @@ bool checkOutputFolder(const QString &outDir, const Study &study, QStringList *e
                 errors->append(QStringLiteral("%1: the output folder holds the folder of %2's %3 (%4); the tool "
                                               "writes and replaces subject folders there, so it must lie outside "
                                               "the inputs' folders")
-                                   .arg(shown(outDir), subject.name, QLatin1String(input.key), shown(folder)));
+                                   .arg(shown(outDir), subject.name, input.key, shown(folder)));
             }
         }
     }

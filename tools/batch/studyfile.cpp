@@ -1,5 +1,6 @@
 #include "tools/batch/studyfile.h"
 
+#include "core/bids/sidecar.h"
 #include "core/exportnames.h"
 #include "core/graphfeatures.h"
 
@@ -11,6 +12,8 @@
 #include <QJsonParseError>
 #include <QSet>
 
+#include <cmath>
+
 namespace batch {
 namespace {
 
@@ -19,8 +22,35 @@ const QStringList AnalysisKeys{QStringLiteral("seeds"),   QStringLiteral("measur
                                QStringLiteral("use_protocol"), QStringLiteral("features"),
                                QStringLiteral("shrinkage"), QStringLiteral("fisher_z"),
                                QStringLiteral("dynamic")};
-const QStringList FileKeys{QStringLiteral("vmr"), QStringLiteral("vtc"), QStringLiteral("voi"),
-                           QStringLiteral("prt")};
+// The files of each kind of subject, whether each is required, and the
+// fields that hold it.
+struct FileKey
+{
+    const char *key;
+    bool required;
+    QString StudySubject::*given;
+    QString StudySubject::*path;
+};
+const FileKey HostFileKeys[] = {{"vmr", true, &StudySubject::vmrGiven, &StudySubject::vmr},
+                                {"vtc", true, &StudySubject::vtcGiven, &StudySubject::vtc},
+                                {"voi", true, &StudySubject::voiGiven, &StudySubject::voi},
+                                {"prt", false, &StudySubject::prtGiven, &StudySubject::prt}};
+const FileKey NiftiFileKeys[] = {{"bold", true, &StudySubject::boldGiven, &StudySubject::bold},
+                                 {"atlas", true, &StudySubject::atlasGiven, &StudySubject::atlas},
+                                 {"labels", true, &StudySubject::labelsGiven, &StudySubject::labels},
+                                 {"events", false, &StudySubject::eventsGiven, &StudySubject::events}};
+const FileKey ConfoundsKey{"confounds", false, &StudySubject::confoundsGiven, &StudySubject::confounds};
+
+template <size_t N>
+QStringList keysOf(const FileKey (&keys)[N])
+{
+    QStringList names;
+    for (const FileKey &key : keys)
+        names.append(QLatin1String(key.key));
+    return names;
+}
+
+const QStringList FileKeys = keysOf(HostFileKeys) + keysOf(NiftiFileKeys) + QStringList{QLatin1String(ConfoundsKey.key)};
 
 constexpr int MaxFolderNameBytes = 200;
 constexpr int MinSeeds = 2;
@@ -201,12 +231,129 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
     }
 }
 
+QString resolve(const QDir &base, const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).isAbsolute() ? path : base.absoluteFilePath(path));
+}
+
 void checkKeys(const QJsonObject &object, const QStringList &allowed, const QString &place, Problems &problems)
 {
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (!allowed.contains(it.key()))
             problems.add(place, QStringLiteral("unknown key %1").arg(quoted(it.key())));
     }
+}
+
+// "denoise": {"confounds": [names or patterns], "detrend": true|false, "high_pass_hz": f}.
+// False when it has problems.
+bool readDenoise(const QJsonValue &value, core::denoise::DenoiseOptions *options, Problems &problems)
+{
+    const int before = problems.count;
+    const QString place = QStringLiteral("\"denoise\"");
+    if (!value.isObject()) {
+        problems.add(place, QStringLiteral("expected {\"confounds\": [column names or patterns], \"detrend\": true or "
+                                           "false, \"high_pass_hz\": a cut-off in Hz}"));
+        return false;
+    }
+    const QJsonObject object = value.toObject();
+    checkKeys(object, {QStringLiteral("confounds"), QStringLiteral("detrend"), QStringLiteral("high_pass_hz")}, place,
+              problems);
+    core::denoise::DenoiseOptions chosen;
+    if (object.contains(QLatin1String("confounds"))) {
+        const QJsonValue list = object.value(QLatin1String("confounds"));
+        if (!list.isArray()) {
+            problems.add(place + QStringLiteral(".\"confounds\""),
+                         QStringLiteral("expected a list of confound column names or patterns"));
+        } else {
+            const QJsonArray names = list.toArray();
+            for (int i = 0; i < names.size(); ++i) {
+                const QString name = names.at(i).toString();
+                if (!names.at(i).isString() || name.trimmed().isEmpty())
+                    problems.add(place + QStringLiteral(".\"confounds\"[%1]").arg(i),
+                                 QStringLiteral("expected a column name or a pattern such as \"trans_*\""));
+                else if (chosen.confounds.contains(name))
+                    problems.add(place + QStringLiteral(".\"confounds\"[%1]").arg(i),
+                                 QStringLiteral("%1 is listed twice").arg(quoted(name)));
+                else
+                    chosen.confounds.append(name);
+            }
+        }
+    }
+    if (object.contains(QLatin1String("detrend"))) {
+        const QJsonValue detrend = object.value(QLatin1String("detrend"));
+        if (!detrend.isBool())
+            problems.add(place + QStringLiteral(".\"detrend\""), QStringLiteral("expected true or false"));
+        chosen.detrend = detrend.toBool();
+    }
+    if (object.contains(QLatin1String("high_pass_hz"))) {
+        const QJsonValue cutOff = object.value(QLatin1String("high_pass_hz"));
+        const double hz = cutOff.toDouble(-1);
+        if (!cutOff.isDouble() || !(hz > 0) || !std::isfinite(hz))
+            problems.add(place + QStringLiteral(".\"high_pass_hz\""),
+                         QStringLiteral("expected a cut-off above 0 Hz, such as 0.01; leave the key out for none"));
+        else
+            chosen.highPassHz = hz;
+    }
+    *options = chosen;
+    return problems.count == before;
+}
+
+// The file keys of one subject: those of one kind, host files or NIfTI (the
+// kind any of its keys belongs to), each a path; and a confounds table,
+// given exactly when the study chooses confound columns (checked only when
+// the study's "denoise" could be read).
+void readFiles(const QJsonObject &object, const QDir &base, const QString &place, bool denoiseRead,
+               StudySubject *subject, Problems &problems)
+{
+    QStringList host;
+    QStringList nifti;
+    for (const FileKey &key : HostFileKeys) {
+        if (object.contains(QLatin1String(key.key)))
+            host.append(QLatin1String(key.key));
+    }
+    for (const FileKey &key : NiftiFileKeys) {
+        if (object.contains(QLatin1String(key.key)))
+            nifti.append(QLatin1String(key.key));
+    }
+    if (!host.isEmpty() && !nifti.isEmpty()) {
+        problems.add(place.chopped(2), QStringLiteral("gives host files (%1) and NIfTI files (%2); a subject is read "
+                                                      "from one kind or the other")
+                                           .arg(host.join(QStringLiteral(", ")), nifti.join(QStringLiteral(", "))));
+        return;
+    }
+    subject->kind = nifti.isEmpty() ? InputKind::HostFiles : InputKind::Nifti;
+    QVector<FileKey> keys;
+    if (subject->kind == InputKind::Nifti) {
+        for (const FileKey &key : NiftiFileKeys)
+            keys.append(key);
+    } else {
+        for (const FileKey &key : HostFileKeys)
+            keys.append(key);
+    }
+    keys.append(ConfoundsKey);
+    for (const FileKey &key : qAsConst(keys)) {
+        const QJsonValue value = object.value(QLatin1String(key.key));
+        if (value.isUndefined() && !key.required)
+            continue;
+        if (!value.isString() || value.toString().isEmpty()) {
+            problems.add(place + quoted(QLatin1String(key.key)), QStringLiteral("expected a file path"));
+            continue;
+        }
+        subject->*key.given = value.toString();
+        subject->*key.path = resolve(base, value.toString());
+    }
+
+    const bool columnsChosen = !subject->analysis.denoise.confounds.isEmpty();
+    const QJsonValue confounds = object.value(QLatin1String(ConfoundsKey.key));
+    if (!denoiseRead)
+        return;
+    if (columnsChosen && confounds.isUndefined())
+        problems.add(place + quoted(QLatin1String(ConfoundsKey.key)),
+                     QStringLiteral("expected a file path: \"denoise\" chooses confound columns"));
+    else if (!columnsChosen && !confounds.isUndefined())
+        problems.add(place + quoted(QLatin1String(ConfoundsKey.key)),
+                     QStringLiteral("the study chooses no confound columns; list them in \"denoise\": "
+                                    "{\"confounds\": [...]}, or leave the key out"));
 }
 
 // Why a subject's name cannot name its output folder: the names the tool
@@ -228,11 +375,6 @@ QString folderNameRefusal(const QString &name)
             .arg(bytes)
             .arg(MaxFolderNameBytes);
     return QString();
-}
-
-QString resolve(const QDir &base, const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).isAbsolute() ? path : base.absoluteFilePath(path));
 }
 
 } // namespace
@@ -274,7 +416,40 @@ QJsonObject analysisToJson(const Analysis &analysis)
         object.insert(QStringLiteral("dynamic"), windows);
     }
     object.insert(QStringLiteral("features"), QJsonArray::fromStringList(analysis.features));
+    if (analysis.denoise.any()) {
+        QJsonObject denoise;
+        denoise.insert(QStringLiteral("confounds"), QJsonArray::fromStringList(analysis.denoise.confounds));
+        denoise.insert(QStringLiteral("detrend"), analysis.denoise.detrend);
+        if (analysis.denoise.highPassHz > 0)
+            denoise.insert(QStringLiteral("high_pass_hz"), analysis.denoise.highPassHz);
+        object.insert(QStringLiteral("denoise"), denoise);
+    }
     return object;
+}
+
+QVector<InputFile> StudySubject::namedFiles() const
+{
+    QVector<InputFile> files;
+    const auto add = [&](const FileKey &key) {
+        if (!(this->*key.path).isEmpty())
+            files.append(InputFile{QLatin1String(key.key), this->*key.given, this->*key.path});
+    };
+    if (kind == InputKind::Nifti) {
+        for (const FileKey &key : NiftiFileKeys)
+            add(key);
+    } else {
+        for (const FileKey &key : HostFileKeys)
+            add(key);
+    }
+    add(ConfoundsKey);
+    return files;
+}
+
+InputFile StudySubject::sidecar() const
+{
+    if (kind != InputKind::Nifti)
+        return InputFile();
+    return InputFile{QStringLiteral("sidecar"), core::bids::sidecarPath(boldGiven), core::bids::sidecarPath(bold)};
 }
 
 bool readStudy(const QString &path, Study *study, QStringList *errors)
@@ -301,7 +476,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         return false;
     }
     const QJsonObject top = document.object();
-    checkKeys(top, AnalysisKeys + QStringList{QStringLiteral("subjects"), QStringLiteral("group")},
+    checkKeys(top, AnalysisKeys + QStringList{QStringLiteral("subjects"), QStringLiteral("group"),
+                                              QStringLiteral("denoise")},
               QString(), problems);
 
     Study result;
@@ -310,6 +486,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
 
     Analysis defaults;
     readAnalysis(top, QString(), &defaults, problems);
+    const bool denoiseRead =
+        !top.contains(QLatin1String("denoise")) || readDenoise(top.value(QLatin1String("denoise")), &defaults.denoise, problems);
 
     if (top.contains(QLatin1String("group"))) {
         const QJsonValue value = top.value(QLatin1String("group"));
@@ -375,23 +553,9 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
             folders.insert(subject.folder.toLower());
         }
 
-        QString *given[] = {&subject.vmrGiven, &subject.vtcGiven, &subject.voiGiven, &subject.prtGiven};
-        QString *resolved[] = {&subject.vmr, &subject.vtc, &subject.voi, &subject.prt};
-        for (int k = 0; k < FileKeys.size(); ++k) {
-            const QString &key = FileKeys.at(k);
-            const QJsonValue value = object.value(key);
-            if (value.isUndefined() && key == QLatin1String("prt"))
-                continue;
-            if (!value.isString() || value.toString().isEmpty()) {
-                problems.add(place + quoted(key), QStringLiteral("expected a file path"));
-                continue;
-            }
-            *given[k] = value.toString();
-            *resolved[k] = resolve(base, value.toString());
-        }
-
         subject.analysis = defaults;
         readAnalysis(object, place, &subject.analysis, problems);
+        readFiles(object, base, place, denoiseRead, &subject, problems);
         result.subjects.append(subject);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/choices.h"
+#include "core/denoise/regression.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -33,16 +34,45 @@ struct Analysis
     bool dynamic = false;      // "dynamic" given: sliding windows (coloured by conditions with use_protocol)
     core::SlidingWindows windows;
     QStringList features;      // feature keys, in the order given
+    core::denoise::DenoiseOptions denoise; // the study's "denoise" (top level only)
+};
+
+// What a subject's data is read from.
+enum class InputKind {
+    HostFiles, // vmr, vtc, voi and prt, with the host's readers
+    Nifti      // bold, atlas, labels and events
+};
+
+// An input file: its key in the study file, the path as written there, and
+// resolved against the study's folder.
+struct InputFile
+{
+    QString key;
+    QString given;
+    QString path;
 };
 
 struct StudySubject
 {
     QString name;
     QString folder;            // output subfolder, the name made safe for file systems
+    InputKind kind = InputKind::HostFiles;
     // As written in the study file, and resolved against the study's folder.
     QString vmrGiven, vtcGiven, voiGiven, prtGiven;
     QString vmr, vtc, voi, prt; // prt empty: the VTC's linked protocol
+    QString boldGiven, atlasGiven, labelsGiven, eventsGiven;
+    QString bold, atlas, labels, events; // events empty: none
+    QString confoundsGiven, confounds;   // either kind; empty: none
     Analysis analysis;
+
+    // Every file the study names for the subject, in the order of the keys
+    // above; the optional ones only when given.
+    QVector<InputFile> namedFiles() const;
+    // The run's JSON sidecar, which may give its repetition time (NIfTI only).
+    InputFile sidecar() const;
+    QString runFile() const { return kind == InputKind::Nifti ? bold : vtc; }
+    // The file that names the regions: the VOI file, or the atlas's labels.
+    QString regionNamesFile() const { return kind == InputKind::Nifti ? labels : voi; }
 };
 
 struct GroupChoice

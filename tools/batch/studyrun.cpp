@@ -29,8 +29,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #ifndef WEFTMAP_BATCH_VERSION
 #define WEFTMAP_BATCH_VERSION "0"
@@ -192,15 +192,26 @@ bool recordMatches(const StudySubject &plan, const QJsonObject &record)
     if (record.value(QLatin1String("name")).toString() != plan.name
         || record.value(QLatin1String("settings")).toObject() != analysisToJson(plan.analysis))
         return false;
+    // Every file the study names, under its key with the path given; a run's
+    // sidecar when there is one now, so that one added or removed counts.
     const QJsonObject paths = inputPaths(record.value(QLatin1String("inputs")).toObject());
-    const QJsonObject expected{{QStringLiteral("vmr"), plan.vmrGiven},
-                               {QStringLiteral("vtc"), plan.vtcGiven},
-                               {QStringLiteral("voi"), plan.voiGiven}};
+    QJsonObject expected;
+    for (const InputFile &file : plan.namedFiles())
+        expected.insert(file.key, file.given);
+    if (const InputFile sidecar = plan.sidecar(); !sidecar.path.isEmpty() && QFileInfo(sidecar.path).isFile())
+        expected.insert(sidecar.key, sidecar.given);
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
         if (paths.value(it.key()) != it.value())
             return false;
     }
-    return plan.prtGiven.isEmpty() || paths.value(QLatin1String("prt")).toString() == plan.prtGiven;
+    // Besides them only the protocol a VTC links.
+    for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
+        const bool linkedProtocol = plan.kind == InputKind::HostFiles && plan.prtGiven.isEmpty()
+                                    && it.key() == QLatin1String("prt");
+        if (!expected.contains(it.key()) && !linkedProtocol)
+            return false;
+    }
+    return true;
 }
 
 // A subject folder that --skip-existing may keep: the tool's own, computed

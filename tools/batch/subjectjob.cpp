@@ -8,7 +8,9 @@
 #include "core/estimators/emptysegments.h"
 #include "core/exportnames.h"
 #include "core/graphfeatures.h"
+#include "core/denoise/confounds.h"
 #include "sources/hostfiles/hostfilessource.h"
+#include "sources/nifti/niftisource.h"
 #include "tessela/csv.h"
 
 #include <QDir>
@@ -18,6 +20,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace batch {
 namespace {
@@ -86,12 +90,12 @@ bool resolveSeeds(const StudySubject &plan, const core::RegionTimeCourses &loade
             const int first = names.indexOf(seed.name);
             const int again = first < 0 ? -1 : names.indexOf(seed.name, first + 1);
             if (first < 0) {
-                good = report.fail(plan.voi, QStringLiteral("no region named %1; the regions are %2")
+                good = report.fail(plan.regionNamesFile(), QStringLiteral("no region named %1; the regions are %2")
                                                  .arg(quoted(seed.name), names.join(QStringLiteral(", "))));
                 continue;
             }
             if (again >= 0) {
-                good = report.fail(plan.voi, QStringLiteral("%1 names regions %2 and %3; give the index instead")
+                good = report.fail(plan.regionNamesFile(), QStringLiteral("%1 names regions %2 and %3; give the index instead")
                                                  .arg(quoted(seed.name))
                                                  .arg(first)
                                                  .arg(again));
@@ -99,14 +103,14 @@ bool resolveSeeds(const StudySubject &plan, const core::RegionTimeCourses &loade
             }
             index = first;
         } else if (index >= regions || index >= names.size()) {
-            good = report.fail(plan.voi, QStringLiteral("seed index %1 is not a region; the file has %2 regions (0 to %3)")
+            good = report.fail(plan.regionNamesFile(), QStringLiteral("seed index %1 is not a region; the file has %2 regions (0 to %3)")
                                              .arg(index)
                                              .arg(regions)
                                              .arg(regions - 1));
             continue;
         }
         if (resolved.contains(index)) {
-            good = report.fail(plan.voi, QStringLiteral("region %1 (%2) is listed twice as a seed")
+            good = report.fail(plan.regionNamesFile(), QStringLiteral("region %1 (%2) is listed twice as a seed")
                                              .arg(index)
                                              .arg(names.value(index)));
             continue;
@@ -142,6 +146,55 @@ void collectRegionWarnings(const StudySubject &plan, const QVector<core::VoxelsL
     }
 }
 
+// The design the pipeline regresses out of the seed time series, from the
+// study's "denoise", the subject's confounds table and the run's repetition
+// time; and what it holds, for the record.
+bool prepareDenoising(const StudySubject &plan, const core::RegionTimeCourses &regions, LoadedSubject *loaded,
+                      Reporter &report)
+{
+    const core::denoise::DenoiseOptions &options = plan.analysis.denoise;
+    const int volumes = regions.timeCourses.isEmpty() ? 0 : int(regions.timeCourses.first().cols());
+    std::optional<core::denoise::ConfoundTable> table;
+    QStringList columns;
+    if (!plan.confounds.isEmpty()) {
+        core::Result<core::denoise::ConfoundTable> read = core::denoise::readConfounds(plan.confounds);
+        if (!read)
+            return report.fail(read.error());
+        table = std::move(read).value();
+        const core::Result<QStringList> chosen = core::denoise::chooseColumns(*table, options.confounds);
+        if (!chosen)
+            return report.fail(chosen.error());
+        columns = chosen.value();
+    }
+    if (options.highPassHz > 0 && !(regions.repetitionTime > 0)) {
+        core::Error why = regions.noRepetitionTime.isSet()
+                              ? regions.noRepetitionTime
+                              : core::Error::inFile(plan.runFile(), QStringLiteral("gives no repetition time"));
+        why.reason += QStringLiteral("; the high-pass of \"denoise\" needs one");
+        return report.fail(why);
+    }
+    core::Result<Eigen::MatrixXd> design =
+        core::denoise::designMatrix(table ? &*table : nullptr, options, volumes, regions.repetitionTime);
+    if (!design) {
+        core::Error why = design.error();
+        if (why.file.isEmpty())
+            why.file = plan.runFile();
+        return report.fail(why);
+    }
+    const int cosines = int(design.value().cols()) - 1 - columns.size() - (options.detrend ? 1 : 0);
+    loaded->data.confoundDesign = std::move(design).value();
+    loaded->data.confoundsFile = plan.confounds.isEmpty() ? plan.runFile() : plan.confounds;
+    QJsonObject record{{QStringLiteral("confounds"), QJsonArray::fromStringList(columns)},
+                       {QStringLiteral("detrend"), options.detrend},
+                       {QStringLiteral("cosines"), cosines}};
+    if (options.highPassHz > 0) {
+        record.insert(QStringLiteral("high_pass_hz"), options.highPassHz);
+        record.insert(QStringLiteral("repetition_time"), regions.repetitionTime);
+    }
+    loaded->denoising = record;
+    return true;
+}
+
 QStringList columnLabels(const core::AnalysisResult &result)
 {
     if (result.scope == core::Scope::WholeRun)
@@ -164,23 +217,35 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
 {
     Reporter report(plan, errors);
     const Analysis &analysis = plan.analysis;
-    for (const QString *file : {&plan.vmr, &plan.vtc, &plan.voi, &plan.prt}) {
-        if (file->isEmpty())
-            continue;
-        const QFileInfo info(*file);
+    for (const InputFile &file : plan.namedFiles()) {
+        const QFileInfo info(file.path);
         if (!info.exists())
-            return report.fail(*file, QStringLiteral("file not found"));
+            return report.fail(file.path, QStringLiteral("file not found"));
         if (!info.isFile())
-            return report.fail(*file, QStringLiteral("not a file"));
+            return report.fail(file.path, QStringLiteral("not a file"));
     }
 
-    HostFilesSource source;
-    const core::SubjectFiles files{plan.vmr, plan.vtc, plan.voi, plan.prt};
+    const bool nifti = plan.kind == InputKind::Nifti;
+    std::unique_ptr<core::DataSource> source;
+    core::SubjectFiles files;
+    if (nifti) {
+        source = std::make_unique<NiftiSource>();
+        files.timeCourses = plan.bold;
+        files.regions = plan.atlas;
+        files.labels = plan.labels;
+        files.protocol = plan.events;
+    } else {
+        source = std::make_unique<HostFilesSource>();
+        files = core::SubjectFiles{plan.vmr, plan.vtc, plan.voi, plan.prt, QString()};
+    }
     const bool perInterval = analysis.scope == core::Scope::PerInterval;
     core::LoadedProtocol protocol;
     // The linked protocol is only looked for when the study asks for it.
-    if (perInterval && plan.prt.isEmpty()) {
-        const core::Result<core::LoadedProtocol> linked = source.loadProtocol(files);
+    if (perInterval && files.protocol.isEmpty()) {
+        if (nifti)
+            return report.fail(plan.bold, QStringLiteral("no \"events\" file is given for the run; give one or set "
+                                                         "\"use_protocol\" to false"));
+        const core::Result<core::LoadedProtocol> linked = source->loadProtocol(files);
         if (!linked)
             return report.fail(linked.error());
         if (linked.value().file.isEmpty())
@@ -188,18 +253,20 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
                                                         "\"use_protocol\" to false"));
         protocol = linked.value();
     }
-    const core::Result<core::RegionTimeCourses> regions = source.loadRegions(files);
+    const core::Result<core::RegionTimeCourses> regions = source->loadRegions(files);
     if (!regions)
         return report.fail(regions.error());
     // A protocol file given is read whatever the mode, as the dialog reads it.
-    if (!plan.prt.isEmpty()) {
-        const core::Result<core::LoadedProtocol> given = source.loadProtocol(files);
+    if (!files.protocol.isEmpty()) {
+        const core::Result<core::LoadedProtocol> given = source->loadProtocol(files);
         if (!given)
             return report.fail(given.error());
         protocol = given.value();
     }
-    if (!perInterval)
+    if (!perInterval) {
         protocol.file.clear();
+        protocol.warnings.clear(); // about a protocol that is not used
+    }
 
     QVector<int> seeds;
     if (analysis.seedsGiven && !resolveSeeds(plan, regions.value(), &seeds, report))
@@ -207,6 +274,15 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
 
     loaded->plan = plan;
     loaded->data = core::subjectData(plan.name, files, regions.value(), protocol);
+    if (analysis.denoise.any() && !prepareDenoising(plan, regions.value(), loaded, report))
+        return false;
+    const QVector<core::Error> *warningLists[] = {&regions.value().warnings, &protocol.warnings};
+    for (const QVector<core::Error> *warnings : warningLists) {
+        for (core::Error warning : *warnings) {
+            warning.file = shown(warning.file);
+            loaded->warningLines.append(warning.toString());
+        }
+    }
     loaded->choice.seeds = seeds;
     loaded->choice.measure = analysis.measure;
     loaded->choice.values = analysis.values;
@@ -229,30 +305,25 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
 
     // Inputs first: a result must be traceable to the exact files.
     QJsonObject inputs;
-    const struct
-    {
-        const char *key;
-        QString given;
-        QString path;
-    } files[] = {{"vmr", plan.vmrGiven, plan.vmr},
-                 {"vtc", plan.vtcGiven, plan.vtc},
-                 {"voi", plan.voiGiven, plan.voi},
-                 // A linked protocol is named as if the study gave it beside the VTC.
-                 {"prt", plan.prt.isEmpty()
-                             ? QDir::cleanPath(QFileInfo(plan.vtcGiven).path() + QLatin1Char('/')
-                                               + QFileInfo(plan.vtc).absoluteDir().relativeFilePath(protocolFile))
-                             : plan.prtGiven,
-                  plan.prt.isEmpty() ? protocolFile : plan.prt}};
-    for (const auto &file : files) {
-        if (file.path.isEmpty())
-            continue;
+    QVector<InputFile> files = plan.namedFiles();
+    const bool linked = plan.kind == InputKind::HostFiles && plan.prt.isEmpty();
+    // A linked protocol is named as if the study gave it beside the VTC.
+    if (linked && !protocolFile.isEmpty())
+        files.append(InputFile{QStringLiteral("prt"),
+                               QDir::cleanPath(QFileInfo(plan.vtcGiven).path() + QLatin1Char('/')
+                                               + QFileInfo(plan.vtc).absoluteDir().relativeFilePath(protocolFile)),
+                               protocolFile});
+    // A sidecar may give the repetition time, so it is an input when there is one.
+    if (const InputFile sidecar = plan.sidecar(); !sidecar.path.isEmpty() && QFileInfo(sidecar.path).isFile())
+        files.append(sidecar);
+    for (const InputFile &file : qAsConst(files)) {
         QJsonObject record;
         QString error;
         if (!describeFile(file.given, file.path, &record, &error)) {
             report.fail(file.path, error);
             return outcome;
         }
-        inputs.insert(QLatin1String(file.key), record);
+        inputs.insert(file.key, record);
     }
 
     // The dialog's order of operations, without its dumps; a refusal names the
@@ -365,8 +436,10 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     record.insert(QStringLiteral("settings"), analysisToJson(plan.analysis));
     record.insert(QStringLiteral("inputs"), inputs);
     record.insert(QStringLiteral("protocol"), !protocolUsed ? QStringLiteral("none")
-                                              : plan.prt.isEmpty() ? QStringLiteral("linked")
-                                                                   : QStringLiteral("file"));
+                                              : linked        ? QStringLiteral("linked")
+                                                              : QStringLiteral("file"));
+    if (!loaded.denoising.isEmpty())
+        record.insert(QStringLiteral("denoising"), loaded.denoising);
     record.insert(QStringLiteral("volumes"), int(result.series.cols()));
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);

@@ -23,15 +23,22 @@ struct LoadedSubject
     // with "region", "index", "voxels" and "outside" (subject.json's
     // "voxels_left_out"), and the same as a line for "warnings".
     QJsonArray regionWarnings;
+    // Every warning, as a line naming the file.
     QStringList warningLines;
+    // The denoising done (subject.json's "denoising"): the confound columns
+    // chosen, trend, cut-off, cosines and repetition time; empty for none.
+    QJsonObject denoising;
 };
 
 // Loads one subject as the main dialog does, from the host's files with the
 // host's readers (sources/hostfiles): the VMR, the VTC (and its protocol when
 // the study asks for the linked one), the VOI file with its voxel size, an
-// explicit PRT, the region time courses and the seeds. No shared state: runs
-// on any thread, for several subjects at once. On failure returns false with
-// one line in *errors naming the subject, the file and why.
+// explicit PRT, the region time courses and the seeds; or from NIfTI files
+// (sources/nifti): the run, the atlas with its labels and the events. With
+// "denoise", the confound design the pipeline regresses out (the confounds
+// table is read here). No shared state: runs on any thread, for several
+// subjects at once. On failure returns false with one line in *errors naming
+// the subject, the file and why.
 bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *errors);
 
 struct SubjectOutcome

@@ -1,0 +1,122 @@
+#include "sources/nifti/niftisource.h"
+
+#include "core/bids/events.h"
+#include "core/bids/sidecar.h"
+#include "core/nifti/regiontimecourses.h"
+#include "core/nifti/repetitiontime.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString EmptySuffix = QStringLiteral(" (empty)");
+
+// Volumes, as the host's protocols count them; the single-volume flag as the
+// host sets it for a protocol in volumes.
+constexpr int TimeInVolumes = 1;
+
+Protocol protocolOf(const QString &events, const core::bids::EventProtocol &read)
+{
+    Protocol protocol;
+    protocol.name = QFileInfo(events).completeBaseName();
+    protocol.timeResolution = TimeInVolumes;
+    protocol.conditionCount = read.conditions.size();
+    for (int i = 0; i < read.conditions.size(); ++i) {
+        const core::bids::EventCondition &given = read.conditions.at(i);
+        Condition condition;
+        condition.name = given.name;
+        condition.index = i;
+        condition.intervalCount = given.intervals.size();
+        for (const core::bids::VolumeInterval &interval : given.intervals) {
+            condition.intervals.append(qMakePair(interval.first, interval.last));
+            if (interval.first == interval.last) {
+                condition.singleVolumeEvents = 1;
+                protocol.hasSingleVolumeEvents = true;
+            }
+        }
+        protocol.addCondition(condition);
+    }
+    return protocol;
+}
+
+} // namespace
+
+core::Error NiftiSource::takeRun(const QString &path, const core::nifti::NiftiHeader &read)
+{
+    header = read;
+    runPath = path;
+    repetitionTime = 0;
+    noRepetitionTime = core::Error();
+    timingWarnings.clear();
+    const core::Result<std::optional<double>> sidecar =
+        core::bids::sidecarRepetitionTime(core::bids::sidecarPath(path));
+    if (!sidecar) {
+        runPath.clear();
+        return sidecar.error();
+    }
+    const core::Result<core::nifti::RepetitionTime> timing = core::nifti::runRepetitionTime(path, header);
+    if (timing) {
+        repetitionTime = timing.value().seconds;
+        timingWarnings = timing.value().warnings;
+    } else {
+        noRepetitionTime = timing.error();
+    }
+    return core::Error();
+}
+
+core::Error NiftiSource::readRun(const QString &path)
+{
+    if (!runPath.isEmpty() && runPath == path)
+        return core::Error();
+    core::Result<std::unique_ptr<core::nifti::NiftiReader>> run = core::nifti::NiftiReader::open(path);
+    if (!run)
+        return run.error();
+    if (core::Error refused = core::nifti::checkIsRun(path, run.value()->header()); refused.isSet())
+        return refused;
+    return takeRun(path, run.value()->header());
+}
+
+core::Result<core::RegionTimeCourses> NiftiSource::loadRegions(const core::SubjectFiles &files)
+{
+    const core::Result<core::nifti::RegionTimeCourses> read =
+        core::nifti::readRegionTimeCourses(files.timeCourses, files.regions, files.labels);
+    if (!read)
+        return read.error();
+    const core::nifti::RegionTimeCourses &means = read.value();
+    if (core::Error refused = takeRun(files.timeCourses, means.run); refused.isSet())
+        return refused;
+
+    core::RegionTimeCourses regions;
+    const int volumes = int(means.values.rows());
+    for (int r = 0; r < means.names.size(); ++r) {
+        const bool empty = means.emptyRegions.contains(r);
+        regions.names.append(means.names.at(r) + (empty ? EmptySuffix : QString()));
+        // A region's mean as its one row: the seed series are row means.
+        regions.timeCourses.append(empty ? Eigen::MatrixXf::Zero(1, volumes)
+                                         : Eigen::MatrixXf(means.values.col(r).transpose().cast<float>()));
+    }
+    regions.emptyRegions = means.emptyRegions;
+    regions.repetitionTime = repetitionTime;
+    regions.noRepetitionTime = noRepetitionTime;
+    regions.warnings = timingWarnings + means.warnings;
+    return regions;
+}
+
+core::Result<core::LoadedProtocol> NiftiSource::loadProtocol(const core::SubjectFiles &files)
+{
+    if (files.protocol.isEmpty())
+        return core::LoadedProtocol{};
+    if (core::Error refused = readRun(files.timeCourses); refused.isSet())
+        return refused;
+    if (repetitionTime <= 0)
+        return noRepetitionTime;
+    const core::Result<core::bids::EventProtocol> events =
+        core::bids::readEvents(files.protocol, repetitionTime, int(header.volumes));
+    if (!events)
+        return events.error();
+    core::LoadedProtocol loaded;
+    loaded.protocol = protocolOf(files.protocol, events.value());
+    loaded.file = files.protocol;
+    loaded.warnings = events.value().warnings;
+    return loaded;
+}

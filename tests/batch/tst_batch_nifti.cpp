@@ -1,0 +1,664 @@
+// weftmap-batch on NIfTI input: a small BIDS folder written with the NIfTI
+// writer, `bids` on it, `run` on the study it writes, confound regression
+// against a direct least-squares fit (NIfTI and host-file subjects), what
+// --skip-existing notices, and the errors of the new keys and of `bids`.
+
+#include "batchfixture.h"
+#include "nifti/niftifixtures.h"
+
+#include "tools/batch/studyfile.h"
+
+#include <Eigen/Dense>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <numeric>
+#include <limits>
+
+namespace {
+
+constexpr int Volumes = 40;
+constexpr qint64 Voxels = fixtures::Nx * fixtures::Ny * fixtures::Nz;
+
+// The runs of the folder: index, path below the root, and whether the run
+// has a sidecar (otherwise its repetition time is pixdim[4]).
+struct RunSpec
+{
+    QString folder;
+    QString base;
+    bool gzip;
+    bool sidecar;
+    QString subject; // the study subject it becomes
+};
+const RunSpec Runs[] = {
+    {"sub-01/func", "sub-01_task-motor_run-1", true, true, "sub-01_task-motor_run-1"},
+    {"sub-01/func", "sub-01_task-motor_run-2", false, true, "sub-01_task-motor_run-2"},
+    {"sub-02/ses-a/func", "sub-02_ses-a_task-motor", true, false, "sub-02_ses-a_task-motor"},
+};
+
+// A motion artefact that the confounds table records.
+double motion(int run, int t)
+{
+    return std::sin(0.21 * t + run) + 0.1 * ((t * 7 + run) % 5);
+}
+
+// Run `run`, voxel v, volume t: a signal of its own, the artefact and a drift.
+double voxelValue(int run, qint64 v, int t)
+{
+    return 10 + 3 * std::sin(0.37 * double(v + 1) * (t + 1) + run) + 2 * motion(run, t) + 0.05 * t;
+}
+
+// Voxel 1 (label 1) of the first run is NaN in volumes 3 to 5.
+bool isNan(int run, qint64 v, int t)
+{
+    return run == 0 && v == 1 && t >= 3 && t <= 5;
+}
+
+// The regions as the labels file lists them; label 4 has no voxels.
+const QVector<qint64> RegionLabels{1, 2, 4, 3};
+const QByteArray LabelsFile = "index\tname\n1\tLeft\n2\tRight front\n4\tNowhere\n3\tRight back\n";
+
+// Regions x volumes: the voxel means, NaN values left out; 0 for the empty region.
+Eigen::MatrixXd regionMeans(int run)
+{
+    Eigen::MatrixXd means = Eigen::MatrixXd::Zero(RegionLabels.size(), Volumes);
+    for (int r = 0; r < RegionLabels.size(); ++r) {
+        for (int t = 0; t < Volumes; ++t) {
+            double sum = 0;
+            int n = 0;
+            for (qint64 z = 0; z < fixtures::Nz; ++z)
+                for (qint64 y = 0; y < fixtures::Ny; ++y)
+                    for (qint64 x = 0; x < fixtures::Nx; ++x) {
+                        const qint64 v = x + fixtures::Nx * (y + fixtures::Ny * z);
+                        if (fixtures::atlasLabel(x, y, z) == RegionLabels.at(r) && !isNan(run, v, t)) {
+                            sum += voxelValue(run, v, t);
+                            ++n;
+                        }
+                    }
+            means(r, t) = n > 0 ? sum / n : 0.0;
+        }
+    }
+    return means;
+}
+
+// A confounds table: trans_x records the artefact, framewise_displacement
+// starts with n/a as the derivatives of preprocessing do, csf is noise.
+QByteArray confoundsTable(int run, int rows)
+{
+    QByteArray text = "trans_x\trot_x\tcsf\tframewise_displacement\n";
+    for (int t = 0; t < rows; ++t) {
+        text += QByteArray::number(motion(run, t), 'g', 17) + '\t' + QByteArray::number(std::cos(0.5 * t), 'g', 17)
+                + '\t' + QByteArray::number(((t * 13) % 7) / 7.0, 'g', 17) + '\t'
+                + (t == 0 ? QByteArray("n/a") : QByteArray::number(0.1 * ((t * 5 + run) % 9), 'g', 17)) + '\n';
+    }
+    return text;
+}
+
+// The design written out from its definition, column by column: intercept,
+// the chosen columns demeaned over their numeric cells with n/a as 0, the
+// trend, and the cosines cos(pi (t + 1/2) k / T) for k = 1..floor(2 T TR f).
+Eigen::MatrixXd directDesign(const QVector<QVector<double>> &confounds, bool trend, double tr, double highPass)
+{
+    const int cosines = highPass > 0 ? int(std::floor(2.0 * Volumes * tr * highPass)) : 0;
+    const int columns = 1 + confounds.size() + (trend ? 1 : 0) + cosines;
+    Eigen::MatrixXd X(Volumes, columns);
+    int c = 0;
+    X.col(c++).setOnes();
+    for (const QVector<double> &column : confounds) {
+        double sum = 0;
+        int numeric = 0;
+        for (double value : column) {
+            if (!std::isnan(value)) {
+                sum += value;
+                ++numeric;
+            }
+        }
+        for (int t = 0; t < Volumes; ++t)
+            X(t, c) = std::isnan(column.at(t)) ? 0.0 : column.at(t) - sum / numeric;
+        ++c;
+    }
+    if (trend) {
+        for (int t = 0; t < Volumes; ++t)
+            X(t, c) = t;
+        ++c;
+    }
+    for (int k = 1; k <= cosines; ++k, ++c) {
+        for (int t = 0; t < Volumes; ++t)
+            X(t, c) = std::cos(M_PI * (t + 0.5) * k / Volumes);
+    }
+    return X;
+}
+
+// Rows x volumes residuals of the normal equations, solved in double.
+Eigen::MatrixXd directResiduals(const Eigen::MatrixXd &X, const Eigen::MatrixXd &series)
+{
+    const Eigen::MatrixXd Y = series.transpose();
+    const Eigen::MatrixXd beta = (X.transpose() * X).ldlt().solve(X.transpose() * Y);
+    return (Y - X * beta).transpose();
+}
+
+QString largestDifference(const Eigen::MatrixXf &got, const Eigen::MatrixXd &expected)
+{
+    if (got.rows() != expected.rows() || got.cols() != expected.cols())
+        return QStringLiteral("%1 x %2, expected %3 x %4")
+            .arg(got.rows()).arg(got.cols()).arg(expected.rows()).arg(expected.cols());
+    return QString::number((got.cast<double>() - expected).cwiseAbs().maxCoeff(), 'g', 3);
+}
+
+bool close(const Eigen::MatrixXf &got, const Eigen::MatrixXd &expected, double tolerance)
+{
+    return got.rows() == expected.rows() && got.cols() == expected.cols()
+           && (got.cast<double>() - expected).cwiseAbs().maxCoeff() <= tolerance;
+}
+
+QStringList keysOf(const QJsonObject &object)
+{
+    return object.keys();
+}
+
+using Setup = std::function<void(const QString &root, QJsonObject &study, QJsonObject &subject)>;
+using FolderSetup = std::function<void(const QString &root, QStringList &arguments)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(FolderSetup)
+
+class TestBatchNifti : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void bidsFolderEndToEnd();
+    void hostFilesDenoised();
+    void skipExistingSeesChangedInputs_data();
+    void skipExistingSeesChangedInputs();
+    void subjectErrors_data();
+    void subjectErrors();
+    void studyFileErrors_data();
+    void studyFileErrors();
+    void bidsErrors_data();
+    void bidsErrors();
+
+private:
+    QString root() const { return dir->filePath(QStringLiteral("bids")); }
+    QString studyPath() const { return dir->filePath(QStringLiteral("study/study.json")); }
+    QString out() const { return dir->filePath(QStringLiteral("out")); }
+    QString runPath(int run) const
+    {
+        return root() + '/' + Runs[run].folder + '/' + Runs[run].base + (Runs[run].gzip ? "_bold.nii.gz" : "_bold.nii");
+    }
+    QString confoundsPath(int run) const
+    {
+        return root() + '/' + Runs[run].folder + '/' + Runs[run].base + "_desc-confounds_timeseries.tsv";
+    }
+    void writeRun(int run, double timeStep = 0) const;
+    QStringList bidsArguments() const;
+    // A study of the first run alone, written by hand.
+    QJsonObject firstRunStudy() const;
+    // That study, changed by `setup`, as the study file.
+    bool writeFirstRunStudy(const Setup &setup) const;
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestBatchNifti::writeRun(int run, double timeStep) const
+{
+    std::vector<double> stored;
+    for (int t = 0; t < Volumes; ++t)
+        for (qint64 v = 0; v < Voxels; ++v)
+            stored.push_back(isNan(run, v, t) ? std::numeric_limits<double>::quiet_NaN() : voxelValue(run, v, t));
+    core::nifti::NiftiImageSpec spec = fixtures::runSpec(Volumes);
+    // Runs with a sidecar get a header that contradicts it: the sidecar wins.
+    spec.timeStep = timeStep > 0 ? timeStep : Runs[run].sidecar ? 3.0 : 2.0;
+    QVERIFY(!core::nifti::writeNifti(runPath(run), spec, stored).isSet());
+}
+
+void TestBatchNifti::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(QDir().mkpath(root() + "/atlas") && QDir().mkpath(dir->filePath("study")));
+    QVERIFY(!core::nifti::writeNifti(root() + "/atlas/atlas.nii.gz", fixtures::atlasSpec(), fixtures::atlasValues()).isSet());
+    QVERIFY(batchfixture::writeJson(root() + "/dataset_description.json", QJsonObject{{"Name", "test"}}));
+    QVERIFY(corvana::writeBytes(root() + "/atlas/labels.tsv", LabelsFile));
+    for (int run = 0; run < 3; ++run) {
+        QVERIFY(QDir().mkpath(root() + '/' + Runs[run].folder));
+        writeRun(run);
+        const QString stem = root() + '/' + Runs[run].folder + '/' + Runs[run].base;
+        if (Runs[run].sidecar)
+            QVERIFY(corvana::writeBytes(stem + "_bold.json", "{\"RepetitionTime\": 2.0, \"TaskName\": \"motor\"}\n"));
+        QVERIFY(corvana::writeBytes(confoundsPath(run), confoundsTable(run, Volumes)));
+    }
+    // The first run has its own events, the last one reaching past the run;
+    // the others take the task's events at the top.
+    QVERIFY(corvana::writeBytes(root() + "/sub-01/func/sub-01_task-motor_run-1_events.tsv",
+                                "onset\tduration\ttrial_type\n0\t20\trest\n20\t20\ttap\n40\t20\trest\n60\t30\ttap\n"));
+    QVERIFY(corvana::writeBytes(root() + "/task-motor_events.tsv", "onset\tduration\ttrial_type\n0\t40\trest\n40\t40\ttap\n"));
+}
+
+QStringList TestBatchNifti::bidsArguments() const
+{
+    return {"bids", root(), "--atlas", root() + "/atlas/atlas.nii.gz", "--labels", root() + "/atlas/labels.tsv",
+            "--denoise", "trans_*,framewise_displacement", "--denoise", "detrend,high_pass=0.02", "--use-protocol",
+            "-o", studyPath()};
+}
+
+QJsonObject TestBatchNifti::firstRunStudy() const
+{
+    const QString base = "../bids/sub-01/func/sub-01_task-motor_run-1";
+    const QJsonObject subject{{"name", "r1"},
+                              {"bold", base + "_bold.nii.gz"},
+                              {"atlas", "../bids/atlas/atlas.nii.gz"},
+                              {"labels", "../bids/atlas/labels.tsv"},
+                              {"events", base + "_events.tsv"},
+                              {"confounds", base + "_desc-confounds_timeseries.tsv"}};
+    return QJsonObject{{"subjects", QJsonArray{subject}},
+                       {"use_protocol", true},
+                       {"mst", false},
+                       {"denoise", QJsonObject{{"confounds", QJsonArray{"trans_x"}}, {"detrend", true}}}};
+}
+
+bool TestBatchNifti::writeFirstRunStudy(const Setup &setup) const
+{
+    QJsonObject study = firstRunStudy();
+    QJsonObject subject = study.value("subjects").toArray().at(0).toObject();
+    setup(root(), study, subject);
+    study.insert("subjects", QJsonArray{subject});
+    return batchfixture::writeJson(studyPath(), study);
+}
+
+void TestBatchNifti::bidsFolderEndToEnd()
+{
+    batchfixture::ToolRun run = batchfixture::runTool(bidsArguments());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    QVERIFY2(run.all().contains("wrote " + studyPath() + ": 3 runs (3 with events)"), qPrintable(run.all()));
+
+    // One subject per run, named from its entities, paths relative to the study.
+    const QJsonObject study = batchfixture::readJson(studyPath());
+    QCOMPARE(study.value("use_protocol"), QJsonValue(true));
+    QCOMPARE(study.value("denoise").toObject(),
+             (QJsonObject{{"confounds", QJsonArray{"trans_*", "framewise_displacement"}},
+                          {"detrend", true},
+                          {"high_pass_hz", 0.02}}));
+    const QJsonArray subjects = study.value("subjects").toArray();
+    QCOMPARE(subjects.size(), 3);
+    const QString events[] = {"../bids/sub-01/func/sub-01_task-motor_run-1_events.tsv", "../bids/task-motor_events.tsv",
+                              "../bids/task-motor_events.tsv"};
+    for (int r = 0; r < 3; ++r) {
+        const QJsonObject subject = subjects.at(r).toObject();
+        QCOMPARE(subject.value("name").toString(), Runs[r].subject);
+        QCOMPARE(subject.value("bold").toString(), QDir(dir->filePath("study")).relativeFilePath(runPath(r)));
+        QCOMPARE(subject.value("atlas").toString(), QStringLiteral("../bids/atlas/atlas.nii.gz"));
+        QCOMPARE(subject.value("labels").toString(), QStringLiteral("../bids/atlas/labels.tsv"));
+        QCOMPARE(subject.value("events").toString(), events[r]);
+        QCOMPARE(subject.value("confounds").toString(), QDir(dir->filePath("study")).relativeFilePath(confoundsPath(r)));
+    }
+
+    run = batchfixture::runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    QVERIFY(QFileInfo::exists(out() + "/study-results.json"));
+
+    for (int r = 0; r < 3; ++r) {
+        const QString folder = out() + '/' + Runs[r].subject;
+        const QJsonObject record = batchfixture::readJson(folder + "/subject.json");
+
+        // The saved time courses are the denoised ones: against the design
+        // written out and solved directly. TR 2 s from the sidecar (which
+        // overrides the header's 3 s) or from pixdim[4]: 3 cosines.
+        QVector<QVector<double>> columns(2, QVector<double>(Volumes));
+        for (int t = 0; t < Volumes; ++t) {
+            columns[0][t] = motion(r, t);
+            columns[1][t] = t == 0 ? std::nan("") : 0.1 * ((t * 5 + r) % 9);
+        }
+        const Eigen::MatrixXd expected = directResiduals(directDesign(columns, true, 2.0, 0.02), regionMeans(r));
+        const Eigen::MatrixXf series = batchfixture::readMatrix(folder + "/timeseries.csv");
+        QVERIFY2(close(series, expected, 2e-5), qPrintable(Runs[r].subject + ": " + largestDifference(series, expected)));
+        // Without the regression the artefact would remain.
+        QVERIFY(!close(series, regionMeans(r), 0.1));
+        QCOMPARE(record.value("denoising").toObject(),
+                 (QJsonObject{{"confounds", QJsonArray{"trans_x", "framewise_displacement"}},
+                              {"detrend", true},
+                              {"cosines", 3},
+                              {"high_pass_hz", 0.02},
+                              {"repetition_time", 2}}));
+
+        // Every input hashed, the sidecar too when there is one.
+        const QJsonObject inputs = record.value("inputs").toObject();
+        QStringList keys{"atlas", "bold", "confounds", "events", "labels"};
+        if (Runs[r].sidecar)
+            keys.insert(keys.indexOf("labels") + 1, "sidecar");
+        QCOMPARE(keysOf(inputs), keys);
+        QCOMPARE(inputs.value("bold").toObject().value("size").toDouble(),
+                 double(QFileInfo(runPath(r)).size()));
+        QCOMPARE(record.value("seeds").toArray().at(2).toObject().value("label").toString(),
+                 QStringLiteral("Nowhere (empty)"));
+    }
+
+    // The events as intervals: the first run's own, cut to the run; the
+    // task's events for the others.
+    const QJsonArray first = batchfixture::readJson(out() + '/' + Runs[0].subject + "/subject.json").value("intervals").toArray();
+    QCOMPARE(first.size(), 4);
+    QCOMPARE(first.at(3).toObject(), (QJsonObject{{"first", 31}, {"last", 40}, {"condition", "tap"}}));
+    const QJsonArray inherited = batchfixture::readJson(out() + '/' + Runs[2].subject + "/subject.json").value("intervals").toArray();
+    QCOMPARE(inherited.size(), 2);
+    QCOMPARE(inherited.at(1).toObject(), (QJsonObject{{"first", 21}, {"last", 40}, {"condition", "tap"}}));
+
+    // The first run's warnings on standard error and in its record.
+    const QStringList expectedWarnings{"3 NaN voxel values inside the regions were left out of the means",
+                                       "names label(s) 4 that the atlas", "reaches outside the run"};
+    const QJsonArray recorded = batchfixture::readJson(out() + '/' + Runs[0].subject + "/subject.json").value("warnings").toArray();
+    const QStringList lines = run.lines.filter("warning: " + Runs[0].subject + ": ");
+    for (const QString &warning : expectedWarnings) {
+        QVERIFY2(lines.filter(warning).size() == 1, qPrintable(run.all()));
+        QVERIFY2(QJsonDocument(recorded).toJson().contains(warning.toUtf8()), qPrintable(QJsonDocument(recorded).toJson()));
+    }
+    QVERIFY(lines.filter("events.tsv: line 5: ").size() == 1);
+    // The other runs have neither NaN values nor clipped events.
+    QCOMPARE(run.lines.filter("warning: " + Runs[1].subject + ": ").size(), 1);
+}
+
+void TestBatchNifti::hostFilesDenoised()
+{
+    batchfixture::SubjectFiles files;
+    QVERIFY(batchfixture::writeSubject(dir->path(), "h1", files));
+    QByteArray table = "trans_x\tcsf\n";
+    for (int t = 0; t < files.volumes; ++t)
+        table += QByteArray::number(std::sin(0.4 * t), 'g', 17) + '\t' + QByteArray::number((t % 4) * 0.5) + '\n';
+    QVERIFY(corvana::writeBytes(dir->filePath("h1/confounds.tsv"), table));
+    QJsonObject subject = batchfixture::subjectEntry("h1");
+    subject.insert("confounds", "h1/confounds.tsv");
+    // The VTC's repetition time is 2000 ms: floor(2 * 30 * 2 * 0.03) = 3 cosines.
+    const QJsonObject study{{"subjects", QJsonArray{subject}},
+                            {"mst", false},
+                            {"denoise", QJsonObject{{"confounds", QJsonArray{"trans_x", "csf"}},
+                                                    {"detrend", true},
+                                                    {"high_pass_hz", 0.03}}}};
+    QVERIFY(batchfixture::writeJson(dir->filePath("host.json"), study));
+    const batchfixture::ToolRun run = batchfixture::runTool({"run", dir->filePath("host.json"), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+
+    Eigen::MatrixXd means(files.regions.size(), files.volumes);
+    for (int r = 0; r < files.regions.size(); ++r)
+        for (int t = 0; t < files.volumes; ++t) {
+            double sum = 0;
+            for (const int k : files.regions.at(r))
+                sum += batchfixture::voxelValue(files.phase, k, t);
+            means(r, t) = sum / files.regions.at(r).size();
+        }
+    QVector<QVector<double>> columns(2, QVector<double>(files.volumes));
+    for (int t = 0; t < files.volumes; ++t) {
+        columns[0][t] = std::sin(0.4 * t);
+        columns[1][t] = (t % 4) * 0.5;
+    }
+    // directDesign() counts the fixture's 40 volumes; this run has 30.
+    QCOMPARE(files.volumes, 30);
+    const int cosines = 3;
+    Eigen::MatrixXd X(30, 1 + 2 + 1 + cosines);
+    for (int t = 0; t < 30; ++t) {
+        X(t, 0) = 1;
+        X(t, 1) = columns[0][t] - std::accumulate(columns[0].begin(), columns[0].end(), 0.0) / 30;
+        X(t, 2) = columns[1][t] - std::accumulate(columns[1].begin(), columns[1].end(), 0.0) / 30;
+        X(t, 3) = t;
+        for (int k = 1; k <= cosines; ++k)
+            X(t, 3 + k) = std::cos(M_PI * (t + 0.5) * k / 30);
+    }
+    const Eigen::MatrixXd expected = directResiduals(X, means);
+    const Eigen::MatrixXf series = batchfixture::readMatrix(out() + "/h1/timeseries.csv");
+    QVERIFY2(close(series, expected, 1e-5), qPrintable(largestDifference(series, expected)));
+    const QJsonObject record = batchfixture::readJson(out() + "/h1/subject.json");
+    QCOMPARE(record.value("denoising").toObject().value("cosines").toInt(), cosines);
+    QCOMPARE(record.value("denoising").toObject().value("repetition_time").toDouble(), 2.0);
+    QCOMPARE(keysOf(record.value("inputs").toObject()), (QStringList{"confounds", "vmr", "voi", "vtc"}));
+}
+
+void TestBatchNifti::skipExistingSeesChangedInputs_data()
+{
+    QTest::addColumn<Setup>("change");
+    QTest::addColumn<QStringList>("computed"); // the others stay
+
+    QTest::newRow("nothing changed") << Setup([](const QString &, QJsonObject &, QJsonObject &) {}) << QStringList();
+    QTest::newRow("denoise settings") << Setup([](const QString &, QJsonObject &study, QJsonObject &) {
+        study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"trans_*", "framewise_displacement"}},
+                                            {"detrend", false}});
+    }) << QStringList{Runs[0].subject, Runs[1].subject, Runs[2].subject};
+    QTest::newRow("confounds table") << Setup([](const QString &root, QJsonObject &, QJsonObject &) {
+        corvana::writeBytes(root + "/sub-01/func/sub-01_task-motor_run-2_desc-confounds_timeseries.tsv",
+                            confoundsTable(5, Volumes));
+    }) << QStringList{Runs[1].subject};
+    QTest::newRow("inherited events") << Setup([](const QString &root, QJsonObject &, QJsonObject &) {
+        corvana::writeBytes(root + "/task-motor_events.tsv", "onset\tduration\ttrial_type\n0\t30\trest\n30\t50\ttap\n");
+    }) << QStringList{Runs[1].subject, Runs[2].subject};
+    QTest::newRow("sidecar changed") << Setup([](const QString &root, QJsonObject &, QJsonObject &) {
+        corvana::writeBytes(root + "/sub-01/func/sub-01_task-motor_run-1_bold.json", "{\"RepetitionTime\": 2.0}\n");
+    }) << QStringList{Runs[0].subject};
+    QTest::newRow("sidecar added") << Setup([](const QString &root, QJsonObject &, QJsonObject &) {
+        corvana::writeBytes(root + "/sub-02/ses-a/func/sub-02_ses-a_task-motor_bold.json", "{\"RepetitionTime\": 2.0}\n");
+    }) << QStringList{Runs[2].subject};
+    QTest::newRow("atlas given by another path") << Setup([](const QString &, QJsonObject &, QJsonObject &subject) {
+        subject.insert("atlas", "../bids/atlas/../atlas/atlas.nii.gz");
+    }) << QStringList{Runs[0].subject};
+}
+
+void TestBatchNifti::skipExistingSeesChangedInputs()
+{
+    QFETCH(Setup, change);
+    QFETCH(QStringList, computed);
+
+    const batchfixture::ToolRun bids = batchfixture::runTool(bidsArguments());
+    QVERIFY2(bids.exitCode == 0, qPrintable(bids.all()));
+    const batchfixture::ToolRun first = batchfixture::runTool({"run", studyPath(), out()});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.all()));
+    QJsonObject study = batchfixture::readJson(studyPath());
+    QJsonArray subjects = study.value("subjects").toArray();
+    QJsonObject entry = subjects.at(0).toObject();
+    change(root(), study, entry);
+    subjects[0] = entry;
+    study.insert("subjects", subjects);
+    QVERIFY(batchfixture::writeJson(studyPath(), study));
+
+    const batchfixture::ToolRun run = batchfixture::runTool({"run", studyPath(), out(), "--skip-existing"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    for (const RunSpec &spec : Runs) {
+        const bool again = computed.contains(spec.subject);
+        QVERIFY2(run.lines.filter(spec.subject + (again ? ": done" : ": up to date, skipped")).size() == 1,
+                 qPrintable(run.all()));
+    }
+}
+
+void TestBatchNifti::subjectErrors_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QStringList>("mentions");
+
+    QTest::newRow("no events for the protocol") << Setup([](const QString &, QJsonObject &, QJsonObject &subject) {
+        subject.remove("events");
+    }) << QStringList{"run-1_bold.nii.gz", "no \"events\" file is given"};
+    QTest::newRow("atlas on another grid") << Setup([](const QString &root, QJsonObject &, QJsonObject &subject) {
+        core::nifti::NiftiImageSpec shifted = fixtures::atlasSpec();
+        shifted.affine[0][3] += 2;
+        core::nifti::writeNifti(root + "/atlas/shifted.nii.gz", shifted, fixtures::atlasValues());
+        subject.insert("atlas", "../bids/atlas/shifted.nii.gz");
+    }) << QStringList{"shifted.nii.gz", "2 mm apart", "resample the atlas"};
+    QTest::newRow("confounds cut short") << Setup([](const QString &root, QJsonObject &, QJsonObject &) {
+        corvana::writeBytes(root + "/sub-01/func/sub-01_task-motor_run-1_desc-confounds_timeseries.tsv",
+                            confoundsTable(0, 30));
+    }) << QStringList{"confounds_timeseries.tsv", "30 rows of confounds", "40 volumes"};
+    QTest::newRow("no such confound column") << Setup([](const QString &, QJsonObject &study, QJsonObject &) {
+        study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"global_signal"}}});
+    }) << QStringList{"confounds_timeseries.tsv", "no confound column \"global_signal\"", "trans_x, rot_x"};
+    QTest::newRow("more cosines than volumes") << Setup([](const QString &, QJsonObject &study, QJsonObject &) {
+        study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"csf"}}, {"high_pass_hz", 0.5}});
+    }) << QStringList{"run-1_bold.nii.gz", "fewer columns than volumes"};
+    QTest::newRow("no repetition time for the high-pass") << Setup([](const QString &root, QJsonObject &study, QJsonObject &subject) {
+        core::nifti::NiftiImageSpec spec = fixtures::runSpec(Volumes);
+        spec.timeStep = 0;
+        core::nifti::writeNifti(root + "/untimed.nii.gz", spec, std::vector<double>(size_t(Voxels * Volumes), 1.0));
+        subject.insert("bold", "../bids/untimed.nii.gz");
+        subject.remove("events");
+        study.insert("use_protocol", false);
+        study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"csf"}}, {"high_pass_hz", 0.01}});
+    }) << QStringList{"untimed.nii.gz", "gives no repetition time", "the high-pass of \"denoise\" needs one"};
+    QTest::newRow("sidecar not JSON") << Setup([](const QString &root, QJsonObject &, QJsonObject &) {
+        corvana::writeBytes(root + "/sub-01/func/sub-01_task-motor_run-1_bold.json", "{\"RepetitionTime\": ");
+    }) << QStringList{"run-1_bold.json", "not valid JSON"};
+    QTest::newRow("a label named twice") << Setup([](const QString &root, QJsonObject &, QJsonObject &) {
+        corvana::writeBytes(root + "/atlas/labels.tsv", "index\tname\n1\tLeft\n2\tRight\n1\tRight\n");
+    }) << QStringList{"labels.tsv", "line 4", "label 1 is named both \"Left\" and \"Right\""};
+    QTest::newRow("seed not among the labels") << Setup([](const QString &, QJsonObject &study, QJsonObject &) {
+        study.insert("seeds", QJsonArray{"Left", "Middle"});
+    }) << QStringList{"labels.tsv", "no region named \"Middle\"", "Nowhere"};
+}
+
+void TestBatchNifti::subjectErrors()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QStringList, mentions);
+
+    QVERIFY(writeFirstRunStudy(setup));
+
+    const batchfixture::ToolRun run = batchfixture::runTool({"run", studyPath(), out()});
+    QCOMPARE(run.exitCode, 1);
+    const QStringList errors = run.lines.filter("error: r1: ");
+    QVERIFY2(errors.size() == 1, qPrintable(run.all()));
+    for (const QString &mention : mentions)
+        QVERIFY2(errors.first().contains(mention), qPrintable(errors.first()));
+    QVERIFY(!QFileInfo::exists(out() + "/r1"));
+}
+
+void TestBatchNifti::studyFileErrors_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QStringList>("mentions");
+
+    const auto denoise = [](const QJsonValue &value) {
+        return Setup([value](const QString &, QJsonObject &study, QJsonObject &) { study.insert("denoise", value); });
+    };
+    QTest::newRow("host and NIfTI files") << Setup([](const QString &, QJsonObject &, QJsonObject &subject) {
+        subject.insert("vtc", "func.vtc");
+        subject.insert("prt", "task.prt");
+    }) << QStringList{"subjects[0] (r1)", "gives host files (vtc, prt) and NIfTI files (bold, atlas, labels, events)"};
+    QTest::newRow("no atlas") << Setup([](const QString &, QJsonObject &, QJsonObject &subject) {
+        subject.remove("atlas");
+    }) << QStringList{"\"atlas\"", "expected a file path"};
+    QTest::newRow("labels a number") << Setup([](const QString &, QJsonObject &, QJsonObject &subject) {
+        subject.insert("labels", 4);
+    }) << QStringList{"\"labels\"", "expected a file path"};
+    QTest::newRow("events empty") << Setup([](const QString &, QJsonObject &, QJsonObject &subject) {
+        subject.insert("events", "");
+    }) << QStringList{"\"events\"", "expected a file path"};
+    QTest::newRow("denoise a list") << denoise(QJsonArray{"trans_x"}) << QStringList{"\"denoise\"", "expected {"};
+    QTest::newRow("denoise unknown key") << denoise(QJsonObject{{"confounds", QJsonArray{"trans_x"}}, {"highpass", 0.01}})
+                                         << QStringList{"\"denoise\"", "unknown key \"highpass\""};
+    QTest::newRow("confounds a text") << denoise(QJsonObject{{"confounds", "trans_x"}})
+                                      << QStringList{"\"denoise\".\"confounds\"", "list"};
+    QTest::newRow("confound a number") << denoise(QJsonObject{{"confounds", QJsonArray{"trans_x", 3}}})
+                                       << QStringList{"\"denoise\".\"confounds\"[1]", "pattern"};
+    QTest::newRow("confound twice") << denoise(QJsonObject{{"confounds", QJsonArray{"csf", "csf"}}})
+                                    << QStringList{"\"denoise\".\"confounds\"[1]", "listed twice"};
+    QTest::newRow("detrend a text") << denoise(QJsonObject{{"confounds", QJsonArray{"csf"}}, {"detrend", "yes"}})
+                                    << QStringList{"\"denoise\".\"detrend\"", "true or false"};
+    QTest::newRow("high-pass below 0") << denoise(QJsonObject{{"confounds", QJsonArray{"csf"}}, {"high_pass_hz", -0.01}})
+                                       << QStringList{"\"denoise\".\"high_pass_hz\"", "above 0 Hz"};
+    QTest::newRow("high-pass a text") << denoise(QJsonObject{{"confounds", QJsonArray{"csf"}}, {"high_pass_hz", "0.01"}})
+                                      << QStringList{"\"denoise\".\"high_pass_hz\"", "above 0 Hz"};
+    QTest::newRow("columns without a table") << Setup([](const QString &, QJsonObject &, QJsonObject &subject) {
+        subject.remove("confounds");
+    }) << QStringList{"subjects[0] (r1): \"confounds\"", "\"denoise\" chooses confound columns"};
+    QTest::newRow("a table without columns") << denoise(QJsonObject{{"detrend", true}})
+                                             << QStringList{"\"confounds\"", "chooses no confound columns"};
+    QTest::newRow("denoise in a subject") << Setup([](const QString &, QJsonObject &, QJsonObject &subject) {
+        subject.insert("denoise", QJsonObject{{"detrend", true}});
+    }) << QStringList{"subjects[0] (r1)", "unknown key \"denoise\""};
+}
+
+void TestBatchNifti::studyFileErrors()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QStringList, mentions);
+
+    QVERIFY(writeFirstRunStudy(setup));
+
+    batch::Study parsed;
+    QStringList errors;
+    QVERIFY(!batch::readStudy(studyPath(), &parsed, &errors));
+    QVERIFY2(errors.size() == 1, qPrintable(errors.join('\n')));
+    for (const QString &mention : mentions)
+        QVERIFY2(errors.first().contains(mention), qPrintable(errors.first()));
+    const batchfixture::ToolRun run = batchfixture::runTool({"run", studyPath(), out()});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(!QFileInfo::exists(out()));
+}
+
+void TestBatchNifti::bidsErrors_data()
+{
+    QTest::addColumn<FolderSetup>("setup");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("mentions");
+
+    QTest::newRow("no runs of the task") << FolderSetup([](const QString &, QStringList &arguments) {
+        arguments.insert(1, "--task");
+        arguments.insert(2, "rest");
+    }) << 1 << QStringList{"no runs found", "with task-rest"};
+    QTest::newRow("two images of one run") << FolderSetup([](const QString &root, QStringList &) {
+        QFile::copy(root + "/sub-02/ses-a/func/sub-02_ses-a_task-motor_bold.nii.gz",
+                    root + "/sub-02/ses-a/func/sub-02_ses-a_task-motor_space-MNI_desc-preproc_bold.nii.gz");
+    }) << 1 << QStringList{"sub-02_ses-a_task-motor: 2 files are this run", "--space"};
+    QTest::newRow("two events files as close") << FolderSetup([](const QString &root, QStringList &) {
+        QDir(root).mkpath("sub-01/beh");
+        QFile::copy(root + "/sub-01/func/sub-01_task-motor_run-1_events.tsv",
+                    root + "/sub-01/beh/sub-01_task-motor_run-1_events.tsv");
+    }) << 1 << QStringList{"sub-01_task-motor_run-1: ", "are both its events file"};
+    QTest::newRow("a run without events") << FolderSetup([](const QString &root, QStringList &) {
+        QFile::remove(root + "/task-motor_events.tsv");
+    }) << 1 << QStringList{"sub-01_task-motor_run-2: ", "has no *_events.tsv, which --use-protocol needs"};
+    QTest::newRow("a run without confounds") << FolderSetup([](const QString &root, QStringList &) {
+        QFile::remove(root + "/sub-02/ses-a/func/sub-02_ses-a_task-motor_desc-confounds_timeseries.tsv");
+    }) << 1 << QStringList{"sub-02_ses-a_task-motor: ", "has no *_desc-confounds_timeseries.tsv"};
+    QTest::newRow("study file there") << FolderSetup([](const QString &, QStringList &arguments) {
+        corvana::writeBytes(arguments.last(), "{}");
+    }) << 1 << QStringList{"study.json: exists; give --force to replace it"};
+    QTest::newRow("atlas missing") << FolderSetup([](const QString &root, QStringList &) {
+        QFile::remove(root + "/atlas/atlas.nii.gz");
+    }) << 1 << QStringList{"atlas.nii.gz: file not found"};
+    QTest::newRow("a high-pass of 0") << FolderSetup([](const QString &, QStringList &arguments) {
+        arguments.insert(1, "--denoise");
+        arguments.insert(2, "high_pass=0");
+    }) << 2 << QStringList{"--denoise high_pass=0", "above 0 Hz"};
+    QTest::newRow("an unknown setting") << FolderSetup([](const QString &, QStringList &arguments) {
+        arguments.insert(1, "--denoise");
+        arguments.insert(2, "lowpass=0.1");
+    }) << 2 << QStringList{"--denoise lowpass=0.1: unknown setting"};
+    QTest::newRow("no labels") << FolderSetup([](const QString &, QStringList &arguments) {
+        const int at = arguments.indexOf("--labels");
+        arguments.removeAt(at);
+        arguments.removeAt(at);
+    }) << 2 << QStringList{"bids needs --labels"};
+}
+
+void TestBatchNifti::bidsErrors()
+{
+    QFETCH(FolderSetup, setup);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, mentions);
+
+    // The study file is the last argument, for the row that writes it first.
+    QStringList arguments = bidsArguments();
+    setup(root(), arguments);
+    const QByteArray before = batchfixture::readBytes(studyPath());
+
+    const batchfixture::ToolRun run = batchfixture::runTool(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    for (const QString &mention : mentions)
+        QVERIFY2(run.all().contains(mention), qPrintable(run.all()));
+    // Nothing written, nothing replaced.
+    QCOMPARE(batchfixture::readBytes(studyPath()), before);
+}
+
+QTEST_GUILESS_MAIN(TestBatchNifti)
+#include "tst_batch_nifti.moc"

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Runs found in a folder laid out by the BIDS naming rules: a file name is
+// key-value entities joined by "_" (sub-01_ses-2_task-rest_run-1), then a
+// suffix and an extension (_bold.nii.gz).
+namespace batch::bids {
+
+struct BidsName
+{
+    bool valid = false;
+    QVector<QPair<QString, QString>> entities; // in the order of the name
+    QString suffix;                            // "bold", "events", "timeseries"
+    QString extension;                         // ".nii.gz", ".tsv", ...
+
+    // The entity's value; empty when the name has none.
+    QString value(const QString &key) const;
+};
+
+// The parts of a file name (not a path); not valid when a part before the
+// suffix is not key-value with letters and digits only.
+BidsName parseName(const QString &fileName);
+
+// Which runs to take: empty fields take every value (and none).
+struct RunFilter
+{
+    QString task;
+    QString space;
+    QString desc;
+};
+
+struct RunFiles
+{
+    QString name;      // the run's entities without space and desc: sub-01_task-rest_run-1
+    QString bold;      // absolute paths; events and confounds empty when none
+    QString events;
+    QString confounds;
+};
+
+// Every *_bold.nii and *_bold.nii.gz below `root` (hidden folders left out)
+// that the filter takes, one per run, with the events file and the
+// confounds table (*_desc-confounds_timeseries.tsv) that belong to it: of
+// the files anywhere below `root` whose entities the run's name has with the
+// same values, the one with most entities (so that task-rest_events.tsv at
+// the top serves every subject unless one has its own). Runs in natural
+// order of their names. False with one line per problem: two files for one
+// run, two equally close events or confounds files.
+bool findRuns(const QString &root, const RunFilter &filter, QVector<RunFiles> *runs, QStringList *problems);
+
+} // namespace batch::bids

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/denoise/regression.h"
+#include "tools/batch/studyrun.h"
+
+#include <QString>
+#include <QStringList>
+
+// `bids`: a study file of NIfTI subjects, one per run, from a folder laid out
+// by the BIDS naming rules (tools/batch/bidslayout.h finds the runs).
+namespace batch {
+
+// Adds the items of one --denoise value to *options: comma-separated, each
+// `detrend`, `high_pass=F` (a cut-off in Hz) or a confound column name or
+// pattern (`trans_*`). False with the reason for an item that is none of them.
+bool parseDenoiseOption(const QString &value, core::denoise::DenoiseOptions *options, QString *error);
+
+// weftmap-batch bids DIR --atlas FILE --labels FILE [--task NAME] [--space NAME] [--desc NAME]
+//   [--denoise SPEC]... [--use-protocol] -o STUDY.json [--force]
+// `arguments` as the process got them (the program, "bids", ...).
+int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSink &out);
+
+} // namespace batch
