@@ -2,6 +2,7 @@
 
 #include "tools/batch/cpus.h"
 #include "tools/batch/digest.h"
+#include "tools/batch/groupstatistics.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputlock.h"
 #include "tools/batch/outputs.h"
@@ -121,24 +122,6 @@ bool readJson(const QString &path, QJsonObject *object, QString *error)
         return false;
     }
     *object = document.object();
-    return true;
-}
-
-bool readMatrix(const QString &path, Eigen::MatrixXf *matrix, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be read; run the subject again").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    int line = 0;
-    std::string why;
-    if (!tessela::csv::parse(std::string(bytes.constData(), size_t(bytes.size())), *matrix, line, why)) {
-        *error = QStringLiteral("%1: line %2: %3").arg(QDir::toNativeSeparators(path)).arg(line)
-                     .arg(QString::fromStdString(why));
-        return false;
-    }
     return true;
 }
 
@@ -317,7 +300,7 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
             if (!files.isEmpty()) {
                 Eigen::MatrixXf first;
                 QString error;
-                if (!readMatrix(QDir(folder).filePath(files.first().toString()), &first, &error)) {
+                if (!readMatrixFile(QDir(folder).filePath(files.first().toString()), &first, &error)) {
                     errors.append(QStringLiteral("%1: %2").arg(plan.name, error));
                     continue;
                 }
@@ -365,6 +348,11 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
         subjects.append(record);
     summary.insert(QStringLiteral("subjects"), subjects);
     summary.insert(QStringLiteral("group"), study.group.requested ? QJsonValue(group) : QJsonValue());
+    if (study.statistics.requested && errors.isEmpty()) {
+        QJsonObject statistics;
+        if (runGroupStatistics(study, outDir, records, usableCpus(), &statistics, &errors))
+            summary.insert(QStringLiteral("group_statistics"), statistics);
+    }
     if (errors.isEmpty()) {
         QString error;
         if (!checkWritableTarget(QDir(outDir).filePath(StudyResultsFile), &error)
@@ -423,6 +411,10 @@ int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLoc
             sink.errors({error});
             return Failed;
         }
+    }
+    if (!removeGroupStatistics(options.outDir, &error)) {
+        sink.errors({error});
+        return Failed;
     }
     return Success;
 }
@@ -555,7 +547,8 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
     }
     if (anyFailed) {
         if (options.subject.isEmpty())
-            sink(QStringLiteral("not every subject was computed: no group table and no %1").arg(StudyResultsFile));
+            sink(QStringLiteral("not every subject was computed: no group table, no group statistics and no %1")
+                     .arg(StudyResultsFile));
         return Failed;
     }
     if (!options.subject.isEmpty())
