@@ -395,8 +395,16 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
                                       QString::fromLocal8Bit(std::strerror(errno))));
         for (const QString &key : plan.analysis.features) {
             QByteArray text;
+            const tessela::Feature *feature = graphfeatures::featureOf(key);
             if (graphfeatures::isScalar(key)) {
                 text = core::scalarFeatureCsv(key, columns, graphfeatures::scalar(key, result.matrices));
+            } else if (feature && feature->kind == tessela::FeatureKind::Global) {
+                const FeatureValues values = graphfeatures::values(key, result.matrices);
+                text = core::globalValuesCsv(graphfeatures::valueNames(key), columns,
+                                             QVector<QVector<float>>(values.cbegin(), values.cend()));
+            } else if (feature && feature->kind == tessela::FeatureKind::PerLevel) {
+                const FeatureValues values = graphfeatures::values(key, result.matrices);
+                text = core::levelFeatureCsv(columns, QVector<QVector<float>>(values.cbegin(), values.cend()));
             } else {
                 const FeatureValues values = graphfeatures::nodeWise(key, result.matrices);
                 text = core::nodeFeatureCsv(labels, columns, QVector<QVector<float>>(values.cbegin(), values.cend()));
@@ -405,6 +413,27 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
             if (!writeFileAtomically(stage.filePath(name), text, &error))
                 return failWrite(error);
             featureNames.insert(key, name);
+        }
+    }
+    QJsonObject densityNames;
+    if (plan.analysis.densitySweep) {
+        std::string rangeError;
+        const std::vector<double> densities = tessela::density::steps(
+            plan.analysis.densityFrom, plan.analysis.densityTo, plan.analysis.densityStep, rangeError);
+        for (const QString &key : plan.analysis.features) {
+            if (!graphfeatures::sweepable(key))
+                continue;
+            QVector<tessela::density::Sweep> sweeps;
+            for (const Eigen::MatrixXf &matrix : result.matrices)
+                sweeps.append(graphfeatures::densitySweep(key, matrix, densities));
+            const QStringList names = graphfeatures::valueNames(key);
+            const QStringList valueLabels = graphfeatures::isScalar(key) ? QStringList{key}
+                                            : names.isEmpty()            ? labels
+                                                                         : names;
+            const QString name = QStringLiteral("features/%1_densities.csv").arg(key);
+            if (!writeFileAtomically(stage.filePath(name), core::densitySweepCsv(valueLabels, columns, sweeps), &error))
+                return failWrite(error);
+            densityNames.insert(key, name);
         }
     }
 
@@ -429,6 +458,9 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     outputs.insert(QStringLiteral("connectivity"), connectivityNames);
     outputs.insert(QStringLiteral("mst"), mstNames);
     outputs.insert(QStringLiteral("features"), featureNames);
+    // Only with a sweep, so that records of studies without one stay as they were.
+    if (plan.analysis.densitySweep)
+        outputs.insert(QStringLiteral("densities"), densityNames);
 
     QJsonObject record;
     record.insert(QStringLiteral("name"), plan.name);
