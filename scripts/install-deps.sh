@@ -10,6 +10,8 @@ packages=(
   libopenblas-dev libigraph-dev
   slurm-wlm munge
   xvfb xauth
+  # The NIfTI example dataset (docs/your-own-data.md) and the peer of bench/compare_nibabel.py.
+  python3-numpy python3-nibabel
 )
 
 missing=()

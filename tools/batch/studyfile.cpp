@@ -362,7 +362,7 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
 QString folderNameRefusal(const QString &name)
 {
     const QString folder = exportnames::safePart(name);
-    for (const char *reserved : {"study-results.json", "group-distances.csv"}) {
+    for (const char *reserved : {"study-results.json", "group-distances.csv", "group-statistics"}) {
         if (folder.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
             return QStringLiteral("is the name of a file the tool writes into the output folder");
     }
@@ -476,8 +476,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         return false;
     }
     const QJsonObject top = document.object();
-    checkKeys(top, AnalysisKeys + QStringList{QStringLiteral("subjects"), QStringLiteral("group"),
-                                              QStringLiteral("denoise")},
+    checkKeys(top, AnalysisKeys + groupTopKeys() + QStringList{QStringLiteral("subjects"), QStringLiteral("group"),
+                                                               QStringLiteral("denoise")},
               QString(), problems);
 
     Study result;
@@ -528,7 +528,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         subject.name = object.value(QLatin1String("name")).toString();
         if (!subject.name.isEmpty())
             place += QStringLiteral(" (%1)").arg(subject.name);
-        checkKeys(object, AnalysisKeys + FileKeys + QStringList{QStringLiteral("name")}, place, problems);
+        checkKeys(object, AnalysisKeys + FileKeys + QStringList{QStringLiteral("name"), groupSubjectKey()}, place,
+                  problems);
         place += QStringLiteral(": ");
 
         const QString trimmed = subject.name.trimmed();
@@ -558,6 +559,12 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         readFiles(object, base, place, denoiseRead, &subject, problems);
         result.subjects.append(subject);
     }
+
+    QStringList names;
+    for (const QJsonValue &subject : subjects)
+        names.append(subject.toObject().value(QLatin1String("name")).toString());
+    readGroupStatistics(top, subjects, names, &result.statistics,
+                        [&](const QString &place, const QString &text) { problems.add(place, text); });
 
     if (result.group.requested && subjects.size() < 2)
         problems.add(QStringLiteral("\"group\""), QStringLiteral("a comparison needs at least two subjects"));

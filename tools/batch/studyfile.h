@@ -2,6 +2,7 @@
 
 #include "core/choices.h"
 #include "core/denoise/regression.h"
+#include "tools/batch/groupchoice.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -87,6 +88,7 @@ struct Study
     QString path;              // absolute path of the study file
     QVector<StudySubject> subjects;
     GroupChoice group;
+    GroupStatisticsChoice statistics; // requested when the study gives groups
 
     // The index of the subject with this name, or -1.
     int indexOf(const QString &name) const;

@@ -2,6 +2,7 @@
 
 #include "tools/batch/cpus.h"
 #include "tools/batch/digest.h"
+#include "tools/batch/groupstatistics.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputlock.h"
 #include "tools/batch/outputs.h"
@@ -313,7 +314,7 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
             if (!files.isEmpty()) {
                 Eigen::MatrixXf first;
                 QString error;
-                if (!readMatrix(QDir(folder).filePath(files.first().toString()), &first, &error)) {
+                if (!readMatrixFile(QDir(folder).filePath(files.first().toString()), &first, &error)) {
                     errors.append(QStringLiteral("%1: %2").arg(plan.name, error));
                     continue;
                 }
@@ -363,6 +364,11 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
     summary.insert(QStringLiteral("group"), study.group.requested ? QJsonValue(group) : QJsonValue());
     if (tangent.used)
         summary.insert(QStringLiteral("tangent"), tangent.summary);
+    if (study.statistics.requested && errors.isEmpty()) {
+        QJsonObject statistics;
+        if (runGroupStatistics(study, outDir, records, usableCpus(), &statistics, &errors))
+            summary.insert(QStringLiteral("group_statistics"), statistics);
+    }
     if (errors.isEmpty()) {
         QString error;
         if (!checkWritableTarget(QDir(outDir).filePath(StudyResultsFile), &error)
@@ -421,6 +427,10 @@ int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLoc
             sink.errors({error});
             return Failed;
         }
+    }
+    if (!removeGroupStatistics(options.outDir, &error)) {
+        sink.errors({error});
+        return Failed;
     }
     return Success;
 }
@@ -553,7 +563,8 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
     }
     if (anyFailed) {
         if (options.subject.isEmpty())
-            sink(QStringLiteral("not every subject was computed: no group table and no %1").arg(StudyResultsFile));
+            sink(QStringLiteral("not every subject was computed: no group table, no group statistics and no %1")
+                     .arg(StudyResultsFile));
         return Failed;
     }
     if (!options.subject.isEmpty()) {
