@@ -108,8 +108,9 @@ void TestGraphFeaturesDialog::buttons()
         QCOMPARE(compute->property("row").toInt(), rowOf(key));
         QCOMPARE(compute->property("measure").toString(), key);
         QPushButton *inspect = button(o.dialog.get(), key, 4);
-        if (key == QLatin1String("global_efficiency")) {
-            QVERIFY(!inspect);
+        // A single value sits in the Result cell itself.
+        if (e.feature.scalar) {
+            QVERIFY2(!inspect, qPrintable(key));
             continue;
         }
         QVERIFY2(inspect, qPrintable(key));

@@ -1,6 +1,7 @@
 #include "tools/batch/resultfiles.h"
 
 #include "tools/batch/outputs.h"
+#include "tools/batch/studyfile.h"
 
 #include "core/csvwriters.h"
 #include "core/exportnames.h"
@@ -57,8 +58,44 @@ bool writeSegmentMatrices(const QString &folder, const QString &base, const Segm
     return true;
 }
 
+namespace {
+
+// The file of one feature on every matrix, in the form of its kind.
+QByteArray featureCsv(const QString &key, const SegmentNames &names, const QStringList &columns,
+                      const QVector<Eigen::MatrixXf> &matrices)
+{
+    const tessela::Feature *feature = graphfeatures::featureOf(key);
+    const auto vectors = [&] {
+        const FeatureValues values = graphfeatures::values(key, matrices);
+        return QVector<QVector<float>>(values.cbegin(), values.cend());
+    };
+    if (graphfeatures::isScalar(key))
+        return core::scalarFeatureCsv(key, columns, graphfeatures::scalar(key, matrices));
+    if (feature && feature->kind == tessela::FeatureKind::Global)
+        return core::globalValuesCsv(graphfeatures::valueNames(key), columns, vectors());
+    if (feature && feature->kind == tessela::FeatureKind::PerLevel)
+        return core::levelFeatureCsv(columns, vectors());
+    return core::nodeFeatureCsv(names.seeds, columns, vectors());
+}
+
+// The feature at every density of the analysis, per matrix, with the areas.
+QByteArray densityCsv(const QString &key, const SegmentNames &names, const QStringList &columns,
+                      const QVector<Eigen::MatrixXf> &matrices, const std::vector<double> &densities)
+{
+    QVector<tessela::density::Sweep> sweeps;
+    for (const Eigen::MatrixXf &matrix : matrices)
+        sweeps.append(graphfeatures::densitySweep(key, matrix, densities));
+    const QStringList valueNames = graphfeatures::valueNames(key);
+    const QStringList labels = graphfeatures::isScalar(key) ? QStringList{key}
+                               : valueNames.isEmpty()       ? names.seeds
+                                                            : valueNames;
+    return core::densitySweepCsv(labels, columns, sweeps);
+}
+
+} // namespace
+
 bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, const QVector<Eigen::MatrixXf> &matrices,
-                            const QVector<Eigen::MatrixXf> *trees, const QStringList &features, QJsonObject *outputs,
+                            const QVector<Eigen::MatrixXf> *trees, const Analysis &analysis, QJsonObject *outputs,
                             QString *error)
 {
     QJsonArray connectivity;
@@ -68,6 +105,7 @@ bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, co
     if (trees && !writeSegmentMatrices(folder, QStringLiteral("mst"), names, *trees, &mst, error))
         return false;
 
+    const QStringList &features = analysis.features;
     QStringList columns;
     for (int k = 0; k < names.segments.size(); ++k)
         columns.append(QStringLiteral("%1_%2").arg(k).arg(names.segments.at(k)));
@@ -81,21 +119,31 @@ bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, co
         return false;
     }
     for (const QString &key : features) {
-        QByteArray text;
-        if (graphfeatures::isScalar(key)) {
-            text = core::scalarFeatureCsv(key, columns, graphfeatures::scalar(key, matrices));
-        } else {
-            const FeatureValues values = graphfeatures::nodeWise(key, matrices);
-            text = core::nodeFeatureCsv(names.seeds, columns, QVector<QVector<float>>(values.cbegin(), values.cend()));
-        }
         const QString name = QStringLiteral("features/%1.csv").arg(key);
-        if (!writeFileAtomically(dir.filePath(name), text, error))
+        if (!writeFileAtomically(dir.filePath(name), featureCsv(key, names, columns, matrices), error))
             return false;
         featureFiles.insert(key, name);
+    }
+    QJsonObject densityFiles;
+    if (analysis.densitySweep) {
+        std::string rangeError; // the study file's range was checked when it was read
+        const std::vector<double> densities =
+            tessela::density::steps(analysis.densityFrom, analysis.densityTo, analysis.densityStep, rangeError);
+        for (const QString &key : features) {
+            if (!graphfeatures::sweepable(key))
+                continue;
+            const QString name = QStringLiteral("features/%1_densities.csv").arg(key);
+            if (!writeFileAtomically(dir.filePath(name), densityCsv(key, names, columns, matrices, densities), error))
+                return false;
+            densityFiles.insert(key, name);
+        }
     }
     outputs->insert(QStringLiteral("connectivity"), connectivity);
     outputs->insert(QStringLiteral("mst"), mst);
     outputs->insert(QStringLiteral("features"), featureFiles);
+    // Only with a sweep, so that records of studies without one stay as they were.
+    if (analysis.densitySweep)
+        outputs->insert(QStringLiteral("densities"), densityFiles);
     return true;
 }
 

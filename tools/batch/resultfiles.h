@@ -33,11 +33,15 @@ QString segmentMatrixFile(const QString &base, const SegmentNames &names, int k)
 bool writeSegmentMatrices(const QString &folder, const QString &base, const SegmentNames &names,
                           const QVector<Eigen::MatrixXf> &matrices, QJsonArray *files, QString *error);
 
-// The connectivity matrices, the trees (when given) and the feature files of
-// `features` (keys, in this order) on the matrices, written into `folder`;
-// their names go into *outputs under "connectivity", "mst" and "features".
+struct Analysis;
+
+// The connectivity matrices, the trees (when given), the feature files of the
+// analysis's features (keys, in this order) on the matrices and, with a
+// density sweep, each sweepable feature over the densities, written into
+// `folder`; their names go into *outputs under "connectivity", "mst",
+// "features" and (only with a sweep) "densities".
 bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, const QVector<Eigen::MatrixXf> &matrices,
-                            const QVector<Eigen::MatrixXf> *trees, const QStringList &features, QJsonObject *outputs,
+                            const QVector<Eigen::MatrixXf> *trees, const Analysis &analysis, QJsonObject *outputs,
                             QString *error);
 
 } // namespace batch

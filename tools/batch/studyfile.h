@@ -35,6 +35,10 @@ struct Analysis
     bool dynamic = false;      // "dynamic" given: sliding windows (coloured by conditions with use_protocol)
     core::SlidingWindows windows;
     QStringList features;      // feature keys, in the order given
+    // "densities": the features per node and of the graph also at every
+    // proportional threshold from densityFrom to densityTo by densityStep.
+    bool densitySweep = false;
+    double densityFrom = 0.05, densityTo = 0.40, densityStep = 0.05;
     core::denoise::DenoiseOptions denoise; // the study's "denoise" (top level only)
 };
 

@@ -226,9 +226,11 @@ bool upToDate(const Study &study, const StudySubject &plan, const QString &outDi
         for (const QJsonValue &name : outputs.value(QLatin1String(key)).toArray())
             files.append(name.toString());
     }
-    const QJsonObject features = outputs.value(QLatin1String("features")).toObject();
-    for (auto it = features.constBegin(); it != features.constEnd(); ++it)
-        files.append(it.value().toString());
+    for (const char *key : {"features", "densities"}) {
+        const QJsonObject named = outputs.value(QLatin1String(key)).toObject();
+        for (auto it = named.constBegin(); it != named.constEnd(); ++it)
+            files.append(it.value().toString());
+    }
     for (const QString &file : qAsConst(files)) {
         if (file.isEmpty() || !QFileInfo(QDir(folder).filePath(file)).isFile())
             return false;

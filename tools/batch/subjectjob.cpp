@@ -401,7 +401,7 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         outputs.insert(QStringLiteral("mst"), QJsonArray());
         outputs.insert(QStringLiteral("features"), QJsonObject());
     } else if (!writeConnectivityFiles(stage.path(), names, result.matrices, result.hasTrees ? &result.trees : nullptr,
-                                       plan.analysis.features, &outputs, &error)) {
+                                       plan.analysis, &outputs, &error)) {
         return failWrite(error);
     }
 

@@ -147,7 +147,7 @@ bool completeTangentGroup(const Study &study, const QString &outDir, QVector<QJs
         if (plan.analysis.computeMst)
             trees = core::spanningTrees(matrices).weights;
         if (!writeConnectivityFiles(staging->path(), segmentNames(plan, record), matrices,
-                                    plan.analysis.computeMst ? &trees : nullptr, plan.analysis.features, &outputs,
+                                    plan.analysis.computeMst ? &trees : nullptr, plan.analysis, &outputs,
                                     &error))
             return fail(error);
         record.insert(QStringLiteral("outputs"), outputs);
