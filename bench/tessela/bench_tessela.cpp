@@ -162,6 +162,26 @@ int main(int argc, char **argv)
                 benchmark::DoNotOptimize(tessela::groupstats::nbs(subjects, first, options).components.size());
         })->Unit(benchmark::kMillisecond)->Iterations(1);
     }
+    // The default 5000 permutations at 116 nodes, on every core and on one
+    // (bench/compare_nbs.py times numpy and scipy on the same subjects).
+    {
+        std::vector<Eigen::MatrixXf> subjects;
+        std::vector<bool> first;
+        for (unsigned s = 0; s < 40; ++s) {
+            subjects.push_back(benchinputs::graph(116, 1.0, 100 + s));
+            first.push_back(s < 20);
+        }
+        for (const int threads : {0, 1}) {
+            const std::string name = std::string("nbs_5000/100/116") + (threads == 1 ? "/1_thread" : "/all_cores");
+            benchmark::RegisterBenchmark(name.c_str(), [subjects, first, threads](benchmark::State &state) {
+                tessela::groupstats::NbsOptions options;
+                options.permutations = 5000;
+                options.threads = threads;
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(tessela::groupstats::nbs(subjects, first, options).components.size());
+            })->Unit(benchmark::kMillisecond)->Iterations(1);
+        }
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

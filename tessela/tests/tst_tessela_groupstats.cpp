@@ -64,6 +64,7 @@ private slots:
     void edgeTAgainstDirectSums_data();
     void edgeTAgainstDirectSums();
     void edgePermutationP();
+    void nanEdgeTakesNoPart();
     void badGroups_data();
     void badGroups();
     void nbsFindsPlantedComponent();
@@ -164,6 +165,24 @@ void TestTesselaGroupStats::edgePermutationP()
         QCOMPARE(result.p(1, 0), result.p(0, 1));
         QCOMPARE(result.p(0, 0), 0.0f);
     }
+}
+
+void TestTesselaGroupStats::nanEdgeTakesNoPart()
+{
+    // Edge 0-1 is NaN in one subject (a segment left empty): its t and p are
+    // NaN and it joins no component; edge 1-2 separates the groups fully.
+    std::vector<Eigen::MatrixXf> matrices;
+    for (int s = 0; s < 6; ++s)
+        matrices.push_back(graph(3, {{0, 1, s == 2 ? NAN : 10.0f}, {1, 2, float(s < 3 ? 10 + s : s)}, {0, 2, float(s % 2)}}));
+    NbsOptions options;
+    options.permutations = 100;
+    options.threshold = 2.0;
+    const auto result = tessela::groupstats::nbs(matrices, {true, true, true, false, false, false}, options);
+    QVERIFY(result.error.empty());
+    QVERIFY(std::isnan(result.t(0, 1)) && std::isnan(result.p(0, 1)));
+    QVERIFY(std::isfinite(result.t(1, 2)) && std::isfinite(result.p(1, 2)));
+    QCOMPARE(result.components.size(), size_t(1));
+    QCOMPARE(result.components.front().edges, (std::vector<std::pair<int, int>>{{1, 2}}));
 }
 
 void TestTesselaGroupStats::badGroups_data()

@@ -262,6 +262,15 @@ void TestBatchGroupStats::findsNothingInExchangeableGroups()
     QVERIFY(whole.value("significant_components").toArray().isEmpty());
     QVERIFY(whole.value("significant_features").toArray().isEmpty());
     QVERIFY(QFileInfo(dir.filePath("out/group-statistics/components_run.svg")).isFile());
+
+    // A file of the user's in the folder: the next run leaves the folder as it is.
+    const QString notes = dir.filePath("out/group-statistics/notes.txt");
+    QVERIFY(corvana::writeBytes(notes, "mine\n"));
+    const ToolRun again = runTool({"group", studyPath, dir.filePath("out")});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.all().contains("group-statistics: holds notes.txt, which the tool did not write"), qPrintable(again.all()));
+    QCOMPARE(readBytes(notes), QByteArray("mine\n"));
+    QVERIFY(QFileInfo(dir.filePath("out/group-statistics/edges.csv")).isFile());
 }
 
 void TestBatchGroupStats::groupKeys_data()

@@ -8,10 +8,9 @@
 namespace batch {
 namespace {
 
-constexpr double Width = 860;
 constexpr double Radius = 290;
-constexpr double CentreX = Width / 2;
-constexpr double CentreY = 400;
+constexpr double TitleHeight = 50;
+constexpr double LegendLine = 20;
 // A curve's control point lies between the centre and the chord's midpoint:
 // near the midpoint for neighbours, so that short links stay short.
 constexpr double Bend = 0.6;
@@ -36,21 +35,35 @@ struct Point
     double x, y;
 };
 
-Point onCircle(int node, int n, double radius)
+struct Layout
 {
-    const double angle = -M_PI / 2 + 2 * M_PI * double(node) / double(std::max(1, n));
-    return {CentreX + radius * std::cos(angle), CentreY + radius * std::sin(angle)};
-}
+    double centreX, centreY;
+
+    Point onCircle(int node, int n, double radius) const
+    {
+        const double angle = -M_PI / 2 + 2 * M_PI * double(node) / double(std::max(1, n));
+        return {centreX + radius * std::cos(angle), centreY + radius * std::sin(angle)};
+    }
+};
 
 } // namespace
 
 QByteArray circularFigureSvg(const CircularFigure &figure)
 {
     const int n = int(figure.labels.size());
-    const int legendLines = 2 + int(std::max<size_t>(1, figure.components.size()));
-    const double height = CentreY + Radius + 90 + 18.0 * legendLines;
+    const int legendLines = 3 + int(std::max<size_t>(1, figure.components.size()));
     // Labels shrink with the number of nodes so that neighbours do not overlap.
     const double fontSize = std::clamp(2 * M_PI * (Radius + 8) / std::max(1, n) * 0.8, 4.0, 12.0);
+    int longest = 0;
+    for (const QString &label : figure.labels)
+        longest = std::max(longest, int(label.size()));
+    // An average glyph is about 0.6 em wide.
+    const double margin = 30 + 0.6 * fontSize * longest;
+    const double width = std::max(2 * (Radius + margin), 600.0);
+    const double centreX = width / 2, centreY = TitleHeight + Radius + margin;
+    const double height = centreY + Radius + margin + LegendLine * legendLines + 10;
+    const Layout layout{centreX, centreY};
+    const auto onCircle = [&](int node, int count, double radius) { return layout.onCircle(node, count, radius); };
 
     std::vector<bool> inComponent(size_t(std::max(0, n)), false);
     float largest = float(figure.threshold);
@@ -68,12 +81,12 @@ QByteArray circularFigureSvg(const CircularFigure &figure)
     svg += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\" "
                           "font-family=\"DejaVu Sans, Arial, sans-serif\">\n")
-               .arg(number(Width), number(height));
+               .arg(number(width), number(height));
     svg += QStringLiteral("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
     svg += QStringLiteral("<text x=\"%1\" y=\"30\" font-size=\"17\" text-anchor=\"middle\">%2</text>\n")
-               .arg(number(CentreX), escaped(figure.title));
+               .arg(number(centreX), escaped(figure.title));
     svg += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"none\" stroke=\"#dddddd\"/>\n")
-               .arg(number(CentreX), number(CentreY), number(Radius));
+               .arg(number(centreX), number(centreY), number(Radius));
 
     // Edges first, so that the nodes lie on top of them.
     svg += QStringLiteral("<g fill=\"none\" stroke-linecap=\"round\" stroke-opacity=\"0.75\">\n");
@@ -84,7 +97,7 @@ QByteArray circularFigureSvg(const CircularFigure &figure)
                 continue;
             const Point a = onCircle(i, n, Radius), b = onCircle(j, n, Radius);
             const double share = Bend * (1.0 - std::hypot(a.x - b.x, a.y - b.y) / (2 * Radius));
-            const Point control{CentreX + share * ((a.x + b.x) / 2 - CentreX), CentreY + share * ((a.y + b.y) / 2 - CentreY)};
+            const Point control{centreX + share * ((a.x + b.x) / 2 - centreX), centreY + share * ((a.y + b.y) / 2 - centreY)};
             const double strength = std::abs(double(figure.t(i, j)));
             const double width =
                 largest > figure.threshold ? 1.0 + 3.0 * (strength - figure.threshold) / (largest - figure.threshold) : 2.0;
@@ -116,17 +129,17 @@ QByteArray circularFigureSvg(const CircularFigure &figure)
     }
     svg += QStringLiteral("</g>\n");
 
-    double y = CentreY + Radius + 70;
+    double y = centreY + Radius + margin;
     const QString first = escaped(figure.groups.value(0)), second = escaped(figure.groups.value(1));
     svg += QStringLiteral("<g font-size=\"13\">\n");
-    svg += QStringLiteral("<line x1=\"40\" y1=\"%1\" x2=\"70\" y2=\"%1\" stroke=\"%2\" stroke-width=\"3\"/>"
-                          "<text x=\"78\" y=\"%3\">%4 &gt; %5</text>\n"
-                          "<line x1=\"300\" y1=\"%1\" x2=\"330\" y2=\"%1\" stroke=\"%6\" stroke-width=\"3\"/>"
-                          "<text x=\"338\" y=\"%3\">%4 &lt; %5</text>\n"
-                          "<text x=\"560\" y=\"%3\">|t| &gt; %7, width by |t|</text>\n")
-               .arg(number(y), QLatin1String(FirstGreaterColour), number(y + 4.5), first, second,
-                    QLatin1String(SecondGreaterColour), QString::number(figure.threshold, 'g', 4));
-    y += 24;
+    for (const auto &[colour, relation] : {std::pair{FirstGreaterColour, "&gt;"}, std::pair{SecondGreaterColour, "&lt;"}}) {
+        svg += QStringLiteral("<line x1=\"40\" y1=\"%1\" x2=\"70\" y2=\"%1\" stroke=\"%2\" stroke-width=\"3\"/>"
+                              "<text x=\"78\" y=\"%3\">%4 %5 %6 (|t| &gt; %7; wider for larger |t|)</text>\n")
+                   .arg(number(y), QLatin1String(colour), number(y + 4.5), first, QLatin1String(relation), second,
+                        QString::number(figure.threshold, 'g', 4));
+        y += LegendLine;
+    }
+    y += 6;
     if (figure.components.empty()) {
         svg += QStringLiteral("<text x=\"40\" y=\"%1\">No component with family-wise error p &lt; %2.</text>\n")
                    .arg(number(y), QString::number(figure.alpha, 'g', 4));
@@ -141,7 +154,7 @@ QByteArray circularFigureSvg(const CircularFigure &figure)
                    .arg(component.edges.size())
                    .arg(component.nodes.size())
                    .arg(QString::number(component.p, 'g', 4));
-        y += 18;
+        y += LegendLine;
     }
     svg += QStringLiteral("</g>\n</svg>\n");
     return svg.toUtf8();
