@@ -291,7 +291,7 @@ void ConnectivityObjectUI::prepareGraphFeatures()
     ui->pb_ComputingGraphFeature->hide();
 
     QTableView *view = ui->tblView_GraphFeatures;
-    const bool perInterval = usesProtocol(resultObject);
+    const bool perInterval = featuresPerSegment();
     auto *model = new GraphFeaturesModel(view);
     if (perInterval)
         model->setProtocolMode(true);
@@ -354,6 +354,12 @@ bool ConnectivityObjectUI::featuresReadFiltered() const
 const QVector<Eigen::MatrixXf> &ConnectivityObjectUI::featureMatrices(const core::ResultSelection &selection) const
 {
     return featuresReadFiltered() ? selection.filteredMatrices() : selection.matrices();
+}
+
+bool ConnectivityObjectUI::featuresPerSegment() const
+{
+    // Sliding windows give one matrix per window, as a protocol one per interval.
+    return usesProtocol(resultObject) || (resultObject && !resultObject->segments().isEmpty());
 }
 
 bool ConnectivityObjectUI::computeFeature(const QString &key, int row, bool ask)
@@ -434,19 +440,21 @@ void ConnectivityObjectUI::inspectGraphFeature(bool)
         plot->setWindowTitle(tr("Plot: %1").arg(title));
         plot->createChart();
         plot->setSeries(values.value(0), QString());
-        plot->setConditions(intervals.conditionNames());
+        // Windows by their volumes, intervals by their condition.
+        plot->setConditions(intervals.labels());
         plot->show();
         return;
     }
 
-    const bool perInterval = usesProtocol(resultObject);
+    const bool perInterval = featuresPerSegment();
     auto *plot = new LinePlot(title, this);
     plot->setWindowTitle(tr("Plot: %1").arg(title));
     plot->createChart();
     for (int i = 0; i < values.size(); ++i) {
-        const bool hasInterval = i < intervals.size();
-        const QString name = perInterval && hasInterval ? intervals.at(i).conditionName
-                                                        : QStringLiteral("Series %1").arg(i);
+        // Only per interval does line i belong to interval i; a whole-run line
+        // is no trigger because the protocol happens to start with one.
+        const bool hasInterval = perInterval && i < intervals.size();
+        const QString name = hasInterval ? intervals.at(i).label() : QStringLiteral("Series %1").arg(i);
         const int trigger = hasInterval && intervals.at(i).singleVolume ? 1 : 0;
         plot->addLineSeries(values.at(i), name, trigger);
     }
