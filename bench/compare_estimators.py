@@ -8,7 +8,11 @@ through bench_estimators (reading the files through TESSELA_BENCH_INPUTS),
 times numpy (OpenBLAS) and scikit-learn on the same arrays, and prints each
 pair's ratio (reference time / library time: above 1 means the library is
 faster). numpy is timed with all of OpenBLAS's threads and with one; the
-ratio is taken against the faster of the two.
+ratio is taken against the faster of the two. The library is timed with the
+shared pool's threads and with the calling thread alone, and the second ratio
+compares one thread with one BLAS thread, which a machine loaded by others
+disturbs less. Partial correlation without shrinkage of no more volumes than
+seeds is refused by the library (a NaN matrix), so those rows show no ratio.
 
 Before timing, the library's results at 116 seeds and 1200 volumes are
 checked against numpy and scikit-learn in double precision.
@@ -111,8 +115,10 @@ def best_numpy_time(fn, min_time):
     return threaded, single
 
 
-def run_benchmark(build, folder, min_time):
+def run_benchmark(build, folder, min_time, threads=None):
     env = dict(os.environ, TESSELA_BENCH_INPUTS=folder, ESTIMATORS_BENCH_RESULTS=folder)
+    if threads:
+        env["ESTIMATORS_BENCH_THREADS"] = str(threads)
     out = subprocess.run([os.path.join(build, "bin", "bench_estimators"), "--benchmark_format=json",
                           f"--benchmark_min_time={min_time}", "--benchmark_repetitions=3",
                           "--benchmark_report_aggregates_only=true"],
@@ -172,25 +178,30 @@ def main():
             series[n, T] = np.loadtxt(os.path.join(folder, f"ts_{n}_{T}.csv"), delimiter=",", dtype=np.float32)
 
         lib = run_benchmark(build, folder, args.min_time)
+        lib1 = run_benchmark(build, folder, args.min_time, threads=1)
         check_values(folder, series[116, 1200], series[116, WINDOWED_VOLUMES])
 
-        print("Estimators on float32 input (ratio = fastest reference / library)")
-        print(f"  {'estimator':34s} {'n':>4s} {'T':>5s} {'library us':>11s} {'ref. threads':>13s} "
-              f"{'ref. 1 thread':>14s} {'ratio':>7s}")
+        print("Estimators on float32 input, times in us (ratio = fastest reference / library on its threads;"
+              " 1:1 = one thread each)")
+        print(f"  {'estimator':34s} {'n':>4s} {'T':>5s} {'lib. threads':>12s} {'lib. 1 thread':>13s} "
+              f"{'ref. threads':>13s} {'ref. 1 thread':>14s} {'ratio':>7s} {'1:1':>7s}")
+
+        def row(label, n, T, key, fn, refused=False):
+            threaded, single = best_numpy_time(fn, args.min_time)
+            t_lib, t_lib1 = lib[key], lib1[key]
+            ratios = ("refused", "") if refused else (f"{min(threaded, single) / t_lib:.1f}",
+                                                      f"{single / t_lib1:.1f}")
+            print(f"  {label:34s} {n:4d} {T:5d} {t_lib:12.1f} {t_lib1:13.1f} {threaded:13.1f} {single:14.1f} "
+                  f"{ratios[0]:>7s} {ratios[1]:>7s}")
+
         for name, ref in REFERENCES.items():
             for n in SEEDS:
                 for T in VOLUMES:
                     X = series[n, T]
-                    threaded, single = best_numpy_time(lambda: ref(X), args.min_time)
-                    t_lib = lib[f"{name}/{n}/{T}"]
-                    print(f"  {name:34s} {n:4d} {T:5d} {t_lib:11.1f} {threaded:13.1f} {single:14.1f} "
-                          f"{min(threaded, single) / t_lib:7.1f}")
+                    row(name, n, T, f"{name}/{n}/{T}", lambda: ref(X), name == "partial_correlation" and T <= n)
         W = series[116, WINDOWED_VOLUMES]
         for taper in ("none", "hamming"):
-            threaded, single = best_numpy_time(lambda: dynamic(W, taper), args.min_time)
-            t_lib = lib[f"dynamic/116/{taper}"]
-            print(f"  {'dynamic, 400 windows, ' + taper:34s} {116:4d} {WINDOW:5d} {t_lib:11.1f} {threaded:13.1f} "
-                  f"{single:14.1f} {min(threaded, single) / t_lib:7.1f}")
+            row("dynamic, 400 windows, " + taper, 116, WINDOW, f"dynamic/116/{taper}", lambda: dynamic(W, taper))
         print(f"\nload average after the run: {os.getloadavg()[0]:.1f}")
 
 

@@ -1,5 +1,7 @@
 #include "core/csvwriters.h"
 
+#include <algorithm>
+
 #include <tessela/csv.h>
 #include <tessela/tessela.h>
 
@@ -43,14 +45,49 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+namespace {
+
+// A header "<corner>,<columns>", then one row per label with each column's value there.
+QByteArray labelledTable(const QString &corner, const QStringList &rows, const QStringList &columns,
+                         const QVector<QVector<float>> &values)
+{
+    QByteArray text = csvLine(QStringList{corner} + columns);
+    for (int r = 0; r < rows.size(); ++r) {
+        QStringList row{rows.at(r)};
+        for (const QVector<float> &column : values)
+            row.append(r < column.size() ? number(column.at(r)) : QString());
+        text += csvLine(row);
+    }
+    return text;
+}
+
+} // namespace
+
 QByteArray nodeFeatureCsv(const QStringList &nodes, const QStringList &columns,
                           const QVector<QVector<float>> &values)
 {
-    QByteArray text = csvLine(QStringList{QStringLiteral("node")} + columns);
-    for (int node = 0; node < nodes.size(); ++node) {
-        QStringList row{nodes.at(node)};
-        for (const QVector<float> &column : values)
-            row.append(node < column.size() ? number(column.at(node)) : QString());
+    return labelledTable(QStringLiteral("node"), nodes, columns, values);
+}
+
+QByteArray levelFeatureCsv(const QStringList &columns, const QVector<QVector<float>> &values)
+{
+    int levels = 0;
+    for (const QVector<float> &column : values)
+        levels = std::max(levels, int(column.size()));
+    QStringList rows;
+    for (int k = 0; k < levels; ++k)
+        rows.append(QString::number(k));
+    return labelledTable(QStringLiteral("level"), rows, columns, values);
+}
+
+QByteArray globalValuesCsv(const QStringList &names, const QStringList &columns,
+                           const QVector<QVector<float>> &values)
+{
+    QByteArray text = csvLine(QStringList{QStringLiteral("interval")} + names);
+    for (int i = 0; i < columns.size() && i < values.size(); ++i) {
+        QStringList row{columns.at(i)};
+        for (int v = 0; v < names.size(); ++v)
+            row.append(v < values.at(i).size() ? number(values.at(i).at(v)) : QString());
         text += csvLine(row);
     }
     return text;
@@ -61,6 +98,25 @@ QByteArray scalarFeatureCsv(const QString &feature, const QStringList &columns, 
     QByteArray text = csvLine({QStringLiteral("interval"), feature});
     for (int i = 0; i < columns.size() && i < values.size(); ++i)
         text += csvLine({columns.at(i), number(values.at(i))});
+    return text;
+}
+
+QByteArray densitySweepCsv(const QStringList &labels, const QStringList &columns,
+                           const QVector<tessela::density::Sweep> &sweeps)
+{
+    QByteArray text = csvLine(QStringList{QStringLiteral("interval"), QStringLiteral("density")} + labels);
+    for (int c = 0; c < columns.size() && c < sweeps.size(); ++c) {
+        const tessela::density::Sweep &sweep = sweeps.at(c);
+        const auto row = [&](const QString &first, const Eigen::VectorXf &values) {
+            QStringList cells{columns.at(c), first};
+            for (Eigen::Index v = 0; v < values.size(); ++v)
+                cells.append(number(values(v)));
+            text += csvLine(cells);
+        };
+        for (std::size_t k = 0; k < sweep.densities.size(); ++k)
+            row(QString::number(sweep.densities[k], 'g', 6), sweep.values.row(Eigen::Index(k)).transpose());
+        row(QStringLiteral("auc"), sweep.area);
+    }
     return text;
 }
 

@@ -4,6 +4,8 @@
 
 #include <Eigen/Dense>
 
+#include <tessela/density.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,22 @@ QByteArray nodeFeatureCsv(const QStringList &nodes, const QStringList &columns,
 
 // A scalar feature: a header row "interval,<feature>", then one row per column.
 QByteArray scalarFeatureCsv(const QString &feature, const QStringList &columns, const QVector<float> &values);
+
+// A feature of the graph with several named values: a header row
+// "interval,<name>,...", then one row per column with its values.
+QByteArray globalValuesCsv(const QStringList &names, const QStringList &columns,
+                           const QVector<QVector<float>> &values);
+
+// A feature per degree level: a header row "level" + column labels, then one
+// row per level k = 0, 1, ... up to the longest column; shorter columns have
+// empty cells where their graph has no such level.
+QByteArray levelFeatureCsv(const QStringList &columns, const QVector<QVector<float>> &values);
+
+// A feature over densities: a header row "interval,density" + value labels,
+// then per column (interval) one row per density and a row "auc" with the
+// area under each value's curve.
+QByteArray densitySweepCsv(const QStringList &labels, const QStringList &columns,
+                           const QVector<tessela::density::Sweep> &sweeps);
 
 // The group distance table: the subject names as header row, then the table
 // with each value as the main dialog prints it ('g', 6 significant digits).

@@ -4,17 +4,71 @@
 
 #include <tessela/features.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace graphfeatures {
 namespace {
 
+// Only the single-valued globals count as Global here: the others have
+// vectors, as node-wise features do.
 const tessela::Feature *featureOf(const QString &key, tessela::FeatureKind kind)
 {
-    const tessela::Feature *feature = key.isEmpty() ? nullptr : tessela::findFeature(key.toStdString());
-    // Only by key: the tool's longer name is no key of a study or a catalogue.
-    return feature && key == QLatin1String(feature->key) && feature->kind == kind ? feature : nullptr;
+    const tessela::Feature *feature = graphfeatures::featureOf(key);
+    if (!feature || feature->kind != kind)
+        return nullptr;
+    return kind != tessela::FeatureKind::Global || feature->isScalar() ? feature : nullptr;
 }
 
 } // namespace
+
+const tessela::Feature *featureOf(const QString &key)
+{
+    const tessela::Feature *feature = key.isEmpty() ? nullptr : tessela::findFeature(key.toStdString());
+    // Only by key: the tool's longer name is no key of a study or a catalogue.
+    return feature && key == QLatin1String(feature->key) ? feature : nullptr;
+}
+
+QStringList valueNames(const QString &key)
+{
+    QStringList names;
+    if (const tessela::Feature *feature = featureOf(key)) {
+        for (const char *name : feature->valueNames)
+            names.append(QString::fromLatin1(name));
+    }
+    return names;
+}
+
+FeatureValues values(const QString &key, const QVector<Eigen::MatrixXf> &matrices, const QVector<bool> &included,
+                     const tessela::FeatureParameters &parameters)
+{
+    FeatureValues list;
+    const tessela::Feature *feature = featureOf(key);
+    if (!feature)
+        return list;
+    const auto compute = [feature, &parameters](const Eigen::MatrixXf &m) { return feature->compute(m, parameters); };
+    for (const Eigen::MatrixXf &m : matrices) {
+        if (feature->kind == tessela::FeatureKind::PerNode) {
+            list.append(core::onIncludedNodes(compute, m, included));
+            continue;
+        }
+        // Nodes beyond the flags count as included, as in core::onIncludedNodes.
+        QVector<bool> flags = included.mid(0, int(m.rows()));
+        while (flags.size() < m.rows())
+            flags.append(true);
+        const QVector<int> nodes = core::includedNodes(flags);
+        Eigen::VectorXf v;
+        if (nodes.size() == m.rows())
+            v = compute(m);
+        else if (!nodes.isEmpty())
+            v = compute(core::subgraph(m, nodes));
+        else if (feature->kind == tessela::FeatureKind::Global)
+            v = Eigen::VectorXf::Constant(Eigen::Index(std::max<std::size_t>(1, feature->valueNames.size())),
+                                          std::numeric_limits<float>::quiet_NaN());
+        list.append(QVector<float>(v.data(), v.data() + v.size()));
+    }
+    return list;
+}
 
 QStringList keys()
 {
@@ -52,7 +106,7 @@ FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matri
     if (!feature)
         return values;
     for (const Eigen::MatrixXf &m : matrices) {
-        const Eigen::VectorXf v = feature->compute(m);
+        const Eigen::VectorXf v = (*feature)(m);
         values.append(QVector<float>(v.data(), v.data() + v.size()));
     }
     return values;
@@ -66,8 +120,26 @@ QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matric
         return values;
     values.reserve(matrices.size());
     for (const Eigen::MatrixXf &m : matrices)
-        values.append(feature->compute(m)(0));
+        values.append((*feature)(m)(0));
     return values;
+}
+
+bool sweepable(const QString &key)
+{
+    const tessela::Feature *feature = featureOf(key);
+    return feature && feature->kind != tessela::FeatureKind::PerLevel;
+}
+
+tessela::density::Sweep densitySweep(const QString &key, const Eigen::MatrixXf &matrix,
+                                     const std::vector<double> &densities,
+                                     const tessela::FeatureParameters &parameters, int threads)
+{
+    if (!sweepable(key))
+        return {};
+    const tessela::Feature *feature = featureOf(key);
+    return tessela::density::sweep(
+        matrix, densities, [feature, &parameters](const Eigen::MatrixXf &m) { return feature->compute(m, parameters); },
+        threads);
 }
 
 QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices)
@@ -83,7 +155,7 @@ FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matri
     if (!feature)
         return values;
     for (const Eigen::MatrixXf &m : matrices)
-        values.append(core::onIncludedNodes(feature->compute, m, included));
+        values.append(core::onIncludedNodes(*feature, m, included));
     return values;
 }
 
@@ -94,7 +166,7 @@ QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matric
     if (!feature)
         return values;
     values.reserve(matrices.size());
-    const auto value = [feature](const Eigen::MatrixXf &m) { return feature->compute(m)(0); };
+    const auto value = [feature](const Eigen::MatrixXf &m) { return (*feature)(m)(0); };
     for (const Eigen::MatrixXf &m : matrices)
         values.append(core::onIncludedGraph(value, m, included));
     return values;

@@ -2,6 +2,11 @@
 
 #include <Eigen/Dense>
 
+#include <tessela/density.h>
+#include <tessela/features.h>
+
+#include <vector>
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -24,6 +29,20 @@ QStringList keys();
 // True for a feature with a single value per matrix (a feature of the graph).
 bool isScalar(const QString &key);
 
+// The library's record of a feature key; null for an unknown key (or the
+// tool's longer name, which is no key).
+const tessela::Feature *featureOf(const QString &key);
+
+// The names of the values of a global feature with several (the small-world
+// indices); empty for every other feature.
+QStringList valueNames(const QString &key);
+
+// One vector per matrix of any feature: per node (NaN at excluded nodes),
+// per degree level, or the global value(s), all on the subgraph of the
+// included nodes (no flags: every node). Empty for an unknown key.
+FeatureValues values(const QString &key, const QVector<Eigen::MatrixXf> &matrices,
+                     const QVector<bool> &included = {}, const tessela::FeatureParameters &parameters = {});
+
 // Registers FeatureValues with the variant system (idempotent).
 void registerTypes();
 
@@ -38,6 +57,16 @@ FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matri
 // The value of a scalar feature for each matrix, in order; empty for an
 // unknown or per-node key.
 QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matrices);
+
+// True for the features a density sweep covers: those per node and those of
+// the graph (a curve per degree level would mix levels that come and go).
+bool sweepable(const QString &key);
+
+// The feature at every proportional threshold of the matrix, with the area
+// under each value's curve; empty for an unknown or unsweepable key.
+tessela::density::Sweep densitySweep(const QString &key, const Eigen::MatrixXf &matrix,
+                                     const std::vector<double> &densities,
+                                     const tessela::FeatureParameters &parameters = {}, int threads = 1);
 
 // The global efficiency of each matrix, in order.
 QVector<float> globalEfficiency(const QVector<Eigen::MatrixXf> &matrices);

@@ -94,7 +94,6 @@ HelpBrowser::HelpBrowser(QWidget *parent)
     splitter->addWidget(pageList);
     splitter->addWidget(browser);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({250, 730});
     layout->addWidget(splitter);
 
     auto *buttons = new QHBoxLayout;
@@ -116,6 +115,9 @@ HelpBrowser::HelpBrowser(QWidget *parent)
         item->setToolTip(item->text());
         item->setData(Qt::UserRole, page);
     }
+    // Wide enough for the longest title, so that no title is cut.
+    const int listWidth = qMax(250, pageList->sizeHintForColumn(0) + 2 * pageList->frameWidth() + 8);
+    splitter->setSizes({listWidth, 980 - listWidth});
 
     connect(pageList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { showPage(item->data(Qt::UserRole).toUrl()); });

@@ -32,6 +32,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QtCharts/QAbstractAxis>
+#include <QtCharts/QChart>
 
 #include <algorithm>
 
@@ -285,7 +287,7 @@ void ConnectivityObjectUI::prepareGraphFeatures()
     ui->pb_ComputingGraphFeature->hide();
 
     QTableView *view = ui->tblView_GraphFeatures;
-    const bool perInterval = usesProtocol(resultObject);
+    const bool perInterval = featuresPerSegment();
     auto *model = new GraphFeaturesModel(view);
     if (perInterval)
         model->setProtocolMode(true);
@@ -309,7 +311,7 @@ void ConnectivityObjectUI::prepareGraphFeatures()
         connect(compute, &QPushButton::clicked, this, &ConnectivityObjectUI::computeGraphFeature);
 
         // A single global value is shown in the Result cell instead.
-        if (f.key == QLatin1String("global_efficiency") && !perInterval)
+        if (f.scalar && !perInterval)
             continue;
         auto *inspect = new QPushButton(tr("inspect"));
         inspect->setFlat(true);
@@ -342,6 +344,12 @@ bool ConnectivityObjectUI::featuresReadFiltered() const
 const QVector<Eigen::MatrixXf> &ConnectivityObjectUI::featureMatrices(const core::ResultSelection &selection) const
 {
     return featuresReadFiltered() ? selection.filteredMatrices() : selection.matrices();
+}
+
+bool ConnectivityObjectUI::featuresPerSegment() const
+{
+    // Sliding windows give one matrix per window, as a protocol one per interval.
+    return usesProtocol(resultObject) || (resultObject && !resultObject->segments().isEmpty());
 }
 
 bool ConnectivityObjectUI::computeFeature(const QString &key, int row, bool ask)
@@ -379,7 +387,7 @@ bool ConnectivityObjectUI::computeFeature(const QString &key, int row, bool ask)
         }
         model->setResult(entry->feature, QVariant::fromValue(FeatureValues{values}));
     } else {
-        model->setResult(entry->feature, QVariant::fromValue(graphfeatures::nodeWise(key, matrices, included)));
+        model->setResult(entry->feature, QVariant::fromValue(graphfeatures::values(key, matrices, included)));
     }
     if (inspect) {
         inspect->setProperty("win_title", entry->plotTitle);
@@ -414,30 +422,53 @@ void ConnectivityObjectUI::inspectGraphFeature(bool)
     const FeatureValues values = model->result(model->featureIndex(key)).value<FeatureValues>();
     const core::IntervalTable intervals = intervalsOf(resultObject);
 
-    if (key == QLatin1String("global_efficiency")) {
+    const graphfeatures::Entry *entry = graphfeatures::find(key);
+    if (!entry)
+        return;
+    if (entry->feature.scalar) {
         auto *plot = new TimeseriesLinePlot(title, this);
         plot->setWindowTitle(tr("Plot: %1").arg(title));
         plot->createChart();
         plot->setSeries(values.value(0), QString());
-        plot->setConditions(intervals.conditionNames());
+        // Windows by their volumes, intervals by their condition.
+        plot->setConditions(intervals.labels());
         plot->show();
         return;
     }
 
-    const bool perInterval = usesProtocol(resultObject);
+    const bool perInterval = featuresPerSegment();
     auto *plot = new LinePlot(title, this);
     plot->setWindowTitle(tr("Plot: %1").arg(title));
     plot->createChart();
     for (int i = 0; i < values.size(); ++i) {
-        const bool hasInterval = i < intervals.size();
-        const QString name = perInterval && hasInterval ? intervals.at(i).conditionName
-                                                        : QStringLiteral("Series %1").arg(i);
+        // Only per interval does line i belong to interval i; a whole-run line
+        // is no trigger because the protocol happens to start with one.
+        const bool hasInterval = perInterval && i < intervals.size();
+        const QString name = hasInterval ? intervals.at(i).label() : QStringLiteral("Series %1").arg(i);
         const int trigger = hasInterval && intervals.at(i).singleVolume ? 1 : 0;
         plot->addLineSeries(values.at(i), name, trigger);
     }
     // The axes are derived from the first line; an empty result stays an empty chart.
-    if (!values.isEmpty())
-        plot->setupAxes(seedLabels(resultObject), perInterval);
+    if (!values.isEmpty()) {
+        QStringList names = seedLabels(resultObject);
+        QString axisTitle;
+        if (entry->perLevel) {
+            int levels = 0;
+            for (const QVector<float> &line : values)
+                levels = std::max(levels, int(line.size()));
+            names.clear();
+            for (int k = 0; k < levels; ++k)
+                names.append(QString::number(k));
+            axisTitle = tr("Degree level k (nodes of degree > k)");
+        } else if (!entry->valueNames.isEmpty()) {
+            names = entry->valueNames;
+            axisTitle = tr("Index");
+        }
+        plot->setupAxes(names, perInterval);
+        const QList<QtCharts::QAbstractAxis *> axes = plot->chart()->axes(Qt::Horizontal);
+        if (!axisTitle.isEmpty() && !axes.isEmpty())
+            axes.first()->setTitleText(axisTitle);
+    }
     if (!perInterval)
         plot->disableConditions();
     plot->show();

@@ -75,6 +75,8 @@ private:
     // Computes one feature of the catalogue into the table (row) on the
     // matrices the features read; with ask, big matrices ask first. False
     // when nothing was computed.
+    // Graph features per interval or window (one value each), not of one matrix.
+    bool featuresPerSegment() const;
     bool computeFeature(const QString &key, int row, bool ask);
     // Every feature computed so far, again, after the filter, the nodes or
     // the choice of matrix changed.

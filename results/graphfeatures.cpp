@@ -2,52 +2,90 @@
 
 #include <tessela/features.h>
 
+#include <QHash>
+
+#include <cstring>
+
 namespace graphfeatures {
 namespace {
 
-Entry group(const char *type)
+Entry group(const QString &type)
 {
     Entry e;
-    e.feature.type = QString::fromUtf8(type);
+    e.feature.type = type;
     return e;
 }
 
-// A feature row: the library's feature of that key with the dialog's group,
-// plot title and caution.
-Entry feature(const char *type, const char *key, const char *plotTitle, bool sizeWarning)
+// The dialog's names of the library's groups (typos included: they are what
+// users of the plug-in know; keep them). A group without one shows its own.
+QString groupTitle(const char *group)
 {
-    const tessela::Feature *f = tessela::findFeature(key);
+    static const QHash<QString, QString> titles = {
+        {QStringLiteral("segregation"), QStringLiteral("Segragation")},
+        {QStringLiteral("integration"), QStringLiteral("Integration")},
+        {QStringLiteral("centrality"), QStringLiteral("Centrality")},
+        {QStringLiteral("nodal"), QStringLiteral("Nodal Features")},
+        {QStringLiteral("modules"), QStringLiteral("Modules and Hubs")},
+        {QStringLiteral("rich club"), QStringLiteral("Rich Club")},
+        {QStringLiteral("small world"), QStringLiteral("Small World")},
+    };
+    const QString id = QString::fromUtf8(group);
+    return titles.value(id, id);
+}
+
+// The plot titles users know for the first features; the others use their title.
+QString plotTitleOf(const tessela::Feature &f)
+{
+    static const QHash<QString, QString> titles = {
+        {QStringLiteral("clustering_coeff"), QStringLiteral("Clustering Coefficient")},
+        {QStringLiteral("local_efficiency"), QStringLiteral("Local Efficiency")},
+        {QStringLiteral("global_efficiency"), QStringLiteral("Global Efficiency")},
+        {QStringLiteral("eigenvector_centrality"), QStringLiteral("Eigenvector Centrality")},
+    };
+    const QString key = QString::fromLatin1(f.key);
+    return titles.value(key, QString::fromUtf8(f.title));
+}
+
+// A feature row: the library's feature with the dialog's group, plot title and caution.
+Entry feature(const QString &type, const tessela::Feature &f)
+{
     Entry e;
-    e.feature.type = QString::fromUtf8(type);
-    if (f) {
-        e.feature.name = QString::fromUtf8(f->title);
-        e.feature.description = QString::fromUtf8(f->description);
-        e.feature.key = QString::fromLatin1(f->key);
-        e.feature.scalar = f->kind == tessela::FeatureKind::Global;
-    }
-    e.plotTitle = QString::fromUtf8(plotTitle);
-    e.sizeWarning = sizeWarning;
+    e.feature.type = type;
+    e.feature.name = QString::fromUtf8(f.title);
+    e.feature.description = QString::fromUtf8(f.description);
+    e.feature.key = QString::fromLatin1(f.key);
+    e.feature.scalar = f.isScalar();
+    e.plotTitle = plotTitleOf(f);
+    e.sizeWarning = f.costly;
+    e.perLevel = f.kind == tessela::FeatureKind::PerLevel;
+    for (const char *name : f.valueNames)
+        e.valueNames.append(QString::fromLatin1(name));
     return e;
+}
+
+QVector<Entry> build()
+{
+    QVector<Entry> entries;
+    for (const char *group : tessela::featureGroups()) {
+        const QString type = groupTitle(group);
+        bool titled = false;
+        for (const tessela::Feature &f : tessela::features()) {
+            if (std::strcmp(f.group, group) != 0)
+                continue;
+            if (!titled)
+                entries.append(graphfeatures::group(type));
+            titled = true;
+            entries.append(feature(type, f));
+        }
+    }
+    return entries;
 }
 
 } // namespace
 
 const QVector<Entry> &catalogue()
 {
-    // The group names (typos included) are what users of the plug-in know; keep them.
-    static const QVector<Entry> entries = {
-        group("Segragation"),
-        feature("Segragation", "clustering_coeff", "Clustering Coefficient", false),
-        feature("Segragation", "local_efficiency", "Local Efficiency", true),
-        group("Integration"),
-        feature("Integration", "global_efficiency", "Global Efficiency", false),
-        group("Centrality"),
-        feature("Centrality", "degree", "Degree", false),
-        feature("Centrality", "eigenvector_centrality", "Eigenvector Centrality", true),
-        group("Nodal Features"),
-        feature("Nodal Features", "strength", "Strength", false),
-        feature("Nodal Features", "nodal_ge", "Nodal Global Efficiency", true),
-    };
+    static const QVector<Entry> entries = build();
     return entries;
 }
 

@@ -3,6 +3,7 @@
 #include "core/graphfeatures.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // One record of the feature catalogue. Group title rows have only a type.
@@ -26,9 +27,13 @@ struct Entry
     QString plotTitle;
     // Path- and eigenvector-based measures: ask before running on big matrices.
     bool sizeWarning = false;
+    // One value per degree level instead of per node.
+    bool perLevel = false;
+    // The names of the values of a global feature with several; empty otherwise.
+    QStringList valueNames;
 };
 
-// The seven features in their four groups, in table order (group rows included).
+// The library's features in the library's groups, in table order (group rows included).
 const QVector<Entry> &catalogue();
 
 // The catalogue row of a feature key; null for keys outside the catalogue.

@@ -2,7 +2,9 @@
 // (names ESTIMATOR/N/T), and dynamic connectivity: 400 windows of 100
 // volumes, step 2, over 116 seeds (dynamic/116/TAPER).
 //
-// With ESTIMATORS_BENCH_RESULTS naming a folder, the results for 116 seeds
+// ESTIMATORS_BENCH_THREADS=K limits the shared pool to K threads (1: the
+// calling thread alone), for a comparison with one BLAS thread on a machine
+// that others load. With ESTIMATORS_BENCH_RESULTS naming a folder, the results for 116 seeds
 // and 1200 volumes are written there first (ESTIMATOR.csv) so that
 // bench/compare_estimators.py can check them against numpy and scikit-learn.
 
@@ -14,6 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QThreadPool>
+
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -69,6 +74,8 @@ void writeResults(const char *folder)
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
+    if (const char *threads = std::getenv("ESTIMATORS_BENCH_THREADS"))
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, std::atoi(threads)));
     if (const char *folder = std::getenv("ESTIMATORS_BENCH_RESULTS"))
         writeResults(folder);
     for (const int n : {10, 116, 400}) {

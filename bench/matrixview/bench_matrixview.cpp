@@ -1,5 +1,5 @@
-// Switching the matrix browser from one interval to another: the table is
-// rebuilt item by item and the overview square by square on every switch.
+// Switching the matrix browser from one interval to another: the table's
+// model gets the new colours, the overview one new picture.
 
 #include "matrixview/browserfixture.h"
 
@@ -86,9 +86,6 @@ void BM_DrawOverview(benchmark::State &state)
     QApplication::processEvents();
     for (auto _ : state) {
         f.browser->drawOverview();
-        // Between two switches the event loop runs and polishes the new
-        // squares; a scene deleted with thousands of unpolished items costs
-        // quadratic time inside the graphics framework.
         QApplication::processEvents();
     }
 }

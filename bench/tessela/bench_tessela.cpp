@@ -10,7 +10,6 @@
 #include <tessela/groupstats.h>
 #include <tessela/modules.h>
 #include <tessela/nullmodels.h>
-#include <tessela/richclub.h>
 #include <tessela/tessela.h>
 
 #include <benchmark/benchmark.h>
@@ -35,12 +34,21 @@ GraphFunction nodeWise(F f)
     };
 }
 
+// The null-model features have benchmarks of their own, run once: 100
+// randomisations per iteration would take minutes in the table's loop.
+bool randomises(const tessela::Feature &feature)
+{
+    return feature.parameters & tessela::UsesRandomisations;
+}
+
 // The graph features of the library's table, then the other functions.
 std::vector<std::pair<std::string, GraphFunction>> makeFunctions()
 {
     std::vector<std::pair<std::string, GraphFunction>> table;
-    for (const tessela::Feature &feature : tessela::features())
-        table.emplace_back(feature.name, nodeWise(feature.compute));
+    for (const tessela::Feature &feature : tessela::features()) {
+        if (!randomises(feature))
+            table.emplace_back(feature.name, nodeWise(feature));
+    }
     const std::vector<std::pair<std::string, GraphFunction>> others = {
         {"treatment",
          [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
@@ -57,23 +65,9 @@ std::vector<std::pair<std::string, GraphFunction>> makeFunctions()
          [](Eigen::MatrixXf &W, const Eigen::MatrixXf &other) {
              benchmark::DoNotOptimize(tessela::distances::spectral_euclidean(W, other, int(W.rows())));
          }},
-        {"modularity",
-         [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
-             benchmark::DoNotOptimize(tessela::modules::detect(W).modularity);
-         }},
-        {"modularity_leiden",
-         [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
-             benchmark::DoNotOptimize(tessela::modules::detect(W, tessela::modules::Method::Leiden).modularity);
-         }},
-        {"rich_club", nodeWise([](const Eigen::MatrixXf &W) { return tessela::rich_club(W, false); })},
-        {"rich_club_weighted", nodeWise([](const Eigen::MatrixXf &W) { return tessela::rich_club(W, true); })},
         {"randomised",
          [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
              benchmark::DoNotOptimize(tessela::nullmodels::randomised(W, 10, 1).data());
-         }},
-        {"characteristic_path_length",
-         [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
-             benchmark::DoNotOptimize(tessela::nullmodels::characteristic_path_length(W));
          }},
         {"proportional_threshold",
          [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
@@ -81,8 +75,10 @@ std::vector<std::pair<std::string, GraphFunction>> makeFunctions()
          }},
         {"all_features",
          [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
-             for (const tessela::Feature &feature : tessela::features())
-                 benchmark::DoNotOptimize(feature.compute(W).data());
+             for (const tessela::Feature &feature : tessela::features()) {
+                 if (!randomises(feature))
+                     benchmark::DoNotOptimize(feature(W).data());
+             }
          }},
     };
     table.insert(table.end(), others.cbegin(), others.cend());
@@ -165,6 +161,26 @@ int main(int argc, char **argv)
             for (auto _ : state)
                 benchmark::DoNotOptimize(tessela::groupstats::nbs(subjects, first, options).components.size());
         })->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
+    // The default 5000 permutations at 116 nodes, on every core and on one
+    // (bench/compare_nbs.py times numpy and scipy on the same subjects).
+    {
+        std::vector<Eigen::MatrixXf> subjects;
+        std::vector<bool> first;
+        for (unsigned s = 0; s < 40; ++s) {
+            subjects.push_back(benchinputs::graph(116, 1.0, 100 + s));
+            first.push_back(s < 20);
+        }
+        for (const int threads : {0, 1}) {
+            const std::string name = std::string("nbs_5000/100/116") + (threads == 1 ? "/1_thread" : "/all_cores");
+            benchmark::RegisterBenchmark(name.c_str(), [subjects, first, threads](benchmark::State &state) {
+                tessela::groupstats::NbsOptions options;
+                options.permutations = 5000;
+                options.threads = threads;
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(tessela::groupstats::nbs(subjects, first, options).components.size());
+            })->Unit(benchmark::kMillisecond)->Iterations(1);
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

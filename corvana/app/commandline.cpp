@@ -21,7 +21,7 @@ QString usage()
         "usage: corvana [--plugins DIR] [--host-version X.Y.Z] [--log-stdout] [--no-modal]\n"
         "               [--run NAME] [--quit-after MS] [FILE.vmr ...]\n"
         "       corvana --make-demo DIR\n"
-        "       corvana --import-nifti BOLD ATLAS LABELS [EVENTS] OUT\n");
+        "       corvana --import-nifti [--force] BOLD ATLAS LABELS [EVENTS] OUT\n");
 }
 
 bool parseCommandLine(const QStringList &arguments, const QString &defaultPluginDir,
@@ -35,9 +35,11 @@ bool parseCommandLine(const QStringList &arguments, const QString &defaultPlugin
     CommandLine line;
     line.pluginDir = defaultPluginDir;
     if (arguments.contains(QStringLiteral("--import-nifti"))) {
-        if (arguments.first() != QLatin1String("--import-nifti") || arguments.size() < 5 || arguments.size() > 6)
-            return fail(QStringLiteral("--import-nifti takes BOLD ATLAS LABELS [EVENTS] OUT and no other arguments"));
-        line.importNifti = arguments.mid(1);
+        QStringList files = arguments.mid(1);
+        line.importReplace = files.removeAll(QStringLiteral("--force")) > 0;
+        if (arguments.first() != QLatin1String("--import-nifti") || files.size() < 4 || files.size() > 5)
+            return fail(QStringLiteral("--import-nifti takes [--force] BOLD ATLAS LABELS [EVENTS] OUT and no other arguments"));
+        line.importNifti = files;
         out = line;
         return true;
     }

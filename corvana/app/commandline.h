@@ -7,7 +7,7 @@
 //   corvana [--plugins DIR] [--host-version X.Y.Z] [--log-stdout] [--no-modal]
 //           [--run NAME] [--quit-after MS] [FILE.vmr ...]
 //   corvana --make-demo DIR
-//   corvana --import-nifti BOLD ATLAS LABELS [EVENTS] OUT
+//   corvana --import-nifti [--force] BOLD ATLAS LABELS [EVENTS] OUT
 struct CommandLine
 {
     QString pluginDir;
@@ -20,6 +20,7 @@ struct CommandLine
     QStringList files;
     QString demoDir; // non-empty: write the demo dataset and exit
     QStringList importNifti; // BOLD ATLAS LABELS [EVENTS] OUT: write host files from NIfTI and exit
+    bool importReplace = false; // --force: the import may replace host files in OUT
     bool help = false;
 };
 

@@ -37,10 +37,10 @@ int writeDemo(const QString &dir)
     return 0;
 }
 
-int importFromNifti(const QStringList &files)
+int importFromNifti(const QStringList &files, bool replace)
 {
     const bool withEvents = files.size() == 5;
-    const NiftiImport request{files.at(0), files.at(1), files.at(2), withEvents ? files.at(3) : QString(), files.last()};
+    const NiftiImport request{files.at(0), files.at(1), files.at(2), withEvents ? files.at(3) : QString(), files.last(), replace};
     const core::Result<NiftiImportResult> imported = importNifti(request);
     if (!imported) {
         printLine(stderr, QStringLiteral("corvana: %1").arg(imported.error().toString()));
@@ -73,7 +73,7 @@ int main(int argc, char *argv[])
     if (!options.demoDir.isEmpty())
         return writeDemo(options.demoDir);
     if (!options.importNifti.isEmpty())
-        return importFromNifti(options.importNifti);
+        return importFromNifti(options.importNifti, options.importReplace);
     if (options.pluginDirGiven && !QDir(options.pluginDir).exists()) {
         printLine(stderr, QStringLiteral("corvana: --plugins %1: no such folder").arg(options.pluginDir));
         return 2;

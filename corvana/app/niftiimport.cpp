@@ -57,10 +57,30 @@ core::Error written(bool ok, const QString &path, const QString &error, QStringL
     return {};
 }
 
+core::Error refuseToReplace(const NiftiImport &files)
+{
+    if (files.replace)
+        return {};
+    QStringList names{QStringLiteral("anat.vmr"), QStringLiteral("func.vtc"), QStringLiteral("regions.voi")};
+    if (!files.events.isEmpty())
+        names.append(QStringLiteral("task.prt"));
+    QStringList existing;
+    for (const QString &name : names) {
+        if (QFileInfo::exists(QDir(files.outDir).filePath(name)))
+            existing.append(name);
+    }
+    if (existing.isEmpty())
+        return {};
+    return core::Error::inFile(files.outDir, QStringLiteral("holds %1 already; nothing was written. Choose another folder, or give --force to replace them")
+                                                 .arg(existing.join(QStringLiteral(", "))));
+}
+
 } // namespace
 
 core::Result<NiftiImportResult> importNifti(const NiftiImport &files)
 {
+    if (core::Error error = refuseToReplace(files); error.isSet())
+        return error;
     core::Result<std::unique_ptr<NiftiReader>> opened = NiftiReader::open(files.bold);
     if (!opened)
         return opened.error();

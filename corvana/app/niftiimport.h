@@ -15,6 +15,9 @@
 // Each VTC voxel appears once in its region's VOI (at the VMR voxel of its
 // corner), so a region's mean weighs its voxels as the NIfTI route does.
 // Voxels that are NaN in any volume are left out of the VOI, with a warning.
+//
+// Files of these names already in OUT are an error before anything is read,
+// unless `replace` is set: OUT may be a folder of the user's own host files.
 struct NiftiImport
 {
     QString bold;
@@ -22,6 +25,7 @@ struct NiftiImport
     QString labels;
     QString events; // may be empty
     QString outDir;
+    bool replace = false;
 };
 
 struct NiftiImportResult

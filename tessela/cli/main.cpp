@@ -1,25 +1,25 @@
-// tessela FUNCTION MATRIX.csv | tessela spectral_euclidean A.csv B.csv M
+// tessela [OPTION=VALUE ...] FUNCTION MATRIX.csv | tessela spectral_euclidean A.csv B.csv M
 //
 // Results go to standard output in the to_csv format. Any problem with the
 // input gives one line on standard error, exit status 2 and no output.
 
 #include "tessela/csv.h"
 #include "tessela/features.h"
-#include "tessela/modules.h"
 #include "tessela/nullmodels.h"
-#include "tessela/richclub.h"
 #include "tessela/tessela.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iomanip>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,8 +28,11 @@ constexpr int kInputError = 2;
 // Padding beyond this would ask for gigabytes before the first eigenvalue.
 constexpr int kLargestPadding = 4096;
 
+// Beyond this the small-world indices take hours on a brain-sized graph.
+constexpr int kMostRandomisations = 100000;
+
 const char *const kUsageHead =
-    "usage: tessela FUNCTION MATRIX.csv\n"
+    "usage: tessela [OPTION=VALUE ...] FUNCTION MATRIX.csv\n"
     "       tessela spectral_euclidean A.csv B.csv M\n"
     "\n"
     "FUNCTION is one of:\n";
@@ -39,28 +42,56 @@ const char *const kUsageTail =
     "  treatment                the matrix with its diagonal cleared\n"
     "  mst                      weights of the strongest spanning tree\n"
     "  mst_membership           1 at the edges of that tree, 0 elsewhere\n"
-    "  module                   module of each node (1, 2, ...; Louvain, resolution 1, seed 0)\n"
-    "  module_leiden            the same found by Leiden\n"
-    "  modularity               weighted modularity Q of that partition\n"
-    "  participation_coefficient  spread of each node's weight over the modules\n"
-    "  within_module_degree_z   each node's weight inside its module as a z-score\n"
-    "  rich_club                rich-club coefficient at degree levels 0, 1, ...\n"
-    "  rich_club_weighted       weighted rich-club coefficient at the same levels\n"
-    "  characteristic_path_length  mean shortest-path length over connected pairs\n"
-    "  small_world              C, L, C_rand, L_rand, C_latt, gamma, lambda, sigma, omega\n"
-    "                           against 100 degree-preserving randomisations (seed 0)\n"
-    "  randomised               one degree-preserving randomisation (seed 0)\n"
+    "  randomised               one degree-preserving randomisation (--seed)\n"
     "  spectral_euclidean       distance between the spectra of A and B,\n"
     "                           both padded to at least M nodes\n"
     "\n"
+    "Options, for the functions that read them:\n"
+    "  --resolution=R           modularity resolution (default 1)\n"
+    "  --seed=S                 seed of module detection and randomisations (default 0)\n"
+    "  --randomisations=N       null-model graphs of small_world (default 100)\n"
+    "\n"
+    "A feature per node or per degree level gives a column, a feature of the graph one row.\n"
     "An edge {i, j} is an entry of the upper triangle greater than 0; its length is 1/w.\n"
     "Matrices are comma-separated, one row per line. Exit status 2 on bad input.\n";
+
+// The options the table's parameter bits stand for.
+struct Option
+{
+    const char *name;
+    unsigned bit;
+};
+constexpr Option kOptions[] = {
+    {"--resolution", tessela::UsesResolution},
+    {"--seed", tessela::UsesSeed},
+    {"--randomisations", tessela::UsesRandomisations},
+};
+
+std::string parameterList(unsigned bits)
+{
+    std::string list;
+    for (const Option &option : kOptions) {
+        if (bits & option.bit)
+            list += std::string(list.empty() ? "" : ", ") + option.name;
+    }
+    return list;
+}
 
 void printUsage()
 {
     std::cout << kUsageHead;
-    for (const tessela::Feature &feature : tessela::features())
-        std::cout << "  " << std::left << std::setw(25) << feature.name << feature.summary << '\n';
+    for (const tessela::Feature &feature : tessela::features()) {
+        const std::size_t length = std::strlen(feature.name);
+        std::cout << "  " << feature.name << std::string(length < 25 ? 25 - length : 1, ' ') << feature.summary;
+        if (!feature.valueNames.empty()) {
+            std::cout << "\n" << std::string(27, ' ') << "values:";
+            for (const char *value : feature.valueNames)
+                std::cout << ' ' << value;
+        }
+        if (feature.parameters)
+            std::cout << " (" << parameterList(feature.parameters) << ")";
+        std::cout << '\n';
+    }
     std::cout << kUsageTail;
 }
 
@@ -123,11 +154,66 @@ Eigen::MatrixXf scalar(float value)
     return Eigen::MatrixXf::Constant(1, 1, value);
 }
 
-// Module numbers from 1, as a person counts them.
-std::string modules(const Eigen::MatrixXf &W, tessela::modules::Method method)
+template<typename Number>
+bool parseNumber(const std::string &text, Number &value)
 {
-    const Eigen::VectorXi module = tessela::modules::detect(W, method).module;
-    return tessela::csv::format(Eigen::MatrixXi(module.array() + 1));
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size();
+}
+
+// Takes the --name=value options out of the arguments into the parameters,
+// with the bits of those given; false with the message on a bad one.
+bool takeOptions(std::vector<std::string> &args, tessela::FeatureParameters &parameters, unsigned &given,
+                 std::string &message)
+{
+    std::vector<std::string> rest;
+    for (const std::string &arg : args) {
+        if (arg.rfind("--", 0) != 0) {
+            rest.push_back(arg);
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : arg.substr(equals + 1);
+        const Option *option = nullptr;
+        for (const Option &known : kOptions) {
+            if (name == known.name)
+                option = &known;
+        }
+        if (!option) {
+            message = "unknown option '" + name + "' (see tessela --help)";
+            return false;
+        }
+        bool valid = false;
+        if (option->bit == tessela::UsesResolution) {
+            valid = parseNumber(value, parameters.resolution) && std::isfinite(parameters.resolution)
+                    && parameters.resolution > 0;
+            if (!valid)
+                message = name + " '" + value + "' is not a number greater than 0";
+        } else if (option->bit == tessela::UsesSeed) {
+            valid = parseNumber(value, parameters.seed);
+            if (!valid)
+                message = name + " '" + value + "' is not a non-negative integer";
+        } else {
+            valid = parseNumber(value, parameters.randomisations) && parameters.randomisations >= 1
+                    && parameters.randomisations <= kMostRandomisations;
+            if (!valid)
+                message = name + " '" + value + "' is not an integer from 1 to " + std::to_string(kMostRandomisations);
+        }
+        if (!valid)
+            return false;
+        given |= option->bit;
+    }
+    args = rest;
+    return true;
+}
+
+// A feature per node or degree level as a column, a feature of the graph as a row.
+std::string formatFeature(const tessela::Feature &feature, const Eigen::VectorXf &values)
+{
+    if (feature.kind == tessela::FeatureKind::Global)
+        return tessela::csv::format(Eigen::MatrixXf(values.transpose()));
+    return tessela::csv::format(Eigen::MatrixXf(values));
 }
 
 } // namespace
@@ -135,81 +221,64 @@ std::string modules(const Eigen::MatrixXf &W, tessela::modules::Method method)
 int main(int argc, char **argv)
 {
     // The functions besides the graph features (tessela::features()).
-    using Function = std::function<std::string(const Eigen::MatrixXf &)>;
-    const std::map<std::string, Function> functions = {
+    using Function = std::function<std::string(const Eigen::MatrixXf &, const tessela::FeatureParameters &)>;
+    struct Other
+    {
+        unsigned parameters;
+        Function function;
+    };
+    const std::map<std::string, Other> functions = {
         {"treatment",
-         [](const Eigen::MatrixXf &W) {
-             Eigen::MatrixXf treated = W;
-             tessela::treatment(treated);
-             return tessela::csv::format(treated);
-         }},
-        {"module", [](const Eigen::MatrixXf &W) { return modules(W, tessela::modules::Method::Louvain); }},
-        {"module_leiden", [](const Eigen::MatrixXf &W) { return modules(W, tessela::modules::Method::Leiden); }},
-        {"modularity",
-         [](const Eigen::MatrixXf &W) {
-             return tessela::csv::format(scalar(tessela::modules::detect(W).modularity));
-         }},
-        {"participation_coefficient",
-         [](const Eigen::MatrixXf &W) {
-             const auto partition = tessela::modules::detect(W);
-             return tessela::csv::format(
-                 Eigen::MatrixXf(tessela::modules::participation_coefficient(W, partition.module)));
-         }},
-        {"within_module_degree_z",
-         [](const Eigen::MatrixXf &W) {
-             const auto partition = tessela::modules::detect(W);
-             return tessela::csv::format(
-                 Eigen::MatrixXf(tessela::modules::within_module_degree_z(W, partition.module)));
-         }},
-        {"rich_club",
-         [](const Eigen::MatrixXf &W) { return tessela::csv::format(Eigen::MatrixXf(tessela::rich_club(W, false))); }},
-        {"rich_club_weighted",
-         [](const Eigen::MatrixXf &W) { return tessela::csv::format(Eigen::MatrixXf(tessela::rich_club(W, true))); }},
-        {"characteristic_path_length",
-         [](const Eigen::MatrixXf &W) {
-             return tessela::csv::format(scalar(tessela::nullmodels::characteristic_path_length(W)));
-         }},
-        {"small_world",
-         [](const Eigen::MatrixXf &W) {
-             const auto s = tessela::nullmodels::small_world(W);
-             Eigen::MatrixXf row(1, 9);
-             row << s.clustering, s.pathLength, s.randomClustering, s.randomPathLength, s.latticeClustering,
-                 s.normalisedClustering, s.normalisedPathLength, s.sigma, s.omega;
-             return tessela::csv::format(row);
-         }},
+         {0,
+          [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &) {
+              Eigen::MatrixXf treated = W;
+              tessela::treatment(treated);
+              return tessela::csv::format(treated);
+          }}},
         {"randomised",
-         [](const Eigen::MatrixXf &W) { return tessela::csv::format(tessela::nullmodels::randomised(W)); }},
+         {tessela::UsesSeed,
+          [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &p) {
+              return tessela::csv::format(tessela::nullmodels::randomised(W, 10, p.seed));
+          }}},
         {"mst",
-         [](const Eigen::MatrixXf &W) {
-             return tessela::csv::format(tessela::mst::minimum_spanning_tree(W, false, true).first);
-         }},
+         {0,
+          [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &) {
+              return tessela::csv::format(tessela::mst::minimum_spanning_tree(W, false, true).first);
+          }}},
         {"mst_membership",
-         [](const Eigen::MatrixXf &W) {
-             return tessela::csv::format(tessela::mst::minimum_spanning_tree(W, false, true).second);
-         }},
+         {0,
+          [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &) {
+              return tessela::csv::format(tessela::mst::minimum_spanning_tree(W, false, true).second);
+          }}},
     };
 
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         printUsage();
         return 0;
     }
-    if (argc < 2)
+    tessela::FeatureParameters parameters;
+    unsigned given = 0;
+    std::string message;
+    if (!takeOptions(args, parameters, given, message))
+        return fail(message);
+    if (args.empty())
         return fail("no function given (see tessela --help)");
 
-    const std::string name = argv[1];
-    std::string message;
+    const std::string name = args[0];
     if (name == "spectral_euclidean") {
-        if (argc != 5)
+        if (given)
+            return fail("spectral_euclidean reads no options");
+        if (args.size() != 4)
             return fail("spectral_euclidean takes A.csv B.csv M (see tessela --help)");
-        const std::string sizeText = argv[4];
+        const std::string &sizeText = args[3];
         int size = 0;
-        const auto parsed = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
-        if (parsed.ec != std::errc() || parsed.ptr != sizeText.data() + sizeText.size() || size < 0)
+        if (!parseNumber(sizeText, size) || size < 0)
             return fail("padding size '" + sizeText + "' is not a non-negative integer");
         if (size > kLargestPadding)
             return fail("padding size " + sizeText + " is larger than " + std::to_string(kLargestPadding));
         Eigen::MatrixXf a, b;
-        if (!readMatrix(argv[2], a, message) || !readMatrix(argv[3], b, message))
+        if (!readMatrix(args[1], a, message) || !readMatrix(args[2], b, message))
             return fail(message);
         std::cout << tessela::csv::format(scalar(tessela::distances::spectral_euclidean(a, b, size)));
         return 0;
@@ -219,13 +288,27 @@ int main(int argc, char **argv)
     const auto function = functions.find(name);
     if (!feature && function == functions.end())
         return fail("unknown function '" + name + "' (see tessela --help)");
-    if (argc != 3)
+    const unsigned reads = feature ? feature->parameters : function->second.parameters;
+    if (given & ~reads)
+        return fail(name + " reads no " + parameterList(given & ~reads)
+                    + (reads ? " (it reads " + parameterList(reads) + ")" : std::string()));
+    if (args.size() != 2)
         return fail(name + " takes one matrix file (see tessela --help)");
     Eigen::MatrixXf matrix;
-    if (!readMatrix(argv[2], matrix, message))
+    if (!readMatrix(args[1], matrix, message))
         return fail(message);
-    // A feature per node gives a column, a feature of the graph one value.
-    std::cout << (feature ? tessela::csv::format(Eigen::MatrixXf(feature->compute(matrix))) : function->second(matrix));
+    if (!feature) {
+        std::cout << function->second.function(matrix, parameters);
+    } else {
+        const Eigen::VectorXf values = feature->compute(matrix, parameters);
+        // No degree level has two nodes above it: there is no club to measure.
+        if (feature->kind == tessela::FeatureKind::PerLevel && values.size() == 0) {
+            std::cerr << "tessela: " << name << ": no degree level has two nodes of higher degree "
+                      << "(the graph has fewer than two nodes with edges); no values\n";
+            return 0;
+        }
+        std::cout << formatFeature(*feature, values);
+    }
     std::cout.flush();
     return std::cout ? 0 : 1;
 }

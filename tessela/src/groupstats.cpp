@@ -1,5 +1,7 @@
 #include "tessela/groupstats.h"
 
+#include "tessela/threads.h"
+
 #include "graph.h"
 #include "parallel.h"
 
@@ -8,6 +10,7 @@
 #include <numeric>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace tessela {
 namespace groupstats {
@@ -16,6 +19,14 @@ namespace {
 
 // Permutations are evaluated this many at a time, as one matrix product.
 constexpr int kBatch = 64;
+// ... fewer when the edges are many, so that a batch's t (doubles) stays
+// within a few megabytes per thread.
+constexpr Eigen::Index kBatchValues = Eigen::Index(1) << 19;
+
+int batchFor(Eigen::Index edges)
+{
+    return int(std::max<Eigen::Index>(1, std::min<Eigen::Index>(kBatch, kBatchValues / std::max<Eigen::Index>(1, edges))));
+}
 
 bool checkGroups(size_t subjects, const std::vector<bool> &first, std::string &error)
 {
@@ -74,7 +85,9 @@ struct Samples
         const Eigen::ArrayXXd q1 = (L * squares).array();
         const Eigen::ArrayXXd s0 = (-s1).rowwise() + sum.array();
         const Eigen::ArrayXXd q0 = (-q1).rowwise() + sumOfSquares.array();
-        const Eigen::ArrayXXd pooled = ((q1 - s1.square() / n1) + (q0 - s0.square() / n0)) / (n - 2.0);
+        // Rounding may leave a constant edge's sums of squares a hair below 0.
+        const Eigen::ArrayXXd pooled =
+            (((q1 - s1.square() / n1) + (q0 - s0.square() / n0)) / (n - 2.0)).max(0.0);
         return ((s1 / n1 - s0 / n0) / (pooled * (1.0 / n1 + 1.0 / n0)).sqrt()).matrix();
     }
 
@@ -230,38 +243,83 @@ NbsResult nbs(const std::vector<Eigen::MatrixXf> &matrices, const std::vector<bo
     int n = 0;
     if (!checkGroups(matrices.size(), first, result.error) || !gatherEdges(matrices, X, n, result.error))
         return result;
-    if (!(options.threshold > 0.0)) {
-        result.error = "the primary threshold must be greater than 0";
+    if (!(options.threshold > 0.0) || !std::isfinite(options.threshold)) {
+        result.error = "the primary threshold must be a number greater than 0";
         return result;
     }
-    result.t = edge_t(matrices, first, result.error);
     const Samples samples(X);
     const EdgeIndex index(n);
     const double n1 = double(std::count(first.begin(), first.end(), true));
     const Eigen::RowVectorXd observed = samples.t(indicators({first}, X.rows()), n1);
+    const Eigen::Index edges = observed.size();
+    const bool positive = options.tail != Tail::SecondGreater, negative = options.tail != Tail::FirstGreater;
 
     const int permutations = std::max(0, options.permutations);
     result.largestPositive.assign(size_t(permutations), 0);
     result.largestNegative.assign(size_t(permutations), 0);
-    const int batches = (permutations + kBatch - 1) / kBatch;
-    detail::parallelFor(batches, options.threads, [&](int b) {
-        const int begin = b * kBatch, end = std::min(permutations, begin + kBatch);
+    const int batch = batchFor(edges);
+    const int batches = (permutations + batch - 1) / batch;
+    // The tail's statistic of each edge: what a permutation must reach.
+    const auto statistic = [&](const auto &t) -> Eigen::ArrayXd {
+        if (options.tail == Tail::Both)
+            return t.array().abs();
+        if (options.tail == Tail::FirstGreater)
+            return t.array();
+        return -t.array();
+    };
+    // A shuffle that only reorders equal values gives the same t up to
+    // rounding; it must count as "at least as large".
+    const Eigen::ArrayXd bar = statistic(observed.transpose()) - 1e-9 * statistic(observed.transpose()).abs();
+    std::vector<Eigen::ArrayXi> atLeast(static_cast<size_t>(batches));
+
+    int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::max(1, std::min(threads, batches));
+    const ExtraThreads extra(unsigned(threads - 1));
+    detail::parallelFor(batches, int(extra.granted()) + 1, [&](int b) {
+        const int begin = b * batch, end = std::min(permutations, begin + batch);
         std::vector<std::vector<bool>> labels;
         for (int p = begin; p < end; ++p)
             labels.push_back(shuffled(first, options.seed, p));
         const Eigen::MatrixXd t = samples.t(indicators(labels, X.rows()), n1);
+        Eigen::ArrayXi &count = atLeast[size_t(b)];
+        count = Eigen::ArrayXi::Zero(edges);
         for (int p = begin; p < end; ++p) {
-            result.largestPositive[size_t(p)] = largestComponent(t.row(p - begin), index, n, options.threshold, 1);
-            result.largestNegative[size_t(p)] = largestComponent(t.row(p - begin), index, n, options.threshold, -1);
+            const auto row = t.row(p - begin);
+            if (positive)
+                result.largestPositive[size_t(p)] = largestComponent(row, index, n, options.threshold, 1);
+            if (negative)
+                result.largestNegative[size_t(p)] = largestComponent(row, index, n, options.threshold, -1);
+            count += (statistic(row.transpose()) >= bar).cast<int>();
         }
     });
 
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    result.t = Eigen::MatrixXf::Zero(n, n);
+    result.p = Eigen::MatrixXf::Zero(n, n);
+    Eigen::ArrayXi total = Eigen::ArrayXi::Zero(edges);
+    for (const Eigen::ArrayXi &count : atLeast)
+        total += count;
+    for (Eigen::Index e = 0; e < edges; ++e) {
+        const auto [i, j] = index.pairs[size_t(e)];
+        result.t(i, j) = result.t(j, i) = float(observed[e]);
+        result.p(i, j) = result.p(j, i) =
+            std::isnan(observed[e]) ? nan : float(double(1 + total[e]) / double(1 + permutations));
+    }
+
+    // The null of each component: the largest component of every permutation
+    // in its direction, or in either direction for Both.
+    std::vector<int> largest(static_cast<size_t>(permutations));
     for (const int direction : {1, -1}) {
-        const std::vector<int> &null = direction > 0 ? result.largestPositive : result.largestNegative;
+        if ((direction > 0 && !positive) || (direction < 0 && !negative))
+            continue;
+        for (size_t p = 0; p < largest.size(); ++p)
+            largest[p] = options.tail == Tail::Both ? std::max(result.largestPositive[p], result.largestNegative[p])
+                         : direction > 0           ? result.largestPositive[p]
+                                                   : result.largestNegative[p];
         for (Component &c : observedComponents(observed, index, n, options.threshold, direction)) {
-            const long atLeast = std::count_if(null.begin(), null.end(),
+            const long reached = std::count_if(largest.begin(), largest.end(),
                                                [&](int size) { return size >= int(c.edges.size()); });
-            c.p = double(1 + atLeast) / double(1 + permutations);
+            c.p = double(1 + reached) / double(1 + permutations);
             result.components.push_back(std::move(c));
         }
     }

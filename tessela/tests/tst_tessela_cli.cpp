@@ -2,6 +2,11 @@
 #include <tessela/features.h>
 
 #include <QDir>
+
+#include <algorithm>
+#include <tuple>
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,6 +25,9 @@ private slots:
     void inputErrors();
     void help();
     void everyFeatureOfTheTable();
+    void parameters_data();
+    void parameters();
+    void richClubWithoutEdges();
 
 private:
     QTemporaryDir dir;
@@ -126,6 +134,21 @@ void TestTesselaCli::inputErrors_data()
                                      << "tessela: signs.csv:1: non-numeric cell '+-1' in column 2";
     QTest::newRow("no arguments") << QStringList{} << "tessela: no function given (see tessela --help)";
     QTest::newRow("missing matrix") << QStringList{"degree"} << "tessela: degree takes one matrix file (see tessela --help)";
+    QTest::newRow("unknown option") << QStringList{"--gamma=2", "module", "g.csv"}
+                                    << "tessela: unknown option '--gamma' (see tessela --help)";
+    QTest::newRow("option the function does not read")
+        << QStringList{"degree", "--seed=3", "g.csv"} << "tessela: degree reads no --seed";
+    QTest::newRow("option the feature does not read")
+        << QStringList{"module", "--randomisations=5", "g.csv"}
+        << "tessela: module reads no --randomisations (it reads --resolution, --seed)";
+    QTest::newRow("resolution not positive") << QStringList{"--resolution=0", "module", "g.csv"}
+                                             << "tessela: --resolution '0' is not a number greater than 0";
+    QTest::newRow("resolution without value") << QStringList{"--resolution", "module", "g.csv"}
+                                              << "tessela: --resolution '' is not a number greater than 0";
+    QTest::newRow("seed negative") << QStringList{"--seed=-1", "module", "g.csv"}
+                                   << "tessela: --seed '-1' is not a non-negative integer";
+    QTest::newRow("no randomisations") << QStringList{"--randomisations=0", "small_world", "g.csv"}
+                                       << "tessela: --randomisations '0' is not an integer from 1 to 100000";
 }
 
 void TestTesselaCli::inputErrors()
@@ -162,12 +185,81 @@ void TestTesselaCli::everyFeatureOfTheTable()
     QVERIFY(!tessela::features().empty());
     for (const tessela::Feature &feature : tessela::features()) {
         QVERIFY2(help.contains(QByteArray(feature.name) + ' ') && help.contains(feature.summary), feature.name);
-        const Eigen::VectorXf expected = feature.compute(g);
-        QCOMPARE(expected.size(), feature.kind == tessela::FeatureKind::Global ? Eigen::Index(1) : g.rows());
+        const Eigen::VectorXf expected = feature(g);
+        switch (feature.kind) {
+        case tessela::FeatureKind::PerNode: QCOMPARE(expected.size(), g.rows()); break;
+        case tessela::FeatureKind::Global:
+            QCOMPARE(expected.size(), Eigen::Index(std::max<std::size_t>(1, feature.valueNames.size())));
+            break;
+        case tessela::FeatureKind::PerLevel: QVERIFY(expected.size() > 0); break;
+        }
+        for (const char *value : feature.valueNames)
+            QVERIFY2(help.contains(value), value);
         QProcess *p = run({QString::fromLatin1(feature.name), "g.csv"});
         QCOMPARE(p->exitCode(), 0);
-        QCOMPARE(p->readAllStandardOutput().toStdString(), tessela::csv::format(Eigen::MatrixXf(expected)));
+        // A feature of the graph is one row, the others a column.
+        const Eigen::MatrixXf shaped = feature.kind == tessela::FeatureKind::Global ? Eigen::MatrixXf(expected.transpose())
+                                                                                  : Eigen::MatrixXf(expected);
+        QCOMPARE(p->readAllStandardOutput().toStdString(), tessela::csv::format(shaped));
         QCOMPARE(tessela::findFeature(feature.key), &feature);
+    }
+}
+
+// The options reach the feature: the tool's output is the library's with the
+// same parameters, and a changed parameter changes what a feature that reads it gives.
+void TestTesselaCli::parameters_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("feature");
+    QTest::addColumn<double>("resolution");
+    QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<int>("randomisations");
+
+    QTest::newRow("modules at a high resolution") << QStringList{"--resolution=3"} << "module" << 3.0 << 0u << 100;
+    QTest::newRow("modularity at a low resolution") << QStringList{"--resolution=0.5"} << "modularity" << 0.5 << 0u << 100;
+    QTest::newRow("small world, few randomisations, seeded")
+        << QStringList{"--randomisations=7", "--seed=11"} << "small_world" << 1.0 << 11u << 7;
+}
+
+void TestTesselaCli::parameters()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, feature);
+    QFETCH(double, resolution);
+    QFETCH(unsigned, seed);
+    QFETCH(int, randomisations);
+    // Two triangles joined by one weak edge: a resolution decides whether they split further.
+    Eigen::MatrixXf g = Eigen::MatrixXf::Zero(6, 6);
+    for (const auto &[i, j, w] : {std::tuple{0, 1, 1.0f}, {0, 2, 1.0f}, {1, 2, 1.0f}, {3, 4, 1.0f}, {3, 5, 1.0f},
+                                  {4, 5, 1.0f}, {2, 3, 0.2f}})
+        g(i, j) = g(j, i) = w;
+    write("two.csv", QByteArray::fromStdString(tessela::csv::format(g)));
+
+    tessela::FeatureParameters p;
+    p.resolution = resolution;
+    p.seed = seed;
+    p.randomisations = randomisations;
+    const tessela::Feature *f = tessela::findFeature(feature.toStdString());
+    QVERIFY(f);
+    const Eigen::VectorXf expected = f->compute(g, p);
+    QVERIFY2(!expected.isApprox(f->compute(g, {})), "the parameters change nothing on this graph");
+    QProcess *process = run(options + QStringList{feature, "two.csv"});
+    QCOMPARE(process->readAllStandardError(), QByteArray());
+    const Eigen::MatrixXf shaped = f->kind == tessela::FeatureKind::Global ? Eigen::MatrixXf(expected.transpose())
+                                                                          : Eigen::MatrixXf(expected);
+    QCOMPARE(process->readAllStandardOutput().toStdString(), tessela::csv::format(shaped));
+}
+
+// No degree level has two nodes above it: an empty answer that says why, not a fault.
+void TestTesselaCli::richClubWithoutEdges()
+{
+    write("none.csv", "0,0,0\n0,0,0\n0,0,0\n");
+    for (const QString &name : {QStringLiteral("rich_club"), QStringLiteral("rich_club_weighted")}) {
+        QProcess *p = run({name, "none.csv"});
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(p->readAllStandardOutput(), QByteArray());
+        QVERIFY(QString::fromUtf8(p->readAllStandardError()).startsWith("tessela: " + name + ": no degree level"));
     }
 }
 

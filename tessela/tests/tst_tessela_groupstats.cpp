@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -50,16 +51,26 @@ std::vector<bool> halves(int perGroup)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::vector<Eigen::MatrixXf>)
+Q_DECLARE_METATYPE(std::vector<bool>)
+Q_DECLARE_METATYPE(tessela::groupstats::Tail)
+
 class TestTesselaGroupStats : public QObject
 {
     Q_OBJECT
 
 private slots:
     void edgeT();
+    void edgeTAgainstDirectSums_data();
+    void edgeTAgainstDirectSums();
+    void edgePermutationP();
+    void nanEdgeTakesNoPart();
     void badGroups_data();
     void badGroups();
     void nbsFindsPlantedComponent();
+    void nbsFalsePositivesAtNominalRate_data();
     void nbsFalsePositivesAtNominalRate();
+    void nbsOneSidedMissesTheOtherDirection();
     void nbsIndependentOfThreads();
     void permutationTest();
     void falseDiscoveryRate();
@@ -83,6 +94,97 @@ void TestTesselaGroupStats::edgeT()
     QVERIFY(std::abs(shifted(0, 1) + 3.6742346f) < 1e-4f);
 }
 
+void TestTesselaGroupStats::edgeTAgainstDirectSums_data()
+{
+    QTest::addColumn<int>("inFirst");
+    QTest::addColumn<int>("inSecond");
+    QTest::addColumn<float>("offset");
+    QTest::newRow("equal groups") << 10 << 10 << 0.0f;
+    QTest::newRow("unequal groups") << 3 << 17 << 0.0f;
+    QTest::newRow("smallest groups") << 2 << 2 << 0.0f;
+    QTest::newRow("large offset") << 7 << 5 << 500.0f;
+}
+
+void TestTesselaGroupStats::edgeTAgainstDirectSums()
+{
+    // Student's t with pooled variance, from two-pass means and sums of
+    // squares in double precision, for every edge of a 9-node graph; labels
+    // shuffled so that subject order does not line up with the groups.
+    QFETCH(int, inFirst);
+    QFETCH(int, inSecond);
+    QFETCH(float, offset);
+    const int n = 9, subjects = inFirst + inSecond;
+    std::mt19937 rng(7);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::vector<Eigen::MatrixXf> matrices;
+    std::vector<bool> first(size_t(subjects), false);
+    std::fill(first.begin(), first.begin() + inFirst, true);
+    std::shuffle(first.begin(), first.end(), rng);
+    for (int s = 0; s < subjects; ++s) {
+        Eigen::MatrixXf M = Eigen::MatrixXf::Zero(n, n);
+        for (int j = 1; j < n; ++j)
+            for (int i = 0; i < j; ++i)
+                M(i, j) = M(j, i) = offset + noise(rng) * float(1 + i) + (first[size_t(s)] ? 0.3f * float(j) : 0.0f);
+        matrices.push_back(M);
+    }
+    std::string error;
+    const Eigen::MatrixXf t = tessela::groupstats::edge_t(matrices, first, error);
+    QVERIFY(error.empty());
+    for (int j = 1; j < n; ++j) {
+        for (int i = 0; i < j; ++i) {
+            double mean[2] = {0, 0}, squares[2] = {0, 0};
+            double count[2] = {double(inSecond), double(inFirst)};
+            for (int s = 0; s < subjects; ++s)
+                mean[first[size_t(s)]] += double(matrices[size_t(s)](i, j)) / count[first[size_t(s)]];
+            for (int s = 0; s < subjects; ++s)
+                squares[first[size_t(s)]] += std::pow(double(matrices[size_t(s)](i, j)) - mean[first[size_t(s)]], 2);
+            const double pooled = (squares[0] + squares[1]) / double(subjects - 2);
+            const double expected = (mean[1] - mean[0]) / std::sqrt(pooled * (1.0 / inFirst + 1.0 / inSecond));
+            QVERIFY2(std::abs(double(t(i, j)) - expected) <= 1e-5 * std::max(1.0, std::abs(expected)),
+                     qPrintable(QStringLiteral("edge %1-%2: %3, expected %4").arg(i).arg(j).arg(t(i, j)).arg(expected)));
+            QCOMPARE(t(j, i), t(i, j));
+        }
+    }
+}
+
+void TestTesselaGroupStats::edgePermutationP()
+{
+    // 1, 2, 3 | 4, 5, 6 is the most extreme of the 20 splits of six subjects
+    // into two threes, with its mirror image: the two-sided p tends to 2/20,
+    // the one-sided p of the direction it lies in to 1/20, the other to 1.
+    const std::vector<bool> first{true, true, true, false, false, false};
+    for (const auto &[tail, expected] : {std::pair{tessela::groupstats::Tail::Both, 0.1},
+                                         std::pair{tessela::groupstats::Tail::SecondGreater, 0.05},
+                                         std::pair{tessela::groupstats::Tail::FirstGreater, 1.0}}) {
+        NbsOptions options;
+        options.permutations = 20000;
+        options.tail = tail;
+        const auto result = tessela::groupstats::nbs(oneEdge({1, 2, 3, 4, 5, 6}), first, options);
+        QVERIFY(result.error.empty());
+        QVERIFY2(std::abs(result.p(0, 1) - expected) < 0.01, QByteArray::number(result.p(0, 1)).constData());
+        QCOMPARE(result.p(1, 0), result.p(0, 1));
+        QCOMPARE(result.p(0, 0), 0.0f);
+    }
+}
+
+void TestTesselaGroupStats::nanEdgeTakesNoPart()
+{
+    // Edge 0-1 is NaN in one subject (a segment left empty): its t and p are
+    // NaN and it joins no component; edge 1-2 separates the groups fully.
+    std::vector<Eigen::MatrixXf> matrices;
+    for (int s = 0; s < 6; ++s)
+        matrices.push_back(graph(3, {{0, 1, s == 2 ? NAN : 10.0f}, {1, 2, float(s < 3 ? 10 + s : s)}, {0, 2, float(s % 2)}}));
+    NbsOptions options;
+    options.permutations = 100;
+    options.threshold = 2.0;
+    const auto result = tessela::groupstats::nbs(matrices, {true, true, true, false, false, false}, options);
+    QVERIFY(result.error.empty());
+    QVERIFY(std::isnan(result.t(0, 1)) && std::isnan(result.p(0, 1)));
+    QVERIFY(std::isfinite(result.t(1, 2)) && std::isfinite(result.p(1, 2)));
+    QCOMPARE(result.components.size(), size_t(1));
+    QCOMPARE(result.components.front().edges, (std::vector<std::pair<int, int>>{{1, 2}}));
+}
+
 void TestTesselaGroupStats::badGroups_data()
 {
     QTest::addColumn<std::vector<Eigen::MatrixXf>>("matrices");
@@ -99,8 +201,6 @@ void TestTesselaGroupStats::badGroups_data()
                                   << "matrix 4 is 3 x 3, the first is 2 x 2";
 }
 
-Q_DECLARE_METATYPE(std::vector<Eigen::MatrixXf>)
-Q_DECLARE_METATYPE(std::vector<bool>)
 
 void TestTesselaGroupStats::badGroups()
 {
@@ -141,27 +241,51 @@ void TestTesselaGroupStats::nbsFindsPlantedComponent()
     QCOMPARE(mask(found.edges.front().first, found.edges.front().second), 1.0f);
 }
 
+void TestTesselaGroupStats::nbsFalsePositivesAtNominalRate_data()
+{
+    QTest::addColumn<tessela::groupstats::Tail>("tail");
+    QTest::newRow("both directions") << tessela::groupstats::Tail::Both;
+    QTest::newRow("first greater") << tessela::groupstats::Tail::FirstGreater;
+    QTest::newRow("second greater") << tessela::groupstats::Tail::SecondGreater;
+}
+
 void TestTesselaGroupStats::nbsFalsePositivesAtNominalRate()
 {
-    // Exchangeable groups: over 200 null studies a component is significant at
-    // 0.05 in about 10 for each direction; the 99.9 % range of that binomial
-    // count is 2 to 21. A threshold of 2 leaves components in most studies.
+    // Exchangeable groups: with 99 permutations p <= 0.05 has probability
+    // 0.05 (a little less, as equal component sizes tie), so over 1000 null
+    // studies about 50 have such a component, whichever the tail (for both,
+    // over both directions together: counting each direction against its own
+    // null gives about 80). The 99.9 % range of that binomial count is 27 to
+    // 73. A threshold of 2 leaves components in most studies.
+    QFETCH(tessela::groupstats::Tail, tail);
     NbsOptions options;
     options.threshold = 2.0;
     options.permutations = 99;
     options.threads = 1;
-    int positives[2] = {0, 0};
-    for (unsigned s = 0; s < 200; ++s) {
+    options.tail = tail;
+    int positives = 0;
+    for (unsigned s = 0; s < 1000; ++s) {
         options.seed = s;
         const auto result = tessela::groupstats::nbs(study(20, 8, 0.0f, 1000 + s), halves(8), options);
-        bool hit[2] = {false, false};
-        for (const auto &c : result.components)
-            hit[c.direction > 0 ? 0 : 1] |= c.p < 0.05;
-        positives[0] += hit[0];
-        positives[1] += hit[1];
+        positives += std::any_of(result.components.begin(), result.components.end(),
+                                 [](const tessela::groupstats::Component &c) { return c.p <= 0.05; });
     }
-    for (int count : positives)
-        QVERIFY2(count >= 2 && count <= 21, (QByteArray::number(positives[0]) + " " + QByteArray::number(positives[1])).constData());
+    QVERIFY2(positives >= 27 && positives <= 73, QByteArray::number(positives).constData());
+}
+
+void TestTesselaGroupStats::nbsOneSidedMissesTheOtherDirection()
+{
+    // The planted study of nbsFindsPlantedComponent, looked at from the other side.
+    NbsOptions options;
+    options.permutations = 200;
+    options.seed = 1;
+    options.tail = tessela::groupstats::Tail::SecondGreater;
+    const auto result = tessela::groupstats::nbs(study(20, 12, 2.0f, 42), halves(12), options);
+    QVERIFY(result.error.empty());
+    for (const auto &c : result.components) {
+        QCOMPARE(c.direction, -1);
+        QVERIFY(c.p >= 0.05);
+    }
 }
 
 void TestTesselaGroupStats::nbsIndependentOfThreads()

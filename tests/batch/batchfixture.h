@@ -96,6 +96,22 @@ inline bool writeSubject(const QString &root, const QString &name, const Subject
            && corvana::writeVoi(folder + "regions.voi", set) && corvana::writePrt(folder + "task.prt", protocol);
 }
 
+// Per seed the voxel mean of its region, as the computation must see it.
+inline Eigen::MatrixXf expectedSeries(const SubjectFiles &s, const QVector<int> &seeds)
+{
+    Eigen::MatrixXf m(seeds.size(), s.volumes);
+    for (int r = 0; r < seeds.size(); ++r) {
+        const QVector<int> &voxels = s.regions.at(seeds.at(r));
+        for (int t = 0; t < s.volumes; ++t) {
+            float sum = 0;
+            for (const int k : voxels)
+                sum += voxelValue(s.phase, k, t);
+            m(r, t) = sum / float(voxels.size());
+        }
+    }
+    return m;
+}
+
 // The study entry of a subject written by writeSubject.
 inline QJsonObject subjectEntry(const QString &name)
 {

@@ -20,22 +20,6 @@ using namespace batchfixture;
 
 namespace {
 
-// Per seed the voxel mean of its region, as the computation must see it.
-Eigen::MatrixXf expectedSeries(const SubjectFiles &s, const QVector<int> &seeds)
-{
-    Eigen::MatrixXf m(seeds.size(), s.volumes);
-    for (int r = 0; r < seeds.size(); ++r) {
-        const QVector<int> &voxels = s.regions.at(seeds.at(r));
-        for (int t = 0; t < s.volumes; ++t) {
-            float sum = 0;
-            for (const int k : voxels)
-                sum += voxelValue(s.phase, k, t);
-            m(r, t) = sum / float(voxels.size());
-        }
-    }
-    return m;
-}
-
 bool close(const Eigen::MatrixXf &a, const Eigen::MatrixXf &b)
 {
     return a.rows() == b.rows() && a.cols() == b.cols()
@@ -77,6 +61,7 @@ private slots:
     void init();
 
     void outputsOfAStudy();
+    void subjectThenGroupEqualsRun_data();
     void subjectThenGroupEqualsRun();
     void windowsAndEmptySegmentWarnings();
     void rerunReplacesTheSubjectWhole();
@@ -277,13 +262,38 @@ void TestBatchRun::outputsOfAStudy()
     QCOMPARE(subjects.at(1).toObject().value("seeds").toArray().at(0).toObject().value("index").toInt(), 1);
 }
 
+void TestBatchRun::subjectThenGroupEqualsRun_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::newRow("intervals and whole run") << Setup([](const QString &, QJsonObject &) {});
+    // The windows' files are listed as segments though no protocol is used.
+    QTest::newRow("windows without protocol") << Setup([](const QString &, QJsonObject &study) {
+        study.insert("use_protocol", false);
+        study.insert("dynamic", QJsonObject{{"window", 8}, {"step", 5}});
+    });
+    // s1 and s3 form the tangent space; s2 keeps its own measure.
+    QTest::newRow("tangent beside another measure") << Setup([](const QString &root, QJsonObject &study) {
+        SubjectFiles third;
+        third.phase = 2;
+        QVERIFY(writeSubject(root, QStringLiteral("s3"), third));
+        QJsonArray subjects = study.value("subjects").toArray();
+        subjects.append(subjectEntry(QStringLiteral("s3")));
+        study.insert("subjects", subjects);
+        study.insert("measure", "tangent");
+    });
+}
+
 void TestBatchRun::subjectThenGroupEqualsRun()
 {
+    QFETCH(Setup, setup);
+    setup(dir->path(), study);
+    QVERIFY(writeJson(studyPath(), study));
     const ToolRun whole = runTool({"run", studyPath(), out("whole")});
     QVERIFY2(whole.exitCode == 0, qPrintable(whole.all()));
 
-    for (const char *name : {"s2", "s1"}) {
-        const ToolRun one = runTool({"run", studyPath(), out("split"), "--subject", name});
+    // One job per subject, as an array job gives them, in reverse order.
+    for (int k = study.value("subjects").toArray().size() - 1; k >= 0; --k) {
+        const ToolRun one = runTool({"run", studyPath(), out("split"), "--subject-index", QString::number(k)});
         QVERIFY2(one.exitCode == 0, qPrintable(one.all()));
         QCOMPARE(one.lines.filter("done").size(), 1);
     }
@@ -297,6 +307,7 @@ void TestBatchRun::subjectThenGroupEqualsRun()
     for (auto it = a.cbegin(); it != a.cend(); ++it)
         QVERIFY2(it.value() == b.value(it.key()), qPrintable(it.key()));
     QVERIFY(a.contains("group-distances.csv"));
+    QVERIFY(a.contains("s1/features/degree.csv"));
 }
 
 void TestBatchRun::rerunReplacesTheSubjectWhole()

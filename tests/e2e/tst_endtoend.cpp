@@ -22,7 +22,6 @@
 #include <QGraphicsView>
 #include <QSlider>
 #include <QGraphicsSimpleTextItem>
-#include <QTableWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -372,9 +371,9 @@ private slots:
         QWidget *browser = nullptr;
         QTRY_VERIFY((browser = topLevel(QStringLiteral("ViewMatrix"))));
         QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map"));
-        auto *table = child<QTableWidget>(browser, "tableMatrix");
-        QCOMPARE(table->rowCount(), 6);
-        QCOMPARE(table->columnCount(), 6);
+        auto *table = child<QTableView>(browser, "tableMatrix");
+        QCOMPARE(table->model()->rowCount(), 6);
+        QCOMPARE(table->model()->columnCount(), 6);
 
         // One clickable caption per interval; triggers (Cue) are listed but do nothing.
         QList<QLabel *> rows;
@@ -389,9 +388,9 @@ private slots:
             // Cells are painted by value colour; a different matrix shows other colours.
             auto colours = [&] {
                 QString text;
-                for (int r = 0; r < table->rowCount(); ++r)
-                    for (int c = 0; c < table->columnCount(); ++c)
-                        text += table->item(r, c)->background().color().name();
+                for (int r = 0; r < table->model()->rowCount(); ++r)
+                    for (int c = 0; c < table->model()->columnCount(); ++c)
+                        text += table->model()->index(r, c).data(Qt::BackgroundRole).value<QColor>().name();
                 return text;
             };
             const QString before = colours();
@@ -439,7 +438,7 @@ private slots:
         QTRY_VERIFY((browser = topLevel(QStringLiteral("ViewMatrix"))));
         QVERIFY(QTest::qWaitForWindowExposed(browser));
         QVERIFY(browser->windowTitle().contains(QStringLiteral("filtered: strongest 30 %; 5 of 6 nodes")));
-        QCOMPARE(child<QTableWidget>(browser, "tableMatrix")->rowCount(), 5);
+        QCOMPARE(child<QTableView>(browser, "tableMatrix")->model()->rowCount(), 5);
         auto *histogram = child<QtCharts::QChartView>(browser, "histogram");
         QVERIFY(histogram && histogram->isVisible());
         QtCharts::QBarSeries *bars = nullptr;

@@ -264,6 +264,9 @@ void TestEstimatorSlots::dynamicWindowsThroughConfigure()
     }
     // Window 11-20 lies 2 volumes in Rest and 8 in Task.
     QCOMPARE(results().first()->conditionNames().values(), (QStringList{"Rest", "Rest", "Task", "Task", "Task"}));
+    // What the views list and label the windows by.
+    QCOMPARE(intervalsOf(results().first()).labels(),
+             (QStringList{"vols 1-10", "vols 6-15", "vols 11-20", "vols 16-25", "vols 21-30"}));
 }
 
 void TestEstimatorSlots::tangentComputesTheGroup()

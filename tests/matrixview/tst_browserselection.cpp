@@ -3,6 +3,8 @@
 
 #include "browserfixture.h"
 
+#include "views/matrix/viewmatrixtable.h"
+
 #include "core/connectionfilter.h"
 #include "views/circular/circularplot.h"
 #include "views/circular/circularplotwidget.h"
@@ -188,7 +190,7 @@ void TestBrowserSelection::filterAndNodesReachTheBrowser()
     ViewMatrix *browser = openBrowser(fixtureMatrix());
     QVERIFY(browser);
     auto *histogram = in<Histogram>(browser, "histogram");
-    auto *table = in<QTableWidget>(browser, "tableMatrix");
+    auto *table = in<ViewMatrixTable>(browser, "tableMatrix");
     QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map"));
     QWidget *dialog = fixture->dialog.get();
 
@@ -208,7 +210,7 @@ void TestBrowserSelection::filterAndNodesReachTheBrowser()
     auto *nodes = in<QTableView>(dialog, "tblView_Nodes");
     qobject_cast<QCheckBox *>(nodes->indexWidget(nodes->model()->index(1, 1)))->setChecked(false);
     QCOMPARE(table->rowCount(), 3);
-    QCOMPARE(table->verticalHeaderItem(1)->text(), QStringLiteral("N2"));
+    QCOMPARE(table->rowLabel(1), QStringLiteral("N2"));
     QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map (filtered: 0.1 to 0.6; 3 of 4 nodes)"));
     QCOMPARE(histogram->histogram().total, 3);
     QCOMPARE(bars(histogram), expand(10, {{0, 1}, {1, 2}}));
@@ -239,7 +241,7 @@ void TestBrowserSelection::tooManyNodesForTheTable()
     const int n = ViewMatrix::maxTableNodes + 1;
     ViewMatrix *browser = openBrowser(Eigen::MatrixXf::Constant(n, n, 0.5f));
     QVERIFY(browser);
-    QCOMPARE(in<QTableWidget>(browser, "tableMatrix")->rowCount(), 0);
+    QCOMPARE(in<ViewMatrixTable>(browser, "tableMatrix")->rowCount(), 0);
     QVERIFY(in<QLabel>(browser, "lbl_Value")->text().contains(QString::number(n)));
     // The histogram still counts every pair.
     QCOMPARE(in<Histogram>(browser, "histogram")->histogram().total, n * (n - 1) / 2);

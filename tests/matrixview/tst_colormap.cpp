@@ -1,6 +1,7 @@
 #include "views/matrix/colormap.h"
 
 #include <QTest>
+#include <QVector>
 
 #include <limits>
 
@@ -13,6 +14,7 @@ private slots:
     void eightBitComponents();
     void channelBounds_data();
     void channelBounds();
+    void rgbMatchesTheColour();
 };
 
 void TestColorMap::eightBitComponents_data()
@@ -74,6 +76,22 @@ void TestColorMap::channelBounds()
     QFETCH(float, t);
     QFETCH(float, expected);
     QCOMPARE(colorChannel(t), expected);
+}
+
+void TestColorMap::rgbMatchesTheColour()
+{
+    // Every step of the ramps, where rounding to 8 bits could go either way,
+    // and the values outside them.
+    QVector<double> values{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), 1e300, -1e300};
+    for (int k = -150000; k <= 150000; ++k)
+        values << k / 100000.0;
+    for (double v : qAsConst(values))
+        if (rgbForValue(v) != colorForValue(v).rgb())
+            QFAIL(qPrintable(QStringLiteral("value %1: %2 against %3")
+                                 .arg(v)
+                                 .arg(rgbForValue(v), 0, 16)
+                                 .arg(colorForValue(v).rgb(), 0, 16)));
 }
 
 QTEST_APPLESS_MAIN(TestColorMap)

@@ -1,15 +1,21 @@
 #include "browserfixture.h"
 
+#include "support/scriptedprompts.h"
 #include "views/matrix/colormap.h"
-#include "views/matrix/connectivitymatrixwidgetrect.h"
+#include "views/matrix/matrixoverviewitem.h"
 #include "views/matrix/verticalheaderview.h"
 #include "views/matrix/viewmatrixtable.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,6 +60,9 @@ private slots:
     void overviewClickScrollsTable();
     void legend_data();
     void legend();
+    void figures_data();
+    void figures();
+    void contextMenusOfferTheFigures();
 };
 
 void TestMatrixTable::tableOfThree()
@@ -72,23 +81,22 @@ void TestMatrixTable::tableOfThree()
     QVERIFY(qobject_cast<VerticalHeaderView *>(table->horizontalHeader()));
     const QStringList abc{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(table->horizontalHeaderItem(i)->text(), abc.at(i));
-        QCOMPARE(table->verticalHeaderItem(i)->text(), abc.at(i));
-        QCOMPARE(table->horizontalHeader()->sectionSize(i), 15);
-        QCOMPARE(table->verticalHeader()->sectionSize(i), 15);
+        QCOMPARE(table->model()->headerData(i, Qt::Horizontal).toString(), abc.at(i));
+        QCOMPARE(table->model()->headerData(i, Qt::Vertical).toString(), abc.at(i));
+        QVERIFY(table->horizontalHeader()->sectionSize(i) >= 15);
+        QCOMPARE(table->verticalHeader()->sectionSize(i), table->horizontalHeader()->sectionSize(i));
     }
     QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
 
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
-            QTableWidgetItem *item = table->item(r, c);
-            QVERIFY(item);
-            QVERIFY(item->text().isEmpty());
-            QCOMPARE(item->background().style(), Qt::SolidPattern);
-            QCOMPARE(item->background().color(), colorForValue(m(r, c)));
+            const QModelIndex index = table->model()->index(r, c);
+            QVERIFY(index.data(Qt::DisplayRole).toString().isEmpty());
+            QCOMPARE(index.data(Qt::BackgroundRole).value<QColor>().rgb(), colorForValue(m(r, c)).rgb());
+            QCOMPARE(table->colourAt(r, c).rgb(), colorForValue(m(r, c)).rgb());
         }
     }
-    QCOMPARE(table->item(2, 0)->background().color(), QColor(Qt::black));
+    QCOMPARE(table->colourAt(2, 0), QColor(Qt::black));
 }
 
 void TestMatrixTable::columnLabelsReadDownwards()
@@ -101,7 +109,7 @@ void TestMatrixTable::columnLabelsReadDownwards()
     auto *table = f.browser->findChild<ViewMatrixTable *>(QStringLiteral("tableMatrix"));
     QHeaderView *header = table->horizontalHeader();
     // The header is as tall as the longest label is wide.
-    QVERIFY(header->height() > 3 * header->sectionSize(0));
+    QVERIFY(header->height() >= header->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWW")));
 
     const QImage image = header->grab().toImage();
     const QRect ink = inkBox(image.copy(header->sectionViewportPosition(0), 0,
@@ -125,16 +133,16 @@ void TestMatrixTable::valueTextInStatusBar()
     auto *swatch = f.browser->findChild<QLabel *>(QStringLiteral("lbl_Color"));
     QVERIFY(value && swatch);
 
-    QSignalSpy entered(table, &QTableWidget::cellEntered);
-    QTest::mouseMove(table->viewport(), table->visualItemRect(table->item(1, 2)).center());
+    QSignalSpy entered(table, &ViewMatrixTable::cellEntered);
+    QTest::mouseMove(table->viewport(), table->cellRect(1, 2).center());
     QTRY_COMPARE(entered.count(), 1);
     QCOMPARE(value->text(), QStringLiteral("0.123457"));
     QCOMPARE(swatch->styleSheet(),
              rgbSheet(QStringLiteral("background: rgb(%1, %2, %3);"), colorForValue(double(m(1, 2)))));
     // The value is shown only in the status bar, never in the square.
-    QVERIFY(table->item(1, 2)->text().isEmpty());
+    QVERIFY(table->model()->index(1, 2).data().toString().isEmpty());
 
-    QTest::mouseMove(table->viewport(), table->visualItemRect(table->item(0, 0)).center());
+    QTest::mouseMove(table->viewport(), table->cellRect(0, 0).center());
     QTRY_COMPARE(value->text(), QStringLiteral("0"));
     QCOMPARE(swatch->styleSheet(), QStringLiteral("background: rgb(128, 255, 128);"));
 
@@ -154,7 +162,7 @@ void TestMatrixTable::clearMatrixKeepsShape()
     f.browser->clearMatrix();
     QCOMPARE(table->rowCount(), 4);
     QCOMPARE(table->columnCount(), 4);
-    QVERIFY(!table->item(0, 0));
+    QVERIFY(!table->colourAt(0, 0).isValid());
     // Without cell records there is nothing to report, and nothing to crash on.
     f.browser->pickValue(0, 0);
     f.browser->applyCellColors();
@@ -176,45 +184,34 @@ void TestMatrixTable::moreLabelsThanNodes()
 void TestMatrixTable::overviewLayout_data()
 {
     QTest::addColumn<int>("n");
-    QTest::addColumn<QRectF>("drawn");   // union of the squares inside the scene rectangle
-    QTest::addColumn<int>("outside");    // squares that fall outside the scene rectangle
-
-    QTest::newRow("116 nodes fill it") << 116 << QRectF(0, 0, 1160, 1160) << 0;
-    QTest::newRow("20 nodes take the top left") << 20 << QRectF(0, 0, 200, 200) << 0;
-    QTest::newRow("beyond index 115 is cut") << 118 << QRectF(0, 0, 1160, 1160)
-                                              << 118 * 118 - 116 * 116;
+    QTest::newRow("6 nodes") << 6;
+    QTest::newRow("116 nodes") << 116;
+    QTest::newRow("400 nodes") << 400;
 }
 
 void TestMatrixTable::overviewLayout()
 {
     QFETCH(int, n);
-    QFETCH(QRectF, drawn);
-    QFETCH(int, outside);
 
     BrowserFixture f({distinctMatrix(n)});
     f.open(nodeNames(n));
+    f.browser->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.browser));
     auto *view = f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
     QVERIFY(view && view->scene());
-    QCOMPARE(view->sceneRect(), QRectF(0, 0, 1160, 1160));
-    QCOMPARE(view->scene()->sceneRect(), QRectF(0, 0, 1160, 1160));
-    QCOMPARE(view->transform(), QTransform::fromScale(245.0 / 1160.0, 245.0 / 1160.0));
-
+    // One picture of one pixel per element, however many nodes.
     const QList<QGraphicsItem *> items = view->scene()->items();
-    QCOMPARE(items.size(), n * n);
-    QRectF inside;
-    int beyond = 0;
-    for (const QGraphicsItem *item : items) {
-        const QRectF r = item->sceneBoundingRect();
-        QCOMPARE(r.size(), QSizeF(10, 10));
-        if (view->sceneRect().contains(r))
-            inside |= r;
-        else
-            ++beyond;
-    }
-    QCOMPARE(inside, drawn);
-    QCOMPARE(beyond, outside);
-    // 1160 units map onto 245 pixels.
-    QCOMPARE(view->mapFromScene(QPointF(1160, 0)).x() - view->mapFromScene(QPointF(0, 0)).x(), 245);
+    QCOMPARE(items.size(), 1);
+    auto *picture = dynamic_cast<MatrixOverviewItem *>(items.first());
+    QVERIFY(picture);
+    QCOMPARE(picture->pixmap().size(), QSize(n, n));
+    QCOMPARE(view->sceneRect(), QRectF(0, 0, n, n));
+    // The whole matrix fills the 280-pixel view, a 6 x 6 one as much as a large one.
+    const QRect shown(view->mapFromScene(QPointF(0, 0)), view->mapFromScene(QPointF(n, n)) - QPoint(1, 1));
+    QVERIFY(view->viewport()->rect().contains(shown));
+    QVERIFY2(shown.width() >= 279, qPrintable(QString::number(shown.width())));
+    QCOMPARE(picture->elementAt(QPointF(n - 0.5, 0.5)), QPoint(n - 1, 0));
+    QCOMPARE(picture->elementAt(QPointF(n + 0.5, 0.5)), QPoint(-1, -1));
 }
 
 void TestMatrixTable::overviewColoursFollowElements()
@@ -225,20 +222,14 @@ void TestMatrixTable::overviewColoursFollowElements()
     BrowserFixture f({m});
     f.open(nodeNames(2));
     auto *view = f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
+    auto *picture = dynamic_cast<MatrixOverviewItem *>(view->scene()->items().first());
+    QVERIFY(picture);
+    const QImage image = picture->pixmap().toImage();
 
-    // Element (i, j) lies in column i, row j of the picture and leads to table row j, column i.
-    for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 2; ++j) {
-            const QList<QGraphicsItem *> at = view->scene()->items(QPointF(10 * i + 5, 10 * j + 5));
-            QCOMPARE(at.size(), 1);
-            auto *square = dynamic_cast<ConnectivityMatrixWidgetRect *>(at.first());
-            QVERIFY(square);
-            QCOMPARE(square->brush().color(), colorForValue(m(i, j)));
-            QCOMPARE(square->pen().style(), Qt::NoPen);
-            QCOMPARE(square->row(), j);
-            QCOMPARE(square->column(), i);
-        }
-    }
+    // Element (i, j) lies in column i, row j of the picture.
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            QCOMPARE(image.pixel(i, j), colorForValue(m(i, j)).rgb());
 }
 
 void TestMatrixTable::overviewClickScrollsTable_data()
@@ -265,18 +256,18 @@ void TestMatrixTable::overviewClickScrollsTable()
     table->scrollToBottom();
     table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
 
-    const QPoint at = view->mapFromScene(QPointF(10 * i + 5, 10 * j + 5));
+    const QPoint at = view->mapFromScene(QPointF(i + 0.5, j + 0.5));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 
     // Table row j, column i is in view, centred as far as the scroll range allows.
-    const QRect cell = table->visualItemRect(table->item(j, i));
+    const QRect cell = table->cellRect(j, i);
     const QRect port = table->viewport()->rect();
     QTRY_VERIFY(port.contains(cell));
     const int vMax = table->verticalScrollBar()->maximum();
     const int v = table->verticalScrollBar()->value();
     if (v > 0 && v < vMax)
-        QVERIFY(qAbs(cell.center().y() - port.center().y()) <= 15);
-    QVERIFY(table->selectedItems().isEmpty());
+        QVERIFY(qAbs(cell.center().y() - port.center().y()) <= cell.height());
+    QVERIFY(!table->selectionModel()->hasSelection());
 }
 
 void TestMatrixTable::legend_data()
@@ -286,10 +277,10 @@ void TestMatrixTable::legend_data()
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
 
-    QTest::newRow("0.1 to 1") << 0.1f << 1.0f << QStringLiteral("1") << QStringLiteral("0");
-    QTest::newRow("equal ends") << 0.7f << 0.7f << QStringLiteral("1") << QStringLiteral("1");
-    QTest::newRow("halves away from zero") << -2.5f << 2.5f << QStringLiteral("3") << QStringLiteral("-2");
-    QTest::newRow("no negative zero") << -0.4f << -0.3f << QStringLiteral("0") << QStringLiteral("0");
+    QTest::newRow("0.1 to 1") << 0.1f << 1.0f << QStringLiteral("1") << QStringLiteral("0.1");
+    QTest::newRow("equal ends") << 0.7f << 0.7f << QStringLiteral("0.7") << QStringLiteral("0.7");
+    QTest::newRow("around zero") << -2.5f << 2.5f << QStringLiteral("2.5") << QStringLiteral("-2.5");
+    QTest::newRow("three digits") << -0.123456f << 0.987654f << QStringLiteral("0.988") << QStringLiteral("-0.123");
 }
 
 void TestMatrixTable::legend()
@@ -303,6 +294,8 @@ void TestMatrixTable::legend()
     m << low, high, high, low;
     BrowserFixture f({m});
     f.open(nodeNames(2));
+    f.browser->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.browser));
     QCOMPARE(f.browser->minimum(), double(low));
     QCOMPARE(f.browser->maximum(), double(high));
 
@@ -310,24 +303,121 @@ void TestMatrixTable::legend()
     QVERIFY(group);
     QCOMPARE(group->styleSheet(), QStringLiteral("border: 0px;"));
 
-    const double step = (double(high) - double(low)) / 10;
+    // Ten swatches from the maximum down to the minimum, both included.
+    const double step = (double(high) - double(low)) / 9;
+    QVector<QLabel *> swatches;
     for (int i = 0; i < 10; ++i) {
         auto *swatch = group->findChild<QLabel *>(QStringLiteral("lbl_LegendColor_%1").arg(i));
-        auto *text = group->findChild<QLabel *>(QStringLiteral("lbl_LegendText_%1").arg(i));
-        QVERIFY(swatch && text);
+        QVERIFY(swatch);
         QCOMPARE(swatch->size(), QSize(15, 15));
-        QCOMPARE(swatch->styleSheet(),
-                 rgbSheet(QStringLiteral("background: rgb(%1, %2, %3);"), colorForValue(double(high) - i * step)));
-        if (i == 0)
-            QCOMPARE(text->text(), left);
-        else if (i == 9)
-            QCOMPARE(text->text(), right);
-        else
-            QVERIFY(text->text().isEmpty());
+        const double v = i == 9 ? double(low) : double(high) - i * step;
+        QCOMPARE(swatch->styleSheet(), rgbSheet(QStringLiteral("background: rgb(%1, %2, %3);"), colorForValue(v)));
+        swatches << swatch;
     }
-    if (low == high) {
-        const QString first = group->findChild<QLabel *>(QStringLiteral("lbl_LegendColor_0"))->styleSheet();
-        QCOMPARE(group->findChild<QLabel *>(QStringLiteral("lbl_LegendColor_9"))->styleSheet(), first);
+    // The ends are labelled beside the end swatches, in the dialog's font.
+    auto *first = group->findChild<QLabel *>(QStringLiteral("lbl_LegendText_0"));
+    auto *last = group->findChild<QLabel *>(QStringLiteral("lbl_LegendText_9"));
+    QVERIFY(first && last);
+    QCOMPARE(first->text(), left);
+    QCOMPARE(last->text(), right);
+    for (QLabel *text : {first, last}) {
+        QVERIFY(text->isVisible());
+        QVERIFY(text->font().pointSizeF() >= f.browser->font().pointSizeF() || text->font().pixelSize() < 0);
+        QVERIFY(text->fontMetrics().height() >= f.browser->fontMetrics().height());
+        QVERIFY(text->width() >= text->fontMetrics().horizontalAdvance(text->text()));
+    }
+    QVERIFY(first->geometry().right() <= swatches.first()->geometry().left());
+    QVERIFY(last->geometry().left() >= swatches.last()->geometry().right());
+    QVERIFY(qAbs(first->geometry().center().y() - swatches.first()->geometry().center().y()) <= 2);
+}
+
+void TestMatrixTable::figures_data()
+{
+    QTest::addColumn<bool>("overview");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("matrix as SVG") << false << "matrix.svg" << 0;
+    QTest::newRow("matrix as PNG at 150 dpi") << false << "matrix.png" << 150;
+    QTest::newRow("overview as PNG at 300 dpi") << true << "overview.png" << 300;
+    QTest::newRow("overview as PDF") << true << "overview.pdf" << 0;
+}
+
+void TestMatrixTable::figures()
+{
+    QFETCH(bool, overview);
+    QFETCH(QString, name);
+    QFETCH(int, dpi);
+
+    Eigen::MatrixXf m(3, 3);
+    m << 1.0f, 0.5f, -0.5f,
+         0.5f, 1.0f, 0.25f,
+         -0.5f, 0.25f, 1.0f;
+    BrowserFixture f({m});
+    f.open({QStringLiteral("Left insula"), QStringLiteral("mPFC"), QStringLiteral("PCC")});
+    f.browser->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.browser));
+    auto *table = f.browser->findChild<ViewMatrixTable *>(QStringLiteral("tableMatrix"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(name);
+    ScriptedPrompts prompts;
+    prompts.selectFile(file);
+    if (dpi > 0)
+        prompts.chooseDpi(dpi);
+    if (overview)
+        f.browser->exportOverviewFigure();
+    else
+        f.browser->exportMatrixFigure();
+    QCOMPARE(prompts.pending(), 0);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+
+    if (name.endsWith(QLatin1String(".svg"))) {
+        // Every label as text, and the whole matrix, not the part in view.
+        for (const char *label : {">Left insula</text>", ">mPFC</text>", ">PCC</text>"})
+            QVERIFY2(bytes.count(label) == 2, label);
+    } else if (name.endsWith(QLatin1String(".pdf"))) {
+        QVERIFY(bytes.startsWith("%PDF-"));
+    } else {
+        QImage image;
+        QVERIFY(image.loadFromData(bytes, "PNG"));
+        const QSize expected = overview ? QSize(280, 280) * dpi / 96
+                                        : (table->figureSize() * dpi / 96).toSize();
+        QVERIFY2(qAbs(image.width() - expected.width()) <= 1 && qAbs(image.height() - expected.height()) <= 1,
+                 qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())));
+        QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), dpi);
+        // The top left element (1: dark red) is in the picture, the
+        // overview's at its corner, the matrix's right of and below the labels.
+        const int side = table->horizontalHeader()->sectionSize(0);
+        const QSizeF figure = table->figureSize();
+        const QPointF corner = overview ? QPointF(10, 10)
+                                        : QPointF(figure.width() - 3 * side + side / 2, figure.height() - 3 * side + side / 2);
+        QCOMPARE(image.pixel((corner * dpi / 96).toPoint()), colorForValue(1.0).rgb());
+    }
+}
+
+void TestMatrixTable::contextMenusOfferTheFigures()
+{
+    BrowserFixture f({distinctMatrix(3)});
+    f.open(nodeNames(3));
+    f.browser->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.browser));
+    for (const char *name : {"tableMatrix", "graphicsView"}) {
+        auto *origin = f.browser->findChild<QWidget *>(QLatin1String(name));
+        QStringList offered;
+        QTimer::singleShot(0, [&offered] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (const QAction *action : menu->actions())
+                if (action->isEnabled())
+                    offered << action->text();
+            menu->close();
+        });
+        emit origin->customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(offered.size(), 1);
+        QVERIFY2(offered.first().contains(QStringLiteral("as figure")), qPrintable(offered.first()));
     }
 }
 

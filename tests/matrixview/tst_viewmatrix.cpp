@@ -4,7 +4,7 @@
 #include "views/matrix/viewmatrixtable.h"
 #include "widgets/mylabel.h"
 
-#include <QGraphicsRectItem>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGridLayout>
@@ -44,8 +44,7 @@ bool tableShows(const ViewMatrix *browser, const Eigen::MatrixXf &m)
         return false;
     for (int r = 0; r < m.rows(); ++r) {
         for (int c = 0; c < m.cols(); ++c) {
-            const QTableWidgetItem *item = table->item(r, c);
-            if (!item || item->background().color() != colorForValue(m(r, c)))
+            if (table->colourAt(r, c).rgb() != colorForValue(m(r, c)).rgb())
                 return false;
         }
     }
@@ -90,8 +89,7 @@ void TestViewMatrix::form()
     QCOMPARE(tableOf(b)->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(!tableOf(b)->showGrid());
     QVERIFY(tableOf(b)->hasMouseTracking());
-    QCOMPARE(b->findChild<QWidget *>(QStringLiteral("groupbox_Overview"))->size(), QSize(300, 260));
-    QCOMPARE(b->findChild<QWidget *>(QStringLiteral("graphicsView"))->size(), QSize(300, 290));
+    QCOMPARE(b->findChild<QWidget *>(QStringLiteral("graphicsView"))->size(), QSize(280, 280));
     QVERIFY(b->findChild<QGridLayout *>(QStringLiteral("gridLayout_Conditions")));
 }
 
@@ -155,10 +153,10 @@ void TestViewMatrix::conditionsABA()
     QVERIFY(tableShows(f.browser, matrices.at(1)));
     // The overview follows the interval shown.
     auto *view = f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
-    const QList<QGraphicsItem *> at = view->scene()->items(QPointF(15, 25));
+    const QList<QGraphicsItem *> at = view->scene()->items(QPointF(1.5, 2.5));
     QCOMPARE(at.size(), 1);
-    QCOMPARE(static_cast<QGraphicsRectItem *>(at.first())->brush().color(),
-             colorForValue(matrices.at(1)(1, 2)));
+    QCOMPARE(static_cast<QGraphicsPixmapItem *>(at.first())->pixmap().toImage().pixel(1, 2),
+             colorForValue(matrices.at(1)(1, 2)).rgb());
 
     // Range and legend are those of all matrices, fixed at creation.
     QCOMPARE(f.browser->minimum(), double(matrices.at(1).minCoeff()));
@@ -251,7 +249,10 @@ void TestViewMatrix::rowBeyondMatricesChangesNothing()
     QVERIFY(tableShows(f.browser, matrices.at(1)));
     QTest::mouseClick(qobject_cast<MyLabel *>(grid->itemAtPosition(2, 1)->widget()), Qt::LeftButton);
     QVERIFY(tableShows(f.browser, matrices.at(1)));
-    QCOMPARE(f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"))->scene()->items().size(), 9);
+    const QList<QGraphicsItem *> overview =
+        f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"))->scene()->items();
+    QCOMPARE(overview.size(), 1);
+    QCOMPARE(static_cast<QGraphicsPixmapItem *>(overview.first())->pixmap().size(), QSize(3, 3));
 }
 
 void TestViewMatrix::valueRange_data()
@@ -270,6 +271,15 @@ void TestViewMatrix::valueRange_data()
     QTest::newRow("0 x 0 matrices") << QVector<Eigen::MatrixXf>{Eigen::MatrixXf(), Eigen::MatrixXf()}
                                     << 0.0 << 0.0 << 0;
     QTest::newRow("empty ones skipped") << QVector<Eigen::MatrixXf>{Eigen::MatrixXf(), a} << -0.25 << 0.75 << 0;
+    // An empty region's NaNs stand anywhere; the range is that of the numbers.
+    const float nan = std::nanf("");
+    Eigen::MatrixXf nanFirst(2, 2);
+    nanFirst << nan, 0.25f, 0.25f, 1.0f;
+    Eigen::MatrixXf nanLast(2, 2);
+    nanLast << -0.5f, 0.3f, 0.3f, nan;
+    QTest::newRow("NaN first") << QVector<Eigen::MatrixXf>{nanFirst} << 0.25 << 1.0 << 2;
+    QTest::newRow("NaN last, across matrices") << QVector<Eigen::MatrixXf>{nanFirst, nanLast} << -0.5 << 1.0 << 2;
+    QTest::newRow("only NaN") << QVector<Eigen::MatrixXf>{Eigen::MatrixXf::Constant(2, 2, nan)} << 0.0 << 0.0 << 2;
 }
 
 void TestViewMatrix::valueRange()
@@ -285,8 +295,11 @@ void TestViewMatrix::valueRange()
     QCOMPARE(f.browser->maximum(), high);
     QCOMPARE(f.browser->currentMatrix().rows(), Eigen::Index(shown));
     QCOMPARE(tableOf(f.browser)->rowCount(), shown);
-    QCOMPARE(f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"))->scene()->items().size(),
-             shown * shown);
+    const QList<QGraphicsItem *> overview =
+        f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"))->scene()->items();
+    QCOMPARE(overview.size(), shown > 0 ? 1 : 0);
+    if (shown > 0)
+        QCOMPARE(static_cast<QGraphicsPixmapItem *>(overview.first())->pixmap().size(), QSize(shown, shown));
 }
 
 void TestViewMatrix::withoutResultDialogParent()
@@ -342,7 +355,7 @@ void TestViewMatrix::rendering()
     f.browser->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.browser));
     auto *table = tableOf(f.browser);
-    QTest::mouseMove(table->viewport(), table->visualItemRect(table->item(2, 3)).center());
+    QTest::mouseMove(table->viewport(), table->cellRect(2, 3).center());
     QTRY_COMPARE(f.browser->findChild<QLabel *>(QStringLiteral("lbl_Value"))->text(),
                  QString::number(double(matrices.at(0)(2, 3)), 'g', 6));
 
@@ -355,13 +368,24 @@ void TestViewMatrix::rendering()
     };
     // Table squares carry the element colours.
     for (const QPoint &rc : {QPoint(0, 0), QPoint(2, 3), QPoint(5, 1), QPoint(11, 7)}) {
-        const QRect cell = table->visualItemRect(table->item(rc.x(), rc.y()));
+        const QRect cell = table->cellRect(rc.x(), rc.y());
         QCOMPARE(pixelAt(table->viewport(), cell.center()), colorForValue(m(rc.x(), rc.y())).rgb());
     }
-    // Overview: element (i, j) in column i, row j of the 245-pixel picture.
+    // The table fills its area: squares as large as it allows, never under 15 pixels.
+    const QSize area = table->maximumViewportSize();
+    const int side = std::max(15, std::min(area.width(), area.height()) / n);
+    QCOMPARE(table->cellRect(0, 0).size(), QSize(side, side));
+    QVERIFY(n * side > std::min(area.width(), area.height()) - n);
+    // Overview: element (i, j) in column i, row j of the picture, which is
+    // shown whole inside its group.
     auto *view = f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
-    for (const QPoint &ij : {QPoint(0, 0), QPoint(3, 5), QPoint(11, 2)}) {
-        const QPoint at = view->mapFromScene(QPointF(10 * ij.x() + 5, 10 * ij.y() + 5));
+    auto *group = f.browser->findChild<QWidget *>(QStringLiteral("groupbox_Overview"));
+    const QRect picture(view->mapFromScene(QPointF(0, 0)), view->mapFromScene(QPointF(n, n)) - QPoint(1, 1));
+    QVERIFY(view->viewport()->rect().contains(picture));
+    QVERIFY(picture.width() >= 270);
+    QVERIFY(group->contentsRect().contains(QRect(view->viewport()->mapTo(group, picture.topLeft()), picture.size())));
+    for (const QPoint &ij : {QPoint(0, 0), QPoint(3, 5), QPoint(11, 2), QPoint(n - 1, n - 1)}) {
+        const QPoint at = view->mapFromScene(QPointF(ij.x() + 0.5, ij.y() + 0.5));
         QCOMPARE(pixelAt(view->viewport(), at), colorForValue(m(ij.x(), ij.y())).rgb());
     }
     // The legend's left swatch shows the maximum.

@@ -9,6 +9,7 @@
 #include "plugin/hostapi.h"
 #include "plugin/weftmap_plugin.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <limits>
@@ -27,6 +28,7 @@ private slots:
     void hostPathEqualsNiftiPath();
     void gridsTheHostCannotHold_data();
     void gridsTheHostCannotHold();
+    void keepsTheHostFilesInOut();
 
 private:
     Weftmap_Plugin plugin;
@@ -167,6 +169,42 @@ void TestImportNifti::gridsTheHostCannotHold()
     QVERIFY2(imported.error().reason.contains(why), qPrintable(imported.error().reason));
     QVERIFY(imported.error().reason.contains("Read the run with weftmap-batch instead"));
     QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("out"))));
+}
+
+// Through the corvana command: a folder that holds host files of these names
+// (an earlier import, or the user's own anatomy) is left as it was unless
+// --force is given.
+void TestImportNifti::keepsTheHostFilesInOut()
+{
+    const QString bold = write(*dir, QStringLiteral("bold.nii.gz"), runSpec(4), runValues(4));
+    const QString atlas = write(*dir, QStringLiteral("atlas.nii.gz"), atlasSpec(), atlasValues());
+    const QString labels = labels123(*dir);
+    const QString out = dir->filePath(QStringLiteral("host"));
+    QVERIFY(QDir().mkpath(out));
+    const QString ownVmr = writeText(*dir, QStringLiteral("host/anat.vmr"), "the user's own anatomy");
+    const auto corvana = [&](const QStringList &extra, QString *err) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(CORVANA_APP), QStringList{QStringLiteral("--import-nifti")} + extra
+                                                       + QStringList{bold, atlas, labels, out});
+        if (!process.waitForFinished(60000))
+            return -1;
+        *err = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        return process.exitCode();
+    };
+
+    QString err;
+    QCOMPARE(corvana({}, &err), 1);
+    QCOMPARE(err, QStringLiteral("corvana: %1: holds anat.vmr already; nothing was written. Choose another folder, or give --force to replace them").arg(out));
+    QCOMPARE(readAll(ownVmr), QByteArray("the user's own anatomy"));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/func.vtc")));
+
+    QCOMPARE(corvana({QStringLiteral("--force")}, &err), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QVERIFY(readAll(ownVmr).size() > 256 * 256 * 256);
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/regions.voi")));
 }
 
 QTEST_MAIN(TestImportNifti)

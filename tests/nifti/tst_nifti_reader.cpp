@@ -305,6 +305,7 @@ void TestNiftiReader::badInput_data()
     QTest::newRow("NIfTI-2 header of an unknown data type") << "type-nifti2" << Inflater::Isal << "bold" << "holds values of NIfTI data type 9999; the types read are";
     QTest::newRow("3-D file as a run") << "3d-run" << Inflater::Isal << "bold" << "is a 3-D image (4 x 3 x 2); a run needs a fourth dimension of volumes";
     QTest::newRow("text, not NIfTI") << "text-run" << Inflater::Isal << "bold" << "is not a NIfTI image";
+    QTest::newRow("cut inside the header") << "short-header" << Inflater::Isal << "bold" << "is 200 bytes long, too short for a NIfTI header (348 bytes)";
     QTest::newRow("missing run") << "missing-run" << Inflater::Isal << "bold" << "cannot be read";
     QTest::newRow("non-integer atlas") << "fraction-atlas" << Inflater::Isal << "atlas" << "voxel (1, 2, 0) holds 1.5; an atlas holds whole-number labels";
     QTest::newRow("atlas with volumes") << "4d-atlas" << Inflater::Isal << "atlas" << "is a run of 2 volumes; an atlas is one 3-D volume of labels";
@@ -363,6 +364,12 @@ void TestNiftiReader::badInput()
         bold = write(*dir, QStringLiteral("bold3d.nii"), atlasSpec(DT_FLOAT32), atlasValues());
     } else if (damage == "text-run") {
         bold = writeText(*dir, QStringLiteral("bold.nii"), QByteArray(400, 'x'));
+    } else if (damage == "short-header") {
+        const QByteArray bytes = readAll(write(*dir, QStringLiteral("whole.nii"), runSpec(volumes), stored));
+        const QString plain = dir->filePath(QStringLiteral("cut-header.nii"));
+        overwrite(plain, bytes.left(200));
+        bold = plain + QStringLiteral(".gz");
+        gzipFile(plain, bold);
     } else if (damage == "missing-run") {
         bold = dir->filePath(QStringLiteral("absent.nii.gz"));
     } else if (damage == "fraction-atlas") {

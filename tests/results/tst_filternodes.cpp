@@ -12,6 +12,9 @@
 #include "results/graphfeatures.h"
 #include "results/graphfeaturesmodel.h"
 #include "tessela/csv.h"
+#include "tessela/modules.h"
+#include "tessela/nullmodels.h"
+#include "tessela/richclub.h"
 #include "tessela/tessela.h"
 
 #include "views/lineplot/lineplot.h"
@@ -55,6 +58,35 @@ std::function<Eigen::VectorXf(const Eigen::MatrixXf &)> libraryFunction(const QS
         return [](const Eigen::MatrixXf &m) { return tessela::nodal_global_efficiency(m); };
     if (key == QLatin1String("global_efficiency"))
         return [](const Eigen::MatrixXf &m) { return Eigen::VectorXf::Constant(1, tessela::global_efficiency(m)); };
+    namespace modules = tessela::modules;
+    if (key == QLatin1String("module") || key == QLatin1String("module_leiden")) {
+        const auto method = key == QLatin1String("module") ? modules::Method::Louvain : modules::Method::Leiden;
+        return [method](const Eigen::MatrixXf &m) {
+            return Eigen::VectorXf((modules::detect(m, method).module.array() + 1).cast<float>());
+        };
+    }
+    if (key == QLatin1String("modularity"))
+        return [](const Eigen::MatrixXf &m) { return Eigen::VectorXf::Constant(1, modules::detect(m).modularity); };
+    if (key == QLatin1String("participation_coefficient"))
+        return [](const Eigen::MatrixXf &m) { return modules::participation_coefficient(m, modules::detect(m).module); };
+    if (key == QLatin1String("within_module_degree_z"))
+        return [](const Eigen::MatrixXf &m) { return modules::within_module_degree_z(m, modules::detect(m).module); };
+    if (key == QLatin1String("rich_club") || key == QLatin1String("rich_club_weighted")) {
+        const bool weighted = key == QLatin1String("rich_club_weighted");
+        return [weighted](const Eigen::MatrixXf &m) { return tessela::rich_club(m, weighted); };
+    }
+    if (key == QLatin1String("characteristic_path_length"))
+        return [](const Eigen::MatrixXf &m) {
+            return Eigen::VectorXf::Constant(1, tessela::nullmodels::characteristic_path_length(m));
+        };
+    if (key == QLatin1String("small_world"))
+        return [](const Eigen::MatrixXf &m) {
+            const tessela::nullmodels::SmallWorld w = tessela::nullmodels::small_world(m);
+            return Eigen::VectorXf((Eigen::VectorXf(9) << w.clustering, w.pathLength, w.randomClustering,
+                                    w.randomPathLength, w.latticeClustering, w.normalisedClustering,
+                                    w.normalisedPathLength, w.sigma, w.omega)
+                                       .finished());
+        };
     return {};
 }
 
@@ -316,7 +348,9 @@ void TestFilterNodes::excludedNodeHasNoValue()
     const Eigen::VectorXf onSubgraph = library(core::subgraph(m, kept));
     const FeatureValues values = stored(&dialog, key);
     QCOMPARE(values.size(), 1);
-    if (graphfeatures::find(key)->feature.scalar) {
+    // Values of the graph or per degree level are the subgraph's as they are.
+    const graphfeatures::Entry *entry = graphfeatures::find(key);
+    if (entry->feature.scalar || entry->perLevel || !entry->valueNames.isEmpty()) {
         QVERIFY(sameValues(values.first(), onSubgraph));
         return;
     }

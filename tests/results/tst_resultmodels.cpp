@@ -49,14 +49,23 @@ void TestResultModels::catalogueOrder()
     QCOMPARE(keys, (QStringList{"[Segragation]", "clustering_coeff", "local_efficiency",
                                 "[Integration]", "global_efficiency", "[Centrality]", "degree",
                                 "eigenvector_centrality", "[Nodal Features]", "strength",
-                                "nodal_ge"}));
+                                "nodal_ge", "[Modules and Hubs]", "module", "module_leiden", "modularity",
+                                "participation_coefficient", "within_module_degree_z", "[Rich Club]",
+                                "rich_club", "rich_club_weighted", "[Small World]",
+                                "characteristic_path_length", "small_world"}));
 
     QStringList warned;
     for (const graphfeatures::Entry &e : graphfeatures::catalogue()) {
         if (e.sizeWarning)
             warned << e.feature.key;
     }
-    QCOMPARE(warned, (QStringList{"local_efficiency", "eigenvector_centrality", "nodal_ge"}));
+    QCOMPARE(warned, (QStringList{"local_efficiency", "eigenvector_centrality", "nodal_ge",
+                                  "characteristic_path_length", "small_world"}));
+    QVERIFY(graphfeatures::find(QStringLiteral("modularity"))->feature.scalar);
+    QVERIFY(!graphfeatures::find(QStringLiteral("small_world"))->feature.scalar);
+    QVERIFY(graphfeatures::find(QStringLiteral("rich_club"))->perLevel);
+    QCOMPARE(graphfeatures::find(QStringLiteral("small_world"))->valueNames.mid(7),
+             (QStringList{"sigma", "omega"}));
     QVERIFY(graphfeatures::find(QStringLiteral("global_efficiency"))->feature.scalar);
     QCOMPARE(graphfeatures::find(QStringLiteral("nodal_ge"))->plotTitle,
              QStringLiteral("Nodal Global Efficiency"));
@@ -71,8 +80,9 @@ void TestResultModels::groupAndFeatureRows()
     GraphFeaturesModel model;
     QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
     fillFromCatalogue(model);
-    QCOMPARE(layout.count(), 11);
-    QCOMPARE(model.rowCount(), 11);
+    const int rows = graphfeatures::catalogue().size();
+    QCOMPARE(layout.count(), rows);
+    QCOMPARE(model.rowCount(), rows);
     QCOMPARE(model.columnCount(), 5);
 
     QStringList headers;
@@ -99,7 +109,7 @@ void TestResultModels::groupAndFeatureRows()
     QVERIFY(!model.data(model.index(6, 3)).isValid());
     QVERIFY(!model.data(model.index(6, 4)).isValid());
     QVERIFY(!model.data(model.index(6, 1), Qt::DecorationRole).isValid());
-    QVERIFY(!model.data(model.index(11, 1)).isValid());
+    QVERIFY(!model.data(model.index(rows, 1)).isValid());
 }
 
 void TestResultModels::resultCell_data()

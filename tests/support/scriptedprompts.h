@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTest>
 
@@ -53,6 +54,19 @@ public:
                 }
             }
             return int(button);
+        });
+    }
+
+    // The next figure export's resolution prompt is answered with this dpi
+    // (0: the user cancels).
+    void chooseDpi(int dpi)
+    {
+        steps.push_back([dpi](QDialog &d) {
+            auto *spin = d.findChild<QSpinBox *>(QStringLiteral("figureDpi"));
+            if (!spin || dpi == 0)
+                return int(QDialog::Rejected);
+            spin->setValue(dpi);
+            return int(QDialog::Accepted);
         });
     }
 

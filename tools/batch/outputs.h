@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Eigen/Dense>
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -15,6 +17,10 @@ bool describeFile(const QString &given, const QString &path, QJsonObject *record
 
 // Writes the whole file or nothing (temporary file, then renamed).
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
+
+// Reads a matrix the tool wrote (tessela's CSV). False with a message naming
+// the file (and the line) when it cannot be read or parsed.
+bool readMatrixFile(const QString &path, Eigen::MatrixXf *matrix, QString *error);
 
 // Indented JSON with sorted keys, so that equal records give equal bytes.
 QByteArray jsonBytes(const QJsonObject &object);

@@ -12,7 +12,10 @@
 #include <QJsonParseError>
 #include <QSet>
 
+#include <tessela/density.h>
+
 #include <cmath>
+#include <utility>
 
 namespace batch {
 namespace {
@@ -21,7 +24,7 @@ const QStringList AnalysisKeys{QStringLiteral("seeds"),   QStringLiteral("measur
                                QStringLiteral("values"),  QStringLiteral("mst"),
                                QStringLiteral("use_protocol"), QStringLiteral("features"),
                                QStringLiteral("shrinkage"), QStringLiteral("fisher_z"),
-                               QStringLiteral("dynamic")};
+                               QStringLiteral("dynamic"), QStringLiteral("densities")};
 // The files of each kind of subject, whether each is required, and the
 // fields that hold it.
 struct FileKey
@@ -85,6 +88,8 @@ private:
     QString file;
     QStringList *lines;
 };
+
+void checkKeys(const QJsonObject &object, const QStringList &allowed, const QString &place, Problems &problems);
 
 // Reads the analysis keys present in `object` over the choices in `analysis`.
 void readAnalysis(const QJsonObject &object, const QString &place, Analysis *analysis, Problems &problems)
@@ -229,6 +234,43 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
                 analysis->features = features;
         }
     }
+
+    if (object.contains(QLatin1String("densities"))) {
+        const QJsonValue value = object.value(QLatin1String("densities"));
+        if (!value.isObject()) {
+            problems.add(at("densities"), QStringLiteral("expected an object with from, to and step"));
+            return;
+        }
+        const QJsonObject range = value.toObject();
+        checkKeys(range, {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("step")}, at("densities"),
+                  problems);
+        double from = analysis->densityFrom, to = analysis->densityTo, step = analysis->densityStep;
+        bool good = true;
+        for (const auto &[key, field] : {std::pair{"from", &from}, {"to", &to}, {"step", &step}}) {
+            const QJsonValue v = range.value(QLatin1String(key));
+            if (v.isUndefined())
+                continue;
+            if (!v.isDouble()) {
+                problems.add(at(QStringLiteral("densities")) + QStringLiteral(".") + QLatin1String(key),
+                             QStringLiteral("expected a fraction of the possible connections, such as 0.05"));
+                good = false;
+                continue;
+            }
+            *field = v.toDouble();
+        }
+        std::string error;
+        if (good && tessela::density::steps(from, to, step, error).empty()) {
+            problems.add(at("densities"), QString::fromStdString(error)
+                                              + QStringLiteral(" (fractions of the possible connections: 0.05 is 5 %)"));
+            good = false;
+        }
+        if (good) {
+            analysis->densitySweep = true;
+            analysis->densityFrom = from;
+            analysis->densityTo = to;
+            analysis->densityStep = step;
+        }
+    }
 }
 
 QString resolve(const QDir &base, const QString &path)
@@ -362,7 +404,7 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
 QString folderNameRefusal(const QString &name)
 {
     const QString folder = exportnames::safePart(name);
-    for (const char *reserved : {"study-results.json", "group-distances.csv"}) {
+    for (const char *reserved : {"study-results.json", "group-distances.csv", "group-statistics"}) {
         if (folder.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
             return QStringLiteral("is the name of a file the tool writes into the output folder");
     }
@@ -416,6 +458,13 @@ QJsonObject analysisToJson(const Analysis &analysis)
         object.insert(QStringLiteral("dynamic"), windows);
     }
     object.insert(QStringLiteral("features"), QJsonArray::fromStringList(analysis.features));
+    if (analysis.densitySweep) {
+        QJsonObject range;
+        range.insert(QStringLiteral("from"), analysis.densityFrom);
+        range.insert(QStringLiteral("to"), analysis.densityTo);
+        range.insert(QStringLiteral("step"), analysis.densityStep);
+        object.insert(QStringLiteral("densities"), range);
+    }
     if (analysis.denoise.any()) {
         QJsonObject denoise;
         denoise.insert(QStringLiteral("confounds"), QJsonArray::fromStringList(analysis.denoise.confounds));
@@ -476,8 +525,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         return false;
     }
     const QJsonObject top = document.object();
-    checkKeys(top, AnalysisKeys + QStringList{QStringLiteral("subjects"), QStringLiteral("group"),
-                                              QStringLiteral("denoise")},
+    checkKeys(top, AnalysisKeys + groupTopKeys() + QStringList{QStringLiteral("subjects"), QStringLiteral("group"),
+                                                               QStringLiteral("denoise")},
               QString(), problems);
 
     Study result;
@@ -528,7 +577,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         subject.name = object.value(QLatin1String("name")).toString();
         if (!subject.name.isEmpty())
             place += QStringLiteral(" (%1)").arg(subject.name);
-        checkKeys(object, AnalysisKeys + FileKeys + QStringList{QStringLiteral("name")}, place, problems);
+        checkKeys(object, AnalysisKeys + FileKeys + QStringList{QStringLiteral("name"), groupSubjectKey()}, place,
+                  problems);
         place += QStringLiteral(": ");
 
         const QString trimmed = subject.name.trimmed();
@@ -558,6 +608,12 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         readFiles(object, base, place, denoiseRead, &subject, problems);
         result.subjects.append(subject);
     }
+
+    QStringList names;
+    for (const QJsonValue &subject : subjects)
+        names.append(subject.toObject().value(QLatin1String("name")).toString());
+    readGroupStatistics(top, subjects, names, &result.statistics,
+                        [&](const QString &place, const QString &text) { problems.add(place, text); });
 
     if (result.group.requested && subjects.size() < 2)
         problems.add(QStringLiteral("\"group\""), QStringLiteral("a comparison needs at least two subjects"));

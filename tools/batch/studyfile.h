@@ -2,6 +2,7 @@
 
 #include "core/choices.h"
 #include "core/denoise/regression.h"
+#include "tools/batch/groupchoice.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -34,6 +35,10 @@ struct Analysis
     bool dynamic = false;      // "dynamic" given: sliding windows (coloured by conditions with use_protocol)
     core::SlidingWindows windows;
     QStringList features;      // feature keys, in the order given
+    // "densities": the features per node and of the graph also at every
+    // proportional threshold from densityFrom to densityTo by densityStep.
+    bool densitySweep = false;
+    double densityFrom = 0.05, densityTo = 0.40, densityStep = 0.05;
     core::denoise::DenoiseOptions denoise; // the study's "denoise" (top level only)
 };
 
@@ -87,6 +92,7 @@ struct Study
     QString path;              // absolute path of the study file
     QVector<StudySubject> subjects;
     GroupChoice group;
+    GroupStatisticsChoice statistics; // requested when the study gives groups
 
     // The index of the subject with this name, or -1.
     int indexOf(const QString &name) const;

@@ -2,17 +2,19 @@
 
 #include "tools/batch/cpus.h"
 #include "tools/batch/digest.h"
+#include "tools/batch/groupstatistics.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputlock.h"
 #include "tools/batch/outputs.h"
 #include "tools/batch/stopsignal.h"
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
+#include "tools/batch/resultfiles.h"
+#include "tools/batch/tangentgroup.h"
 
 #include "core/csvwriters.h"
 #include "core/groupdistance.h"
 #include "core/pipeline.h"
-#include "tessela/csv.h"
 #include "tessela/threads.h"
 
 #include <QDir>
@@ -124,24 +126,6 @@ bool readJson(const QString &path, QJsonObject *object, QString *error)
     return true;
 }
 
-bool readMatrix(const QString &path, Eigen::MatrixXf *matrix, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be read; run the subject again").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    int line = 0;
-    std::string why;
-    if (!tessela::csv::parse(std::string(bytes.constData(), size_t(bytes.size())), *matrix, line, why)) {
-        *error = QStringLiteral("%1: line %2: %3").arg(QDir::toNativeSeparators(path)).arg(line)
-                     .arg(QString::fromStdString(why));
-        return false;
-    }
-    return true;
-}
-
 // An n x n matrix as the tool writes it: n lines, each of n comma-separated
 // values, the last one ending in a line break.
 bool checkMatrixShape(const QString &path, int n, QString *why)
@@ -238,13 +222,15 @@ bool upToDate(const Study &study, const StudySubject &plan, const QString &outDi
     }
     const QJsonObject outputs = record->value(QLatin1String("outputs")).toObject();
     QStringList files{outputs.value(QLatin1String("timeseries")).toString()};
-    for (const char *key : {"connectivity", "mst"}) {
+    for (const char *key : {"connectivity", "mst", "covariance"}) {
         for (const QJsonValue &name : outputs.value(QLatin1String(key)).toArray())
             files.append(name.toString());
     }
-    const QJsonObject features = outputs.value(QLatin1String("features")).toObject();
-    for (auto it = features.constBegin(); it != features.constEnd(); ++it)
-        files.append(it.value().toString());
+    for (const char *key : {"features", "densities"}) {
+        const QJsonObject named = outputs.value(QLatin1String(key)).toObject();
+        for (auto it = named.constBegin(); it != named.constEnd(); ++it)
+            files.append(it.value().toString());
+    }
     for (const QString &file : qAsConst(files)) {
         if (file.isEmpty() || !QFileInfo(QDir(folder).filePath(file)).isFile())
             return false;
@@ -259,19 +245,25 @@ QStringList matrixShapeErrors(const StudySubject &plan, const QJsonObject &recor
 {
     QStringList errors;
     const int seeds = record.value(QLatin1String("seeds")).toArray().size();
-    const bool perInterval = record.value(QLatin1String("protocol")).toString() != QLatin1String("none");
-    const int matrices = perInterval ? record.value(QLatin1String("intervals")).toArray().size() : 1;
+    // The record lists the segments of protocol intervals and of windows (with
+    // or without a protocol); a whole-run result has none and one matrix.
+    const int segments = record.value(QLatin1String("intervals")).toArray().size();
+    const int matrices = segments > 0 ? segments : 1;
     const QJsonObject outputs = record.value(QLatin1String("outputs")).toObject();
     const bool mst = record.value(QLatin1String("settings")).toObject().value(QLatin1String("mst")).toBool();
-    for (const char *key : {"connectivity", "mst"}) {
-        const QJsonArray files = outputs.value(QLatin1String(key)).toArray();
-        const int expected = (QLatin1String(key) == QLatin1String("mst") && !mst) ? 0 : matrices;
+    // Tangent matrices are made again from the covariances (tangentgroup.h).
+    const bool tangent = plan.analysis.measure == core::Measure::Tangent;
+    const QStringList keys = tangent ? QStringList{QStringLiteral("covariance")}
+                                     : QStringList{QStringLiteral("connectivity"), QStringLiteral("mst")};
+    for (const QString &key : keys) {
+        const QJsonArray files = outputs.value(key).toArray();
+        const int expected = (key == QLatin1String("mst") && !mst) ? 0 : matrices;
         if (files.size() != expected) {
-            errors.append(QStringLiteral("%1: %2: lists %3 %4 files, expected %5 (one per interval); run the subject "
+            errors.append(QStringLiteral("%1: %2: lists %3 %4 files, expected %5 (one per segment); run the subject "
                                          "again")
                               .arg(plan.name, QDir::toNativeSeparators(QDir(folder).filePath(subjectRecordFile())))
                               .arg(files.size())
-                              .arg(QLatin1String(key))
+                              .arg(key)
                               .arg(expected));
             continue;
         }
@@ -297,10 +289,17 @@ QJsonObject studyFileRecord(const Study &study, QStringList *errors)
 
 // The group table from the records of every subject, then study-results.json.
 // `records` holds each subject's record in study order.
-bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonObject> &records,
-                 SafeSink &sink)
+bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject> records, SafeSink &sink)
 {
     QStringList errors;
+    TangentGroup tangent;
+    if (!completeTangentGroup(study, outDir, records, &tangent, &errors)) {
+        sink.errors(errors);
+        sink(QStringLiteral("the tangent matrices were not made: no group table and no %1").arg(StudyResultsFile));
+        return false;
+    }
+    if (tangent.used)
+        sink(QStringLiteral("tangent: ") + tangent.description);
     QJsonObject group;
     if (study.group.requested) {
         group.insert(QStringLiteral("distance"), study.group.distance);
@@ -317,7 +316,7 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
             if (!files.isEmpty()) {
                 Eigen::MatrixXf first;
                 QString error;
-                if (!readMatrix(QDir(folder).filePath(files.first().toString()), &first, &error)) {
+                if (!readMatrixFile(QDir(folder).filePath(files.first().toString()), &first, &error)) {
                     errors.append(QStringLiteral("%1: %2").arg(plan.name, error));
                     continue;
                 }
@@ -365,6 +364,13 @@ bool finishStudy(const Study &study, const QString &outDir, const QVector<QJsonO
         subjects.append(record);
     summary.insert(QStringLiteral("subjects"), subjects);
     summary.insert(QStringLiteral("group"), study.group.requested ? QJsonValue(group) : QJsonValue());
+    if (tangent.used)
+        summary.insert(QStringLiteral("tangent"), tangent.summary);
+    if (study.statistics.requested && errors.isEmpty()) {
+        QJsonObject statistics;
+        if (runGroupStatistics(study, outDir, records, usableCpus(), &statistics, &errors))
+            summary.insert(QStringLiteral("group_statistics"), statistics);
+    }
     if (errors.isEmpty()) {
         QString error;
         if (!checkWritableTarget(QDir(outDir).filePath(StudyResultsFile), &error)
@@ -423,6 +429,10 @@ int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLoc
             sink.errors({error});
             return Failed;
         }
+    }
+    if (!removeGroupStatistics(options.outDir, &error)) {
+        sink.errors({error});
+        return Failed;
     }
     return Success;
 }
@@ -533,9 +543,9 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
             }
             records[size_t(index)] = outcome.record;
             sink.warnings(outcome.warnings);
-            tally.finished(plan.name, QStringLiteral("done, %1 matrices in %2 s")
-                                          .arg(outcome.matrices)
-                                          .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1),
+            const QString what = outcome.covariancesOnly ? QStringLiteral("done, %1 covariance matrices in %2 s")
+                                                         : QStringLiteral("done, %1 matrices in %2 s");
+            tally.finished(plan.name, what.arg(outcome.matrices).arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1),
                            false);
         }));
         // With --fail-fast the next subject starts loading only when this one
@@ -555,11 +565,17 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
     }
     if (anyFailed) {
         if (options.subject.isEmpty())
-            sink(QStringLiteral("not every subject was computed: no group table and no %1").arg(StudyResultsFile));
+            sink(QStringLiteral("not every subject was computed: no group table, no group statistics and no %1")
+                     .arg(StudyResultsFile));
         return Failed;
     }
-    if (!options.subject.isEmpty())
+    if (!options.subject.isEmpty()) {
+        if (study.subjects.at(chosen.first()).analysis.measure == core::Measure::Tangent)
+            sink(QStringLiteral("%1: tangent is a group measure: its covariances are stored; `group` makes the "
+                                "tangent matrices, trees and features once every subject has its covariances")
+                     .arg(options.subject));
         return Success;
+    }
     const QVector<QJsonObject> all(records.cbegin(), records.cend());
     return finishStudy(study, options.outDir, all, sink) ? Success : Failed;
 }

@@ -2,24 +2,19 @@
 
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputs.h"
+#include "tools/batch/resultfiles.h"
 #include "tools/batch/stopsignal.h"
 
-#include "core/csvwriters.h"
 #include "core/estimators/emptysegments.h"
-#include "core/exportnames.h"
-#include "core/graphfeatures.h"
 #include "core/denoise/confounds.h"
 #include "sources/hostfiles/hostfilessource.h"
 #include "sources/nifti/niftisource.h"
-#include "tessela/csv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -195,20 +190,43 @@ bool prepareDenoising(const StudySubject &plan, const core::RegionTimeCourses &r
     return true;
 }
 
-QStringList columnLabels(const core::AnalysisResult &result)
+// What a subject's job computes: the result, and for the tangent measure
+// the segments' covariances instead of its matrices.
+struct Computed
 {
-    if (result.scope == core::Scope::WholeRun)
-        return {QStringLiteral("run")};
-    QStringList labels;
-    for (int i = 0; i < result.intervals.size(); ++i)
-        labels.append(QStringLiteral("%1_%2").arg(i).arg(result.intervals.at(i).label()));
-    return labels;
+    core::AnalysisResult result;
+    QVector<Eigen::MatrixXf> covariances;
+};
+
+core::Result<Computed> connectivityOf(const LoadedSubject &loaded)
+{
+    core::Result<core::AnalysisResult> result = core::Pipeline(loaded.data, loaded.choice).run();
+    if (!result)
+        return result.error();
+    return Computed{std::move(result).value(), {}};
 }
 
-bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *error)
+core::Result<Computed> covariancesOf(const LoadedSubject &loaded)
 {
-    const std::string text = tessela::csv::format(matrix);
-    return writeFileAtomically(path, QByteArray(text.data(), int(text.size())), error);
+    const core::Pipeline pipeline(loaded.data, loaded.choice);
+    const core::Result<core::MeasureInput> prepared = pipeline.prepare();
+    if (!prepared)
+        return prepared.error();
+    const core::MeasureInput &input = prepared.value();
+    core::Estimates estimates = pipeline.estimate(input);
+    if (estimates.matrices.size() != input.intervals.size())
+        return core::Error::inFile(loaded.data.timeCoursesFile, QStringLiteral("the computation gave no result"));
+    Computed computed;
+    core::AnalysisResult &result = computed.result;
+    result.name = loaded.data.name;
+    result.seeds = input.seeds;
+    result.seedLabels = input.nodeLabels;
+    result.scope = loaded.choice.scope;
+    result.series = input.series;
+    result.intervals = input.intervals;
+    result.emptySegments = std::move(estimates.empty);
+    computed.covariances = std::move(estimates.matrices);
+    return computed;
 }
 
 } // namespace
@@ -327,13 +345,15 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     }
 
     // The dialog's order of operations, without its dumps; a refusal names the
-    // file that causes it.
-    const core::Result<core::AnalysisResult> computed = core::Pipeline(loaded.data, loaded.choice).run();
+    // file that causes it. Tangent needs the group: its job stores the
+    // segments' covariances, which the group step maps (tangentgroup.h).
+    const bool tangent = loaded.choice.measure == core::Measure::Tangent;
+    const core::Result<Computed> computed = tangent ? covariancesOf(loaded) : connectivityOf(loaded);
     if (!computed) {
         report.fail(computed.error());
         return outcome;
     }
-    const core::AnalysisResult &result = computed.value();
+    const core::AnalysisResult &result = computed.value().result;
     // Protocol intervals and sliding windows alike: one matrix per segment.
     const bool perInterval = result.scope != core::Scope::WholeRun;
     const bool protocolUsed = loaded.choice.scope == core::Scope::PerInterval || loaded.choice.windowConditions;
@@ -367,45 +387,22 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     if (!writeMatrix(result.series, stage.filePath(seriesFile), &error))
         return failWrite(error);
 
-    const QStringList columns = columnLabels(result);
-    const auto matrixFiles = [&](const QString &base, const QVector<Eigen::MatrixXf> &list, QJsonArray *names) {
-        for (int i = 0; i < list.size(); ++i) {
-            const QString name = perInterval
-                                     ? exportnames::intervalMatrixFile(base, i, result.intervals.at(i).label())
-                                     : exportnames::matrixFile(base);
-            if (!writeMatrix(list.at(i), stage.filePath(name), &error))
-                return false;
-            names->append(name);
-        }
-        return true;
-    };
-    QJsonArray connectivityNames;
-    if (!matrixFiles(QStringLiteral("connectivity"), result.matrices, &connectivityNames))
-        return failWrite(error);
-    QJsonArray mstNames;
-    if (result.hasTrees && !matrixFiles(QStringLiteral("mst"), result.trees, &mstNames))
-        return failWrite(error);
-
     const QStringList &labels = result.seedLabels;
-    QJsonObject featureNames;
-    if (!plan.analysis.features.isEmpty()) {
-        if (!stage.mkdir(QStringLiteral("features")))
-            return failWrite(QStringLiteral("%1: cannot be created: %2")
-                                 .arg(stage.filePath(QStringLiteral("features")),
-                                      QString::fromLocal8Bit(std::strerror(errno))));
-        for (const QString &key : plan.analysis.features) {
-            QByteArray text;
-            if (graphfeatures::isScalar(key)) {
-                text = core::scalarFeatureCsv(key, columns, graphfeatures::scalar(key, result.matrices));
-            } else {
-                const FeatureValues values = graphfeatures::nodeWise(key, result.matrices);
-                text = core::nodeFeatureCsv(labels, columns, QVector<QVector<float>>(values.cbegin(), values.cend()));
-            }
-            const QString name = QStringLiteral("features/%1.csv").arg(key);
-            if (!writeFileAtomically(stage.filePath(name), text, &error))
-                return failWrite(error);
-            featureNames.insert(key, name);
-        }
+    const SegmentNames names{perInterval ? result.intervals.labels() : QStringList(), labels};
+    QJsonObject outputs;
+    outputs.insert(QStringLiteral("timeseries"), seriesFile);
+    if (tangent) {
+        QJsonArray covarianceNames;
+        if (!writeSegmentMatrices(stage.path(), QStringLiteral("covariance"), names, computed.value().covariances,
+                                  &covarianceNames, &error))
+            return failWrite(error);
+        outputs.insert(QStringLiteral("covariance"), covarianceNames);
+        outputs.insert(QStringLiteral("connectivity"), QJsonArray());
+        outputs.insert(QStringLiteral("mst"), QJsonArray());
+        outputs.insert(QStringLiteral("features"), QJsonObject());
+    } else if (!writeConnectivityFiles(stage.path(), names, result.matrices, result.hasTrees ? &result.trees : nullptr,
+                                       plan.analysis, &outputs, &error)) {
+        return failWrite(error);
     }
 
     QJsonArray seeds;
@@ -424,12 +421,6 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         interval.insert(QStringLiteral("condition"), segment.conditionName);
         intervals.append(interval);
     }
-    QJsonObject outputs;
-    outputs.insert(QStringLiteral("timeseries"), seriesFile);
-    outputs.insert(QStringLiteral("connectivity"), connectivityNames);
-    outputs.insert(QStringLiteral("mst"), mstNames);
-    outputs.insert(QStringLiteral("features"), featureNames);
-
     QJsonObject record;
     record.insert(QStringLiteral("name"), plan.name);
     record.insert(QStringLiteral("folder"), plan.folder);
@@ -462,7 +453,8 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return failWrite(error);
     outcome.ok = true;
     outcome.record = record;
-    outcome.matrices = result.matrices.size();
+    outcome.matrices = tangent ? computed.value().covariances.size() : result.matrices.size();
+    outcome.covariancesOnly = tangent;
     return outcome;
 }
 

@@ -48,9 +48,12 @@ struct SubjectOutcome
     QStringList warnings;      // "NAME: ..." for segments left empty
     QJsonObject record;        // what subject.json holds
     int matrices = 0;
+    bool covariancesOnly = false; // tangent: the group step makes the matrices
 };
 
-// Computes a loaded subject and writes its outputs into outDir/<folder>. The
+// Computes a loaded subject and writes its outputs into outDir/<folder>; for
+// the tangent measure its segments' covariances (outputs "covariance"), whose
+// matrices and features the group step adds (tangentgroup.h). The
 // files are written into a temporary folder first and renamed into place, so a
 // failed subject leaves nothing behind and an earlier result is replaced whole.
 // Touches no host function; safe on a pool thread.

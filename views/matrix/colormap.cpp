@@ -33,6 +33,22 @@ float colorChannel(float t)
     return 0.0f;
 }
 
+namespace {
+
+// QColor keeps a channel as a rounded 16-bit value and rounds that to 8 bits.
+int eightBitChannel(float channel)
+{
+    return (qRound(double(channel) * 65535) + 128) / 257;
+}
+
+} // namespace
+
+QRgb rgbForValue(double x)
+{
+    return qRgb(eightBitChannel(colorChannel(toFloat(x - 0.5))), eightBitChannel(colorChannel(toFloat(x))),
+                eightBitChannel(colorChannel(toFloat(x + 0.5))));
+}
+
 QColor colorForValue(double x)
 {
     const float r = colorChannel(toFloat(x - 0.5));

@@ -12,3 +12,7 @@ float colorChannel(float t);
 
 // Red, green and blue are the channel at x - 0.5, x and x + 0.5; alpha is 1.
 QColor colorForValue(double x);
+
+// The same colour as colorForValue(x).rgb(), without building a QColor: the
+// browser colours up to 160,000 elements on every switch.
+QRgb rgbForValue(double x);

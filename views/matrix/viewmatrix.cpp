@@ -3,8 +3,9 @@
 #include "core/valuehistogram.h"
 #include "engine/connectivityobject.h"
 #include "views/matrix/colormap.h"
-#include "views/matrix/connectivitymatrixwidgetrect.h"
+#include "views/export/figureexport.h"
 #include "views/matrix/histogram.h"
+#include "views/matrix/matrixoverviewitem.h"
 #include "views/matrix/verticalheaderview.h"
 #include "views/matrix/viewmatrixform.h"
 #include "views/matrix/viewmatrixtable.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QSpinBox>
@@ -30,23 +32,14 @@
 
 namespace {
 
-// The overview draws every element as a 10-unit square in a scene of fixed
-// size, scaled so that 1160 units fill 245 pixels whatever the matrix size.
-constexpr double overviewSceneSize = 1160.0;
-constexpr double overviewCellSize = 10.0;
-constexpr double overviewScale = 245.0 / 1160.0;
+// The overview shows the whole matrix in a square of this many pixels.
+constexpr int overviewSide = 280;
 
-constexpr int headerSectionSize = 15;
 constexpr int legendSteps = 10;
 
 QString rgbArguments(const QString &pattern, const QColor &colour)
 {
     return pattern.arg(colour.red()).arg(colour.green()).arg(colour.blue());
-}
-
-QStringList firstLabels(const QStringList &labels, int count)
-{
-    return labels.size() > count ? QStringList(labels.mid(0, count)) : labels;
 }
 
 } // namespace
@@ -73,10 +66,22 @@ ViewMatrix::ViewMatrix(QWidget *parent)
         form->lbl_Hist->setText(text.isEmpty() ? tr("Point at a bar for its count.") : text);
     });
 
-    connect(form->tableMatrix, &QTableWidget::cellEntered, this, &ViewMatrix::pickValue);
+    connect(form->tableMatrix, &ViewMatrixTable::cellEntered, this, &ViewMatrix::pickValue);
     connect(form->tableMatrix, &ViewMatrixTable::mouseLeave, this, &ViewMatrix::clearPickValue);
 
+    form->tableMatrix->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(form->tableMatrix, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        showExportMenu(form->tableMatrix, pos, tr("Export matrix as figure..."), &ViewMatrix::exportMatrixFigure);
+    });
+    form->graphicsView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(form->graphicsView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        showExportMenu(form->graphicsView, pos, tr("Export overview as figure..."),
+                       &ViewMatrix::exportOverviewFigure);
+    });
+
     form->tableMatrix->setHorizontalHeader(new VerticalHeaderView(Qt::Horizontal));
+    form->tableMatrix->horizontalHeader()->setSectionsClickable(false);
+    form->tableMatrix->verticalHeader()->setSectionsClickable(false);
 
     clearMatrix();
     updateGeometry();
@@ -194,76 +199,41 @@ void ViewMatrix::fillTable()
     const int rows = int(matrix.rows());
     const int columns = int(matrix.cols());
 
-    table->setRowCount(rows);
-    table->setColumnCount(columns);
-    // More labels than the matrix has nodes would grow the table beyond it.
-    table->setHorizontalHeaderLabels(firstLabels(nodeLabels, columns));
-    table->setVerticalHeaderLabels(firstLabels(nodeLabels, rows));
-
-    cellRows = rows;
-    cellColumns = columns;
-    cells = QVector<MatrixCell>(rows * columns);
-
-    {
-        // Every new item would announce itself to the view and both headers,
-        // one repaint request each; one repaint of the whole grid afterwards
-        // is all the view needs.
-        const QSignalBlocker quiet(table->model());
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                const double v = matrix(r, c);
-                auto *item = new QTableWidgetItem();
-                table->setItem(r, c, item);
-                MatrixCell &cell = cells[r * columns + c];
-                cell.value = v;
-                cell.text = QString::number(v, 'g', 6);
-                cell.colour = colorForValue(v);
-            }
-        }
-        if (rows > 0 && columns > 0)
-            defaultBackground = table->item(0, 0)->background();
-    }
-    table->viewport()->update();
-
     const QString headerSheet = QStringLiteral("QHeaderView { font-family: arial; font-size: 10px;}");
     for (QHeaderView *header : {table->horizontalHeader(), table->verticalHeader()}) {
         // The style's minimum assumes unturned labels (a wide character plus
-        // margins) and would widen the squares beyond 15 pixels.
-        header->setMinimumSectionSize(headerSectionSize);
-        header->setDefaultSectionSize(headerSectionSize);
+        // margins) and would widen the smallest squares.
+        header->setMinimumSectionSize(ViewMatrixTable::minimumCellSize);
         header->setSectionResizeMode(QHeaderView::Fixed);
         // Setting a style sheet restyles the header even when it is unchanged.
         if (header->styleSheet() != headerSheet)
             header->setStyleSheet(headerSheet);
         header->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    table->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    table->setShape(rows, columns, nodeLabels);
+
+    cellRows = rows;
+    cellColumns = columns;
+    cells.resize(rows * columns);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            MatrixCell &cell = cells[r * columns + c];
+            cell.value = matrix(r, c);
+            cell.colour = rgbForValue(cell.value);
+        }
+    }
 }
 
 void ViewMatrix::applyCellColors()
 {
-    ViewMatrixTable *table = form->tableMatrix;
-    {
-        const QSignalBlocker quiet(table->model());
-        for (int r = 0; r < cellRows; ++r) {
-            for (int c = 0; c < cellColumns; ++c) {
-                QTableWidgetItem *item = table->item(r, c);
-                if (!item)
-                    continue;
-                // Items are created without text; clearing an empty text would
-                // only store an empty value in every item.
-                if (!item->text().isEmpty())
-                    item->setText(QString());
-                item->setBackground(QBrush(cells.at(r * cellColumns + c).colour));
-            }
-        }
-    }
-    table->viewport()->update();
+    QVector<QRgb> colours(cells.size());
+    std::transform(cells.cbegin(), cells.cend(), colours.begin(), [](const MatrixCell &cell) { return cell.colour; });
+    form->tableMatrix->setColours(colours);
 }
 
 void ViewMatrix::clearMatrix()
 {
-    form->tableMatrix->clearContents();
+    form->tableMatrix->clearColours();
     cells.clear();
     cellRows = 0;
     cellColumns = 0;
@@ -279,35 +249,40 @@ const MatrixCell *ViewMatrix::cellAt(int row, int column) const
 void ViewMatrix::drawOverview()
 {
     QGraphicsView *view = form->graphicsView;
-    const QRectF sceneRect(0, 0, overviewSceneSize, overviewSceneSize);
-    view->setSceneRect(sceneRect);
-    auto *scene = new QGraphicsScene(sceneRect, this);
-    // The picture is always drawn whole and rebuilt on every switch, so a
-    // spatial index would be built only to be thrown away.
-    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-
-    for (int i = 0; i < matrix.rows(); ++i) {
-        for (int j = 0; j < matrix.cols(); ++j) {
-            auto *square = new ConnectivityMatrixWidgetRect();
-            square->setTable(form->tableMatrix);
-            // Column i, row j of the picture; for the symmetric connectivity
-            // matrices the element there holds the same value.
-            square->setRow(j);
-            square->setColumn(i);
-            square->setBrush(QBrush(colorForValue(matrix(i, j))));
-            square->setPen(Qt::NoPen);
-            square->setRect(overviewCellSize * i, overviewCellSize * j, overviewCellSize, overviewCellSize);
-            scene->addItem(square);
-        }
+    const int columns = int(matrix.rows());
+    const int rows = int(matrix.cols());
+    // Column i, row j of the picture holds element (i, j); for the symmetric
+    // connectivity matrices the element there holds the same value.
+    // The table's colours serve when they are those of this matrix.
+    const bool coloured = cellRows == columns && cellColumns == rows && cells.size() == rows * columns;
+    QImage picture(columns, rows, QImage::Format_RGB32);
+    for (int j = 0; j < rows; ++j) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(j));
+        for (int i = 0; i < columns; ++i)
+            line[i] = coloured ? cells.at(i * rows + j).colour : rgbForValue(matrix(i, j));
     }
 
-    QGraphicsScene *previous = view->scene();
-    view->setScene(scene);
-    delete previous;
-    // Thousands of plain squares: no per-item painter state to keep.
-    view->setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
+    QGraphicsScene *scene = view->scene();
+    if (!scene) {
+        scene = new QGraphicsScene(this);
+        scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+        view->setScene(scene);
+    }
+    scene->clear();
+    if (columns == 0 || rows == 0)
+        return;
+    auto *item = new MatrixOverviewItem(picture, form->tableMatrix);
+    // Squares stay sharp when enlarged; beyond one pixel per element the
+    // picture is averaged down.
+    const int side = std::max(columns, rows);
+    item->setTransformationMode(side > overviewSide ? Qt::SmoothTransformation : Qt::FastTransformation);
+    scene->addItem(item);
+    const QRectF area(0, 0, columns, rows);
+    scene->setSceneRect(area);
+    view->setSceneRect(area);
+    const double scale = double(overviewSide) / side;
+    view->setTransform(QTransform::fromScale(scale, scale));
     view->show();
-    view->setTransform(QTransform::fromScale(overviewScale, overviewScale));
 }
 
 void ViewMatrix::drawLegend()
@@ -316,32 +291,59 @@ void ViewMatrix::drawLegend()
     QHBoxLayout *layout = form->horizontalLayout_Legend;
     group->setStyleSheet(QStringLiteral("border: 0px;"));
 
-    const double step = (maxValue - minValue) / legendSteps;
+    // The swatches run from the maximum down to the minimum, both ends
+    // included, each end labelled beside its swatch in the dialog's font.
+    auto endLabel = [group](int index, double value) {
+        auto *text = new QLabel(group);
+        text->setObjectName(QStringLiteral("lbl_LegendText_%1").arg(index));
+        // Adding 0 turns -0 into 0.
+        text->setText(QString::number(value + 0.0, 'g', 3));
+        text->setContentsMargins(4, 0, 4, 0);
+        return text;
+    };
+    const double step = (maxValue - minValue) / (legendSteps - 1);
     layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
+    layout->addWidget(endLabel(0, maxValue));
     for (int i = 0; i < legendSteps; ++i) {
-        const double v = maxValue - i * step;
-
+        const double v = i == legendSteps - 1 ? minValue : maxValue - i * step;
         auto *swatch = new QLabel(group);
         swatch->setObjectName(QStringLiteral("lbl_LegendColor_%1").arg(i));
         swatch->setFixedSize(15, 15);
         swatch->setStyleSheet(rgbArguments(QStringLiteral("background: rgb(%1, %2, %3);"), colorForValue(v)));
-
-        auto *text = new QLabel(group);
-        text->setObjectName(QStringLiteral("lbl_LegendText_%1").arg(i));
-        if (i == 0 || i == legendSteps - 1) {
-            // std::round takes halves away from zero; adding 0 turns -0 into 0.
-            text->setText(QString::number(std::round(v) + 0.0, 'g', 6));
-            text->setStyleSheet(QStringLiteral("font-size: 8px;"));
-        }
-
-        auto *column = new QVBoxLayout();
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        column->addWidget(swatch);
-        column->addWidget(text);
-        layout->addLayout(column);
+        layout->addWidget(swatch);
     }
+    layout->addWidget(endLabel(legendSteps - 1, minValue));
     layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
+}
+
+void ViewMatrix::showExportMenu(QWidget *origin, const QPoint &pos, const QString &text, void (ViewMatrix::*slot)())
+{
+    QMenu menu(QString(), this);
+    menu.setObjectName(QStringLiteral("matrixExportMenu"));
+    QAction *action = menu.addAction(text);
+    action->setEnabled(cellRows > 0 && cellColumns > 0);
+    connect(action, &QAction::triggered, this, slot);
+    menu.exec(origin->mapToGlobal(pos));
+}
+
+void ViewMatrix::exportMatrixFigure()
+{
+    const ViewMatrixTable *table = form->tableMatrix;
+    figureexport::exportInteractively(this, table->figureSize(), [table](QPainter &painter, const QRectF &target) {
+        table->paintFigure(painter, target);
+    });
+}
+
+void ViewMatrix::exportOverviewFigure()
+{
+    QGraphicsScene *scene = form->graphicsView->scene();
+    if (!scene)
+        return;
+    const QRectF area = scene->sceneRect();
+    const double scale = double(overviewSide) / std::max(area.width(), area.height());
+    figureexport::exportInteractively(this, area.size() * scale, [scene, area](QPainter &painter, const QRectF &target) {
+        scene->render(&painter, target, area);
+    });
 }
 
 void ViewMatrix::browseMatrix()
@@ -368,7 +370,6 @@ void ViewMatrix::showSelection()
     clearMatrix();
     if (QGraphicsScene *scene = form->graphicsView->scene())
         scene->clear();
-    form->graphicsView->viewport()->update();
     if (!result)
         return;
 
@@ -381,8 +382,7 @@ void ViewMatrix::showSelection()
 
     if (matrix.rows() > maxTableNodes) {
         // One table item per element would hold the window for seconds.
-        form->tableMatrix->setRowCount(0);
-        form->tableMatrix->setColumnCount(0);
+        form->tableMatrix->setShape(0, 0, {});
         form->lbl_Value->setText(tr("%1 nodes are more than the browser shows at once (%2); leave nodes out "
                                     "on the Nodes tab to see a part of them.")
                                      .arg(matrix.rows())
@@ -434,8 +434,9 @@ void ViewMatrix::pickValue(int x, int y)
     const MatrixCell *cell = cellAt(x, y);
     if (!cell)
         return;
-    form->lbl_Color->setStyleSheet(rgbArguments(QStringLiteral("background: rgb(%1, %2, %3);"), cell->colour));
-    form->lbl_Value->setText(cell->text);
+    form->lbl_Color->setStyleSheet(
+        rgbArguments(QStringLiteral("background: rgb(%1, %2, %3);"), QColor::fromRgb(cell->colour)));
+    form->lbl_Value->setText(QString::number(cell->value, 'g', 6));
 }
 
 void ViewMatrix::clearPickValue()

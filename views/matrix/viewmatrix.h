@@ -4,7 +4,6 @@
 
 #include <Eigen/Dense>
 
-#include <QBrush>
 #include <QColor>
 #include <QDialog>
 #include <QStringList>
@@ -60,9 +59,14 @@ public slots:
     // Shows the current interval's matrix as the result's selection has it:
     // filtered while a filter is on, on the included nodes; the title says so.
     void showSelection();
+    // Ask for a file and write the whole matrix with its labels, or the
+    // overview, as a figure (PNG, SVG or PDF).
+    void exportMatrixFigure();
+    void exportOverviewFigure();
 
 private:
     ConnectivityObject *resultObject() const;
+    void showExportMenu(QWidget *origin, const QPoint &pos, const QString &text, void (ViewMatrix::*slot)());
     const MatrixCell *cellAt(int row, int column) const;
     void updateHistogram();
 
@@ -77,7 +81,6 @@ private:
     QStringList nodeLabels;
     QStringList conditionNames;
     QVector<int> intervalStarts;
-    QBrush defaultBackground;
     int currentInterval = 0;
     double displayLow = 0.0;
     double displayHigh = 1.0;

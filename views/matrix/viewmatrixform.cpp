@@ -153,21 +153,18 @@ void ViewMatrixForm::setupUi(QDialog *ViewMatrix)
     groupbox_Overview = new QGroupBox(widget);
     groupbox_Overview->setObjectName(QStringLiteral("groupbox_Overview"));
     groupbox_Overview->setFlat(true);
-    groupbox_Overview->setFixedSize(300, 260);
+    groupbox_Overview->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     verticalLayout_Overview = new QVBoxLayout(groupbox_Overview);
     verticalLayout_Overview->setObjectName(QStringLiteral("verticalLayout_Overview"));
-    verticalLayout_Overview->setContentsMargins(0, 0, 0, 0);
+    verticalLayout_Overview->setContentsMargins(10, 0, 10, 0);
     graphicsView = new QGraphicsView(groupbox_Overview);
     graphicsView->setObjectName(QStringLiteral("graphicsView"));
-    graphicsView->setFixedSize(300, 290);
+    // The whole picture fits in the view, and the view in its group.
+    graphicsView->setFixedSize(280, 280);
     graphicsView->setFrameShape(QFrame::NoFrame);
     graphicsView->setLineWidth(0);
     graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    graphicsView->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    graphicsView->setSceneRect(QRectF(0, 0, 250, 250));
-    // The view is taller than the group that holds it; starting the picture
-    // right under the group's title keeps as much of it in sight as possible.
     graphicsView->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     verticalLayout_Overview->addWidget(graphicsView);
     verticalLayout_Right->addWidget(groupbox_Overview);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The graph features of tessela in one table: each feature's names, its
-// texts, whether it gives a value per node or one for the graph, and its
+// texts, what shape its values have, the parameters it reads and its
 // function. The command-line tool's help and dispatch, the benchmarks, the
 // plug-in's feature catalogue and the batch tool's study files read them
 // from here.
@@ -15,7 +15,25 @@
 
 namespace tessela {
 
-enum class FeatureKind { PerNode, Global };
+enum class FeatureKind {
+    PerNode,  // one value per node
+    Global,   // one value for the graph, or a few named ones (valueNames)
+    PerLevel, // one value per degree level k = 0, 1, ...; as many as the graph has
+};
+
+// The parameters a feature may read; each feature lists the ones it does.
+struct FeatureParameters
+{
+    double resolution = 1.0; // of modularity (1 is Newman's Q)
+    unsigned seed = 0;       // of module detection and of the randomisations
+    int randomisations = 100; // null-model graphs behind the small-world indices
+};
+
+enum FeatureParameter : unsigned {
+    UsesResolution = 1u << 0,
+    UsesSeed = 1u << 1,
+    UsesRandomisations = 1u << 2,
+};
 
 struct Feature
 {
@@ -24,10 +42,25 @@ struct Feature
     const char *title;       // for a person: "Clustering coefficient"
     const char *summary;     // one line, for the tool's help
     const char *description; // a paragraph, as the plug-in's catalogue shows it
+    const char *group;       // the family it belongs to, for catalogues that group them
     FeatureKind kind;
-    // n values for a feature per node, one value for a feature of the graph.
-    Eigen::VectorXf (*compute)(const Eigen::MatrixXf &W);
+    // Path- and eigenvector-based or randomising features: slow on big graphs.
+    bool costly;
+    // The parameters it reads (FeatureParameter bits).
+    unsigned parameters;
+    // Names of the values of a global feature with more than one; empty otherwise.
+    std::vector<const char *> valueNames;
+    // n values per node, one per degree level, or the global value(s).
+    Eigen::VectorXf (*compute)(const Eigen::MatrixXf &W, const FeatureParameters &parameters);
+
+    // The feature with the default parameters.
+    Eigen::VectorXf operator()(const Eigen::MatrixXf &W) const { return compute(W, FeatureParameters()); }
+    // True for a global feature with a single value.
+    bool isScalar() const { return kind == FeatureKind::Global && valueNames.empty(); }
 };
+
+// The families of features, in the order catalogues show them.
+TESSELA_EXPORT const std::vector<const char *> &featureGroups();
 
 // The features, in the order the tool lists them.
 TESSELA_EXPORT const std::vector<Feature> &features();

@@ -23,13 +23,21 @@ namespace groupstats {
 TESSELA_EXPORT Eigen::MatrixXf edge_t(const std::vector<Eigen::MatrixXf> &matrices, const std::vector<bool> &first,
                                       std::string &error);
 
+// Which differences the network-based statistic looks for.
+enum class Tail {
+    Both,          // t > threshold and t < -threshold, one null over both directions
+    FirstGreater,  // t > threshold only
+    SecondGreater  // t < -threshold only
+};
+
 struct NbsOptions
 {
     double threshold = 3.0;  // primary threshold on t
     int permutations = 5000;
     double alpha = 0.05;     // components with p below it are significant
+    Tail tail = Tail::Both;
     std::uint64_t seed = 0;
-    int threads = 0;         // 0: every core
+    int threads = 0;         // at most this many (0: every core), within the process's thread budget (threads.h)
 };
 
 struct Component
@@ -44,17 +52,23 @@ struct NbsResult
 {
     std::string error;                  // empty when the test ran
     Eigen::MatrixXf t;                  // the observed edge-wise t
+    // Each edge's own permutation p (uncorrected, in the direction of the
+    // tail; two-sided for Both), symmetric, zero diagonal; NaN where t is NaN.
+    Eigen::MatrixXf p;
     std::vector<Component> components;  // every supra-threshold component with an edge, largest first
     // The largest component (in edges) of each permutation, per direction
     // (+1 first, -1 second): the null distributions the p values come from.
     std::vector<int> largestPositive, largestNegative;
 };
 
-// Network-based statistic (Zalesky et al. 2010), for each direction of the
-// contrast on its own: the connected components of the edges whose t passes
-// the threshold, sized by their number of edges; p = (1 + permutations whose
-// largest component is at least as large) / (1 + permutations), the labels
-// shuffled at random. The same seed gives the same result on any number of threads.
+// Network-based statistic (Zalesky et al. 2010): the connected components of
+// the edges whose t passes the threshold (t > threshold and t < -threshold
+// form components apart), sized by their number of edges; p = (1 +
+// permutations whose largest component is at least as large) / (1 +
+// permutations), the labels shuffled at random. With Tail::Both a
+// permutation's largest component is the larger of its two directions, so
+// that the family-wise error holds over both. The same seed gives the same
+// result on any number of threads.
 TESSELA_EXPORT NbsResult nbs(const std::vector<Eigen::MatrixXf> &matrices, const std::vector<bool> &first,
                              const NbsOptions &options = {});
 

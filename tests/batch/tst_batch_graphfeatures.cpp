@@ -1,0 +1,193 @@
+// The study file's features beyond the node-wise ones and its density sweep:
+// each output file holds the graph library's values on the stored matrix.
+#include "batchfixture.h"
+#include "tools/batch/studyfile.h"
+
+#include <tessela/density.h>
+#include <tessela/features.h>
+#include <tessela/modules.h>
+#include <tessela/nullmodels.h>
+#include <tessela/richclub.h>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace batchfixture;
+
+namespace {
+
+QList<QStringList> csvRows(const QString &path)
+{
+    QList<QStringList> rows;
+    for (const QByteArray &line : readBytes(path).split('\n')) {
+        if (!line.isEmpty())
+            rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
+    }
+    return rows;
+}
+
+QStringList texts(const QString &first, const Eigen::VectorXf &values)
+{
+    QStringList row{first};
+    for (Eigen::Index i = 0; i < values.size(); ++i)
+        row.append(QString::fromStdString(tessela::csv::formatValue(values(i))));
+    return row;
+}
+
+} // namespace
+
+class TestBatchGraphFeatures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void featuresOfEveryKind();
+    void densitySweep();
+    void densityErrors_data();
+    void densityErrors();
+
+private:
+    QString studyPath() const { return dir->filePath(QStringLiteral("study.json")); }
+    QString out() const { return dir->filePath(QStringLiteral("out")); }
+    QJsonObject studyWith(const QJsonObject &extra) const;
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestBatchGraphFeatures::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(writeSubject(dir->path(), QStringLiteral("s1"), SubjectFiles()));
+}
+
+QJsonObject TestBatchGraphFeatures::studyWith(const QJsonObject &extra) const
+{
+    QJsonObject study{{"subjects", QJsonArray{subjectEntry(QStringLiteral("s1"))}}, {"mst", false}};
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        study.insert(it.key(), it.value());
+    return study;
+}
+
+// A value of the graph, a few named ones, per degree level and per node.
+void TestBatchGraphFeatures::featuresOfEveryKind()
+{
+    QVERIFY(writeJson(studyPath(), studyWith({{"features", QJsonArray{"modularity", "small_world", "rich_club",
+                                                                       "rich_club_weighted", "module"}}})));
+    const ToolRun run = runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QDir s1(out() + "/s1");
+    const Eigen::MatrixXf m = readMatrix(s1.filePath("connectivity.csv"));
+
+    QCOMPARE(csvRows(s1.filePath("features/modularity.csv")),
+             (QList<QStringList>{{"interval", "modularity"},
+                                 texts("run", Eigen::VectorXf::Constant(1, tessela::modules::detect(m).modularity))}));
+
+    const tessela::nullmodels::SmallWorld w = tessela::nullmodels::small_world(m);
+    Eigen::VectorXf indices(9);
+    indices << w.clustering, w.pathLength, w.randomClustering, w.randomPathLength, w.latticeClustering,
+        w.normalisedClustering, w.normalisedPathLength, w.sigma, w.omega;
+    QCOMPARE(csvRows(s1.filePath("features/small_world.csv")),
+             (QList<QStringList>{{"interval", "C", "L", "C_rand", "L_rand", "C_latt", "gamma", "lambda", "sigma", "omega"},
+                                 texts("run", indices)}));
+
+    for (const bool weighted : {false, true}) {
+        const Eigen::VectorXf club = tessela::rich_club(m, weighted);
+        const QList<QStringList> rows =
+            csvRows(s1.filePath(weighted ? "features/rich_club_weighted.csv" : "features/rich_club.csv"));
+        QCOMPARE(rows.size(), 1 + int(club.size()));
+        QCOMPARE(rows.first(), (QStringList{"level", "run"}));
+        for (Eigen::Index k = 0; k < club.size(); ++k)
+            QCOMPARE(rows.at(1 + int(k)), texts(QString::number(k), club.segment(k, 1)));
+    }
+
+    const Eigen::VectorXi module = tessela::modules::detect(m).module;
+    const QList<QStringList> modules = csvRows(s1.filePath("features/module.csv"));
+    QCOMPARE(modules.size(), 5);
+    for (int node = 0; node < 4; ++node)
+        QCOMPARE(modules.at(1 + node).at(1), QString::number(module(node) + 1));
+
+    const QJsonObject record = readJson(out() + "/study-results.json");
+    const QJsonObject outputs =
+        record.value("subjects").toArray().first().toObject().value("outputs").toObject();
+    QCOMPARE(outputs.value("features").toObject().value("small_world").toString(),
+             QStringLiteral("features/small_world.csv"));
+    QVERIFY(!outputs.contains("densities"));
+}
+
+// Every sweepable feature at every density, the area under each curve, all
+// recorded; the per-level rich club is left out of the sweep.
+void TestBatchGraphFeatures::densitySweep()
+{
+    QVERIFY(writeJson(studyPath(), studyWith({{"features", QJsonArray{"degree", "global_efficiency", "rich_club"}},
+                                              {"densities", QJsonObject{{"from", 0.2}, {"to", 0.6}, {"step", 0.2}}}})));
+    const ToolRun run = runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QDir s1(out() + "/s1");
+    const Eigen::MatrixXf m = readMatrix(s1.filePath("connectivity.csv"));
+
+    // 4 nodes, 6 possible edges: 1, 2 and 4 strongest kept.
+    const std::vector<double> densities{0.2, 0.4, 0.6};
+    const int edges[] = {1, 2, 4};
+    const QStringList densityTexts{"0.2", "0.4", "0.6"};
+    const QList<QStringList> degree = csvRows(s1.filePath("features/degree_densities.csv"));
+    QCOMPARE(degree.size(), 1 + 3 + 1);
+    QCOMPARE(degree.first(), (QStringList{"interval", "density", "A", "B", "C", "D"}));
+    Eigen::MatrixXf curves(3, 4);
+    for (int k = 0; k < 3; ++k) {
+        const Eigen::MatrixXf kept = tessela::density::proportional_threshold(m, densities[size_t(k)]);
+        QCOMPARE(int(tessela::degree(kept).sum()), 2 * edges[k]);
+        curves.row(k) = tessela::degree(kept).transpose();
+        QCOMPARE(degree.at(1 + k), QStringList{"run"} + texts(densityTexts.at(k), curves.row(k).transpose()));
+    }
+    // Trapezoids over steps of 0.2.
+    const Eigen::VectorXf area = (0.1f * (curves.row(0) + 2 * curves.row(1) + curves.row(2))).transpose();
+    const QStringList aucRow = degree.at(4);
+    QCOMPARE(aucRow.mid(0, 2), (QStringList{"run", "auc"}));
+    for (int node = 0; node < 4; ++node)
+        QVERIFY2(std::abs(aucRow.at(2 + node).toFloat() - area(node)) < 1e-5f, qPrintable(aucRow.join(',')));
+
+    const QList<QStringList> efficiency = csvRows(s1.filePath("features/global_efficiency_densities.csv"));
+    QCOMPARE(efficiency.first(), (QStringList{"interval", "density", "global_efficiency"}));
+    QCOMPARE(efficiency.size(), 5);
+    QVERIFY(!QFileInfo::exists(s1.filePath("features/rich_club_densities.csv")));
+
+    const QJsonObject subject = readJson(out() + "/study-results.json").value("subjects").toArray().first().toObject();
+    QCOMPARE(subject.value("outputs").toObject().value("densities").toObject(),
+             (QJsonObject{{"degree", "features/degree_densities.csv"},
+                          {"global_efficiency", "features/global_efficiency_densities.csv"}}));
+    QCOMPARE(subject.value("settings").toObject().value("densities").toObject(),
+             (QJsonObject{{"from", 0.2}, {"to", 0.6}, {"step", 0.2}}));
+
+    // The record lets a second run skip the subject: its sweep files are part of it.
+    const ToolRun again = runTool({"run", "--skip-existing", studyPath(), out()});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.all()));
+}
+
+void TestBatchGraphFeatures::densityErrors_data()
+{
+    QTest::addColumn<QJsonValue>("densities");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("not an object") << QJsonValue(0.1) << "expected an object";
+    QTest::newRow("unknown key") << QJsonValue(QJsonObject{{"start", 0.1}}) << "\"start\"";
+    QTest::newRow("a text") << QJsonValue(QJsonObject{{"step", "5%"}}) << "fraction";
+    QTest::newRow("percent, not fraction") << QJsonValue(QJsonObject{{"from", 5}, {"to", 40}, {"step", 5}}) << "<= 1";
+    QTest::newRow("from above to") << QJsonValue(QJsonObject{{"from", 0.5}, {"to", 0.4}}) << "from";
+    QTest::newRow("no step") << QJsonValue(QJsonObject{{"step", 0}}) << "step";
+}
+
+void TestBatchGraphFeatures::densityErrors()
+{
+    QFETCH(QJsonValue, densities);
+    QFETCH(QString, mentions);
+    QVERIFY(writeJson(studyPath(), studyWith({{"features", QJsonArray{"degree"}}, {"densities", densities}})));
+    batch::Study parsed;
+    QStringList errors;
+    QVERIFY(!batch::readStudy(studyPath(), &parsed, &errors));
+    QVERIFY2(errors.join('\n').contains("\"densities\"") && errors.join('\n').contains(mentions),
+             qPrintable(errors.join('\n')));
+}
+
+QTEST_GUILESS_MAIN(TestBatchGraphFeatures)
+#include "tst_batch_graphfeatures.moc"

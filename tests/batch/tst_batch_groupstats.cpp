@@ -1,0 +1,350 @@
+// Group statistics through the batch tool: two groups of generated subjects
+// with and without a planted difference, the study file's group keys and
+// their errors, and the split into --subject jobs and group.
+
+#include "batchfixture.h"
+
+#include "tools/batch/studyfile.h"
+
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <random>
+
+using namespace batchfixture;
+
+namespace {
+
+// Twelve one-voxel regions R0 .. R11 in a 4 x 3 box and a run of 120
+// volumes, Rest (1-60) then Task (61-120). Every voxel is independent noise;
+// with `planted`, R0 .. R4 share a common signal during Task, which raises
+// their correlations there.
+constexpr int Regions = 12;
+constexpr int Volumes = 120;
+constexpr int Planted = 5;
+
+bool writeGeneratedSubject(const QString &root, const QString &name, unsigned seed, bool planted)
+{
+    QDir dir(root);
+    if (!dir.mkpath(name))
+        return false;
+    const QString folder = dir.filePath(name) + QLatin1Char('/');
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+
+    corvana::VtcData vtc;
+    vtc.dataType = corvana::VtcDataType::Float32;
+    vtc.volumes = Volumes;
+    vtc.xFirst = 100;
+    vtc.xEnd = 104;
+    vtc.yFirst = 50;
+    vtc.yEnd = 53;
+    vtc.zFirst = 20;
+    vtc.zEnd = 21;
+    vtc.linkedProtocol = QStringLiteral("task.prt");
+    vtc.values.resize(size_t(vtc.valueCount()));
+    std::vector<float> shared(Volumes);
+    for (float &v : shared)
+        v = noise(rng);
+    for (int k = 0; k < Regions; ++k) {
+        for (int t = 0; t < Volumes; ++t) {
+            const bool common = planted && k < Planted && t >= Volumes / 2;
+            vtc.values[size_t(t + Volumes * k)] = 100.0f + noise(rng) + (common ? 1.2f * shared[size_t(t)] : 0.0f);
+        }
+    }
+
+    corvana::VoiSet set;
+    set.space = corvana::VoiSpace::Native;
+    set.voxelSize = {{1.0f, 1.0f, 1.0f}};
+    for (int k = 0; k < Regions; ++k) {
+        corvana::VoiRegion region;
+        region.name = QStringLiteral("R%1").arg(k);
+        region.voxels.push_back({{100 + k % 4, 50 + k / 4, 20}});
+        set.regions.append(region);
+    }
+
+    corvana::ProtocolData protocol;
+    protocol.experiment = QStringLiteral("Generated");
+    corvana::ProtocolCondition rest;
+    rest.name = QStringLiteral("Rest");
+    rest.starts = {1};
+    rest.ends = {Volumes / 2};
+    corvana::ProtocolCondition task;
+    task.name = QStringLiteral("Task");
+    task.starts = {Volumes / 2 + 1};
+    task.ends = {Volumes};
+    protocol.conditions = {rest, task};
+
+    return corvana::writeVmr(folder + "anat.vmr", 256, 256, 256) && corvana::writeVtc(folder + "func.vtc", vtc)
+           && corvana::writeVoi(folder + "regions.voi", set) && corvana::writePrt(folder + "task.prt", protocol);
+}
+
+// A study of `perGroup` patients (the first, planted when asked) and as many
+// controls, in alternating order so that the groups do not follow the file.
+QJsonObject generatedStudy(const QString &root, int perGroup, bool planted, unsigned seed)
+{
+    QJsonArray subjects;
+    QJsonArray patients, controls;
+    for (int s = 0; s < 2 * perGroup; ++s) {
+        const bool patient = s % 2 == 0;
+        const QString name = QStringLiteral("sub-%1").arg(s + 1, 2, 10, QLatin1Char('0'));
+        if (!writeGeneratedSubject(root, name, seed + unsigned(s), planted && patient))
+            return QJsonObject();
+        subjects.append(subjectEntry(name));
+        (patient ? patients : controls).append(name);
+    }
+    return QJsonObject{{"subjects", subjects},
+                       {"measure", "correlation"},
+                       {"values", "absolute"},
+                       {"mst", false},
+                       {"features", QJsonArray{"strength", "global_efficiency"}},
+                       {"groups", QJsonObject{{"patients", patients}, {"controls", controls}}},
+                       {"group_statistics", QJsonObject{{"threshold", 3.0},
+                                                        {"permutations", 199},
+                                                        {"seed", 7},
+                                                        {"contrast", QJsonArray{"patients", "controls"}}}}};
+}
+
+QList<QStringList> csvRows(const QString &path)
+{
+    QList<QStringList> rows;
+    for (const QByteArray &line : readBytes(path).split('\n')) {
+        if (!line.isEmpty())
+            rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
+    }
+    return rows;
+}
+
+QJsonObject segmentRecord(const QJsonObject &results, const QString &segment)
+{
+    for (const QJsonValue &value : results.value("group_statistics").toObject().value("segments").toArray()) {
+        if (value.toObject().value("segment").toString() == segment)
+            return value.toObject();
+    }
+    return QJsonObject();
+}
+
+QStringList studyErrors(const QJsonObject &study, batch::Study *parsed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("study.json");
+    writeJson(path, study);
+    QStringList errors;
+    batch::readStudy(path, parsed, &errors);
+    for (QString &line : errors)
+        line.remove(path + QStringLiteral(": "));
+    return errors;
+}
+
+QJsonArray names(std::initializer_list<const char *> list)
+{
+    QJsonArray array;
+    for (const char *name : list)
+        array.append(QLatin1String(name));
+    return array;
+}
+
+} // namespace
+
+class TestBatchGroupStats : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsThePlantedComponentInItsSegment();
+    void findsNothingInExchangeableGroups();
+    void groupKeys_data();
+    void groupKeys();
+
+private:
+    QTemporaryDir planted;
+};
+
+void TestBatchGroupStats::findsThePlantedComponentInItsSegment()
+{
+    // 8 patients and 8 controls; R0-R4 correlated in the patients' Task only.
+    QVERIFY(planted.isValid());
+    const QString studyPath = planted.filePath("study.json");
+    const QJsonObject study = generatedStudy(planted.path(), 8, true, 100);
+    QVERIFY(!study.isEmpty());
+    QJsonObject perInterval = study;
+    perInterval.insert("use_protocol", true);
+    QVERIFY(writeJson(studyPath, perInterval));
+    const QString out = planted.filePath("out");
+    const ToolRun run = runTool({"run", studyPath, out});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+
+    const QJsonObject results = readJson(QDir(out).filePath("study-results.json"));
+    const QJsonObject task = segmentRecord(results, "1_Task");
+    const QJsonArray found = task.value("significant_components").toArray();
+    QCOMPARE(found.size(), 1);
+    const QJsonObject component = found.at(0).toObject();
+    QCOMPARE(component.value("direction").toString(), QString("first_greater"));
+    QCOMPARE(component.value("nodes").toArray(), names({"R0", "R1", "R2", "R3", "R4"}));
+    QVERIFY(component.value("p").toDouble() < 0.05);
+    QVERIFY(segmentRecord(results, "0_Rest").value("significant_components").toArray().isEmpty());
+
+    // The component as a matrix: t on the planted edges, 0 elsewhere.
+    const Eigen::MatrixXf matrix = readMatrix(QDir(out).filePath(component.value("matrix").toString()));
+    QCOMPARE(matrix.rows(), Eigen::Index(Regions));
+    int edges = 0;
+    for (int j = 1; j < Regions; ++j) {
+        for (int i = 0; i < j; ++i) {
+            if (matrix(i, j) != 0.0f) {
+                ++edges;
+                QVERIFY2(j < Planted && matrix(i, j) > 3.0f, qPrintable(QString("%1-%2").arg(i).arg(j)));
+            }
+        }
+    }
+    QCOMPARE(edges, component.value("edges").toInt());
+    QVERIFY(edges >= 8);
+
+    // The edge table has every edge of both segments; its t agrees with the matrix.
+    const QList<QStringList> rows = csvRows(QDir(out).filePath("group-statistics/edges.csv"));
+    QCOMPARE(rows.size(), 1 + 2 * Regions * (Regions - 1) / 2);
+    QCOMPARE(rows.first(), QStringList({"segment", "i", "j", "node_i", "node_j", "t", "p", "q"}));
+    for (const QStringList &r : rows.mid(1)) {
+        if (r.at(0) == "1_Task" && r.at(1) == "0" && r.at(2) == "1" && matrix(0, 1) != 0.0f)
+            QVERIFY(std::abs(r.at(5).toFloat() - matrix(0, 1)) < 1e-4f * std::abs(matrix(0, 1)));
+    }
+
+    // Strength is higher for the planted regions in Task and only there.
+    QStringList strongerInTask;
+    for (const QStringList &r : csvRows(QDir(out).filePath("group-statistics/features.csv")).mid(1)) {
+        if (r.at(1) == "strength" && r.at(8) == "true") {
+            QCOMPARE(r.at(0), QString("1_Task"));
+            QVERIFY(r.at(5).toDouble() > 0);
+            strongerInTask.append(r.at(2));
+        }
+    }
+    QCOMPARE(strongerInTask, QStringList({"R0", "R1", "R2", "R3", "R4"}));
+
+    // The figure is SVG with one curve per component edge.
+    QXmlStreamReader svg(readBytes(QDir(out).filePath(task.value("figure").toString())));
+    int curves = 0, labels = 0;
+    while (!svg.atEnd()) {
+        if (svg.readNext() == QXmlStreamReader::StartElement) {
+            curves += svg.name() == QLatin1String("path");
+            labels += svg.name() == QLatin1String("text");
+        }
+    }
+    QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
+    QCOMPARE(curves, edges);
+    QVERIFY(labels >= Regions);
+
+    // One job per subject, then group: the same files.
+    const QString split = planted.filePath("split");
+    for (int s = 0; s < 16; ++s) {
+        const ToolRun job = runTool({"run", studyPath, split, "--subject-index", QString::number(s)});
+        QVERIFY2(job.exitCode == 0, qPrintable(job.all()));
+    }
+    QVERIFY(!QFileInfo::exists(QDir(split).filePath("group-statistics")));
+    const ToolRun group = runTool({"group", studyPath, split});
+    QVERIFY2(group.exitCode == 0, qPrintable(group.all()));
+    const QMap<QString, QByteArray> whole = tree(QDir(out).filePath("group-statistics"));
+    QVERIFY(whole.contains("components_1_Task.svg"));
+    QCOMPARE(tree(QDir(split).filePath("group-statistics")), whole);
+    QCOMPARE(readBytes(QDir(split).filePath("study-results.json")), readBytes(QDir(out).filePath("study-results.json")));
+}
+
+void TestBatchGroupStats::findsNothingInExchangeableGroups()
+{
+    // The same design without the planted signal: both groups are drawn alike.
+    QTemporaryDir dir;
+    const QString studyPath = dir.filePath("study.json");
+    QVERIFY(writeJson(studyPath, generatedStudy(dir.path(), 8, false, 500)));
+    const ToolRun run = runTool({"run", studyPath, dir.filePath("out")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QJsonObject results = readJson(dir.filePath("out/study-results.json"));
+    const QJsonObject whole = segmentRecord(results, "run");
+    QVERIFY(!whole.isEmpty());
+    QVERIFY(whole.value("significant_components").toArray().isEmpty());
+    QVERIFY(whole.value("significant_features").toArray().isEmpty());
+    QVERIFY(QFileInfo(dir.filePath("out/group-statistics/components_run.svg")).isFile());
+
+    // A file of the user's in the folder: the next run leaves the folder as it is.
+    const QString notes = dir.filePath("out/group-statistics/notes.txt");
+    QVERIFY(corvana::writeBytes(notes, "mine\n"));
+    const ToolRun again = runTool({"group", studyPath, dir.filePath("out")});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.all().contains("group-statistics: holds notes.txt, which the tool did not write"), qPrintable(again.all()));
+    QCOMPARE(readBytes(notes), QByteArray("mine\n"));
+    QVERIFY(QFileInfo(dir.filePath("out/group-statistics/edges.csv")).isFile());
+}
+
+void TestBatchGroupStats::groupKeys_data()
+{
+    QTest::addColumn<QJsonObject>("extra");       // top-level keys added
+    QTest::addColumn<QJsonObject>("subjectGroups"); // a "group" key for these subjects
+    QTest::addColumn<QString>("error");          // empty: accepted
+
+    const QJsonObject none;
+    const auto groups = [](const QJsonObject &lists) { return QJsonObject{{"groups", lists}}; };
+    QTest::newRow("lists") << groups({{"a", names({"s1", "s2"})}, {"b", names({"s3", "s4"})}}) << none << "";
+    QTest::newRow("per subject") << none << QJsonObject{{"s1", "a"}, {"s2", "a"}, {"s3", "b"}, {"s4", "b"}} << "";
+    QTest::newRow("in two groups") << groups({{"a", names({"s1", "s2"})}, {"b", names({"s2", "s3", "s4"})}}) << none
+                                   << "\"groups\".\"b\"[0]: \"s2\" is already in group \"a\"; a subject belongs to one group";
+    QTest::newRow("unknown subject") << groups({{"a", names({"s1", "s2"})}, {"b", names({"s3", "s9"})}}) << none
+                                     << "\"groups\".\"b\"[1]: no subject named \"s9\" in \"subjects\"";
+    QTest::newRow("one in a group") << groups({{"a", names({"s1"})}, {"b", names({"s3", "s4"})}}) << none
+                                    << "\"groups\": group \"a\" has 1 subject; each group needs at least two";
+    QTest::newRow("three groups")
+        << none << QJsonObject{{"s1", "a"}, {"s2", "b"}, {"s3", "c"}, {"s4", "c"}}
+        << "\"subjects\": 3 groups (a, b, c); the two-sample tests compare exactly two groups";
+    QTest::newRow("both ways") << groups({{"a", names({"s1", "s2"})}, {"b", names({"s3", "s4"})}})
+                               << QJsonObject{{"s1", "a"}}
+                               << "\"groups\": the subjects also have \"group\" keys; give the groups in one place or "
+                                  "the other";
+    QTest::newRow("statistics without groups")
+        << QJsonObject{{"group_statistics", QJsonObject{{"permutations", 100}}}} << none
+        << "\"group_statistics\": no groups to compare: give \"groups\": {\"GROUP\": [subject names], ...} or a "
+           "\"group\" key per subject";
+    const auto withParameters = [](const QJsonObject &parameters) {
+        return QJsonObject{{"groups", QJsonObject{{"a", names({"s1", "s2"})}, {"b", names({"s3", "s4"})}}},
+                           {"group_statistics", parameters}};
+    };
+    QTest::newRow("threshold") << withParameters({{"threshold", -1}}) << none
+                               << "\"group_statistics\".\"threshold\": expected a primary threshold on |t| above 0, "
+                                  "such as 3";
+    QTest::newRow("permutations") << withParameters({{"permutations", 2.5}}) << none
+                                  << "\"group_statistics\".\"permutations\": expected a whole number of permutations "
+                                     "from 1 to 10000000, such as 5000";
+    QTest::newRow("fdr") << withParameters({{"fdr_q", 1}}) << none
+                         << "\"group_statistics\".\"fdr_q\": expected a false-discovery level between 0 and 1, such as "
+                            "0.05";
+    QTest::newRow("contrast") << withParameters({{"contrast", names({"a", "c"})}}) << none
+                              << "\"group_statistics\".\"contrast\": no group named \"c\"; the groups are a, b";
+    QTest::newRow("unknown parameter") << withParameters({{"threshhold", 3}}) << none
+                                       << "\"group_statistics\": unknown key \"threshhold\"; known are threshold, "
+                                          "permutations, seed, alpha, fdr_q, tail, contrast";
+}
+
+void TestBatchGroupStats::groupKeys()
+{
+    QFETCH(QJsonObject, extra);
+    QFETCH(QJsonObject, subjectGroups);
+    QFETCH(QString, error);
+    QJsonArray subjects;
+    for (const char *name : {"s1", "s2", "s3", "s4"}) {
+        QJsonObject entry = subjectEntry(QLatin1String(name));
+        if (subjectGroups.contains(QLatin1String(name)))
+            entry.insert("group", subjectGroups.value(QLatin1String(name)));
+        subjects.append(entry);
+    }
+    QJsonObject study = extra;
+    study.insert("subjects", subjects);
+    batch::Study parsed;
+    const QStringList errors = studyErrors(study, &parsed);
+    if (error.isEmpty()) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join("\n")));
+        QVERIFY(parsed.statistics.requested);
+        QCOMPARE(parsed.statistics.groups, QStringList({"a", "b"}));
+        QCOMPARE(parsed.statistics.membership, QVector<int>({0, 0, 1, 1}));
+    } else {
+        QVERIFY2(errors.contains(error), qPrintable(errors.join("\n")));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBatchGroupStats)
+#include "tst_batch_groupstats.moc"

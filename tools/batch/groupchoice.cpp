@@ -1,0 +1,279 @@
+#include "tools/batch/groupchoice.h"
+
+#include <QMap>
+
+#include <cmath>
+
+namespace batch {
+namespace {
+
+const QString GroupsKey = QStringLiteral("groups");
+const QString StatisticsKey = QStringLiteral("group_statistics");
+const QString SubjectKey = QStringLiteral("group");
+
+constexpr int MaxPermutations = 10000000;
+constexpr double MaxSeed = 9007199254740992.0; // 2^53: every whole number up to it is exact in JSON
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+struct TailName
+{
+    const char *name;
+    tessela::groupstats::Tail tail;
+};
+const TailName TailNames[] = {{"both", tessela::groupstats::Tail::Both},
+                              {"first_greater", tessela::groupstats::Tail::FirstGreater},
+                              {"second_greater", tessela::groupstats::Tail::SecondGreater}};
+
+QString tailName(tessela::groupstats::Tail tail)
+{
+    for (const TailName &entry : TailNames) {
+        if (entry.tail == tail)
+            return QLatin1String(entry.name);
+    }
+    return QString();
+}
+
+// The group of each subject by name, from "groups": {"name": [subjects]}.
+void readGroupLists(const QJsonValue &value, const QStringList &names, QMap<QString, QStringList> *groups,
+                    QVector<QString> *groupOf, const ProblemSink &problem)
+{
+    const QString place = quoted(GroupsKey);
+    if (!value.isObject()) {
+        problem(place, QStringLiteral("expected {\"GROUP\": [subject names], \"OTHER GROUP\": [subject names]}"));
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString at = place + QStringLiteral(".") + quoted(it.key());
+        if (it.key().trimmed().isEmpty()) {
+            problem(at, QStringLiteral("a group needs a name"));
+            continue;
+        }
+        if (!it.value().isArray()) {
+            problem(at, QStringLiteral("expected a list of subject names"));
+            continue;
+        }
+        const QJsonArray list = it.value().toArray();
+        for (int k = 0; k < list.size(); ++k) {
+            const QString name = list.at(k).toString();
+            const int subject = list.at(k).isString() ? names.indexOf(name) : -1;
+            const QString item = at + QStringLiteral("[%1]").arg(k);
+            if (!list.at(k).isString()) {
+                problem(item, QStringLiteral("expected a subject name"));
+            } else if (subject < 0) {
+                problem(item, QStringLiteral("no subject named %1 in \"subjects\"").arg(quoted(name)));
+            } else if (!(*groupOf)[subject].isEmpty()) {
+                problem(item, (*groupOf)[subject] == it.key()
+                                  ? QStringLiteral("%1 is listed twice").arg(quoted(name))
+                                  : QStringLiteral("%1 is already in group %2; a subject belongs to one group")
+                                        .arg(quoted(name), quoted((*groupOf)[subject])));
+            } else {
+                (*groupOf)[subject] = it.key();
+                (*groups)[it.key()].append(name);
+            }
+        }
+        if (list.isEmpty())
+            (*groups)[it.key()];
+    }
+}
+
+// "group_statistics": {"threshold", "permutations", "seed", "alpha", "fdr_q", "tail", "contrast"}.
+void readParameters(const QJsonValue &value, GroupStatisticsChoice *choice, QStringList *contrast,
+                    const ProblemSink &problem)
+{
+    const QString place = quoted(StatisticsKey);
+    if (!value.isObject()) {
+        problem(place, QStringLiteral("expected an object such as {\"threshold\": 3, \"permutations\": 5000}"));
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    const QStringList known{QStringLiteral("threshold"), QStringLiteral("permutations"), QStringLiteral("seed"),
+                            QStringLiteral("alpha"),     QStringLiteral("fdr_q"),        QStringLiteral("tail"),
+                            QStringLiteral("contrast")};
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!known.contains(it.key()))
+            problem(place, QStringLiteral("unknown key %1; known are %2").arg(quoted(it.key()), known.join(", ")));
+    }
+    const auto at = [&](const char *key) { return place + QStringLiteral(".") + quoted(QLatin1String(key)); };
+    const auto number = [&](const char *key, double *out, const auto &good, const QString &expected) {
+        const QJsonValue v = object.value(QLatin1String(key));
+        if (v.isUndefined())
+            return;
+        if (!v.isDouble() || !std::isfinite(v.toDouble()) || !good(v.toDouble()))
+            problem(at(key), expected);
+        else
+            *out = v.toDouble();
+    };
+    number("threshold", &choice->threshold, [](double d) { return d > 0; },
+           QStringLiteral("expected a primary threshold on |t| above 0, such as 3"));
+    number("alpha", &choice->alpha, [](double d) { return d > 0 && d < 1; },
+           QStringLiteral("expected a family-wise error level between 0 and 1, such as 0.05"));
+    number("fdr_q", &choice->fdrQ, [](double d) { return d > 0 && d < 1; },
+           QStringLiteral("expected a false-discovery level between 0 and 1, such as 0.05"));
+    double permutations = choice->permutations;
+    number("permutations", &permutations,
+           [](double d) { return d >= 1 && d <= MaxPermutations && d == std::floor(d); },
+           QStringLiteral("expected a whole number of permutations from 1 to %1, such as 5000").arg(MaxPermutations));
+    choice->permutations = int(permutations);
+    double seed = double(choice->seed);
+    number("seed", &seed, [](double d) { return d >= 0 && d <= MaxSeed && d == std::floor(d); },
+           QStringLiteral("expected a whole number from 0 to 2^53"));
+    choice->seed = qint64(seed);
+
+    if (object.contains(QLatin1String("tail"))) {
+        const QString name = object.value(QLatin1String("tail")).toString();
+        bool found = false;
+        for (const TailName &entry : TailNames) {
+            if (name == QLatin1String(entry.name)) {
+                choice->tail = entry.tail;
+                found = true;
+            }
+        }
+        if (!found)
+            problem(at("tail"), QStringLiteral("expected one of both, first_greater, second_greater"));
+    }
+    if (object.contains(QLatin1String("contrast"))) {
+        const QJsonArray list = object.value(QLatin1String("contrast")).toArray();
+        if (!object.value(QLatin1String("contrast")).isArray() || list.size() != 2 || !list.at(0).isString()
+            || !list.at(1).isString() || list.at(0) == list.at(1))
+            problem(at("contrast"), QStringLiteral("expected the two groups' names, the first minus the second, such "
+                                                   "as [\"patients\", \"controls\"]"));
+        else
+            *contrast = QStringList{list.at(0).toString(), list.at(1).toString()};
+    }
+}
+
+} // namespace
+
+QVector<int> GroupStatisticsChoice::members(int group) const
+{
+    QVector<int> indices;
+    for (int s = 0; s < membership.size(); ++s) {
+        if (membership.at(s) == group)
+            indices.append(s);
+    }
+    return indices;
+}
+
+QStringList groupTopKeys()
+{
+    return {GroupsKey, StatisticsKey};
+}
+
+QString groupSubjectKey()
+{
+    return SubjectKey;
+}
+
+void readGroupStatistics(const QJsonObject &top, const QJsonArray &subjects, const QStringList &names,
+                         GroupStatisticsChoice *choice, const ProblemSink &problem)
+{
+    GroupStatisticsChoice result;
+    QMap<QString, QStringList> groups;
+    QVector<QString> groupOf(names.size());
+    QStringList order; // the groups in order of their first subject
+
+    bool perSubject = false;
+    for (int s = 0; s < subjects.size() && s < names.size(); ++s) {
+        const QJsonValue value = subjects.at(s).toObject().value(SubjectKey);
+        if (value.isUndefined())
+            continue;
+        perSubject = true;
+        const QString place = QStringLiteral("subjects[%1]%2: \"group\"")
+                                  .arg(s)
+                                  .arg(names.at(s).isEmpty() ? QString() : QStringLiteral(" (%1)").arg(names.at(s)));
+        if (!value.isString() || value.toString().trimmed().isEmpty()) {
+            problem(place, QStringLiteral("expected the name of the subject's group"));
+            continue;
+        }
+        groupOf[s] = value.toString();
+        groups[value.toString()].append(names.at(s));
+    }
+    if (top.contains(GroupsKey)) {
+        if (perSubject) {
+            problem(quoted(GroupsKey), QStringLiteral("the subjects also have \"group\" keys; give the groups in one "
+                                                      "place or the other"));
+            return;
+        }
+        readGroupLists(top.value(GroupsKey), names, &groups, &groupOf, problem);
+    }
+    const bool given = top.contains(GroupsKey) || perSubject;
+    if (!given) {
+        if (top.contains(StatisticsKey))
+            problem(quoted(StatisticsKey), QStringLiteral("no groups to compare: give \"groups\": {\"GROUP\": "
+                                                          "[subject names], ...} or a \"group\" key per subject"));
+        *choice = result;
+        return;
+    }
+    for (const QString &group : groupOf) {
+        if (!group.isEmpty() && !order.contains(group))
+            order.append(group);
+    }
+    for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
+        if (!order.contains(it.key()))
+            order.append(it.key()); // an empty group, reported below
+    }
+
+    QStringList contrast;
+    if (top.contains(StatisticsKey))
+        readParameters(top.value(StatisticsKey), &result, &contrast, problem);
+
+    const QString groupsPlace = top.contains(GroupsKey) ? quoted(GroupsKey) : QStringLiteral("\"subjects\"");
+    if (groups.size() != 2) {
+        problem(groupsPlace, QStringLiteral("%1 group%2 (%3); the two-sample tests compare exactly two groups")
+                                 .arg(groups.size())
+                                 .arg(groups.size() == 1 ? QString() : QStringLiteral("s"))
+                                 .arg(order.join(QStringLiteral(", "))));
+        return;
+    }
+    for (const QString &group : qAsConst(order)) {
+        if (groups.value(group).size() < 2)
+            problem(groupsPlace, QStringLiteral("group %1 has %2 subject%3; each group needs at least two")
+                                     .arg(quoted(group))
+                                     .arg(groups.value(group).size())
+                                     .arg(groups.value(group).size() == 1 ? QString() : QStringLiteral("s")));
+    }
+    if (!contrast.isEmpty()) {
+        for (const QString &group : qAsConst(contrast)) {
+            if (!order.contains(group))
+                problem(quoted(StatisticsKey) + QStringLiteral(".\"contrast\""),
+                        QStringLiteral("no group named %1; the groups are %2")
+                            .arg(quoted(group), order.join(QStringLiteral(", "))));
+        }
+        if (order.contains(contrast.at(0)) && order.contains(contrast.at(1)))
+            order = contrast;
+    }
+    result.requested = true;
+    result.groups = order;
+    result.membership.fill(-1, names.size());
+    for (int s = 0; s < names.size(); ++s)
+        result.membership[s] = groupOf.at(s).isEmpty() ? -1 : int(order.indexOf(groupOf.at(s)));
+    *choice = result;
+}
+
+QJsonObject groupStatisticsToJson(const GroupStatisticsChoice &choice, const QStringList &names)
+{
+    QJsonObject groups;
+    for (int g = 0; g < 2 && g < choice.groups.size(); ++g) {
+        QJsonArray members;
+        for (const int s : choice.members(g))
+            members.append(names.value(s));
+        groups.insert(choice.groups.at(g), members);
+    }
+    QJsonObject object;
+    object.insert(QStringLiteral("groups"), groups);
+    object.insert(QStringLiteral("contrast"), QJsonArray::fromStringList(choice.groups));
+    object.insert(QStringLiteral("threshold"), choice.threshold);
+    object.insert(QStringLiteral("permutations"), choice.permutations);
+    object.insert(QStringLiteral("seed"), double(choice.seed));
+    object.insert(QStringLiteral("alpha"), choice.alpha);
+    object.insert(QStringLiteral("fdr_q"), choice.fdrQ);
+    object.insert(QStringLiteral("tail"), tailName(choice.tail));
+    return object;
+}
+
+} // namespace batch

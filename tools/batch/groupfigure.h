@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tessela/groupstats.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The significant components of the network-based statistic as a circular
+// plot: the nodes on a circle with their labels, each component edge a curve
+// bent towards the centre, coloured by the direction of the difference.
+// Written as SVG text, so that the batch tool needs no graphics library.
+namespace batch {
+
+struct CircularFigure
+{
+    QString title;                 // first line: the segment and the contrast
+    QStringList labels;            // one per node, in circle order
+    QStringList groups;            // the two groups: first, second
+    double threshold = 3.0;        // the primary threshold, for the legend
+    double alpha = 0.05;
+    Eigen::MatrixXf t;             // the edge-wise t, n x n
+    std::vector<tessela::groupstats::Component> components; // the significant ones
+};
+
+// The figure as a standalone SVG document.
+QByteArray circularFigureSvg(const CircularFigure &figure);
+
+} // namespace batch

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The two-sample tests of a study with groups, from the subjects' results in
+// the output folder: edge-wise t, the network-based statistic and permutation
+// tests of the graph features, segment by segment. Everything goes into one
+// folder of OUT, built aside and put in place whole.
+namespace batch {
+
+struct Study;
+
+// The folder in OUT that holds the group statistics.
+QString groupStatisticsFolder();
+
+// Removes OUT's group statistics folder of an earlier run, so that nothing
+// describes results that are not there; a link, a file, or a folder with
+// files the tool did not write stands in the way and is left as it is.
+bool removeGroupStatistics(const QString &outDir, QString *error);
+
+// Runs the tests for study.statistics on the subjects' records (study order)
+// with up to `threads` threads, writes the folder and returns its record for
+// study-results.json. False with one line per problem in *errors.
+bool runGroupStatistics(const Study &study, const QString &outDir, const QVector<QJsonObject> &records, int threads,
+                        QJsonObject *summary, QStringList *errors);
+
+} // namespace batch

@@ -1,0 +1,150 @@
+#include "tools/batch/resultfiles.h"
+
+#include "tools/batch/outputs.h"
+#include "tools/batch/studyfile.h"
+
+#include "core/csvwriters.h"
+#include "core/exportnames.h"
+#include "core/graphfeatures.h"
+#include "tessela/csv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+namespace batch {
+
+bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *error)
+{
+    const std::string text = tessela::csv::format(matrix);
+    return writeFileAtomically(path, QByteArray(text.data(), int(text.size())), error);
+}
+
+bool readMatrix(const QString &path, Eigen::MatrixXf *matrix, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: cannot be read; run the subject again").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    int line = 0;
+    std::string why;
+    if (!tessela::csv::parse(std::string(bytes.constData(), size_t(bytes.size())), *matrix, line, why)) {
+        *error = QStringLiteral("%1: line %2: %3").arg(QDir::toNativeSeparators(path)).arg(line)
+                     .arg(QString::fromStdString(why));
+        return false;
+    }
+    return true;
+}
+
+QString segmentMatrixFile(const QString &base, const SegmentNames &names, int k)
+{
+    return names.segments.isEmpty() ? exportnames::matrixFile(base)
+                                    : exportnames::intervalMatrixFile(base, k, names.segments.value(k));
+}
+
+bool writeSegmentMatrices(const QString &folder, const QString &base, const SegmentNames &names,
+                          const QVector<Eigen::MatrixXf> &matrices, QJsonArray *files, QString *error)
+{
+    for (int k = 0; k < matrices.size(); ++k) {
+        const QString name = segmentMatrixFile(base, names, k);
+        if (!writeMatrix(matrices.at(k), QDir(folder).filePath(name), error))
+            return false;
+        files->append(name);
+    }
+    return true;
+}
+
+namespace {
+
+// The file of one feature on every matrix, in the form of its kind.
+QByteArray featureCsv(const QString &key, const SegmentNames &names, const QStringList &columns,
+                      const QVector<Eigen::MatrixXf> &matrices)
+{
+    const tessela::Feature *feature = graphfeatures::featureOf(key);
+    const auto vectors = [&] {
+        const FeatureValues values = graphfeatures::values(key, matrices);
+        return QVector<QVector<float>>(values.cbegin(), values.cend());
+    };
+    if (graphfeatures::isScalar(key))
+        return core::scalarFeatureCsv(key, columns, graphfeatures::scalar(key, matrices));
+    if (feature && feature->kind == tessela::FeatureKind::Global)
+        return core::globalValuesCsv(graphfeatures::valueNames(key), columns, vectors());
+    if (feature && feature->kind == tessela::FeatureKind::PerLevel)
+        return core::levelFeatureCsv(columns, vectors());
+    return core::nodeFeatureCsv(names.seeds, columns, vectors());
+}
+
+// The feature at every density of the analysis, per matrix, with the areas.
+QByteArray densityCsv(const QString &key, const SegmentNames &names, const QStringList &columns,
+                      const QVector<Eigen::MatrixXf> &matrices, const std::vector<double> &densities)
+{
+    QVector<tessela::density::Sweep> sweeps;
+    for (const Eigen::MatrixXf &matrix : matrices)
+        sweeps.append(graphfeatures::densitySweep(key, matrix, densities));
+    const QStringList valueNames = graphfeatures::valueNames(key);
+    const QStringList labels = graphfeatures::isScalar(key) ? QStringList{key}
+                               : valueNames.isEmpty()       ? names.seeds
+                                                            : valueNames;
+    return core::densitySweepCsv(labels, columns, sweeps);
+}
+
+} // namespace
+
+bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, const QVector<Eigen::MatrixXf> &matrices,
+                            const QVector<Eigen::MatrixXf> *trees, const Analysis &analysis, QJsonObject *outputs,
+                            QString *error)
+{
+    QJsonArray connectivity;
+    if (!writeSegmentMatrices(folder, QStringLiteral("connectivity"), names, matrices, &connectivity, error))
+        return false;
+    QJsonArray mst;
+    if (trees && !writeSegmentMatrices(folder, QStringLiteral("mst"), names, *trees, &mst, error))
+        return false;
+
+    const QStringList &features = analysis.features;
+    QStringList columns;
+    for (int k = 0; k < names.segments.size(); ++k)
+        columns.append(QStringLiteral("%1_%2").arg(k).arg(names.segments.at(k)));
+    if (names.segments.isEmpty())
+        columns.append(QStringLiteral("run"));
+    QJsonObject featureFiles;
+    const QDir dir(folder);
+    if (!features.isEmpty() && !dir.exists(QStringLiteral("features")) && !dir.mkdir(QStringLiteral("features"))) {
+        *error = QStringLiteral("%1: cannot be created: %2")
+                     .arg(dir.filePath(QStringLiteral("features")), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    for (const QString &key : features) {
+        const QString name = QStringLiteral("features/%1.csv").arg(key);
+        if (!writeFileAtomically(dir.filePath(name), featureCsv(key, names, columns, matrices), error))
+            return false;
+        featureFiles.insert(key, name);
+    }
+    QJsonObject densityFiles;
+    if (analysis.densitySweep) {
+        std::string rangeError; // the study file's range was checked when it was read
+        const std::vector<double> densities =
+            tessela::density::steps(analysis.densityFrom, analysis.densityTo, analysis.densityStep, rangeError);
+        for (const QString &key : features) {
+            if (!graphfeatures::sweepable(key))
+                continue;
+            const QString name = QStringLiteral("features/%1_densities.csv").arg(key);
+            if (!writeFileAtomically(dir.filePath(name), densityCsv(key, names, columns, matrices, densities), error))
+                return false;
+            densityFiles.insert(key, name);
+        }
+    }
+    outputs->insert(QStringLiteral("connectivity"), connectivity);
+    outputs->insert(QStringLiteral("mst"), mst);
+    outputs->insert(QStringLiteral("features"), featureFiles);
+    // Only with a sweep, so that records of studies without one stay as they were.
+    if (analysis.densitySweep)
+        outputs->insert(QStringLiteral("densities"), densityFiles);
+    return true;
+}
+
+} // namespace batch

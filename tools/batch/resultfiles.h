@@ -1,0 +1,47 @@
+#pragma once
+
+#include <Eigen/Dense>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The matrix and feature files of a subject folder, written by the subject's
+// job and, for the tangent measure, by the group step (tangentgroup.h).
+namespace batch {
+
+// The graph library's CSV form of the matrix, whole or nothing.
+bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *error);
+
+// A matrix file as the tool writes it; false with a message naming the file.
+bool readMatrix(const QString &path, Eigen::MatrixXf *matrix, QString *error);
+
+// What one subject's matrices are written with: one label per segment
+// (core::Interval::label()), none for a whole-run result of one matrix.
+struct SegmentNames
+{
+    QStringList segments;
+    QStringList seeds;
+};
+
+// "<base>_<k>_<label>.csv" for segment k, or "<base>.csv" without segments.
+QString segmentMatrixFile(const QString &base, const SegmentNames &names, int k);
+
+// One file per matrix in `folder`, their names appended to *files.
+bool writeSegmentMatrices(const QString &folder, const QString &base, const SegmentNames &names,
+                          const QVector<Eigen::MatrixXf> &matrices, QJsonArray *files, QString *error);
+
+struct Analysis;
+
+// The connectivity matrices, the trees (when given), the feature files of the
+// analysis's features (keys, in this order) on the matrices and, with a
+// density sweep, each sweepable feature over the densities, written into
+// `folder`; their names go into *outputs under "connectivity", "mst",
+// "features" and (only with a sweep) "densities".
+bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, const QVector<Eigen::MatrixXf> &matrices,
+                            const QVector<Eigen::MatrixXf> *trees, const Analysis &analysis, QJsonObject *outputs,
+                            QString *error);
+
+} // namespace batch
