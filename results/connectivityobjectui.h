@@ -42,6 +42,7 @@ private slots:
     void inspectGraphFeature(bool state);
     void computeGraphFeature(bool state);
     void graphfeatures_useFilteredMatrix(bool state);
+    void plotDensitySweep();
     void plotConnectivityMatrix(bool state);
     void plotCircular(bool state);
     void circularPlot_disableOptions();
