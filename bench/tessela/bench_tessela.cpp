@@ -177,8 +177,13 @@ int main(int argc, char **argv)
                 tessela::groupstats::NbsOptions options;
                 options.permutations = 5000;
                 options.threads = threads;
+                tessela::groupstats::NbsResult result;
                 for (auto _ : state)
-                    benchmark::DoNotOptimize(tessela::groupstats::nbs(subjects, first, options).components.size());
+                    benchmark::DoNotOptimize(result = tessela::groupstats::nbs(subjects, first, options));
+                // For the comparison with numpy: what was found.
+                state.counters["components"] = double(result.components.size());
+                state.counters["largest_edges"] = result.components.empty() ? 0.0 : double(result.components[0].edges.size());
+                state.counters["largest_p"] = result.components.empty() ? 1.0 : result.components[0].p;
             })->Unit(benchmark::kMillisecond)->Iterations(1);
         }
     }
