@@ -206,7 +206,10 @@ void EdgesItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
     // The hovered edge above all, the tree included.
     const CircularEdge *highlighted = edgeStyle.highlighted;
     if (highlighted && !highlighted->isOnTree() && highlighted->isVisible()) {
-        painter->setPen(highlighted->pen());
+        // At least two pixels, so that a thin edge stands out from the faded ones.
+        QPen pen = highlighted->pen();
+        pen.setWidth(std::max(2, pen.width()));
+        painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         edgepainter::drawEdge(painter, *highlighted, plotMapping);
     }
