@@ -6,18 +6,22 @@
 #include "data/subject.h"
 #include "plugin/prompts.h"
 #include "results/connectivityobjectui_form.h"
+#include "results/densitysweep.h"
 #include "results/graphfeatures.h"
 #include "results/graphfeaturesmodel.h"
 #include "results/nodesmodel.h"
+#include "tessela/density.h"
 #include "tessela/tessela.h"
 #include "views/circular/circularplot.h"
 #include "views/circular/circularplotwidget.h"
+#include "views/lineplot/densityplot.h"
 #include "views/lineplot/lineplot.h"
 #include "views/lineplot/timeserieslineplot.h"
 #include "views/matrix/viewmatrix.h"
 #include "widgets/spanslider.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDebug>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -287,7 +291,7 @@ void ConnectivityObjectUI::prepareGraphFeatures()
     ui->pb_ComputingGraphFeature->hide();
 
     QTableView *view = ui->tblView_GraphFeatures;
-    const bool perInterval = usesProtocol(resultObject);
+    const bool perInterval = featuresPerSegment();
     auto *model = new GraphFeaturesModel(view);
     if (perInterval)
         model->setProtocolMode(true);
@@ -322,6 +326,12 @@ void ConnectivityObjectUI::prepareGraphFeatures()
         connect(inspect, &QPushButton::clicked, this, &ConnectivityObjectUI::inspectGraphFeature);
     }
 
+    for (const QString &key : densitysweep::offeredKeys()) {
+        if (const graphfeatures::Entry *entry = graphfeatures::find(key))
+            ui->cbox_DensityFeature->addItem(entry->feature.name, key);
+    }
+    connect(ui->pb_DensitySweep, &QPushButton::clicked, this, &ConnectivityObjectUI::plotDensitySweep);
+
     QHeaderView *header = view->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -344,6 +354,12 @@ bool ConnectivityObjectUI::featuresReadFiltered() const
 const QVector<Eigen::MatrixXf> &ConnectivityObjectUI::featureMatrices(const core::ResultSelection &selection) const
 {
     return featuresReadFiltered() ? selection.filteredMatrices() : selection.matrices();
+}
+
+bool ConnectivityObjectUI::featuresPerSegment() const
+{
+    // Sliding windows give one matrix per window, as a protocol one per interval.
+    return usesProtocol(resultObject) || (resultObject && !resultObject->segments().isEmpty());
 }
 
 bool ConnectivityObjectUI::computeFeature(const QString &key, int row, bool ask)
@@ -424,19 +440,21 @@ void ConnectivityObjectUI::inspectGraphFeature(bool)
         plot->setWindowTitle(tr("Plot: %1").arg(title));
         plot->createChart();
         plot->setSeries(values.value(0), QString());
-        plot->setConditions(intervals.conditionNames());
+        // Windows by their volumes, intervals by their condition.
+        plot->setConditions(intervals.labels());
         plot->show();
         return;
     }
 
-    const bool perInterval = usesProtocol(resultObject);
+    const bool perInterval = featuresPerSegment();
     auto *plot = new LinePlot(title, this);
     plot->setWindowTitle(tr("Plot: %1").arg(title));
     plot->createChart();
     for (int i = 0; i < values.size(); ++i) {
-        const bool hasInterval = i < intervals.size();
-        const QString name = perInterval && hasInterval ? intervals.at(i).conditionName
-                                                        : QStringLiteral("Series %1").arg(i);
+        // Only per interval does line i belong to interval i; a whole-run line
+        // is no trigger because the protocol happens to start with one.
+        const bool hasInterval = perInterval && i < intervals.size();
+        const QString name = hasInterval ? intervals.at(i).label() : QStringLiteral("Series %1").arg(i);
         const int trigger = hasInterval && intervals.at(i).singleVolume ? 1 : 0;
         plot->addLineSeries(values.at(i), name, trigger);
     }
@@ -463,6 +481,48 @@ void ConnectivityObjectUI::inspectGraphFeature(bool)
     }
     if (!perInterval)
         plot->disableConditions();
+    plot->show();
+}
+
+void ConnectivityObjectUI::plotDensitySweep()
+{
+    const QString key = ui->cbox_DensityFeature->currentData().toString();
+    const graphfeatures::Entry *entry = graphfeatures::find(key);
+    if (!entry || !resultObject)
+        return;
+    std::string why;
+    const std::vector<double> densities = tessela::density::steps(
+        ui->sBox_DensityFrom->value() / 100.0, ui->sBox_DensityTo->value() / 100.0,
+        ui->sBox_DensityStep->value() / 100.0, why);
+    if (densities.empty()) {
+        prompts::message(nullptr, QMessageBox::Warning, tr("Density sweep"),
+                         tr("No densities to plot: %1.").arg(QString::fromStdString(why)), QMessageBox::Ok);
+        return;
+    }
+    const core::ResultSelection &selection = resultObject->selection();
+    const QVector<Eigen::MatrixXf> &matrices = featureMatrices(selection);
+    if (!graphfeatures::computable(matrices))
+        return;
+    const int size = int(selection.includedIndices().size());
+    if (entry->sizeWarning && size > graphfeatures::warningSize
+        && prompts::message(nullptr, QMessageBox::Warning, tr("Caution."),
+                            tr("The matrix is too big and the computation might take too long. Continue?"),
+                            QMessageBox::Yes | QMessageBox::No)
+               == QMessageBox::No)
+        return;
+
+    const QVector<densitysweep::Curve> curves =
+        densitysweep::curves(key, matrices, selection.includedNodes(), densities);
+    const QString what = entry->feature.scalar ? QString() : tr("mean over %n nodes", nullptr, size);
+    auto *plot = new DensityPlot(entry->plotTitle, what, this);
+    const core::IntervalTable intervals = intervalsOf(resultObject);
+    const bool perInterval = usesProtocol(resultObject);
+    for (int i = 0; i < curves.size(); ++i) {
+        const QString name = perInterval && i < intervals.size() ? intervals.at(i).conditionName
+                             : curves.size() == 1               ? entry->plotTitle
+                                                                : QStringLiteral("Series %1").arg(i);
+        plot->addCurve(name, densities, curves.at(i).values, curves.at(i).area);
+    }
     plot->show();
 }
 

@@ -42,6 +42,7 @@ private slots:
     void inspectGraphFeature(bool state);
     void computeGraphFeature(bool state);
     void graphfeatures_useFilteredMatrix(bool state);
+    void plotDensitySweep();
     void plotConnectivityMatrix(bool state);
     void plotCircular(bool state);
     void circularPlot_disableOptions();
@@ -75,6 +76,8 @@ private:
     // Computes one feature of the catalogue into the table (row) on the
     // matrices the features read; with ask, big matrices ask first. False
     // when nothing was computed.
+    // Graph features per interval or window (one value each), not of one matrix.
+    bool featuresPerSegment() const;
     bool computeFeature(const QString &key, int row, bool ask);
     // Every feature computed so far, again, after the filter, the nodes or
     // the choice of matrix changed.

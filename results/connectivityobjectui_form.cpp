@@ -3,6 +3,7 @@
 #include "widgets/spanslider.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -218,6 +219,32 @@ void ConnectivityObjectUIForm::setupGraphFeaturesTab()
     layout->addLayout(row);
     tblView_GraphFeatures = named<QTableView>(tab_GraphFeatures, "tblView_GraphFeatures");
     layout->addWidget(tblView_GraphFeatures);
+
+    // Proportional thresholds in percent: 5 % to 40 % by 5 % unless changed.
+    auto *sweep = new QHBoxLayout();
+    sweep->setObjectName(QStringLiteral("horizontalLayout_Density"));
+    label_Density = named<QLabel>(tab_GraphFeatures, "label_Density");
+    sweep->addWidget(label_Density);
+    cbox_DensityFeature = named<QComboBox>(tab_GraphFeatures, "cbox_DensityFeature");
+    sweep->addWidget(cbox_DensityFeature, 1);
+    const auto percent = [&](QLabel *&label, const char *labelName, QDoubleSpinBox *&box, const char *name,
+                             double value) {
+        label = named<QLabel>(tab_GraphFeatures, labelName);
+        sweep->addWidget(label);
+        box = named<QDoubleSpinBox>(tab_GraphFeatures, name);
+        box->setRange(0.5, 100.0);
+        box->setDecimals(1);
+        box->setSingleStep(5.0);
+        box->setSuffix(QStringLiteral(" %"));
+        box->setValue(value);
+        sweep->addWidget(box);
+    };
+    percent(label_DensityFrom, "label_DensityFrom", sBox_DensityFrom, "sBox_DensityFrom", 5.0);
+    percent(label_DensityTo, "label_DensityTo", sBox_DensityTo, "sBox_DensityTo", 40.0);
+    percent(label_DensityStep, "label_DensityStep", sBox_DensityStep, "sBox_DensityStep", 5.0);
+    pb_DensitySweep = named<QPushButton>(tab_GraphFeatures, "pb_DensitySweep");
+    sweep->addWidget(pb_DensitySweep);
+    layout->addLayout(sweep);
     tabWidget->addTab(tab_GraphFeatures, QString());
 }
 
@@ -388,6 +415,13 @@ void ConnectivityObjectUIForm::retranslateUi(QDialog *dialog)
 
     label_10->setText(tr("Graph theoretic features"));
     ckBox_UseFilteredMatrix->setText(tr("Use filtered matrix"));
+    label_Density->setText(tr("Over densities:"));
+    label_DensityFrom->setText(tr("from"));
+    label_DensityTo->setText(tr("to"));
+    label_DensityStep->setText(tr("by"));
+    pb_DensitySweep->setText(tr("plot"));
+    pb_DensitySweep->setToolTip(tr("The feature at each share of the strongest connections, with the area under "
+                                   "its curve"));
     tabWidget->setTabText(tabWidget->indexOf(tab_GraphFeatures), tr("Graph Analysis"));
 
     label_6->setText(tr("<html><head/><body><p><span style=\" font-size:9pt;\">Select which nodes "

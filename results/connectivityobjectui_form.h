@@ -1,6 +1,7 @@
 #pragma once
 
 class QCheckBox;
+class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
 class QFrame;
@@ -57,6 +58,15 @@ public:
     QLabel *label_10 = nullptr;
     QCheckBox *ckBox_UseFilteredMatrix = nullptr;
     QTableView *tblView_GraphFeatures = nullptr;
+    QLabel *label_Density = nullptr;
+    QComboBox *cbox_DensityFeature = nullptr;
+    QLabel *label_DensityFrom = nullptr;
+    QDoubleSpinBox *sBox_DensityFrom = nullptr;
+    QLabel *label_DensityTo = nullptr;
+    QDoubleSpinBox *sBox_DensityTo = nullptr;
+    QLabel *label_DensityStep = nullptr;
+    QDoubleSpinBox *sBox_DensityStep = nullptr;
+    QPushButton *pb_DensitySweep = nullptr;
 
     QWidget *tab_Nodes = nullptr;
     QLabel *label_6 = nullptr;

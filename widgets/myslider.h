@@ -3,8 +3,8 @@
 #include <QSlider>
 #include <QStringList>
 
-// A horizontal slider that writes a text label under each tick, running
-// downwards from the top edge.
+// A horizontal slider that writes a text label for each tick, running
+// downwards from the top edge, centred on the handle's place for the tick.
 class MySlider : public QSlider
 {
     Q_OBJECT

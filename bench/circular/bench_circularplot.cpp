@@ -1,14 +1,19 @@
-// Plotting dense slices in the circular plot (one chart series per edge) and
-// hovering one edge, at the sizes the seed dialog allows (10) and beyond.
+// The circular plot of dense slices as the user waits for it: the first plot
+// of a window (plot and first picture), a step to another interval (re-plot
+// and picture), and the hover of an edge (pointer on, picture, pointer off,
+// picture), at 10, 50, 116 and 400 nodes. compare_mne.py runs this side by
+// side with the field's circle plot.
 
+#include "views/circular/circularedge.h"
 #include "views/circular/circularplotwidget.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QtCharts/QSplineSeries>
-
 #include <QApplication>
+#include <QGraphicsSimpleTextItem>
+#include <QMouseEvent>
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -24,11 +29,15 @@ Eigen::MatrixXf denseSlice(int n, unsigned seed)
     return m;
 }
 
-QVariant info()
+// The slice info of an interval with its spanning tree, a path through all nodes.
+QVariant info(int n)
 {
+    Eigen::MatrixXi tree = Eigen::MatrixXi::Zero(n, n);
+    for (int i = 0; i + 1 < n; ++i)
+        tree(i, i + 1) = tree(i + 1, i) = 1;
     QVariantHash hash;
     hash.insert(QStringLiteral("slice"), 0u);
-    hash.insert(QStringLiteral("mst"), QVariant::fromValue(QVector<int>()));
+    hash.insert(QStringLiteral("mst"), QVariant::fromValue(QVector<int>(tree.data(), tree.data() + tree.size())));
     return QVariant(hash);
 }
 
@@ -36,58 +45,122 @@ QStringList names(int n)
 {
     QStringList list;
     for (int i = 0; i < n; ++i)
-        list.append(QStringLiteral("Region %1").arg(i));
+        list.append(QStringLiteral("Region_%1_L").arg(i));
     return list;
 }
 
-// One plot call: the whole picture is discarded and rebuilt.
-void BM_PlotSlice(benchmark::State &state)
+std::unique_ptr<CircularPlotWidget> shownWidget(int n)
+{
+    auto widget = std::make_unique<CircularPlotWidget>();
+    widget->resize(646, 620);
+    widget->setLabels(names(n));
+    widget->show();
+    QApplication::processEvents();
+    return widget;
+}
+
+// Paints the view now, as the next frame would.
+void paintNow(CircularPlotWidget &widget)
+{
+    widget.viewport()->repaint();
+}
+
+void moveTo(CircularPlotWidget &widget, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget.viewport(), &move);
+}
+
+// A new window's first plot: the edges, labels and markers, and the first picture.
+void BM_FirstPlot(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    CircularPlotWidget widget;
-    widget.setLabels(names(n));
+    const Eigen::MatrixXf slice = denseSlice(n, 1);
+    const QVariant sliceInfo = info(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto widget = shownWidget(n);
+        state.ResumeTiming();
+        widget->plot(slice, 0, sliceInfo);
+        paintNow(*widget);
+        state.PauseTiming();
+        widget.reset();
+        state.ResumeTiming();
+    }
+    state.counters["edges"] = double(n) * (n - 1) / 2;
+}
+
+// A step to another interval: the previous picture is replaced.
+void BM_Step(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    auto widget = shownWidget(n);
     const Eigen::MatrixXf a = denseSlice(n, 1), b = denseSlice(n, 2);
+    const QVariant sliceInfo = info(n);
+    widget->plot(a, 0, sliceInfo);
+    paintNow(*widget);
     bool flip = false;
     for (auto _ : state) {
-        widget.plot(flip ? a : b, 0, info());
+        widget->plot(flip ? a : b, 0, sliceInfo);
+        paintNow(*widget);
         flip = !flip;
     }
-    state.counters["edges"] = double(widget.edges().size());
 }
 
-// The plot call and the first picture of it, as the user waits for both.
-void BM_PlotAndRender(benchmark::State &state)
+// The pointer moves onto an edge (its value shows, the others fade) and off it again.
+void BM_Hover(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    CircularPlotWidget widget;
-    widget.resize(660, 660);
-    widget.setLabels(names(n));
+    auto widget = shownWidget(n);
+    widget->plot(denseSlice(n, 3), 0, info(n));
+    paintNow(*widget);
+    const QVector<const CircularEdge *> edges = widget->edges();
+    const CircularEdge *edge = edges.at(edges.size() / 2);
+    const QPoint on = widget->mapFromScene(widget->toScene(edge->at(1)));
+    const QPoint off(2, 2);
+    // The first hover draws the faded picture once; the user's next ones reuse it.
+    moveTo(*widget, on);
+    paintNow(*widget);
+    moveTo(*widget, off);
+    paintNow(*widget);
+    for (auto _ : state) {
+        moveTo(*widget, on);
+        paintNow(*widget);
+        moveTo(*widget, off);
+        paintNow(*widget);
+    }
+    if (!widget->valueLabel()->text().isEmpty())
+        state.counters["hit"] = 1;
+}
+
+// The first hover after a plot, which draws the faded picture.
+void BM_FirstHover(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    auto widget = shownWidget(n);
     const Eigen::MatrixXf a = denseSlice(n, 1), b = denseSlice(n, 2);
+    const QVariant sliceInfo = info(n);
     bool flip = false;
     for (auto _ : state) {
-        widget.plot(flip ? a : b, 0, info());
-        benchmark::DoNotOptimize(widget.grab());
+        state.PauseTiming();
+        widget->plot(flip ? a : b, 0, sliceInfo);
+        paintNow(*widget);
+        const QVector<const CircularEdge *> edges = widget->edges();
+        const QPoint on = widget->mapFromScene(widget->toScene(edges.at(edges.size() / 2)->at(1)));
         flip = !flip;
+        state.ResumeTiming();
+        moveTo(*widget, on);
+        paintNow(*widget);
+        moveTo(*widget, QPoint(2, 2));
+        paintNow(*widget);
     }
 }
 
-// A hover start and end on one edge: every other edge is faded and restored.
-void BM_HoverEdge(benchmark::State &state)
-{
-    const int n = int(state.range(0));
-    CircularPlotWidget widget;
-    widget.setLabels(names(n));
-    widget.plot(denseSlice(n, 3), 0, info());
-    QtCharts::QSplineSeries *edge = widget.edges().at(widget.edges().size() / 2);
-    for (auto _ : state) {
-        emit edge->hovered(QPointF(), true);
-        emit edge->hovered(QPointF(), false);
-    }
-}
-
-BENCHMARK(BM_PlotSlice)->Arg(10)->Arg(50)->Arg(116)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlotAndRender)->Arg(10)->Arg(50)->Arg(116)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HoverEdge)->Arg(10)->Arg(50)->Arg(116)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPlot)->Arg(10)->Arg(50)->Arg(116)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step)->Arg(10)->Arg(50)->Arg(116)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hover)->Arg(10)->Arg(50)->Arg(116)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstHover)->Arg(116)->Arg(400)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -240,8 +240,8 @@ void TestBadInputExports::linePlotExportsToAMissingFolder_data()
     QTest::newRow("CSV") << false;
 }
 
-// Image and CSV exports of a plot fail silently by design; they must not
-// leave a half-written file or anything else behind.
+// Image and CSV exports of a plot must not leave a half-written file or
+// anything else behind; the image export says why it failed.
 void TestBadInputExports::linePlotExportsToAMissingFolder()
 {
     QFETCH(bool, image);
@@ -254,11 +254,16 @@ void TestBadInputExports::linePlotExportsToAMissingFolder()
 
     ScriptedPrompts prompts;
     prompts.selectFile(tmp->filePath(QStringLiteral("gone/plot")));
-    if (image)
+    if (image) {
+        prompts.chooseDpi(300);
+        prompts.press(QMessageBox::Ok);
         plot.saveImage();
-    else
+        QCOMPARE(prompts.seen().size(), 3);
+        QVERIFY(prompts.seen().last().text.contains(QStringLiteral("gone/plot.png")));
+    } else {
         plot.saveCSV();
-    QCOMPARE(prompts.seen().size(), 1);
+        QCOMPARE(prompts.seen().size(), 1);
+    }
     QVERIFY(QDir(tmp->path()).isEmpty());
 }
 

@@ -156,6 +156,8 @@ private slots:
     void findsNothingInExchangeableGroups();
     void groupKeys_data();
     void groupKeys();
+    void subjectsMustMatch_data();
+    void subjectsMustMatch();
 
 private:
     QTemporaryDir planted;
@@ -344,6 +346,39 @@ void TestBatchGroupStats::groupKeys()
     } else {
         QVERIFY2(errors.contains(error), qPrintable(errors.join("\n")));
     }
+}
+
+void TestBatchGroupStats::subjectsMustMatch_data()
+{
+    QTest::addColumn<QJsonObject>("keys"); // given to the last subject only
+    QTest::addColumn<QString>("error");
+    QTest::newRow("other seeds") << QJsonObject{{"seeds", QJsonArray{0, 1, 2}}}
+                                 << "error: group statistics: sub-04 has the seeds R0, R1, R2, sub-01 has R0, R1, R2, R3, "
+                                    "R4, R5, R6, R7, R8, R9, R10, R11; the tests compare the same regions in every subject";
+    QTest::newRow("other segments") << QJsonObject{{"use_protocol", true}}
+                                    << "error: group statistics: sub-04 has the segments 0_Rest, 1_Task, sub-01 has run; "
+                                       "the tests compare segment by segment, so every subject needs the same ones";
+}
+
+void TestBatchGroupStats::subjectsMustMatch()
+{
+    QFETCH(QJsonObject, keys);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QJsonObject study = generatedStudy(dir.path(), 2, false, 900);
+    QJsonArray subjects = study.value("subjects").toArray();
+    QJsonObject last = subjects.last().toObject();
+    for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+        last.insert(it.key(), it.value());
+    subjects.replace(subjects.size() - 1, last);
+    study.insert("subjects", subjects);
+    const QString studyPath = dir.filePath("study.json");
+    QVERIFY(writeJson(studyPath, study));
+    const ToolRun run = runTool({"run", studyPath, dir.filePath("out")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.lines.contains("weftmap-batch: " + error), qPrintable(run.all()));
+    QVERIFY(!QFileInfo::exists(dir.filePath("out/study-results.json")));
+    QVERIFY(!QFileInfo::exists(dir.filePath("out/group-statistics")));
 }
 
 QTEST_GUILESS_MAIN(TestBatchGroupStats)

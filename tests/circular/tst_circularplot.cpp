@@ -9,13 +9,11 @@
 #include "plugin/weftmap_plugin.h"
 #include "results/connectivityobjectui.h"
 #include "support/scriptedprompts.h"
+#include "views/circular/circularedge.h"
 #include "views/circular/circularplotwidget.h"
 #include "widgets/mygraphicssimpletextitem.h"
 #include "widgets/myslider.h"
 #include "widgets/spanslider.h"
-
-#include <QtCharts/QChart>
-#include <QtCharts/QSplineSeries>
 
 #include <QApplication>
 #include <QGraphicsSimpleTextItem>
@@ -25,8 +23,6 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QtTest>
-
-using namespace QtCharts;
 
 namespace {
 
@@ -68,8 +64,8 @@ Eigen::MatrixXf slice(float v)
 QVector<double> edgeValues(const CircularPlotWidget *w)
 {
     QVector<double> values;
-    const QList<QSplineSeries *> edges = w->edges();
-    for (const QSplineSeries *e : edges)
+    const QVector<const CircularEdge *> edges = w->edges();
+    for (const CircularEdge *e : edges)
         values.append(e->property("value").toDouble());
     return values;
 }
@@ -140,6 +136,7 @@ private slots:
     void conditionSliderStepsThroughIntervals();
     void sliceBeyondTheMatricesDrawsNothing();
     void spanSliderSetsTheDisplayRange();
+    void displayRangeHoldsAcrossSteps();
     void settingsReachTheWidget();
     void exportToImage();
     void closingAnnounces();
@@ -167,6 +164,14 @@ void TestCircularPlot::form()
     QVERIFY(!plot->testAttribute(Qt::WA_DeleteOnClose));
 }
 
+int treeEdges(const CircularPlotWidget *w)
+{
+    int onTree = 0;
+    for (const CircularEdge *e : w->edges())
+        onTree += e->property("mst_sig").toBool();
+    return onTree;
+}
+
 void TestCircularPlot::staticWithoutProtocol()
 {
     Eigen::MatrixXf m = slice(0.25f);
@@ -180,10 +185,11 @@ void TestCircularPlot::staticWithoutProtocol()
     auto *row = plot->findChild<QHBoxLayout *>(QStringLiteral("hLayout_Conditions"));
     QCOMPARE(row->itemAt(0)->spacerItem()->sizeHint(), QSize(0, 0));
     QCOMPARE(row->itemAt(2)->spacerItem()->sizeHint(), QSize(0, 0));
-    // Without interval types the slice carries no tree.
-    QVERIFY(!plot->widget()->hasMst());
     QCOMPARE(edgeValues(plot->widget()), (QVector<double>{0.25, 0.5, 0.75}));
     QCOMPARE(plot->widget()->labelItems().size(), 3);
+    // The tree computed for the whole run is marked: its two edges of three nodes.
+    QVERIFY(plot->widget()->hasMst());
+    QCOMPARE(treeEdges(plot->widget()), 2);
 }
 
 void TestCircularPlot::staticWithLoadedProtocol_data()
@@ -193,6 +199,8 @@ void TestCircularPlot::staticWithLoadedProtocol_data()
     QTest::newRow("first interval a trigger") << 1;
 }
 
+// A whole-run matrix is no interval of the protocol, so a trigger at its
+// start neither hides the graph nor names it.
 void TestCircularPlot::staticWithLoadedProtocol()
 {
     QFETCH(int, firstFlag);
@@ -202,18 +210,11 @@ void TestCircularPlot::staticWithLoadedProtocol()
     CircularPlot *plot = fixture.open();
     QVERIFY(conditionSlider(plot)->isHidden());
     CircularPlotWidget *w = plot->widget();
-    if (firstFlag) {
-        QVERIFY(w->triggerCaption());
-        QCOMPARE(w->triggerCaption()->text(), QStringLiteral("Trigger \"Cue\""));
-        QVERIFY(w->edges().isEmpty());
-    } else {
-        QVERIFY(!w->triggerCaption());
-        QVERIFY(w->hasMst());
-        int onTree = 0;
-        for (const QSplineSeries *e : w->edges())
-            onTree += e->property("mst_sig").toBool();
-        QCOMPARE(onTree, 2);
-    }
+    QCOMPARE(w->conditionType(), 0);
+    QVERIFY(!w->triggerCaption() || !w->triggerCaption()->isVisible());
+    QCOMPARE(edgeValues(w), (QVector<double>{0.25, 0.5, 0.75}));
+    QVERIFY(w->hasMst());
+    QCOMPARE(treeEdges(w), 2);
 }
 
 void TestCircularPlot::conditionSliderStepsThroughIntervals()
@@ -277,11 +278,39 @@ void TestCircularPlot::spanSliderSetsTheDisplayRange()
     span.setSpan(0, 1000);
     QVERIFY(connect(&span, SIGNAL(spanChanged(int, int)), plot, SLOT(displayRangeChanged(int, int))));
     span.setSpan(200, 800);
-    for (const QSplineSeries *e : plot->widget()->edges()) {
+    for (const CircularEdge *e : plot->widget()->edges()) {
         const double v = e->property("value").toDouble();
         QCOMPARE(e->isVisible(), v > 0.2 && v < 0.8);
     }
     QVERIFY(!plot->widget()->edges().isEmpty());
+}
+
+// The range the results dialog reads out still holds after a step to
+// another interval, and after a trigger interval in between.
+void TestCircularPlot::displayRangeHoldsAcrossSteps()
+{
+    const Protocol protocol = makeProtocol({{"A", 1, 10, 0}, {"Cue", 11, 11, 1}, {"B", 12, 20, 0}});
+    ResultFixture fixture({slice(0.1f), slice(0.2f), slice(0.9f)}, protocol, true);
+    CircularPlot *plot = fixture.open();
+    plot->show();
+    QVERIFY(QTest::qWaitForWindowExposed(plot));
+    QVERIFY(QMetaObject::invokeMethod(plot, "displayRangeChanged", Q_ARG(int, 600), Q_ARG(int, 1000)));
+    const auto shownValues = [&] {
+        QVector<double> shown;
+        for (const CircularEdge *e : plot->widget()->edges())
+            if (e->isVisible())
+                shown.append(e->property("value").toDouble());
+        return shown;
+    };
+    QCOMPARE(shownValues(), QVector<double>{0.75});
+    MySlider *slider = conditionSlider(plot);
+    for (int step : {2, 3}) {
+        slider->setValue(step);
+        releaseHandle(slider);
+    }
+    QCOMPARE(edgeValues(plot->widget()), (QVector<double>{0.5, 0.75, double(0.9f)}));
+    QCOMPARE(shownValues(), (QVector<double>{0.75, double(0.9f)}));
+    QCOMPARE(plot->widget()->edges().first()->property("filtered-out").toBool(), true);
 }
 
 void TestCircularPlot::settingsReachTheWidget()
@@ -295,7 +324,7 @@ void TestCircularPlot::settingsReachTheWidget()
     plot->toggleColorizeEdges(true);
     CircularPlotWidget *w = plot->widget();
     QCOMPARE(w->labelItems().first()->isVisible(), false);
-    for (const QSplineSeries *e : w->edges())
+    for (const CircularEdge *e : w->edges())
         QCOMPARE(e->pen().width(), 2);
     plot->toggleUseWeights(true);
     plot->setThicknessMultiplier(8.0f);

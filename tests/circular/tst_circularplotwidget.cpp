@@ -1,19 +1,16 @@
 #include "views/circular/circularplotwidget.h"
 
+#include "views/circular/circularedge.h"
+#include "views/circular/edgeindex.h"
+#include "views/circular/nodesitem.h"
 #include "views/matrix/colormap.h"
 #include "widgets/mygraphicssimpletextitem.h"
-
-#include <QtCharts/QChart>
-#include <QtCharts/QScatterSeries>
-#include <QtCharts/QSplineSeries>
 
 #include <QGraphicsSimpleTextItem>
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
-
-using namespace QtCharts;
 
 namespace {
 
@@ -41,13 +38,30 @@ Eigen::MatrixXf symmetric(int n, const QVector<float> &upper)
     return m;
 }
 
-QSplineSeries *edgeWithValue(const CircularPlotWidget &w, double value)
+const CircularEdge *edgeWithValue(const CircularPlotWidget &w, double value)
 {
-    const QList<QSplineSeries *> edges = w.edges();
-    for (QSplineSeries *e : edges)
+    const QVector<const CircularEdge *> edges = w.edges();
+    for (const CircularEdge *e : edges)
         if (e->property("value").toDouble() == value)
             return e;
     return nullptr;
+}
+
+// Where the drawn curves of two crossing edges meet, in scene coordinates.
+QPointF crossingOf(const CircularPlotWidget &w, const CircularEdge &first, const CircularEdge &second)
+{
+    const EdgeCurve a(first), b(second);
+    QPointF crossing;
+    double nearest = 1e9;
+    for (int i = 0; i <= 400; ++i)
+        for (int j = 0; j <= 400; ++j) {
+            const QPointF p = w.toScene(a.pointAt(i / 400.0)), q = w.toScene(b.pointAt(j / 400.0));
+            if (QLineF(p, q).length() < nearest) {
+                nearest = QLineF(p, q).length();
+                crossing = p;
+            }
+        }
+    return nearest < 1.0 ? crossing : QPointF(-1, -1);
 }
 
 QStringList labelTexts(const CircularPlotWidget &w)
@@ -69,10 +83,13 @@ private slots:
     void emptyMatrixDrawsNothing();
     void oneNode();
     void nodesAndLabelsAroundTheCircle();
+    void labelsStandOutsideAndApart_data();
+    void labelsStandOutsideAndApart();
     void edgesFromTheUpperTriangle();
     void fewerNamesThanNodes();
     void mstMarking_data();
     void mstMarking();
+    void treeStandsOutAmongColouredEdges();
     void settingsCarryOverIntoNewSlices();
     void triggerSliceShowsOnlyTheCaption();
     void displayRange();
@@ -80,6 +97,8 @@ private slots:
     void penWidthsFollowValues();
     void hoverShowsTheValue();
     void pointerOverEdgeAndLabel();
+    void pointerPicksTheTopmostEdge_data();
+    void pointerPicksTheTopmostEdge();
     void hoverOfNaNEdgeShowsNothing();
     void hoverOfMstEdgeFadesTheOthers();
     void hoverOfLabelIsolatesItsNode();
@@ -95,7 +114,6 @@ void TestCircularPlotWidget::emptyMatrixDrawsNothing()
     QVERIFY(w.labelItems().isEmpty());
     QVERIFY(w.nodeMarkers());
     QCOMPARE(w.nodeMarkers()->count(), 0);
-    QCOMPARE(w.chart()->series().size(), 1);
 }
 
 void TestCircularPlotWidget::oneNode()
@@ -127,31 +145,85 @@ void TestCircularPlotWidget::nodesAndLabelsAroundTheCircle()
     const QVector<QPointF> positions = w.positions();
     QVERIFY(qAbs(positions.at(0).x() - 320.0) < 1e-3);
     QVERIFY(qAbs(positions.at(0).y() - 533.3333) < 1e-3);
-    // Label i names node (n - i - 2) mod n, its mirror image.
-    QCOMPARE(labelTexts(w), (QStringList{"n2", "n1", "n0", "n3"}));
+    // Each label names its own node.
+    QCOMPARE(labelTexts(w), (QStringList{"n0", "n1", "n2", "n3"}));
     const QList<MyGraphicsSimpleTextItem *> items = w.labelItems();
-    QCOMPARE(items.at(0)->property("index").toInt(), 2);
-    QCOMPARE(items.at(3)->property("index").toInt(), 3);
-    // Position 0 (angle pi / 2) lies a little left of the chart centre (330, 330).
-    QCOMPARE(items.at(0)->rotation(), angles.at(0) * 180.0 / M_PI + 180.0);
-    // Position 1 (angle pi, left of the centre (330, 330)) is turned by deg + 180 and
-    // pushed out twice as far along the direction from the centre.
-    const double deg1 = angles.at(1) * 180.0 / M_PI;
-    QCOMPARE(items.at(1)->rotation(), deg1 + 180.0);
-    const float dx = float(positions.at(1).x()) - 330.0f, dy = float(positions.at(1).y()) - 330.0f;
-    const float len = std::sqrt(dx * dx + dy * dy);
-    const QPointF expected(positions.at(1).x() + 60.0 * (dx / len) * 2.0, positions.at(1).y() + 60.0 * (dy / len) * 2.0);
-    QVERIFY(qAbs(items.at(1)->pos().x() - expected.x()) < 1e-4);
-    QVERIFY(qAbs(items.at(1)->pos().y() - expected.y()) < 1e-4);
-    // Position 3 (angle 2 pi, right of the centre) is turned by deg, pushed out 1.25 times.
-    QCOMPARE(items.at(3)->rotation(), angles.at(3) * 180.0 / M_PI);
-    // Resizing rebuilds the labels, never doubling them.
+    for (int k = 0; k < items.size(); ++k)
+        QCOMPARE(items.at(k)->property("index").toInt(), k);
+
+    // Resizing places the labels anew, never doubling them.
     w.resize(500, 500);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.resize(700, 700);
-    QTRY_COMPARE(w.labelItems().size(), 4);
-    QCOMPARE(labelTexts(w), (QStringList{"n2", "n1", "n0", "n3"}));
+    w.resize(700, 600);
+    QTRY_COMPARE(w.viewport()->size(), QSize(700, 600));
+    QCOMPARE(w.labelItems().size(), 4);
+    QCOMPARE(labelTexts(w), (QStringList{"n0", "n1", "n2", "n3"}));
+    // Node 0 stands at the top and node 3 at 3 o'clock, on a round circle in a wide view.
+    const QPointF top = w.toScene(positions.at(0)), right = w.toScene(positions.at(3));
+    const QPointF centre = w.toScene(QPointF(320, 320));
+    QCOMPARE(centre, QPointF(350, 300));
+    QVERIFY(qAbs(top.x() - centre.x()) < 1e-3 && top.y() < centre.y());
+    QVERIFY(qAbs(right.y() - centre.y()) < 1e-3 && right.x() > centre.x());
+    QVERIFY(qAbs((centre.y() - top.y()) - (right.x() - centre.x())) < 1e-3);
+}
+
+void TestCircularPlotWidget::labelsStandOutsideAndApart_data()
+{
+    QTest::addColumn<int>("nodes");
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<QSize>("view");
+    QTest::newRow("6 short names") << 6 << 4 << QSize(646, 620);
+    QTest::newRow("6 names of 30 characters") << 6 << 30 << QSize(646, 620);
+    QTest::newRow("116 atlas names") << 116 << 18 << QSize(646, 620);
+    QTest::newRow("116 names of 30 characters") << 116 << 30 << QSize(646, 620);
+    QTest::newRow("116 names in a tall window") << 116 << 30 << QSize(646, 900);
+    QTest::newRow("116 names in a wide window") << 116 << 30 << QSize(1200, 640);
+}
+
+// Every label lies outside the circle along its node's direction, wholly in
+// view, and no two labels overlap.
+void TestCircularPlotWidget::labelsStandOutsideAndApart()
+{
+    QFETCH(int, nodes);
+    QFETCH(int, nameLength);
+    QFETCH(QSize, view);
+    QStringList names;
+    for (int k = 0; k < nodes; ++k)
+        names.append((QStringLiteral("R%1_").arg(k) + QStringLiteral("Frontal_Inf_Orb_Cingulum_Mid_Temporal_Pole"))
+                         .left(nameLength));
+    CircularPlotWidget w;
+    w.resize(view);
+    w.setLabels(names);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.plot(Eigen::MatrixXf::Constant(nodes, nodes, 0.5f), 0, sliceInfo());
+    QCOMPARE(w.viewport()->size(), view);
+
+    const QRectF visible(QPointF(0, 0), QSizeF(view));
+    const QPointF centre = w.toScene(QPointF(320, 320));
+    const double radius = QLineF(centre, w.toScene(w.positions().at(0))).length();
+    QVector<QPolygonF> outlines;
+    for (const MyGraphicsSimpleTextItem *label : w.labelItems()) {
+        const int k = label->property("index").toInt();
+        const QPolygonF outline = label->mapToScene(label->boundingRect());
+        QVERIFY2(visible.contains(outline.boundingRect()), qPrintable(label->toPlainText()));
+        // Its middle lies on the ray through the node, beyond the circle.
+        const QPointF node = w.toScene(w.positions().at(k));
+        const QPointF middle = label->mapToScene(label->boundingRect().center());
+        const QLineF towardsNode(centre, node), towardsLabel(centre, middle);
+        QVERIFY(towardsLabel.length() > radius);
+        const double apart = std::abs(std::remainder(towardsNode.angleTo(towardsLabel), 360.0));
+        QVERIFY2(apart < 1.0, qPrintable(QStringLiteral("%1 is %2 degrees off").arg(label->toPlainText()).arg(apart)));
+        outlines.append(outline);
+    }
+    for (int k = 0; k < outlines.size(); ++k) {
+        const QPolygonF &next = outlines.at((k + 1) % outlines.size());
+        if (outlines.size() > 1)
+            QVERIFY2(outlines.at(k).intersected(next).boundingRect().width() < 0.5, qPrintable(names.at(k)));
+    }
+    // Readable, even for 116 long names.
+    QVERIFY(w.currentLabelFont().pixelSize() >= 6);
 }
 
 void TestCircularPlotWidget::edgesFromTheUpperTriangle()
@@ -163,20 +235,16 @@ void TestCircularPlotWidget::edgesFromTheUpperTriangle()
          9, 9, 9, 1;
     CircularPlotWidget w;
     w.plot(m, 0, sliceInfo());
-    const QList<QSplineSeries *> edges = w.edges();
+    const QVector<const CircularEdge *> edges = w.edges();
     // Zeros, the diagonal and the lower triangle make no edges; NaN does.
     QCOMPARE(edges.size(), 4);
     QVector<double> values;
-    for (const QSplineSeries *e : edges)
+    for (const CircularEdge *e : edges)
         values.append(e->property("value").toDouble());
     QCOMPARE(values.mid(0, 3), (QVector<double>{0.25, 0.5, 0.75}));
     QVERIFY(std::isnan(values.at(3)));
-    // Every edge is drawn, above the smaller ones, before the node markers.
-    const QList<QAbstractSeries *> series = w.chart()->series();
-    QCOMPARE(series.size(), 5);
-    QCOMPARE(series.last(), static_cast<QAbstractSeries *>(w.nodeMarkers()));
 
-    QSplineSeries *e = edgeWithValue(w, 0.5);
+    const CircularEdge *e = edgeWithValue(w, 0.5);
     QVERIFY(e);
     QCOMPARE(e->property("emitting-from").toInt(), 1);
     QCOMPARE(e->property("emitting-to").toInt(), 0);
@@ -195,7 +263,7 @@ void TestCircularPlotWidget::edgesFromTheUpperTriangle()
     QVERIFY(!e->property("mst_sig").isValid());
     QVERIFY(!e->property("filtered-out").isValid());
 
-    QSplineSeries *nan = edges.last();
+    const CircularEdge *nan = edges.last();
     QCOMPARE(nan->pen().width(), 0);
 }
 
@@ -204,8 +272,8 @@ void TestCircularPlotWidget::fewerNamesThanNodes()
     CircularPlotWidget w;
     w.setLabels({"a"});
     w.plot(symmetric(3, {0.1f, 0.2f, 0.3f}), 0, sliceInfo());
-    // Label i names node (n - i - 2) mod n: 1, 0, 2.
-    QCOMPARE(labelTexts(w), (QStringList{"1", "a", "2"}));
+    // Nodes without a name show their index.
+    QCOMPARE(labelTexts(w), (QStringList{"a", "1", "2"}));
 }
 
 void TestCircularPlotWidget::mstMarking_data()
@@ -226,13 +294,51 @@ void TestCircularPlotWidget::mstMarking()
     w.toggleColorizeEdges(true);
     w.plot(symmetric(3, {0.5f, 0.25f, 0.75f}), 0, sliceInfo(tree));
     QCOMPARE(w.hasMst(), marked);
-    QSplineSeries *onTree = edgeWithValue(w, 0.5);   // (0, 1)
-    QSplineSeries *offTree = edgeWithValue(w, 0.25); // (0, 2)
+    const CircularEdge *onTree = edgeWithValue(w, 0.5);   // (0, 1)
+    const CircularEdge *offTree = edgeWithValue(w, 0.25); // (0, 2)
     QCOMPARE(onTree->property("mst_sig").toBool(), marked);
     QVERIFY(!offTree->property("mst_sig").isValid());
     // Tree edges keep the red pen; only ordinary edges are coloured by value.
     QCOMPARE(onTree->pen().color(), marked ? QColor(Qt::red) : colorForValue(0.5));
     QCOMPARE(offTree->pen().color(), colorForValue(0.25));
+}
+
+// Coloured by value, the strongest edges are red too; the tree keeps its
+// place on top and a dark rim that tells it apart.
+void TestCircularPlotWidget::treeStandsOutAmongColouredEdges()
+{
+    // (0, 2) is the tree edge, weak; (1, 3) crosses it, ordinary and strong.
+    Eigen::MatrixXf m = Eigen::MatrixXf::Identity(4, 4);
+    m(0, 2) = m(2, 0) = 0.2f;
+    m(1, 3) = m(3, 1) = 1.0f;
+    Eigen::MatrixXi tree = Eigen::MatrixXi::Zero(4, 4);
+    tree(0, 2) = tree(2, 0) = 1;
+    CircularPlotWidget w;
+    w.resize(420, 420);
+    w.toggleLabels(false);
+    w.toggleColorizeEdges(true);
+    w.plot(m, 0, sliceInfo(QVector<int>(tree.data(), tree.data() + tree.size())));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage picture = w.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    const CircularEdge *onTree = edgeWithValue(w, double(0.2f));
+    const CircularEdge *strong = edgeWithValue(w, 1.0);
+    QVERIFY(onTree && onTree->isOnTree() && strong && !strong->isOnTree());
+    const EdgeCurve treeCurve(*onTree);
+    const QPointF crossing = crossingOf(w, *onTree, *strong);
+    const QColor atCrossing = picture.pixelColor(crossing.toPoint());
+    QVERIFY2(atCrossing.red() > 200 && atCrossing.green() < 80 && atCrossing.blue() < 80,
+             qPrintable(atCrossing.name()));
+    QVERIFY(atCrossing != colorForValue(1.0));
+
+    // Beside the tree's red core, away from the crossing: its dark rim.
+    const QPointF p = w.toScene(treeCurve.pointAt(0.2)), q = w.toScene(treeCurve.pointAt(0.21));
+    const QLineF normal = QLineF(p, q).normalVector().unitVector();
+    const QPointF rim = p + (normal.p2() - normal.p1()) * 1.5;
+    QVERIFY2(qGray(picture.pixel(rim.toPoint())) < 110, qPrintable(picture.pixelColor(rim.toPoint()).name()));
+    const QColor core = picture.pixelColor(p.toPoint());
+    QVERIFY2(core.red() > 150 && core.green() < 100, qPrintable(core.name()));
 }
 
 void TestCircularPlotWidget::settingsCarryOverIntoNewSlices()
@@ -248,7 +354,7 @@ void TestCircularPlotWidget::settingsCarryOverIntoNewSlices()
     for (const MyGraphicsSimpleTextItem *item : w.labelItems())
         QVERIFY(!item->isVisible());
     QCOMPARE(w.nodeMarkers()->markerSize(), 6.0);
-    for (const QSplineSeries *e : w.edges())
+    for (const CircularEdge *e : w.edges())
         QCOMPARE(e->pen().color(), colorForValue(e->property("value").toDouble()));
 }
 
@@ -262,8 +368,12 @@ void TestCircularPlotWidget::triggerSliceShowsOnlyTheCaption()
     QVERIFY(w.triggerCaption());
     QCOMPARE(w.triggerCaption()->text(), QStringLiteral("Trigger \"Beep\""));
     QVERIFY(w.triggerCaption()->isVisible());
-    QCOMPARE(w.triggerCaption()->pos(), QPointF(330, 330));
-    QVERIFY(w.chart()->series().isEmpty());
+    // Centred in the view, whatever the caption's length.
+    const QPointF centre = w.triggerCaption()->mapToScene(w.triggerCaption()->boundingRect().center());
+    QVERIFY(qAbs(centre.x() - w.viewport()->width() / 2.0) < 1.0);
+    QVERIFY(qAbs(centre.y() - w.viewport()->height() / 2.0) < 1.0);
+    QVERIFY(w.edges().isEmpty());
+    QCOMPARE(w.nodeMarkers()->count(), 0);
     QVERIFY(w.labelItems().isEmpty());
 
     w.resize(400, 400);
@@ -291,7 +401,7 @@ void TestCircularPlotWidget::displayRange()
     QVERIFY(edgeWithValue(w, 0.375)->isVisible());
     QCOMPARE(edgeWithValue(w, 0.25)->property("filtered-out").toBool(), true);
     QCOMPARE(edgeWithValue(w, 0.375)->property("filtered-out").toBool(), false);
-    QSplineSeries *nan = w.edges().last();
+    const CircularEdge *nan = w.edges().last();
     QVERIFY(std::isnan(nan->property("value").toDouble()));
     QVERIFY(nan->isVisible());
     w.filterEdges(0.0, 1.0);
@@ -320,10 +430,10 @@ void TestCircularPlotWidget::penWidthsFollowValues()
     CircularPlotWidget w;
     w.plot(symmetric(2, {value}), 0, sliceInfo());
     QCOMPARE(w.edges().size(), 1);
-    QSplineSeries *e = w.edges().first();
+    const CircularEdge *e = w.edges().first();
     QCOMPARE(e->pen().width(), width);
     QVERIFY(qAbs(e->property("pen-width").toDouble() - penWidth) <= 1e-6 * qAbs(penWidth));
-    emit e->hovered(QPointF(), true);
+    w.highlightEdge(e, true);
     QCOMPARE(e->pen().color(), QColor(Qt::blue));
     QCOMPARE(e->pen().width(), width);
 }
@@ -335,24 +445,24 @@ void TestCircularPlotWidget::hoverShowsTheValue()
     w.plot(symmetric(3, {0.5f, 0.123456789f, 0.75f}), 0, sliceInfo());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QSplineSeries *e = edgeWithValue(w, double(0.123456789f));
+    const CircularEdge *e = edgeWithValue(w, double(0.123456789f));
     QVERIFY(e);
-    emit e->hovered(QPointF(), true);
+    w.highlightEdge(e, true);
     QVERIFY(w.valueLabel()->isVisible());
     QCOMPARE(w.valueLabel()->text(), QStringLiteral("0.123457"));
-    QCOMPARE(w.valueLabel()->pos(), w.chart()->mapToPosition(e->at(1)));
+    QCOMPARE(w.valueLabel()->pos(), w.toScene(e->at(1)));
     QCOMPARE(e->pen().color(), QColor(Qt::blue));
     // Its stored pen, like every other ordinary edge's, is the faded one.
     QCOMPARE(e->property("pen").value<QPen>().color(), QColor(0, 0, 0, 10));
     QCOMPARE(edgeWithValue(w, 0.5)->pen().color(), QColor(0, 0, 0, 10));
-    emit e->hovered(QPointF(), false);
+    w.highlightEdge(e, false);
     QVERIFY(!w.valueLabel()->isVisible());
     QCOMPARE(e->pen().color(), QColor(0, 0, 0, 30));
     QCOMPARE(edgeWithValue(w, 0.5)->pen().color(), QColor(0, 0, 0, 30));
 
     // A hidden edge does not react.
     w.filterEdges(0.6, 1.0);
-    emit e->hovered(QPointF(), true);
+    w.highlightEdge(e, true);
     QVERIFY(!w.valueLabel()->isVisible());
     QCOMPARE(edgeWithValue(w, 0.75)->pen().color(), QColor(0, 0, 0, 30));
 }
@@ -365,11 +475,10 @@ void TestCircularPlotWidget::pointerOverEdgeAndLabel()
     w.plot(symmetric(3, {0.5f, 0.25f, 0.75f}), 0, sliceInfo());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QSplineSeries *e = edgeWithValue(w, 0.75);
+    const CircularEdge *e = edgeWithValue(w, 0.75);
     QVERIFY(e);
     // Onto the middle of the edge, as the chart draws it.
-    const QPointF inChart = w.chart()->mapToPosition(e->at(1));
-    const QPoint onEdge = w.mapFromScene(w.chart()->mapToScene(inChart));
+    const QPoint onEdge = w.mapFromScene(w.toScene(e->at(1)));
     QTest::mouseMove(w.viewport(), onEdge + QPoint(0, -30));
     QTest::mouseMove(w.viewport(), onEdge);
     QTRY_VERIFY(w.valueLabel()->isVisible());
@@ -383,22 +492,55 @@ void TestCircularPlotWidget::pointerOverEdgeAndLabel()
     const QPoint onLabel = w.mapFromScene(label->mapToScene(label->boundingRect().center()));
     QTest::mouseMove(w.viewport(), onLabel);
     QTRY_VERIFY(label->isHovered());
-    for (const QSplineSeries *edge : w.edges()) {
+    for (const CircularEdge *edge : w.edges()) {
         const bool touches = edge->property("emitting-from").toInt() == k || edge->property("emitting-to").toInt() == k;
         QCOMPARE(edge->isVisible(), touches);
     }
     QTest::mouseMove(w.viewport(), QPoint(5, 5));
     QTRY_VERIFY(!label->isHovered());
-    for (const QSplineSeries *edge : w.edges())
+    for (const CircularEdge *edge : w.edges())
         QVERIFY(edge->isVisible());
+}
+
+void TestCircularPlotWidget::pointerPicksTheTopmostEdge_data()
+{
+    QTest::addColumn<bool>("weakOnTree");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the stronger, drawn later") << false << QStringLiteral("0.9");
+    QTest::newRow("the tree, drawn on top") << true << QStringLiteral("0.2");
+}
+
+// At the crossing of two edges the pointer reads the one the user sees on top.
+void TestCircularPlotWidget::pointerPicksTheTopmostEdge()
+{
+    QFETCH(bool, weakOnTree);
+    QFETCH(QString, shown);
+    Eigen::MatrixXf m = Eigen::MatrixXf::Identity(4, 4);
+    m(0, 2) = m(2, 0) = 0.2f;
+    m(1, 3) = m(3, 1) = 0.9f;
+    Eigen::MatrixXi tree = Eigen::MatrixXi::Zero(4, 4);
+    tree(0, 2) = tree(2, 0) = weakOnTree ? 1 : 0;
+    CircularPlotWidget w;
+    w.resize(420, 420);
+    w.plot(m, 0, sliceInfo(QVector<int>(tree.data(), tree.data() + tree.size())));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint at = w.mapFromScene(crossingOf(w, *edgeWithValue(w, double(0.2f)), *edgeWithValue(w, double(0.9f))));
+    QTest::mouseMove(w.viewport(), at + QPoint(40, 40));
+    QTest::mouseMove(w.viewport(), at);
+    QTRY_VERIFY(w.valueLabel()->isVisible());
+    QCOMPARE(w.valueLabel()->text(), shown);
+    // Beyond the reach of any curve, nothing is read.
+    QTest::mouseMove(w.viewport(), QPoint(3, 3));
+    QTRY_VERIFY(!w.valueLabel()->isVisible());
 }
 
 void TestCircularPlotWidget::hoverOfNaNEdgeShowsNothing()
 {
     CircularPlotWidget w;
     w.plot(symmetric(3, {NaN, 0.25f, 0.75f}), 0, sliceInfo());
-    QSplineSeries *nan = w.edges().last();
-    emit nan->hovered(QPointF(), true);
+    const CircularEdge *nan = w.edges().last();
+    w.highlightEdge(nan, true);
     QVERIFY(!w.valueLabel()->isVisible());
     QVERIFY(w.valueLabel()->text().isEmpty());
     QCOMPARE(edgeWithValue(w, 0.25)->pen().color(), QColor(0, 0, 0, 30));
@@ -410,20 +552,20 @@ void TestCircularPlotWidget::hoverOfMstEdgeFadesTheOthers()
     w.toggleColorizeEdges(true);
     // (0, 1) is the tree edge.
     w.plot(symmetric(3, {0.5f, 0.25f, 0.75f}), 0, sliceInfo({0, 1, 0, 1, 0, 0, 0, 0, 0}));
-    QSplineSeries *tree = edgeWithValue(w, 0.5);
-    QSplineSeries *a = edgeWithValue(w, 0.25);
-    QSplineSeries *b = edgeWithValue(w, 0.75);
+    const CircularEdge *tree = edgeWithValue(w, 0.5);
+    const CircularEdge *a = edgeWithValue(w, 0.25);
+    const CircularEdge *b = edgeWithValue(w, 0.75);
     QCOMPARE(tree->pen().color(), QColor(Qt::red));
     const QPen before = a->pen();
 
-    emit tree->hovered(QPointF(), true);
+    w.highlightEdge(tree, true);
     QCOMPARE(tree->pen().color(), QColor(Qt::red));
     QCOMPARE(a->pen().color(), QColor(0, 0, 0, 10));
     QCOMPARE(b->pen().color(), QColor(0, 0, 0, 10));
     QCOMPARE(a->pen().width(), before.width());
     QCOMPARE(a->property("fadein-pen").value<QPen>(), before);
 
-    emit tree->hovered(QPointF(), false);
+    w.highlightEdge(tree, false);
     QCOMPARE(tree->pen().color(), QColor(Qt::red));
     QCOMPARE(a->pen(), before);
     QCOMPARE(a->pen().color(), colorForValue(0.25));
@@ -444,12 +586,12 @@ void TestCircularPlotWidget::hoverOfLabelIsolatesItsNode()
     QCOMPARE(label->toPlainText(), QStringLiteral("c"));
 
     emit label->hovering(true);
-    for (const QSplineSeries *e : w.edges()) {
+    for (const CircularEdge *e : w.edges()) {
         const bool touches = e->property("emitting-from").toInt() == 2 || e->property("emitting-to").toInt() == 2;
         QCOMPARE(e->isVisible(), touches);
     }
     emit label->hovering(false);
-    for (const QSplineSeries *e : w.edges())
+    for (const CircularEdge *e : w.edges())
         QCOMPARE(e->isVisible(), e->property("value").toDouble() > 0.15);
 }
 
@@ -462,7 +604,7 @@ void TestCircularPlotWidget::settersRestyleTheCurrentPlot()
     QCOMPARE(edgeWithValue(w, 1.0)->property("pen-width").toDouble(), 4.0);
     w.toggleUseWeights(false);
     w.setFixedThickness(3.5f);
-    for (const QSplineSeries *e : w.edges()) {
+    for (const CircularEdge *e : w.edges()) {
         QCOMPARE(e->pen().width(), 3);
         QCOMPARE(e->property("pen-width").toDouble(), 3.5);
         QCOMPARE(e->property("pen").value<QPen>(), e->pen());

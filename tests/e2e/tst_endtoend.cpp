@@ -21,7 +21,7 @@
 #include <QSpinBox>
 #include <QGraphicsView>
 #include <QSlider>
-#include <QSplineSeries>
+#include <QGraphicsSimpleTextItem>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -486,52 +486,79 @@ private slots:
         QVERIFY(slider->isVisible());
         QVERIFY(slider->maximum() > slider->minimum());
 
-        auto edges = [&] {
-            QList<QtCharts::QSplineSeries *> found;
+        // The texts on the plot: the trigger caption, the value read-out, the node labels.
+        auto shownText = [&](const QString &prefix) {
+            QStringList found;
             for (QGraphicsItem *item : view->scene()->items())
-                if (auto *chart = dynamic_cast<QtCharts::QChart *>(item))
-                    for (QtCharts::QAbstractSeries *series : chart->series())
-                        if (auto *edge = qobject_cast<QtCharts::QSplineSeries *>(series))
-                            found << edge;
+                if (item->type() == QGraphicsSimpleTextItem::Type && item->isVisible()) {
+                    const QString text = static_cast<QGraphicsSimpleTextItem *>(item)->text();
+                    if (text.startsWith(prefix))
+                        found << text;
+                }
             return found;
         };
-        QTRY_VERIFY(!edges().isEmpty());
+        auto picture = [&] { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const QRect disc = QRect(QPoint(0, 0), view->viewport()->size() / 4).translated(view->viewport()->width() * 3 / 8,
+                                                                                    view->viewport()->height() * 3 / 8);
+        auto meanGray = [&](const QImage &image) {
+            double sum = 0;
+            for (int y = disc.top(); y <= disc.bottom(); ++y)
+                for (int x = disc.left(); x <= disc.right(); ++x)
+                    sum += qGray(image.pixel(x, y));
+            return sum / (disc.width() * disc.height());
+        };
+        const double firstGray = meanGray(picture());
+        QVERIFY(firstGray < 250.0); // edges drawn across the middle
 
-        // Step to the second interval the way a drag ends: the plot follows on release.
-        const auto firstEdges = edges();
+        // Step the way a drag ends: the second interval is a Cue trigger, shown as its caption.
         slider->setSliderDown(true);
-        slider->setValue(slider->minimum() + 2); // the second is a Cue trigger: no edges
+        slider->setValue(slider->minimum() + 1);
         slider->setSliderDown(false);
-        QTRY_VERIFY(edges() != firstEdges);
+        QTRY_COMPARE(shownText(QStringLiteral("Trigger")), QStringList{QStringLiteral("Trigger \"Cue\"")});
+        slider->setSliderDown(true);
+        slider->setValue(slider->minimum() + 2);
+        slider->setSliderDown(false);
+        QTRY_VERIFY(shownText(QStringLiteral("Trigger")).isEmpty());
 
-        // Hover the middle of one edge: the others fade, and come back on leaving.
-        QtCharts::QSplineSeries *edge = nullptr;
-        for (auto *e : edges())
-            if (e->isVisible() && e->count() >= 3)
-                edge = e;
-        QVERIFY(edge);
-        QtCharts::QChart *chart = edge->chart();
-        const QPointF middle = chart->mapToPosition(edge->at(edge->count() / 2), edge);
-        const QPoint at = view->mapFromScene(chart->mapToScene(middle));
+        // Hover a point where an edge is drawn: its value shows, the others fade, and come back on leaving.
+        const QImage rest = picture();
+        QPoint at(-1, -1);
+        for (int y = disc.top(); y <= disc.bottom() && at.x() < 0; ++y)
+            for (int x = disc.left(); x <= disc.right() && at.x() < 0; ++x)
+                if (qGray(rest.pixel(x, y)) < 200)
+                    at = QPoint(x, y);
+        QVERIFY(at.x() >= 0);
         auto moveTo = [&](QPoint p) {
             // What the window system delivers for a pointer moving without buttons.
             QMouseEvent move(QEvent::MouseMove, p, view->viewport()->mapToGlobal(p), Qt::NoButton,
                              Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(view->viewport(), &move);
         };
+        auto valueShown = [&] {
+            for (const QString &text : shownText(QString())) {
+                bool number = false;
+                text.toDouble(&number);
+                if (number)
+                    return true;
+            }
+            return false;
+        };
         moveTo(at - QPoint(1, 1));
         moveTo(at);
-        auto fadedCount = [&] {
-            int faded = 0;
-            for (auto *e : edges())
-                if (e != edge && e->pen().color().alpha() == 10)
-                    ++faded;
-            return faded;
+        QTRY_VERIFY(valueShown());
+        // Faded: many pixels lighter than before.
+        auto lighter = [&](const QImage &now) {
+            int count = 0;
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x)
+                    count += qGray(now.pixel(x, y)) > qGray(rest.pixel(x, y)) + 5;
+            return count;
         };
-        QTRY_VERIFY(fadedCount() > 0);
+        QTRY_VERIFY(lighter(picture()) > 100);
         snap(window, QStringLiteral("7-circular-plot-hover"));
         moveTo(QPoint(2, 2));
-        QTRY_COMPARE(fadedCount(), 0);
+        QTRY_VERIFY(!valueShown());
+        QTRY_COMPARE(picture(), rest);
         window->close();
     }
 

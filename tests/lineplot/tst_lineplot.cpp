@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QChart>
@@ -125,6 +126,7 @@ private slots:
     void csvExport();
     void csvExportUnwritableIsSilent();
     void imageExport();
+    void legendFillsItsDockAndScrolls();
 };
 
 void TestLinePlot::formAndWindow()
@@ -343,7 +345,7 @@ void TestLinePlot::categoryAxis()
     QVERIFY(axis);
     QCOMPARE(axis->categories(), threeNodes);
     QCOMPARE(axis->titleText(), QStringLiteral("VOIs"));
-    QCOMPARE(axis->labelsAngle(), 90);
+    QCOMPARE(axis->labelsAngle(), -90);
     QCOMPARE(axis->min(), QStringLiteral("A"));
     QCOMPARE(axis->max(), QStringLiteral("C"));
     for (QLineSeries *line : plot->lines())
@@ -363,6 +365,9 @@ void TestLinePlot::noLinesShowsEmptyAxes()
     QCOMPARE(plot->chart()->axes(Qt::Vertical).size(), 1);
     QCOMPARE(plot->chart()->axes(Qt::Vertical).first()->titleText(), QStringLiteral("Plot: Degree"));
     QCOMPARE(plot->findChild<QComboBox *>(QStringLiteral("cbox_Conditions"))->count(), 1);
+    // An empty legend has nothing to show or hide.
+    QVERIFY(!plot->findChild<QWidget *>(QStringLiteral("btn_Show"))->isEnabled());
+    QVERIFY(!plot->findChild<QWidget *>(QStringLiteral("btn_Hide"))->isEnabled());
 
     // Node names without lines still give the category axis.
     auto named = openPlot({}, threeNodes, false);
@@ -521,24 +526,57 @@ void TestLinePlot::imageExport()
                          true);
     QVERIFY(plot);
 
+    // A PNG at the chosen resolution, the chart's size scaled to it.
     ScriptedPrompts prompts;
     prompts.selectFile(dir.filePath(QStringLiteral("plot")));
+    prompts.chooseDpi(192);
     const plottesting::MenuSeen menu =
             plottesting::rightClickAndChoose(plot->chartView()->viewport(), QStringLiteral("Export to image..."));
     QVERIFY(menu.opened);
-    QCOMPARE(prompts.seen().size(), 1);
-    QCOMPARE(prompts.seen().first().title, QStringLiteral("Save as..."));
-    QCOMPARE(prompts.seen().first().text, QStringLiteral("PNG (*.png)"));
-
+    QCOMPARE(prompts.seen().size(), 2);
+    QCOMPARE(prompts.seen().first().text, QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"));
     QImage image(dir.filePath(QStringLiteral("plot.png")));
     QVERIFY(!image.isNull());
-    QCOMPARE(image.size(), plot->chartView()->size());
+    QCOMPARE(image.size(), plot->chartView()->size() * 2);
+    QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), 192);
 
-    // A folder that does not exist: nothing is written and nothing is said.
-    prompts.selectFile(dir.filePath(QStringLiteral("missing/plot.png")));
+    // SVG keeps the node names and the title as text.
+    prompts.selectFile(dir.filePath(QStringLiteral("plot.svg")));
     plot->saveImage();
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing/plot.png"))));
-    QCOMPARE(prompts.seen().size(), 2);
+    QFile svg(dir.filePath(QStringLiteral("plot.svg")));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray text = svg.readAll();
+    QVERIFY(text.contains(">Degree</text>"));
+    QVERIFY(text.contains(">B</text>"));
+
+    // A folder that does not exist: nothing is written, and the message says where.
+    prompts.selectFile(dir.filePath(QStringLiteral("missing/plot.pdf")));
+    prompts.press(QMessageBox::Ok);
+    plot->saveImage();
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing/plot.pdf"))));
+    QCOMPARE(prompts.seen().last().className, QStringLiteral("QMessageBox"));
+    QVERIFY(prompts.seen().last().text.contains(QStringLiteral("missing/plot.pdf")));
+}
+
+void TestLinePlot::legendFillsItsDockAndScrolls()
+{
+    QList<Slice> slices;
+    for (int k = 0; k < 40; ++k)
+        slices.append({someValues, k % 2 ? QStringLiteral("Task") : QStringLiteral("Rest")});
+    auto plot = openPlot(slices, threeNodes, true);
+    QVERIFY(plot);
+    auto *dock = plot->findChild<QDockWidget *>(QStringLiteral("dw_Legend"));
+    auto *group = plot->findChild<QWidget *>(QStringLiteral("groupBox"));
+    auto *scroll = plot->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    // The legend reaches down to the dock's bottom, with no free space below it.
+    const QRect inDock(group->mapTo(dock, QPoint(0, 0)), group->size());
+    QVERIFY2(dock->height() - inDock.bottom() < 30,
+             qPrintable(QStringLiteral("%1 of %2").arg(inDock.bottom()).arg(dock->height())));
+    // 40 rows do not fit: the list scrolls to its last row.
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    MyLabel *last = nameLabel(*plot, 39);
+    scroll->ensureWidgetVisible(last);
+    QTRY_VERIFY(scroll->viewport()->rect().contains(QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size())));
 }
 
 QTEST_MAIN(TestLinePlot)

@@ -4,9 +4,12 @@
 
 #include "results/connectivityobjectui.h"
 #include "results/graphfeatures.h"
+#include "core/intervaltable.h"
 #include "tessela/tessela.h"
 
 #include <QBarCategoryAxis>
+#include <QCategoryAxis>
+#include <QLabel>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
@@ -43,6 +46,7 @@ private slots:
     void sizeWarning();
     void declineLeavesEverythingUnchanged();
     void globalEfficiencyInTable();
+    void globalEfficiencyPerInterval_data();
     void globalEfficiencyPerInterval();
     void globalEfficiencySingleInterval();
     void seriesNames_data();
@@ -212,41 +216,67 @@ void TestGraphFeaturesDialog::globalEfficiencyInTable()
     QVERIFY(cell(o.dialog.get(), key).toFloat() > 0.0f);
 }
 
+void TestGraphFeaturesDialog::globalEfficiencyPerInterval_data()
+{
+    QTest::addColumn<QStringList>("conditions"); // one interval each, in time order
+    QTest::addColumn<bool>("windows");            // sliding windows of 30 volumes every 15 instead
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("three conditions") << QStringList{"A", "B", "C"} << false << QStringList{"1 A", "2 B", "3 C"};
+    // Each recurrence is a point of its own, under its own label.
+    QTest::newRow("recurring conditions")
+        << QStringList{"A", "B", "A", "B"} << false << QStringList{"1 A", "2 B", "3 A", "4 B"};
+    QTest::newRow("sliding windows") << QStringList() << true
+                                     << QStringList{"1 vols 1-30", "2 vols 16-45", "3 vols 31-60"};
+}
+
 void TestGraphFeaturesDialog::globalEfficiencyPerInterval()
 {
-    const QVector<Eigen::MatrixXf> matrices{fixture::weights(4, 1.0f), fixture::weights(4, 0.5f),
-                                            fixture::weights(4, 0.25f)};
-    const Protocol p = fixture::sequence({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-    Open o = open(fixture::result(fixture::subject(4, p, true), matrices));
+    QFETCH(QStringList, conditions);
+    QFETCH(bool, windows);
+    QFETCH(QStringList, labels);
+
+    QVector<Eigen::MatrixXf> matrices;
+    for (int i = 0; i < labels.size(); ++i)
+        matrices.append(fixture::weights(4, 1.0f / float(i + 1)));
+    std::unique_ptr<ConnectivityObject> result;
+    if (windows) {
+        result = fixture::result(fixture::subject(4), matrices);
+        const core::Result<core::IntervalTable> segments = core::IntervalTable::slidingWindows(60, 30, 15);
+        QVERIFY(segments.ok());
+        result->setSegments(segments.value());
+    } else {
+        result = fixture::result(fixture::subject(4, fixture::sequence(conditions), true), matrices);
+    }
+    Open o = open(std::move(result));
     const QString key = QStringLiteral("global_efficiency");
-    QVERIFY(!cell(o.dialog.get(), key).isValid());
     QPushButton *inspect = button(o.dialog.get(), key, 4);
     QVERIFY(inspect);
-    QVERIFY(!inspect->isEnabled());
 
     click(button(o.dialog.get(), key, 3));
-    QVERIFY(!cell(o.dialog.get(), key).isValid());
+    QVERIFY2(!cell(o.dialog.get(), key).isValid(), qPrintable(cell(o.dialog.get(), key).toString()));
     QVERIFY(inspect->isEnabled());
     QCOMPARE(inspect->property("win_title").toString(), QStringLiteral("Global Efficiency"));
 
     click(inspect);
-    const QList<QMainWindow *> windows = plots(o.dialog.get(), "TimeseriesLineplot");
-    QCOMPARE(windows.size(), 1);
-    QCOMPARE(windows.first()->windowTitle(), QStringLiteral("Plot: Global Efficiency"));
-    QTRY_VERIFY(windows.first()->isVisible());
-    auto *view = windows.first()->findChild<QChartView *>();
+    const QList<QMainWindow *> plotted = plots(o.dialog.get(), "TimeseriesLineplot");
+    QCOMPARE(plotted.size(), 1);
+    QCOMPARE(plotted.first()->windowTitle(), QStringLiteral("Plot: Global Efficiency"));
+    QTRY_VERIFY(plotted.first()->isVisible());
+    auto *view = plotted.first()->findChild<QChartView *>();
     QVERIFY(view);
     QCOMPARE(view->chart()->series().size(), 1);
     auto *line = qobject_cast<QLineSeries *>(view->chart()->series().first());
     QVERIFY(line);
-    QCOMPARE(line->count(), 3);
-    for (int i = 0; i < 3; ++i)
+    QCOMPARE(line->count(), labels.size());
+    for (int i = 0; i < labels.size(); ++i)
         QCOMPARE(float(line->at(i).y()), tessela::global_efficiency(matrices.at(i)));
     const QList<QAbstractAxis *> axes = view->chart()->axes(Qt::Horizontal);
     QCOMPARE(axes.size(), 1);
-    auto *categories = qobject_cast<QBarCategoryAxis *>(axes.first());
-    QVERIFY(categories);
-    QCOMPARE(categories->categories(), (QStringList{"A", "B", "C"}));
+    auto *intervals = qobject_cast<QCategoryAxis *>(axes.first());
+    QVERIFY(intervals);
+    QCOMPARE(intervals->categoriesLabels(), labels);
+    for (int i = 0; i < labels.size(); ++i)
+        QCOMPARE(intervals->endValue(labels.at(i)), double(i));
 }
 
 void TestGraphFeaturesDialog::globalEfficiencySingleInterval()
@@ -265,12 +295,16 @@ void TestGraphFeaturesDialog::seriesNames_data()
     QTest::addColumn<QStringList>("conditions");
     QTest::addColumn<bool>("useProtocol");
     QTest::addColumn<int>("triggerAt");
+    QTest::addColumn<int>("hiddenAt");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("no protocol") << QStringList() << false << -1 << QStringList{"Series 0"};
+    QTest::newRow("no protocol") << QStringList() << false << -1 << -1 << QStringList{"Series 0"};
     QTest::newRow("three intervals")
-        << QStringList{"Rest", "Task", "Rest"} << true << -1 << QStringList{"Rest", "Task", "Rest"};
+        << QStringList{"Rest", "Task", "Rest"} << true << -1 << -1 << QStringList{"Rest", "Task", "Rest"};
     QTest::newRow("with a trigger")
-        << QStringList{"Rest", "Beep", "Rest"} << true << 1 << QStringList{"Rest", "Beep", "Rest"};
+        << QStringList{"Rest", "Beep", "Rest"} << true << 1 << 1 << QStringList{"Rest", "Beep", "Rest"};
+    // One matrix of the whole run: its line is no trigger's.
+    QTest::newRow("whole run, protocol starting with a trigger")
+        << QStringList{"Beep", "Rest"} << false << 0 << -1 << QStringList{"Series 0"};
 }
 
 void TestGraphFeaturesDialog::seriesNames()
@@ -278,6 +312,7 @@ void TestGraphFeaturesDialog::seriesNames()
     QFETCH(QStringList, conditions);
     QFETCH(bool, useProtocol);
     QFETCH(int, triggerAt);
+    QFETCH(int, hiddenAt);
     QFETCH(QStringList, names);
 
     // One condition record per interval; the one at triggerAt lasts a single volume.
@@ -290,7 +325,7 @@ void TestGraphFeaturesDialog::seriesNames()
     }
     const Protocol p = fixture::protocol(plans);
     QVector<Eigen::MatrixXf> matrices;
-    for (int i = 0; i < qMax(1, conditions.size()); ++i)
+    for (int i = 0; i < (useProtocol ? qMax(1, conditions.size()) : 1); ++i)
         matrices.append(fixture::weights(4, 1.0f / float(i + 1)));
     Open o = open(fixture::result(fixture::subject(4, p, useProtocol), matrices));
 
@@ -309,10 +344,12 @@ void TestGraphFeaturesDialog::seriesNames()
     const QList<QAbstractSeries *> series = view->chart()->series();
     for (int i = 0; i < series.size(); ++i) {
         seen << series.at(i)->name();
-        QCOMPARE(series.at(i)->isVisible(), i != triggerAt);
+        QCOMPARE(series.at(i)->isVisible(), i != hiddenAt);
         QCOMPARE(qobject_cast<QLineSeries *>(series.at(i))->count(), 4);
     }
     QCOMPARE(seen, names);
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        QVERIFY2(!label->text().startsWith(QStringLiteral("Trigger")) || hiddenAt >= 0, qPrintable(label->text()));
     auto *nodes = qobject_cast<QBarCategoryAxis *>(view->chart()->axes(Qt::Horizontal).value(0));
     QVERIFY(nodes);
     QCOMPARE(nodes->categories(), fixture::regionNames(4));

@@ -2,12 +2,12 @@
 
 #include "results/connectivityobjectui.h"
 #include "views/circular/circularplot.h"
+#include "views/circular/circularedge.h"
 #include "views/circular/circularplotwidget.h"
+#include "views/circular/nodesitem.h"
 #include "widgets/mygraphicssimpletextitem.h"
 #include "widgets/spanslider.h"
 
-#include <QScatterSeries>
-#include <QSplineSeries>
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -351,8 +351,8 @@ CircularPlotWidget *openCircularPlot(ConnectivityObjectUI &dialog)
 QMap<double, double> penWidths(const CircularPlotWidget *plot)
 {
     QMap<double, double> widths;
-    const QList<QtCharts::QSplineSeries *> edges = plot->edges();
-    for (const QtCharts::QSplineSeries *edge : edges)
+    const QVector<const CircularEdge *> edges = plot->edges();
+    for (const CircularEdge *edge : edges)
         widths.insert(edge->property("value").toDouble(), edge->property("pen-width").toDouble());
     return widths;
 }
@@ -406,8 +406,8 @@ void TestResultsDialog::spanFiltersEdges()
 
     child<SpanSlider>(&dialog, "widget_CircPlot_Spanner")->setSpan(250, 500);
     QStringList shown;
-    const QList<QtCharts::QSplineSeries *> edges = plot->edges();
-    for (const QtCharts::QSplineSeries *edge : edges) {
+    const QVector<const CircularEdge *> edges = plot->edges();
+    for (const CircularEdge *edge : edges) {
         if (edge->isVisible())
             shown << QString::number(edge->property("value").toDouble());
     }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QtTest>
 
 namespace {
@@ -29,31 +30,27 @@ public:
     }
 };
 
-struct Tick
+// A label's text turned to run downwards, drawn alone and uncut: the width
+// of its inked band.
+int uncutBand(const QFont &font, const QString &text)
 {
-    int value;      // tick value whose digits set the offset
-    int x;          // tick position before the offset
-    QString text;   // label drawn there
-};
-
-// What the labels should look like: each text rotated to run downwards, its
-// baseline starting at the tick less half the width of the tick's number.
-QImage expectedLabels(QPixmap background, const QFont &font, const QList<Tick> &ticks)
-{
-    // Painted on the grab itself, so that text is rendered for the same pixel format.
-    QPainter painter(&background);
+    QImage image(200, 400, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
     painter.setFont(font);
-    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
-    const QFontMetrics metrics(font);
-    for (const Tick &tick : ticks) {
-        painter.save();
-        painter.translate(tick.x - metrics.horizontalAdvance(QString::number(tick.value)) / 2, 0);
-        painter.rotate(90);
-        painter.drawText(0, 0, tick.text);
-        painter.restore();
-    }
+    painter.setPen(Qt::black);
+    painter.translate(100, 0);
+    painter.rotate(90);
+    painter.drawText(0, 0, text);
     painter.end();
-    return background.toImage().convertToFormat(QImage::Format_ARGB32);
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right - left;
 }
 
 // Horizontal extents of the inked parts of an image: runs of columns holding a
@@ -81,8 +78,6 @@ QImage grabbed(QWidget &widget)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Tick)
 
 class TestSmallWidgets : public QObject
 {
@@ -207,27 +202,25 @@ void TestSmallWidgets::sliderLabelPositions_data()
     QTest::addColumn<int>("orientation");
     QTest::addColumn<int>("minimum");
     QTest::addColumn<QStringList>("labels");
-    QTest::addColumn<QList<Tick>>("ticks");
+    QTest::addColumn<int>("drawn");
 
-    const QStringList abc{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     QTest::newRow("three labels over 600 pixels")
-            << int(Qt::Horizontal) << 1 << abc
-            << QList<Tick>{{1, 0, QStringLiteral("A")}, {2, 300, QStringLiteral("B")}, {3, 600, QStringLiteral("C")}};
-    QTest::newRow("single label stands at the start")
-            << int(Qt::Horizontal) << 1 << QStringList{QStringLiteral("Rest")}
-            << QList<Tick>{{1, 0, QStringLiteral("Rest")}};
-    QTest::newRow("vertical slider draws none") << int(Qt::Vertical) << 1 << abc << QList<Tick>{};
+            << int(Qt::Horizontal) << 1 << QStringList{QStringLiteral("Rest"), QStringLiteral("Task"), QStringLiteral("Rest")} << 3;
+    QTest::newRow("single label stands at the start") << int(Qt::Horizontal) << 1 << QStringList{QStringLiteral("Rest")} << 1;
+    QTest::newRow("vertical slider draws none")
+            << int(Qt::Vertical) << 1 << QStringList{QStringLiteral("A"), QStringLiteral("B")} << 0;
     // Fewer labels than ticks: the missing ones are simply not drawn.
-    QTest::newRow("labels run out") << int(Qt::Horizontal) << 0 << QStringList{QStringLiteral("A"), QStringLiteral("B")}
-                                    << QList<Tick>{{0, 0, QStringLiteral("A")}, {1, 300, QStringLiteral("B")}};
+    QTest::newRow("labels run out") << int(Qt::Horizontal) << 0 << QStringList{QStringLiteral("A"), QStringLiteral("B")} << 2;
 }
 
+// Each label stands at the handle's place for its value, whole, even the
+// first and the last at the slider's ends.
 void TestSmallWidgets::sliderLabelPositions()
 {
     QFETCH(int, orientation);
     QFETCH(int, minimum);
     QFETCH(QStringList, labels);
-    QFETCH(QList<Tick>, ticks);
+    QFETCH(int, drawn);
 
     BlankSliderStyle style;
     QWidget window;
@@ -246,20 +239,31 @@ void TestSmallWidgets::sliderLabelPositions()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    const QImage background = grabbed(*plain);
-    const QImage expected = expectedLabels(plain->grab(), labelled->font(), ticks);
-    const QImage seen = grabbed(*labelled);
-    QCOMPARE(seen.size(), expected.size());
-    QVERIFY(inkedRuns(background).isEmpty());
-    // Glyphs land up to a pixel apart on a widget and on a pixmap; a label
-    // without its half-number offset would be several pixels off.
-    const QList<QPair<int, int>> seenRuns = inkedRuns(seen);
-    const QList<QPair<int, int>> expectedRuns = inkedRuns(expected);
-    QCOMPARE(seenRuns.size(), ticks.size());
-    QCOMPARE(seenRuns.size(), expectedRuns.size());
-    for (int i = 0; i < seenRuns.size(); ++i) {
-        QVERIFY2(qAbs(seenRuns.at(i).first - expectedRuns.at(i).first) <= 1, qPrintable(ticks.at(i).text));
-        QVERIFY2(qAbs(seenRuns.at(i).second - expectedRuns.at(i).second) <= 1, qPrintable(ticks.at(i).text));
+    QVERIFY(inkedRuns(grabbed(*plain)).isEmpty());
+    const QList<QPair<int, int>> runs = inkedRuns(grabbed(*labelled));
+    QCOMPARE(runs.size(), drawn);
+    for (int i = 0; i < runs.size(); ++i) {
+        const QString &text = labels.at(i);
+        // Where the handle stands at this label's value.
+        labelled->setValue(labelled->minimum() + i);
+        QStyleOptionSlider option;
+        option.initFrom(labelled);
+        option.orientation = labelled->orientation();
+        option.minimum = labelled->minimum();
+        option.maximum = labelled->maximum();
+        option.sliderPosition = labelled->value();
+        option.sliderValue = labelled->value();
+        const QRect handle = style.subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, labelled);
+        const int band = uncutBand(labelled->font(), text);
+        QVERIFY2(runs.at(i).second - runs.at(i).first >= band - 1, qPrintable(text)); // not cut
+        QVERIFY2(runs.at(i).first >= 0 && runs.at(i).second < labelled->width(), qPrintable(text));
+        // Centred on the handle unless that would push it (or the room of
+        // its descenders) over the border.
+        const int centre = (runs.at(i).first + runs.at(i).second) / 2;
+        const int room = QFontMetrics(labelled->font()).descent() + 2;
+        const bool atBorder = runs.at(i).first <= room || runs.at(i).second >= labelled->width() - 3;
+        QVERIFY2(atBorder || qAbs(centre - handle.center().x()) <= 2, qPrintable(text));
+        QVERIFY2(qAbs(centre - handle.center().x()) <= band, qPrintable(text));
     }
 }
 

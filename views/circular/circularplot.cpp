@@ -2,7 +2,6 @@
 
 #include "core/nodesubset.h"
 
-#include "data/subject.h"
 #include "engine/connectivityobject.h"
 #include "plugin/prompts.h"
 #include "views/circular/circularplotwidget.h"
@@ -187,18 +186,20 @@ ConnectivityObject *CircularPlot::result() const
     return resultOfWindow(parent());
 }
 
+core::IntervalTable CircularPlot::steps() const
+{
+    const ConnectivityObject *object = result();
+    if (!object || (!usesProtocol(object) && object->segments().isEmpty()))
+        return {};
+    return intervalsOf(object);
+}
+
 void CircularPlot::setUpConditionSlider()
 {
-    ConnectivityObject *object = result();
-    if (!object)
+    const QStringList names = steps().labels();
+    if (!names.isEmpty()) {
+        ui->hSlider_Conditions->setLabels(names);
         return;
-    const Subject *subject = object->subject();
-    if (subject && subject->useProtocol()) {
-        const QStringList names = subject->protocol().startToName.values();
-        if (!names.isEmpty()) {
-            ui->hSlider_Conditions->setLabels(names);
-            return;
-        }
     }
     ui->hSlider_Conditions->hide();
     ui->leftSpacer->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
@@ -237,16 +238,14 @@ void CircularPlot::buildSlice(int s)
         return;
     currentSlice = s;
     const core::ResultSelection &selection = object->selection();
-    const Subject *subject = object->subject();
-    const Protocol protocol = subject ? subject->protocol() : Protocol();
-    const QStringList names = protocol.startToName.values();
-    const QList<int> types = protocol.startToFlag.values();
+    // A whole-run result has one matrix for the whole run: no interval of the
+    // protocol (which may start with a trigger) stands for it.
+    const core::IntervalTable intervals = steps();
     const QVector<Eigen::MatrixXi> msts = object->hasMst() ? object->mstIntMatrices() : QVector<Eigen::MatrixXi>();
 
     // A slice the lists do not hold draws nothing rather than reading past them.
-    const bool inRange = s >= 0 && s < selection.matrices().size()
-                      && (types.isEmpty() || (s < types.size() && s < names.size()))
-                      && (types.isEmpty() || msts.isEmpty() || s < msts.size());
+    const bool inRange = s >= 0 && s < selection.matrices().size() && (intervals.isEmpty() || s < intervals.size())
+                      && (msts.isEmpty() || s < msts.size());
     if (!inRange) {
         plotWidget->plot(Eigen::MatrixXf(), 0, QVariant(QVariantHash()));
         return;
@@ -256,26 +255,25 @@ void CircularPlot::buildSlice(int s)
     info.insert(QStringLiteral("slice"), static_cast<unsigned>(s));
     info.insert(QStringLiteral("mst"), QVariant::fromValue(QVector<int>()));
     int type = 0;
-    if (!types.isEmpty()) {
-        info.insert(QStringLiteral("condition_str"), names.at(s));
-        info.insert(QStringLiteral("condition_type"), static_cast<unsigned>(types.at(s)));
-        type = types.at(s);
-        if (!msts.isEmpty()) {
-            // The tree's edges among the included nodes.
-            const Eigen::MatrixXi tree =
-                selection.allIncluded()
-                    ? msts.at(s)
-                    : core::subgraph(msts.at(s).cast<float>(), selection.includedIndices()).cast<int>();
-            info.insert(QStringLiteral("mst"),
-                        QVariant::fromValue(QVector<int>(tree.data(), tree.data() + tree.size())));
-        }
+    if (!intervals.isEmpty()) {
+        const core::Interval &interval = intervals.at(s);
+        type = interval.singleVolume ? 1 : 0;
+        info.insert(QStringLiteral("condition_str"), interval.conditionName);
+        info.insert(QStringLiteral("condition_type"), static_cast<unsigned>(type));
+    }
+    if (!msts.isEmpty()) {
+        // The tree's edges among the included nodes.
+        const Eigen::MatrixXi tree =
+            selection.allIncluded()
+                ? msts.at(s)
+                : core::subgraph(msts.at(s).cast<float>(), selection.includedIndices()).cast<int>();
+        info.insert(QStringLiteral("mst"), QVariant::fromValue(QVector<int>(tree.data(), tree.data() + tree.size())));
     }
     const Eigen::MatrixXf shown = selection.selectedMatrix(s, selection.isFiltered());
     const bool tooMany = shown.rows() > maxPlotNodes;
     tooManyNodes->setVisible(tooMany);
     plotWidget->setVisible(!tooMany);
     if (tooMany) {
-        // One item per edge would hold the window for minutes.
         tooManyNodes->setText(tr("%1 nodes are more than the circular plot shows at once (%2); leave nodes "
                                  "out on the Nodes tab to see a part of them.")
                                   .arg(shown.rows())
@@ -284,6 +282,9 @@ void CircularPlot::buildSlice(int s)
         return;
     }
     plotWidget->plot(shown, type, QVariant(info));
+    // The display range the results dialog reads out holds for every slice.
+    if (displayRange)
+        plotWidget->filterEdges(displayRange->first, displayRange->second);
 }
 
 void CircularPlot::valueChanged()
@@ -298,7 +299,8 @@ void CircularPlot::valueChanged()
 void CircularPlot::displayRangeChanged(int l, int u)
 {
     QMutexLocker lock(&mutex);
-    plotWidget->filterEdges(l / 1000.0, u / 1000.0);
+    displayRange = std::make_pair(l / 1000.0, u / 1000.0);
+    plotWidget->filterEdges(displayRange->first, displayRange->second);
     plotWidget->update();
 }
 

@@ -3,7 +3,11 @@
 #include <QMainWindow>
 #include <QMutex>
 
+#include "core/intervaltable.h"
+
 #include <memory>
+#include <optional>
+#include <utility>
 
 class CircularPlotWidget;
 class ConnectivityObject;
@@ -64,6 +68,8 @@ protected:
 
 private:
     ConnectivityObject *result() const;
+    // The intervals the slider steps through; empty for a whole-run result.
+    core::IntervalTable steps() const;
     void buildSlice(int slice);
     void setUpConditionSlider();
 
@@ -72,4 +78,6 @@ private:
     CircularPlotWidget *plotWidget = nullptr;
     QLabel *tooManyNodes = nullptr;
     int currentSlice = 0;
+    // Lower and upper bound, once the results dialog set a range.
+    std::optional<std::pair<double, double>> displayRange;
 };

@@ -1,33 +1,31 @@
 #pragma once
 
+#include "views/circular/circularlayout.h"
+
 #include <Eigen/Dense>
 
-#include <QColor>
 #include <QFont>
 #include <QGraphicsView>
 #include <QList>
 #include <QMutex>
-#include <QPen>
 #include <QPointF>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 
-namespace QtCharts {
-class QChart;
-class QScatterSeries;
-class QSplineSeries;
-} // namespace QtCharts
-
+class CircularEdge;
+class EdgesItem;
+class LabelsItem;
+class NodesItem;
 class QGraphicsScene;
 class QGraphicsSimpleTextItem;
 class MyGraphicsSimpleTextItem;
 
 // One connectivity matrix as a circular graph: nodes at equal angles on a
-// circle, one curved chart series per non-zero entry above the diagonal, and a
-// rotated name label beside each node. Edges can be hovered for their value,
-// a label hovered to isolate its node's edges, and a display range hides the
-// rest. A trigger slice shows only a caption naming the trigger.
+// circle, one curved edge per non-zero entry above the diagonal, and each
+// node's name outside the circle along its direction. Edges can be hovered
+// for their value, a label hovered to isolate its node's edges, and a display
+// range hides the rest. A trigger slice shows only a caption naming the trigger.
 class CircularPlotWidget : public QGraphicsView
 {
     Q_OBJECT
@@ -49,10 +47,10 @@ public:
     void setFixedThickness(float thickness);
     void toggleColorizeEdges(bool state);
 
-    QtCharts::QChart *chart() const { return chartItem; }
-    QList<QtCharts::QSplineSeries *> edges() const { return edgeSeries; }
+    // The current edges, in drawing order (ascending value, NaN last); valid until the next plot.
+    QVector<const CircularEdge *> edges() const;
     QList<MyGraphicsSimpleTextItem *> labelItems() const { return labels; }
-    QtCharts::QScatterSeries *nodeMarkers() const { return markers; }
+    NodesItem *nodeMarkers() const { return markers; }
     QGraphicsSimpleTextItem *valueLabel() const { return valueText; }
     QGraphicsSimpleTextItem *triggerCaption() const { return caption; }
     QVector<QPointF> positions() const { return nodePositions; }
@@ -60,10 +58,14 @@ public:
     unsigned nodeCount() const { return nodes; }
     bool hasMst() const { return mstValid; }
     int conditionType() const { return sliceType; }
+    // A point in plot coordinates (those of positions() and the edges' points) in the scene.
+    QPointF toScene(QPointF plotPoint) const;
+    QFont currentLabelFont() const { return layout.labelFont; }
 
 public slots:
     void hoveringLabel(bool state);
-    void highlightEdge(QPointF point, bool state);
+    // Starts (state true) or ends the hover of an edge of the current plot.
+    void highlightEdge(const CircularEdge *edge, bool state);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -71,20 +73,18 @@ protected:
 
 private:
     void drawConnectivity(const Eigen::MatrixXf &matrix);
-    void createLabels(QSize size);
+    void createLabels();
     void createEdges();
     void clearPlot();
     void deleteLabels();
-    void fadeEdges();
-    void restoreEdges();
+    void relayout();
     void applyEdgeWidths();
-    void applyEdgeColors();
-    void refresh();
+    QString labelText(int node) const;
 
     QGraphicsScene *graphicsScene = nullptr;
-    QtCharts::QChart *chartItem = nullptr;
-    QtCharts::QScatterSeries *markers = nullptr;
-    QList<QtCharts::QSplineSeries *> edgeSeries;
+    EdgesItem *edgesItem = nullptr;
+    NodesItem *markers = nullptr;
+    LabelsItem *labelsPainter = nullptr;
     QList<MyGraphicsSimpleTextItem *> labels;
     QGraphicsSimpleTextItem *valueText = nullptr;
     QGraphicsSimpleTextItem *caption = nullptr;
@@ -95,12 +95,10 @@ private:
     Eigen::MatrixXf matrix;
     Eigen::MatrixXi mst;
     bool mstValid = false;
+    // The largest the labels get; many nodes or long names make them smaller.
     QFont labelFont{QStringLiteral("Arial"), 10};
+    circularplot::Layout layout;
     double nodeSize = 10.0;
-    QPen highlightPen{QBrush(Qt::blue), 1, Qt::SolidLine};
-    QColor defaultColor{0, 0, 0, 30};
-    QPen defaultPen{QBrush(defaultColor), 1, Qt::SolidLine};
-    QPen mstPen{QBrush(Qt::red), 1, Qt::SolidLine};
     bool showLabels = true;
     bool useWeights = true;
     float thicknessMultiplier = 5.0f;

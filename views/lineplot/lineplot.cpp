@@ -48,6 +48,9 @@ LinePlot::LinePlot(const QString &title, QWidget *parent)
 {
     ui->setupUi(this);
     ui->dw_Sources->hide();
+    // Enabled once the legend has lines of conditions to show and hide.
+    ui->btn_Show->setEnabled(false);
+    ui->btn_Hide->setEnabled(false);
 }
 
 LinePlot::~LinePlot() = default;
@@ -125,7 +128,7 @@ void LinePlot::setupAxes(const QStringList &nodeNames, bool useProtocol)
         axis->append(nodeNames);
         axis->setTitleText(QStringLiteral("VOIs"));
         axis->setRange(nodeNames.first(), nodeNames.last());
-        axis->setLabelsAngle(90);
+        axis->setLabelsAngle(-90);
         lineplot::installHorizontalAxis(plotChart, axis);
     }
     lineplot::valueAxis(plotChart, Qt::Vertical)->setTitleText(windowTitle());
@@ -139,6 +142,8 @@ void LinePlot::setupAxes(const QStringList &nodeNames, bool useProtocol)
         QStringList sorted = names;
         std::sort(sorted.begin(), sorted.end());
         ui->cbox_Conditions->addItem(QStringLiteral("All"), QStringLiteral("All"));
+        ui->btn_Show->setEnabled(!series.isEmpty());
+        ui->btn_Hide->setEnabled(!series.isEmpty());
         for (const QString &name : qAsConst(sorted))
             ui->cbox_Conditions->addItem(name, name);
 
@@ -220,13 +225,7 @@ void LinePlot::showContextMenu(QPoint pos)
 
 void LinePlot::saveImage()
 {
-    if (!plotView)
-        return;
-    const QString file = prompts::saveFileName(this, tr("Save as..."), QString(), tr("PNG (*.png)"),
-                                               QStringLiteral(".png"));
-    if (file.isEmpty())
-        return;
-    plotView->grab().save(file, "PNG");
+    lineplot::exportChart(this, plotView);
 }
 
 void LinePlot::saveCSV()

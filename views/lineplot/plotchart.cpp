@@ -1,11 +1,15 @@
 #include "views/lineplot/plotchart.h"
 
+#include "views/export/figureexport.h"
+
 #include <QLayout>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 
 QT_CHARTS_USE_NAMESPACE
@@ -68,6 +72,65 @@ void installHorizontalAxis(QChart *chart, QAbstractAxis *axis)
     const QList<QAbstractSeries *> lines = chart->series();
     for (QAbstractSeries *line : lines)
         line->attachAxis(axis);
+}
+
+QString intervalAxisLabel(int k, const QString &label)
+{
+    return label.isEmpty() ? QString::number(k + 1) : QStringLiteral("%1 %2").arg(k + 1).arg(label);
+}
+
+namespace {
+
+// Rotated labels need about this many pixels each along the axis; the chart
+// elides closer ones to "...".
+constexpr double intervalLabelSpacing = 24.0;
+
+void labelIntervals(QCategoryAxis *axis, const QStringList &labels, int every)
+{
+    const QStringList old = axis->categoriesLabels();
+    for (const QString &label : old)
+        axis->remove(label);
+    for (int k = 0; k < labels.size(); k += every)
+        axis->append(intervalAxisLabel(k, labels.at(k)), k);
+    axis->setRange(-0.5, std::max(0, int(labels.size()) - 1) + 0.5);
+}
+
+int labelStep(int count, double width)
+{
+    const int fitting = std::max(2, int(width / intervalLabelSpacing));
+    const int most = std::min(maxIntervalLabels, fitting);
+    return std::max(1, (count + most - 1) / most);
+}
+
+} // namespace
+
+QAbstractAxis *installIntervalAxis(QChart *chart, const QStringList &labels, const QString &title)
+{
+    // A category axis by value, not by name: a recurring condition is a label
+    // of each of its intervals, not one shared category.
+    auto *axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setStartValue(-0.5);
+    axis->setLabelsAngle(-90);
+    axis->setGridLineVisible(false);
+    axis->setTitleText(title);
+    labelIntervals(axis, labels, labelStep(labels.size(), chart->plotArea().width()));
+    installHorizontalAxis(chart, axis);
+    // Fewer labels when the plot narrows, more when it widens.
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, [axis, labels](const QRectF &area) {
+        const int every = labelStep(labels.size(), area.width());
+        const QStringList shown = axis->categoriesLabels();
+        const int current = shown.size() > 1 ? int(axis->endValue(shown.at(1)) - axis->endValue(shown.at(0))) : 1;
+        if (every != current && labels.size() > 1)
+            labelIntervals(axis, labels, every);
+    });
+    return axis;
+}
+
+void exportChart(QWidget *parent, QChartView *view)
+{
+    if (view && view->scene())
+        figureexport::exportSceneInteractively(parent, *view->scene(), view->sceneRect());
 }
 
 } // namespace lineplot

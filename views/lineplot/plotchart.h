@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QtCharts/QChartGlobal>
 
@@ -13,6 +14,7 @@ class QValueAxis;
 QT_CHARTS_END_NAMESPACE
 
 class QLayout;
+class QWidget;
 
 namespace lineplot {
 
@@ -36,5 +38,20 @@ QtCharts::QValueAxis *valueAxis(QtCharts::QChart *chart, Qt::Orientation orienta
 
 // Replaces the chart's horizontal axes by this one and attaches it to every line.
 void installHorizontalAxis(QtCharts::QChart *chart, QtCharts::QAbstractAxis *axis);
+
+// At most this many interval labels stand along an axis; beyond, every k-th.
+constexpr int maxIntervalLabels = 25;
+
+// The label of interval k (from 0) on an interval axis: its number and label.
+QString intervalAxisLabel(int k, const QString &label);
+
+// Installs an axis with one labelled tick per interval at x = 0, 1, ..., its
+// labels turned, every k-th only where more would not fit the plot's width
+// (or beyond maxIntervalLabels), the whole range in view.
+QtCharts::QAbstractAxis *installIntervalAxis(QtCharts::QChart *chart, const QStringList &labels,
+                                             const QString &title);
+
+// Asks for a file and writes the chart as a figure (PNG, SVG or PDF).
+void exportChart(QWidget *parent, QtCharts::QChartView *view);
 
 } // namespace lineplot

@@ -3,7 +3,7 @@
 #include "views/lineplot/plotchart.h"
 #include "views/lineplot/ui_timeserieslineplot.h"
 
-#include <QDebug>
+#include <QMenu>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -19,16 +19,32 @@ TimeseriesLinePlot::TimeseriesLinePlot(const QString &title, QWidget *parent)
       ui(std::make_unique<Ui::TimeseriesLineplot>()), title(title)
 {
     ui->setupUi(this);
+    // The legend holds no entries here, so there is nothing to show or hide.
+    ui->btn_Show->setEnabled(false);
+    ui->btn_Hide->setEnabled(false);
 }
 
 TimeseriesLinePlot::~TimeseriesLinePlot() = default;
 
 void TimeseriesLinePlot::createChart()
 {
-    // The view asks for a custom context menu, but this window offers none.
     const lineplot::PlotChart parts = lineplot::createTitledChart(title, ui->horizontalLayout);
     plotChart = parts.chart;
     plotView = parts.view;
+    connect(plotView, &QWidget::customContextMenuRequested, this, &TimeseriesLinePlot::showContextMenu);
+}
+
+void TimeseriesLinePlot::showContextMenu(QPoint pos)
+{
+    QMenu menu(QString(), this);
+    menu.addAction(tr("Export to image..."), this, &TimeseriesLinePlot::saveFigure);
+    menu.exec(plotView->viewport()->mapToGlobal(pos));
+}
+
+void TimeseriesLinePlot::saveFigure()
+{
+    if (plotView)
+        lineplot::exportChart(this, plotView);
 }
 
 void TimeseriesLinePlot::setSeries(const QVector<float> &values, const QString &name)
@@ -45,14 +61,7 @@ void TimeseriesLinePlot::setConditions(const QStringList &names)
         createChart();
     plotChart->createDefaultAxes();
     plotChart->legend()->hide();
-    qDebug() << names;
-
-    // The axis keeps each name once, so a recurring condition is one category.
-    auto *axis = new QBarCategoryAxis;
-    axis->append(names);
-    axis->setTitleText(QStringLiteral("Conditions"));
-    axis->setLabelsAngle(90);
-    lineplot::installHorizontalAxis(plotChart, axis);
+    lineplot::installIntervalAxis(plotChart, names, QStringLiteral("Intervals"));
     lineplot::valueAxis(plotChart, Qt::Vertical)->setTitleText(windowTitle());
     plotView->update();
 }

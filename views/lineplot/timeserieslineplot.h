@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QStringList>
 #include <QVector>
 #include <QtCharts/QChartGlobal>
@@ -18,7 +19,8 @@ class TimeseriesLineplot;
 }
 
 // One global graph measure across the slices of a dynamic analysis, one point
-// per protocol interval, the condition names along the horizontal axis.
+// per interval in time order, each interval's number and label (its condition,
+// or a window's volumes) along the horizontal axis.
 class TimeseriesLinePlot : public QMainWindow
 {
     Q_OBJECT
@@ -29,11 +31,16 @@ public:
 
     void createChart();
     void setSeries(const QVector<float> &values, const QString &name);
+    // One label per interval, in the order of the points.
     void setConditions(const QStringList &names);
 
     QtCharts::QChart *chart() const { return plotChart; }
     QtCharts::QChartView *chartView() const { return plotView; }
     QtCharts::QLineSeries *line() const { return series; }
+
+public slots:
+    void showContextMenu(QPoint pos);
+    void saveFigure();
 
 private:
     std::unique_ptr<Ui::TimeseriesLineplot> ui;

@@ -32,7 +32,7 @@ protected:
     {
         groupBox = new QGroupBox(parent);
         groupBox->setObjectName(QString::fromUtf8("groupBox"));
-        QSizePolicy sizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        QSizePolicy sizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
         sizePolicy.setHorizontalStretch(0);
         sizePolicy.setVerticalStretch(0);
         sizePolicy.setHeightForWidth(groupBox->sizePolicy().hasHeightForWidth());
@@ -79,6 +79,8 @@ protected:
         gridLayoutAll = new QGridLayout();
         gridLayoutAll->setObjectName(QString::fromUtf8("gridLayoutAll"));
         horizontalLayout_2->addLayout(gridLayoutAll);
+        // Entries stay packed at the top of a legend taller than they are.
+        horizontalLayout_2->setAlignment(gridLayoutAll, Qt::AlignTop);
         scrollArea->setWidget(scrollAreaWidgetContents);
         verticalLayout_2->addWidget(scrollArea);
     }

@@ -30,7 +30,6 @@ public:
     QDockWidget *dw_Legend = nullptr;
     QWidget *dockWidgetContents = nullptr;
     QVBoxLayout *verticalLayout = nullptr;
-    QSpacerItem *verticalSpacer = nullptr;
     QDockWidget *dw_Sources = nullptr;
     QWidget *dockWidgetContents_4 = nullptr;
     QVBoxLayout *verticalLayout_4 = nullptr;
@@ -64,9 +63,8 @@ public:
         verticalLayout = new QVBoxLayout(dockWidgetContents);
         verticalLayout->setObjectName(QString::fromUtf8("verticalLayout"));
         setupLegendGroup(dockWidgetContents, 310, QRect(0, 0, 286, 177));
-        verticalLayout->addWidget(groupBox);
-        verticalSpacer = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
-        verticalLayout->addItem(verticalSpacer);
+        // The legend takes the dock's whole height and scrolls beyond it.
+        verticalLayout->addWidget(groupBox, 1);
         dw_Legend->setWidget(dockWidgetContents);
         LinePlot->addDockWidget(Qt::LeftDockWidgetArea, dw_Legend);
 

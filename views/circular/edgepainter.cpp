@@ -1,0 +1,165 @@
+#include "views/circular/edgepainter.h"
+
+#include "views/circular/circularedge.h"
+#include "views/circular/edgeindex.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRunnable>
+#include <QThreadPool>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace edgepainter {
+
+namespace {
+
+constexpr int TreeCoreWidth = 2;
+const QColor TreeRim(30, 30, 30);
+// Fewer edges than this in a run are not worth a thread of their own.
+constexpr size_t EdgesPerRun = 300;
+
+void strokeCurve(QPainter *painter, const CircularEdge &edge, const circularplot::Mapping &mapping,
+                 QPainterPath &path)
+{
+    const EdgeCurve curve(edge);
+    path.clear();
+    path.moveTo(mapping.toScene(curve.from));
+    path.quadTo(mapping.toScene(curve.control), mapping.toScene(curve.to));
+    painter->drawPath(path);
+}
+
+// Edges `order[begin, end)` of the list, ordinary ones.
+void drawRun(QPainter *painter, const std::vector<CircularEdge> &edges, const std::vector<int> &order, size_t begin,
+             size_t end, const circularplot::Mapping &mapping, bool faded)
+{
+    painter->setBrush(Qt::NoBrush);
+    QPainterPath path;
+    QColor lastColor;
+    int lastWidth = -1;
+    for (size_t k = begin; k < end; ++k) {
+        const CircularEdge &edge = edges[size_t(order[k])];
+        const QColor color = faded ? EdgeStyle::fadedColor() : edge.restColor();
+        const int width = penWidthFor(edge.penWidth());
+        // Sorted by value, neighbours mostly share a pen: set it only on a change.
+        if (width != lastWidth || color != lastColor) {
+            painter->setPen(QPen(QBrush(color), width, Qt::SolidLine));
+            lastWidth = width;
+            lastColor = color;
+        }
+        strokeCurve(painter, edge, mapping, path);
+    }
+}
+
+void drawTreeEdges(QPainter *painter, const std::vector<CircularEdge> &edges, const std::vector<int> &order,
+                   const circularplot::Mapping &mapping)
+{
+    painter->setBrush(Qt::NoBrush);
+    QPainterPath path;
+    for (int i : order) {
+        const CircularEdge &edge = edges[size_t(i)];
+        const int core = std::max(TreeCoreWidth, penWidthFor(edge.penWidth()));
+        painter->setPen(QPen(QBrush(TreeRim), core + 2, Qt::SolidLine, Qt::RoundCap));
+        strokeCurve(painter, edge, mapping, path);
+        painter->setPen(QPen(QBrush(edge.pen().color()), core, Qt::SolidLine, Qt::RoundCap));
+        strokeCurve(painter, edge, mapping, path);
+    }
+}
+
+std::vector<int> visible(const std::vector<CircularEdge> &edges, bool tree)
+{
+    std::vector<int> order;
+    for (size_t i = 0; i < edges.size(); ++i)
+        if (edges[i].isOnTree() == tree && edges[i].isVisible())
+            order.push_back(int(i));
+    return order;
+}
+
+QImage blank(QSize pixels, qreal ratio)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+void drawEdge(QPainter *painter, const CircularEdge &edge, const circularplot::Mapping &mapping)
+{
+    QPainterPath path;
+    strokeCurve(painter, edge, mapping, path);
+}
+
+void drawOrdinary(QPainter *painter, const std::vector<CircularEdge> &edges, const circularplot::Mapping &mapping,
+                  bool faded)
+{
+    const std::vector<int> order = visible(edges, false);
+    drawRun(painter, edges, order, 0, order.size(), mapping, faded);
+}
+
+void drawTree(QPainter *painter, const std::vector<CircularEdge> &edges, const circularplot::Mapping &mapping)
+{
+    drawTreeEdges(painter, edges, visible(edges, true), mapping);
+}
+
+Layers renderLayers(const std::vector<CircularEdge> &edges, const circularplot::Mapping &mapping, const QRect &bounds,
+                    qreal ratio, QThreadPool *pool)
+{
+    const std::vector<int> ordinary = visible(edges, false);
+    const std::vector<int> tree = visible(edges, true);
+    const QSize pixels(qCeil(bounds.width() * ratio), qCeil(bounds.height() * ratio));
+
+    struct Job
+    {
+        size_t begin, end;
+        bool faded, tree;
+        QImage image;
+    };
+    // Two layers of runs and the tree, as many jobs as the pool has threads.
+    const size_t threads = size_t(std::max(1, pool ? pool->maxThreadCount() : 1));
+    const size_t runs = std::clamp(ordinary.size() / EdgesPerRun, size_t(1), std::max(size_t(1), (threads - 1) / 2));
+    std::vector<Job> jobs;
+    for (bool faded : {false, true})
+        for (size_t r = 0; r < runs; ++r)
+            jobs.push_back({ordinary.size() * r / runs, ordinary.size() * (r + 1) / runs, faded, false, QImage()});
+    jobs.push_back({0, tree.size(), false, true, QImage()});
+
+    const auto paint = [&](Job &job) {
+        job.image = blank(pixels, ratio);
+        QPainter painter(&job.image);
+        // Faded edges are barely there; they need no smoothing, which would triple their cost.
+        painter.setRenderHint(QPainter::Antialiasing, !job.faded);
+        painter.translate(-bounds.topLeft());
+        if (job.tree)
+            drawTreeEdges(&painter, edges, tree, mapping);
+        else
+            drawRun(&painter, edges, ordinary, job.begin, job.end, mapping, job.faded);
+    };
+    if (pool && jobs.size() > 3) {
+        for (size_t k = 1; k < jobs.size(); ++k) {
+            Job *job = &jobs[k];
+            pool->start(QRunnable::create([&paint, job] { paint(*job); }));
+        }
+        paint(jobs.front());
+        pool->waitForDone();
+    } else {
+        for (Job &job : jobs)
+            paint(job);
+    }
+
+    Layers layers;
+    for (bool faded : {false, true}) {
+        QImage *target = faded ? &layers.faded : &layers.rest;
+        const size_t first = faded ? runs : 0;
+        *target = jobs[first].image;
+        QPainter painter(target);
+        for (size_t r = 1; r < runs; ++r)
+            painter.drawImage(QPoint(0, 0), jobs[first + r].image);
+        painter.drawImage(QPoint(0, 0), jobs.back().image);
+    }
+    return layers;
+}
+
+} // namespace edgepainter

@@ -1,0 +1,167 @@
+#include "views/circular/edgesitem.h"
+
+#include <QGraphicsSceneHoverEvent>
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How near the pointer must come to a curve, in pixels beyond its half width.
+constexpr double HoverReach = 3.0;
+constexpr double WidestReach = 12.0;
+
+// A cached picture serves the screen; exports (vector files, scaled pixel
+// files) get the curves themselves.
+bool paintsToScreen(const QPainter *painter)
+{
+    const QPaintEngine *engine = painter->paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster
+        && painter->worldTransform().type() <= QTransform::TxTranslate;
+}
+
+} // namespace
+
+EdgesItem::EdgesItem(QGraphicsItem *parent) : QGraphicsObject(parent)
+{
+    setAcceptHoverEvents(true);
+}
+
+void EdgesItem::changed()
+{
+    ++version;
+    update();
+}
+
+void EdgesItem::setEdges(std::vector<CircularEdge> edges)
+{
+    edgeList = std::move(edges);
+    hoveredIndex = -1;
+    edgeStyle.faded = false;
+    edgeStyle.highlighted = nullptr;
+    edgeStyle.rangeApplied = false;
+    edgeStyle.isolatedNode = -1;
+    const double r = circularplot::Radius + 1.0;
+    index.build(edgeList, QRectF(circularplot::Centre - r, circularplot::Centre - r, 2 * r, 2 * r));
+    changed();
+}
+
+void EdgesItem::setMapping(const circularplot::Mapping &mapping)
+{
+    prepareGeometryChange();
+    plotMapping = mapping;
+    // Room for wide pens around the circle, within reason.
+    const double reach = mapping.radius() + WidestReach + 2.0;
+    bounds = QRectF(mapping.centre.x() - reach, mapping.centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+    changed();
+}
+
+void EdgesItem::setWidths(bool useWeights, float multiplier, float fixedThickness)
+{
+    edgeStyle.useWeights = useWeights;
+    edgeStyle.thicknessMultiplier = multiplier;
+    edgeStyle.fixedThickness = fixedThickness;
+    changed();
+}
+
+void EdgesItem::setColorizeEdges(bool colorize)
+{
+    edgeStyle.colorizeEdges = colorize;
+    changed();
+}
+
+void EdgesItem::setDisplayRange(double lower, double upper)
+{
+    edgeStyle.rangeApplied = true;
+    edgeStyle.lower = lower;
+    edgeStyle.upper = upper;
+    changed();
+}
+
+void EdgesItem::setIsolatedNode(int node)
+{
+    // The pictures stay valid: an isolated node's few edges are drawn directly.
+    edgeStyle.isolatedNode = node;
+    update();
+}
+
+void EdgesItem::setHighlight(const CircularEdge *edge)
+{
+    edgeStyle.faded = edge != nullptr;
+    edgeStyle.highlighted = edge;
+    update();
+}
+
+const CircularEdge *EdgesItem::edgeAt(QPointF scenePoint) const
+{
+    const double scale = plotMapping.scale;
+    const int i = index.hit(
+        edgeList, plotMapping.toPlot(scenePoint), WidestReach / scale,
+        [](const CircularEdge &edge) { return edge.isVisible(); },
+        [scale](const CircularEdge &edge) {
+            return (std::max(penWidthFor(edge.penWidth()), 1) * 0.5 + HoverReach) / scale;
+        });
+    return i < 0 ? nullptr : &edgeList[size_t(i)];
+}
+
+void EdgesItem::setHovered(int i)
+{
+    if (i == hoveredIndex)
+        return;
+    if (hoveredIndex >= 0)
+        emit hovered(&edgeList[size_t(hoveredIndex)], false);
+    hoveredIndex = i;
+    if (i >= 0)
+        emit hovered(&edgeList[size_t(i)], true);
+}
+
+void EdgesItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
+{
+    const CircularEdge *edge = edgeAt(event->scenePos());
+    setHovered(edge ? int(edge - edgeList.data()) : -1);
+}
+
+void EdgesItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    setHovered(-1);
+}
+
+QRectF EdgesItem::boundingRect() const
+{
+    return bounds;
+}
+
+const edgepainter::Layers &EdgesItem::layers(qreal ratio)
+{
+    if (cachedVersion != version || cachedRatio != ratio) {
+        cached = edgepainter::renderLayers(edgeList, plotMapping, bounds, ratio, &painters);
+        cachedVersion = version;
+        cachedRatio = ratio;
+    }
+    return cached;
+}
+
+void EdgesItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    if (edgeList.empty())
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool faded = edgeStyle.faded;
+    if (edgeStyle.isolatedNode >= 0 || !paintsToScreen(painter)) {
+        edgepainter::drawOrdinary(painter, edgeList, plotMapping, faded);
+        edgepainter::drawTree(painter, edgeList, plotMapping);
+    } else {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const edgepainter::Layers &pictures = layers(ratio);
+        painter->drawImage(bounds.topLeft(), faded ? pictures.faded : pictures.rest);
+    }
+    // The hovered edge above all, the tree included.
+    const CircularEdge *highlighted = edgeStyle.highlighted;
+    if (highlighted && !highlighted->isOnTree() && highlighted->isVisible()) {
+        painter->setPen(highlighted->pen());
+        painter->setBrush(Qt::NoBrush);
+        edgepainter::drawEdge(painter, *highlighted, plotMapping);
+    }
+}

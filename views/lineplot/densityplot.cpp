@@ -1,0 +1,93 @@
+#include "views/lineplot/densityplot.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace QtCharts;
+
+DensityPlot::DensityPlot(const QString &feature, const QString &what, QWidget *parent)
+    : QMainWindow(parent)
+    , featureTitle(feature)
+{
+    setObjectName(QStringLiteral("DensityPlot"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("Over densities: %1").arg(feature));
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    plotChart = new QChart;
+    plotChart->setTitle(what.isEmpty() ? feature : tr("%1 (%2)").arg(feature, what));
+    plotView = new QChartView(plotChart, central);
+    plotView->setObjectName(QStringLiteral("chartView_Density"));
+    plotView->setRenderHint(QPainter::Antialiasing);
+    plotView->setMinimumSize(560, 360);
+    layout->addWidget(plotView, 1);
+    areas = new QLabel(central);
+    areas->setObjectName(QStringLiteral("lbl_DensityArea"));
+    areas->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(areas);
+    setCentralWidget(central);
+
+    auto *x = new QValueAxis;
+    x->setTitleText(tr("Density (% of possible connections)"));
+    x->setLabelFormat(QStringLiteral("%g"));
+    auto *y = new QValueAxis;
+    y->setTitleText(feature);
+    plotChart->addAxis(x, Qt::AlignBottom);
+    plotChart->addAxis(y, Qt::AlignLeft);
+}
+
+void DensityPlot::addCurve(const QString &name, const std::vector<double> &densities, const QVector<float> &values,
+                           double area)
+{
+    auto *line = new QLineSeries;
+    line->setName(name);
+    line->setPointsVisible(true);
+    for (std::size_t k = 0; k < densities.size() && int(k) < values.size(); ++k) {
+        if (!std::isnan(values.at(int(k))))
+            line->append(100.0 * densities[k], double(values.at(int(k))));
+    }
+    plotChart->addSeries(line);
+    for (QAbstractAxis *axis : plotChart->axes())
+        line->attachAxis(axis);
+    series.append(line);
+    areaLines.append(tr("%1: area under the curve %2 (density as a fraction)")
+                         .arg(name, std::isnan(area) ? tr("none (a value is missing)") : QString::number(area, 'g', 6)));
+    areas->setText(areaText());
+    plotChart->legend()->setVisible(series.size() > 1);
+    fitAxes();
+}
+
+QString DensityPlot::areaText() const
+{
+    return areaLines.join(QLatin1Char('\n'));
+}
+
+void DensityPlot::fitAxes()
+{
+    double xLow = std::numeric_limits<double>::max(), xHigh = std::numeric_limits<double>::lowest();
+    double yLow = xLow, yHigh = xHigh;
+    for (const QLineSeries *line : qAsConst(series)) {
+        for (const QPointF &p : line->points()) {
+            xLow = std::min(xLow, p.x());
+            xHigh = std::max(xHigh, p.x());
+            yLow = std::min(yLow, p.y());
+            yHigh = std::max(yHigh, p.y());
+        }
+    }
+    if (xLow > xHigh)
+        return;
+    // A flat curve or a single density still gets an axis with a span.
+    const double xPad = xHigh > xLow ? 0.0 : 1.0;
+    const double yPad = yHigh > yLow ? 0.05 * (yHigh - yLow) : std::max(1e-3, 0.05 * std::abs(yHigh));
+    plotChart->axes(Qt::Horizontal).first()->setRange(xLow - xPad, xHigh + xPad);
+    plotChart->axes(Qt::Vertical).first()->setRange(yLow - yPad, yHigh + yPad);
+}
