@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -216,6 +217,76 @@ void BM_SmallSubjects(benchmark::State &state)
     runOnce(state, study, std::max(1, QThread::idealThreadCount()));
 }
 
+// Group statistics of 20 + 20 subjects at 116 regions (one voxel each, 150
+// volumes of noise; R0-R9 share a signal in the first group), 5000
+// permutations and seven features: `group` alone, after the subjects were
+// computed once.
+QString groupStudy()
+{
+    static QTemporaryDir dir;
+    constexpr int Regions = 116, Volumes = 150, Width = 12;
+    QJsonArray subjects, first, second;
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    for (int s = 0; s < 40; ++s) {
+        const QString name = QStringLiteral("sub-%1").arg(s + 1, 2, 10, QLatin1Char('0'));
+        const QString folder = dir.filePath(name + QLatin1Char('/'));
+        corvana::VtcData vtc;
+        vtc.dataType = corvana::VtcDataType::Float32;
+        vtc.volumes = Volumes;
+        vtc.xFirst = 100, vtc.xEnd = 100 + Width, vtc.yFirst = 50, vtc.yEnd = 50 + (Regions + Width - 1) / Width;
+        vtc.zFirst = 20, vtc.zEnd = 21;
+        vtc.values.resize(size_t(vtc.valueCount()));
+        std::vector<float> shared(Volumes);
+        for (float &v : shared)
+            v = noise(rng);
+        for (size_t i = 0; i < vtc.values.size(); ++i) {
+            const int k = int(i) / Volumes, t = int(i) % Volumes;
+            vtc.values[i] = 100.0f + noise(rng) + (s < 20 && k < 10 ? 0.8f * shared[size_t(t)] : 0.0f);
+        }
+        QVector<corvana::VoiRegion> regions;
+        for (int k = 0; k < Regions; ++k) {
+            corvana::VoiRegion region;
+            region.name = QStringLiteral("R%1").arg(k);
+            region.voxels.push_back({{100 + k % Width, 50 + k / Width, 20}});
+            regions.append(region);
+        }
+        if (!QDir().mkpath(folder) || !corvana::writeVmr(folder + "anat.vmr", 256, 256, 256)
+            || !corvana::writeVtc(folder + "func.vtc", vtc) || !corvana::writeVoi(folder + "regions.voi", regions))
+            return QString();
+        subjects.append(QJsonObject{{"name", name}, {"vmr", name + "/anat.vmr"}, {"vtc", name + "/func.vtc"},
+                                    {"voi", name + "/regions.voi"}});
+        (s < 20 ? first : second).append(name);
+    }
+    const QJsonObject study{{"subjects", subjects},
+                            {"mst", false},
+                            {"features", QJsonArray{"degree", "strength", "clustering_coeff", "local_efficiency",
+                                                    "global_efficiency", "eigenvector_centrality", "nodal_ge"}},
+                            {"groups", QJsonObject{{"first", first}, {"second", second}}},
+                            {"group_statistics", QJsonObject{{"permutations", 5000}, {"contrast", QJsonArray{"first", "second"}}}}};
+    const QString path = dir.filePath(QStringLiteral("groups.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(study).toJson()) <= 0)
+        return QString();
+    return path;
+}
+
+void BM_GroupStatistics(benchmark::State &state)
+{
+    static const QString study = groupStudy();
+    batch::RunOptions options;
+    options.study = study;
+    options.outDir = study + QStringLiteral(".out");
+    if (study.isEmpty() || batch::runStudy(options, [](const QString &) {}) != batch::Success) {
+        state.SkipWithError("the group study failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (batch::groupStudy(options, [](const QString &) {}) != batch::Success)
+            state.SkipWithError("group failed");
+    }
+}
+
 const int Cores = std::max(1, QThread::idealThreadCount());
 
 } // namespace
@@ -223,6 +294,7 @@ const int Cores = std::max(1, QThread::idealThreadCount());
 BENCHMARK(BM_DemoStudy)->ArgName("jobs")->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemoStudyX10)->ArgName("jobs")->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_SmallSubjects)->ArgName("subjects")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_GroupStatistics)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadingX10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char **argv)
