@@ -7,7 +7,8 @@ nbs_5000 on them (every core and one thread) and a numpy/scipy implementation
 of the same definition: Student's t with pooled variance from batched matrix
 products (OpenBLAS), components of the edges with t > 3 and apart those with
 t < -3 by scipy.sparse.csgraph, 5000 relabellings, one null over both
-directions. Prints the components numpy finds (the planted one among them).
+directions. Checks that both find the same components, the largest with
+nearly the same p (the relabellings differ).
 
     bench/compare_nbs.py build/release
 """
@@ -73,7 +74,8 @@ def components(t, rows, cols, sign):
         return []
     A = coo_matrix((np.ones(keep.sum()), (rows[keep], cols[keep])), shape=(N, N))
     _, label = connected_components(A, directed=False)
-    return list(np.bincount(label[rows[keep]]))
+    sizes = np.bincount(label[rows[keep]])
+    return [int(s) for s in sizes if s > 0]
 
 
 def reference_nbs(matrices, first, seed=0):
@@ -116,9 +118,11 @@ def main():
                              env=dict(os.environ, TESSELA_BENCH_INPUTS=folder), check=True, capture_output=True,
                              text=True, cwd=folder).stdout
         lib = {}
+        found_lib = {}
         for b in json.loads(out)["benchmarks"]:
             if b.get("aggregate_name") == "median":
                 lib[b["run_name"].replace("/iterations:1", "")] = b["real_time"] / 1000.0
+                found_lib = (int(b["components"]), int(b["largest_edges"]), b["largest_p"])
         times = []
         for _ in range(3):
             start = time.perf_counter()
@@ -131,8 +135,11 @@ def main():
     for key in sorted(lib):
         print(f"  tessela {key.split('/')[-1]:16s} {lib[key]:8.2f} {reference / lib[key]:13.1f}")
     print(f"  numpy + scipy            {reference:8.2f}")
-    print("  numpy's components (direction, edges, p):", [(d, e, round(p, 4)) for d, e, p in found[:3]])
-    return 0
+    print(f"  components: tessela {found_lib[0]}, largest {found_lib[1]} edges, p = {found_lib[2]:.4f}; "
+          f"numpy {len(found)}, largest {found[0][1]} edges, p = {found[0][2]:.4f}")
+    same = found_lib[0] == len(found) and found_lib[1] == found[0][1] and abs(found_lib[2] - found[0][2]) < 0.01
+    print("  same components" if same else "  THE COMPONENTS DIFFER")
+    return 0 if same else 1
 
 
 if __name__ == "__main__":

@@ -558,7 +558,10 @@ def main():
                         "randomised": lambda: ref_randomised(W),
                         "proportional_threshold": lambda: ref_threshold(W, 0.2),
                     }[name]
-                    t_lib = lib[f"{name}/{percent}/{n}"]
+                    # Participation and z given the modules, as their numpy references are.
+                    bench_name = {"participation_coefficient": "participation_given_modules",
+                                  "within_module_degree_z": "within_module_z_given_modules"}.get(name, name)
+                    t_lib = lib[f"{bench_name}/{percent}/{n}"]
                     t_ref = time_call(ref, args.min_time)
                     print(f"  {name:26s} {kind:>8s} {percent:4d}% {n:4d} {t_lib:11.1f} {t_ref:13.1f} "
                           f"{t_ref / t_lib:7.1f}")

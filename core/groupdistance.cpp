@@ -65,13 +65,15 @@ Comparison compareMembers(const QVector<Member> &members, bool useFiltered)
     const int n = compared.size();
     comparison.distances = Eigen::MatrixXf::Zero(n, n);
     comparison.messages.append(tr("Computing distance score..."));
+    // Each spectrum once: n decompositions instead of n(n + 1).
+    QVector<Eigen::VectorXd> spectra;
+    spectra.reserve(n);
+    for (const Eigen::MatrixXf &m : qAsConst(compared))
+        spectra.append(tessela::distances::spectrum(m));
     for (int i = 0; i < n; ++i) {
-        for (int j = i; j < n; ++j) {
-            Eigen::MatrixXf a = compared.at(i);
-            Eigen::MatrixXf b = compared.at(j);
-            comparison.distances(i, j) =
-                tessela::distances::spectral_euclidean(a, b, comparison.paddingSize);
-        }
+        for (int j = i; j < n; ++j)
+            comparison.distances(i, j) = tessela::distances::spectral_distance(spectra.at(i), spectra.at(j),
+                                                                               comparison.paddingSize);
     }
     comparison.completed = true;
     return comparison;

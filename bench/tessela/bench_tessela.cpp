@@ -41,6 +41,15 @@ bool randomises(const tessela::Feature &feature)
     return feature.parameters & tessela::UsesRandomisations;
 }
 
+bool firstSeven(const tessela::Feature &feature)
+{
+    for (const char *group : {"segregation", "integration", "centrality", "nodal"}) {
+        if (std::string(feature.group) == group)
+            return true;
+    }
+    return false;
+}
+
 // The graph features of the library's table, then the other functions.
 std::vector<std::pair<std::string, GraphFunction>> makeFunctions()
 {
@@ -73,10 +82,15 @@ std::vector<std::pair<std::string, GraphFunction>> makeFunctions()
          [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
              benchmark::DoNotOptimize(tessela::density::proportional_threshold(W, 0.2).data());
          }},
+        {"modularity_leiden",
+         [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
+             benchmark::DoNotOptimize(tessela::modules::detect(W, tessela::modules::Method::Leiden).modularity);
+         }},
+        // The seven features of the first four groups, which the numpy/scipy reference computes too.
         {"all_features",
          [](Eigen::MatrixXf &W, const Eigen::MatrixXf &) {
              for (const tessela::Feature &feature : tessela::features()) {
-                 if (!randomises(feature))
+                 if (firstSeven(feature))
                      benchmark::DoNotOptimize(feature(W).data());
              }
          }},
@@ -116,11 +130,12 @@ int main(int argc, char **argv)
             }
             // Node roles of a given partition, as the reference gets it too.
             const Eigen::VectorXi module = tessela::modules::detect(W).module;
-            benchmark::RegisterBenchmark(("participation_coefficient" + suffix).c_str(), [W, module](benchmark::State &state) {
+            // Given the modules, as the numpy reference is; the table's entries include finding them.
+            benchmark::RegisterBenchmark(("participation_given_modules" + suffix).c_str(), [W, module](benchmark::State &state) {
                 for (auto _ : state)
                     benchmark::DoNotOptimize(tessela::modules::participation_coefficient(W, module).data());
             })->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(("within_module_degree_z" + suffix).c_str(), [W, module](benchmark::State &state) {
+            benchmark::RegisterBenchmark(("within_module_z_given_modules" + suffix).c_str(), [W, module](benchmark::State &state) {
                 for (auto _ : state)
                     benchmark::DoNotOptimize(tessela::modules::within_module_degree_z(W, module).data());
             })->Unit(benchmark::kMicrosecond);
@@ -177,8 +192,13 @@ int main(int argc, char **argv)
                 tessela::groupstats::NbsOptions options;
                 options.permutations = 5000;
                 options.threads = threads;
+                tessela::groupstats::NbsResult result;
                 for (auto _ : state)
-                    benchmark::DoNotOptimize(tessela::groupstats::nbs(subjects, first, options).components.size());
+                    benchmark::DoNotOptimize(result = tessela::groupstats::nbs(subjects, first, options));
+                // For the comparison with numpy: what was found.
+                state.counters["components"] = double(result.components.size());
+                state.counters["largest_edges"] = result.components.empty() ? 0.0 : double(result.components[0].edges.size());
+                state.counters["largest_p"] = result.components.empty() ? 1.0 : result.components[0].p;
             })->Unit(benchmark::kMillisecond)->Iterations(1);
         }
     }

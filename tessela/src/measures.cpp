@@ -303,24 +303,38 @@ void treatment(Eigen::MatrixXf &W)
 
 namespace distances {
 
+Eigen::VectorXd spectrum(const Eigen::MatrixXf &A)
+{
+    if (!A.allFinite())
+        return Eigen::VectorXd::Constant(std::max<Eigen::Index>(1, std::max(A.rows(), A.cols())), double(kNaN));
+    Eigen::VectorXd values = detail::symmetricEigenvalues(A);
+    std::sort(values.data(), values.data() + values.size());
+    return values;
+}
+
+float spectral_distance(const Eigen::VectorXd &a, const Eigen::VectorXd &b, int m)
+{
+    if (!a.allFinite() || !b.allFinite())
+        return kNaN;
+    // Zero padding adds only zero eigenvalues (the padded matrix is block
+    // diagonal), so each spectrum is merged with zeros in ascending order:
+    // the negative values first, then the zeros, then the positive ones.
+    const Eigen::Index s = std::max({Eigen::Index(m), a.size(), b.size()});
+    const auto padded = [s](const Eigen::VectorXd &v) {
+        Eigen::VectorXd out = Eigen::VectorXd::Zero(s);
+        const Eigen::Index negatives = std::lower_bound(v.data(), v.data() + v.size(), 0.0) - v.data();
+        out.head(negatives) = v.head(negatives);
+        out.tail(v.size() - negatives) = v.tail(v.size() - negatives);
+        return out;
+    };
+    return static_cast<float>((padded(a) - padded(b)).norm());
+}
+
 float spectral_euclidean(Eigen::MatrixXf A, Eigen::MatrixXf B, int m)
 {
     if (!A.allFinite() || !B.allFinite())
         return kNaN;
-    const Eigen::Index s = std::max<Eigen::Index>(
-        {Eigen::Index(m), A.rows(), A.cols(), B.rows(), B.cols()});
-    if (s == 0)
-        return 0.0f;
-    // Zero padding adds only zero eigenvalues (the padded matrix is block
-    // diagonal), so each spectrum is taken at its own size and filled with zeros.
-    auto spectrum = [s](const Eigen::MatrixXf &X) {
-        Eigen::VectorXd values = Eigen::VectorXd::Zero(s);
-        values.head(std::max(X.rows(), X.cols())) = detail::symmetricEigenvalues(X);
-        // Ascending order for both; the distance is the same as in descending order.
-        std::sort(values.data(), values.data() + values.size());
-        return values;
-    };
-    return static_cast<float>((spectrum(A) - spectrum(B)).norm());
+    return spectral_distance(spectrum(A), spectrum(B), m);
 }
 
 } // namespace distances

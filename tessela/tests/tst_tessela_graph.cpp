@@ -414,6 +414,11 @@ void TestTesselaGraph::spectralEuclidean()
         QVERIFY2(std::abs(actual - expected) < 1e-5f, qPrintable(QString::number(double(actual))));
     const float swapped = tessela::distances::spectral_euclidean(B, A, m);
     QVERIFY(std::isnan(expected) ? std::isnan(swapped) : std::abs(swapped - actual) < 1e-6f);
+    // The same from spectra computed once each (the group distance's way).
+    const float fromSpectra = tessela::distances::spectral_distance(tessela::distances::spectrum(A),
+                                                                    tessela::distances::spectrum(B), m);
+    QVERIFY2(std::isnan(expected) ? std::isnan(fromSpectra) : std::abs(fromSpectra - actual) < 1e-6f,
+             qPrintable(QString::number(double(fromSpectra))));
 }
 
 void TestTesselaGraph::nonSquareInputIsRefused()

@@ -300,6 +300,7 @@ void TestTesselaGroupStats::nbsIndependentOfThreads()
     const auto five = tessela::groupstats::nbs(study(12, 6, 1.0f, 3), halves(6), options);
     QCOMPARE(five.largestPositive, one.largestPositive);
     QCOMPARE(five.largestNegative, one.largestNegative);
+    QVERIFY(five.p == one.p);
     QCOMPARE(five.components.size(), one.components.size());
 }
 

@@ -11,6 +11,7 @@
 #include "support/scriptedprompts.h"
 #include "views/circular/circularedge.h"
 #include "views/circular/circularplotwidget.h"
+#include "views/export/figureexport.h"
 #include "widgets/mygraphicssimpletextitem.h"
 #include "widgets/myslider.h"
 #include "widgets/spanslider.h"
@@ -339,10 +340,10 @@ void TestCircularPlot::exportToImage()
     plot->show();
     QVERIFY(QTest::qWaitForWindowExposed(plot));
 
+    // A PNG at the resolution asked, from the context menu's only entry.
     ScriptedPrompts prompts;
-    const QString path = dir.filePath(QStringLiteral("plot"));
-    prompts.selectFile(path);
-    // The context menu's only entry runs the export.
+    prompts.selectFile(dir.filePath(QStringLiteral("plot")));
+    prompts.chooseDpi(300);
     QTimer::singleShot(0, this, [] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
@@ -352,17 +353,32 @@ void TestCircularPlot::exportToImage()
         menu->close();
     });
     emit plot->customContextMenuRequested(QPoint(20, 20));
-    QCOMPARE(prompts.seen().size(), 1);
-    QCOMPARE(prompts.seen().first().title, QStringLiteral("Save as..."));
-    QCOMPARE(prompts.seen().first().text, QStringLiteral("PNG (*.png)"));
-    QImage image(path + QStringLiteral(".png"));
+    QCOMPARE(prompts.seen().size(), 2);
+    QCOMPARE(prompts.seen().first().text, QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"));
+    const QImage image(dir.filePath(QStringLiteral("plot.png")));
     QVERIFY(!image.isNull());
-    QCOMPARE(image.size(), plot->widget()->size() * plot->widget()->devicePixelRatioF());
+    QCOMPARE(image.size(), figureexport::pixelSize(plot->widget()->viewport()->size(), 300));
+    QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), 300);
+
+    // SVG and PDF keep the node names as text.
+    prompts.selectFile(dir.filePath(QStringLiteral("plot.svg")));
+    QVERIFY(QMetaObject::invokeMethod(plot, "saveImage"));
+    QFile svg(dir.filePath(QStringLiteral("plot.svg")));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawing = svg.readAll();
+    for (const char *name : {">a</text>", ">b</text>", ">c</text>"})
+        QVERIFY2(drawing.contains(name), name);
+    QVERIFY(drawing.count("<path") >= 3); // the three edges as curves
+    prompts.selectFile(dir.filePath(QStringLiteral("plot.pdf")));
+    QVERIFY(QMetaObject::invokeMethod(plot, "saveImage"));
+    QFile pdf(dir.filePath(QStringLiteral("plot.pdf")));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.readAll().startsWith("%PDF"));
 
     // Cancelling writes nothing.
     prompts.selectFile(QString());
     QVERIFY(QMetaObject::invokeMethod(plot, "saveImage"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("plot.png")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
 void TestCircularPlot::closingAnnounces()

@@ -7,11 +7,16 @@
 
 #include <corvana/host.h>
 #include <corvana/pluginregistry.h>
+#include <corvana/formats.h>
 #include <corvana/writers.h>
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTimer>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -641,6 +646,121 @@ private slots:
         snap(dialog, QStringLiteral("4-group-analysis-tab"));
         QVERIFY(lines.contains(QStringLiteral("Will use the MST-filtered connectivity matrices.")));
         QVERIFY(lines.contains(QStringLiteral("Computing distance score...")));
+    }
+
+    // An atlas-sized result: 116 regions, each demo region cut into pieces of
+    // neighbouring voxels, so that the matrix shows the demo's blocks. The
+    // matrix browser and the circular plot at that size, and the matrix
+    // exported as an SVG figure.
+    void atlasSizedViews()
+    {
+        corvana::VoiSet demoRegions;
+        QVERIFY(corvana::readVoiFile(file(subjects[0], "regions.voi"), demoRegions));
+        QVector<const corvana::VoiRegion *> sources;
+        for (const corvana::VoiRegion &region : qAsConst(demoRegions.regions))
+            if (region.voxels.size() >= 60)
+                sources << &region;
+        QVERIFY(!sources.isEmpty());
+        constexpr int atlasSize = 116;
+        QVector<corvana::VoiRegion> atlas;
+        for (int r = 0; r < sources.size(); ++r) {
+            const corvana::VoiRegion &region = *sources.at(r);
+            const int pieces = atlasSize / sources.size() + (r < atlasSize % sources.size() ? 1 : 0);
+            const size_t per = region.voxels.size() / size_t(pieces);
+            for (int p = 0; p < pieces; ++p) {
+                corvana::VoiRegion piece;
+                piece.name = QStringLiteral("%1 %2").arg(region.name).arg(p + 1);
+                piece.colour = region.colour;
+                piece.voxels.assign(region.voxels.begin() + long(p * per), region.voxels.begin() + long((p + 1) * per));
+                atlas << piece;
+            }
+        }
+        QCOMPARE(atlas.size(), atlasSize);
+        const QString atlasFile = work.filePath(QStringLiteral("atlas.voi"));
+        QVERIFY(corvana::writeVoi(atlasFile, atlas));
+
+        // A fourth subject: sub-01's run with the atlas, over the whole run.
+        setUseProtocol(false);
+        QTest::mouseClick(child<QPushButton>(dialog, "btn_AddSubject"), Qt::LeftButton);
+        const int row = table()->model()->rowCount() - 1;
+        QVERIFY(table()->model()->setData(table()->model()->index(row, 0), QStringLiteral("atlas"), Qt::EditRole));
+        auto *vmr = qobject_cast<QComboBox *>(cell(row, 1));
+        vmr->setCurrentIndex(vmr->findData(host.documentId(0)));
+        answers.chooseFile(file(subjects[0], "func.vtc"));
+        clickAndAnswer(qobject_cast<QAbstractButton *>(cell(row, 2)));
+        answers.chooseFile(atlasFile);
+        clickAndAnswer(qobject_cast<QAbstractButton *>(cell(row, 3)));
+
+        child<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(1);
+        selectProfile(QStringLiteral("atlas"));
+        auto *results = child<QListWidget>(dialog, "list_ConnObjs");
+        const int before = results->count();
+        QTest::mouseClick(child<QPushButton>(dialog, "btn_Compute"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(results->count(), before + 1, 60000);
+        QWidget *window = nullptr;
+        QTRY_VERIFY((window = topLevel(QStringLiteral("ConnectivityObjectUI"), [&](QWidget *w) {
+                         for (const auto &known : resultWindows)
+                             if (known == w)
+                                 return false;
+                         return true;
+                     })));
+        resultWindows << window;
+
+        showTab(window, "tab_Visualization");
+        QTest::mouseClick(child<QPushButton>(window, "btn_PlotConnMtx"), Qt::LeftButton);
+        QWidget *browser = nullptr;
+        QTRY_VERIFY((browser = topLevel(QStringLiteral("ViewMatrix"),
+                                        [&](QWidget *w) { return w->parentWidget() == window; })));
+        QVERIFY(QTest::qWaitForWindowExposed(browser));
+        auto *matrix = child<QTableView>(browser, "tableMatrix");
+        QCOMPARE(matrix->model()->rowCount(), atlasSize);
+        snap(browser, QStringLiteral("12-matrix-browser-116"));
+
+        // The matrix as a figure, from the table's context menu.
+        const QString svg = work.filePath(QStringLiteral("matrix-116.svg"));
+        answers.chooseFile(svg);
+        QTimer::singleShot(0, matrix, [] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                QAction *exportAction = menu->actions().value(0);
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(exportAction).center());
+            }
+        });
+        // What a right click on the table asks for.
+        emit matrix->customContextMenuRequested(QPoint(20, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(answers.done(), 20000);
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(QLatin1Char(','))));
+        QFile figure(svg);
+        QVERIFY(figure.open(QIODevice::ReadOnly));
+        const QByteArray drawing = figure.readAll();
+        const QString firstLabel = atlas.first().name;
+        QVERIFY(drawing.contains(QStringLiteral(">%1</text>").arg(firstLabel).toUtf8()));
+        QVERIFY(drawing.contains(QStringLiteral(">%1</text>").arg(atlas.last().name).toUtf8()));
+        const QString dir = qEnvironmentVariable("WEFTMAP_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            // The drawing, and a rendering of it for pages that show no SVG.
+            QFile::remove(dir + QStringLiteral("/14-exported-matrix.svg"));
+            QVERIFY(QFile::copy(svg, dir + QStringLiteral("/14-exported-matrix.svg")));
+            QSvgRenderer renderer(svg);
+            QVERIFY(renderer.isValid());
+            QImage picture(renderer.defaultSize(), QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QPainter painter(&picture);
+            renderer.render(&painter);
+            painter.end();
+            QVERIFY(picture.save(dir + QStringLiteral("/14-exported-matrix.png")));
+        }
+        browser->close();
+
+        QTest::mouseClick(child<QPushButton>(window, "btn_CircularPlotConnMtx"), Qt::LeftButton);
+        QWidget *circular = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((circular = topLevel(QStringLiteral("CircularPlotWindow"),
+                                                      [&](QWidget *w) { return w->parentWidget() == window; })),
+                                 60000);
+        QVERIFY(QTest::qWaitForWindowExposed(circular));
+        auto *plotView = child<QGraphicsView>(circular, "circularPlotWidget");
+        QTRY_VERIFY_WITH_TIMEOUT(plotView->scene() && plotView->scene()->items().size() > atlasSize, 60000);
+        snap(circular, QStringLiteral("13-circular-plot-116"));
+        circular->close();
     }
 
     void cleanupTestCase()

@@ -17,7 +17,9 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -178,10 +180,20 @@ void TestBrowserSelection::hoverShowsTheCount()
         if (auto *b = qobject_cast<QBarSeries *>(s))
             series = b;
     QVERIFY(series);
+    // Beside the results dialog: the offscreen pointer goes to the first
+    // window under it, and the dialog would take it.
+    browser->move(fixture->dialog->frameGeometry().right() + 20, 0);
+    QTRY_COMPARE(browser->pos().x(), fixture->dialog->frameGeometry().right() + 20);
     // The middle of bar 1 (0.1 to 0.2, two values), in the view's pixels.
     const QPointF inChart = histogram->chart()->mapToPosition(QPointF(1, 1), series);
     const QPoint inView = histogram->mapFromScene(histogram->chart()->mapToScene(inChart));
-    QTest::mouseMove(histogram->viewport(), inView);
+    // Straight to the view, as the window system delivers a move without
+    // buttons; a pointer moved on the screen may meet another window there.
+    for (const QPoint &p : {inView - QPoint(1, 1), inView}) {
+        QMouseEvent move(QEvent::MouseMove, p, histogram->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(histogram->viewport(), &move);
+    }
     QTRY_COMPARE(label->text(), QStringLiteral("0.1 to 0.2: 2 values"));
 }
 

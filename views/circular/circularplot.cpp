@@ -5,6 +5,7 @@
 #include "engine/connectivityobject.h"
 #include "plugin/prompts.h"
 #include "views/circular/circularplotwidget.h"
+#include "views/export/figureexport.h"
 #include "widgets/myslider.h"
 
 #include <QAction>
@@ -315,11 +316,8 @@ void CircularPlot::showContextMenu(QPoint pos)
 
 void CircularPlot::saveImage()
 {
-    const QString fileName =
-        prompts::saveFileName(this, tr("Save as..."), QString(), tr("PNG (*.png)"), QStringLiteral(".png"));
-    if (fileName.isEmpty())
-        return;
-    plotWidget->grab().save(fileName, "PNG", -1);
+    // PNG at the resolution asked, or SVG and PDF with the names as text.
+    figureexport::exportSceneInteractively(this, *plotWidget->scene(), plotWidget->sceneRect());
 }
 
 void CircularPlot::closeEvent(QCloseEvent *event)

@@ -70,6 +70,14 @@ namespace distances {
 // s = max(m, rows of A, rows of B). NaN when either holds a non-finite entry.
 TESSELA_EXPORT float spectral_euclidean(Eigen::MatrixXf A, Eigen::MatrixXf B, int m);
 
+// The eigenvalues of the symmetric part of A in ascending order, computed once
+// for comparing A with many matrices; all NaN when A holds a non-finite entry.
+TESSELA_EXPORT Eigen::VectorXd spectrum(const Eigen::MatrixXf &A);
+
+// spectral_euclidean(A, B, m) from the spectra of A and B: both padded with
+// zero eigenvalues to max(m, their sizes). NaN when either holds a NaN.
+TESSELA_EXPORT float spectral_distance(const Eigen::VectorXd &a, const Eigen::VectorXd &b, int m);
+
 } // namespace distances
 
 // Writes M as comma-separated text, one line per row, each value in the
