@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the screenshot tour of the typical road (host, main dialog tabs,
-# results dialog, matrix browser, circular plot, a line plot, the filter and
-# nodes tabs, the histogram) into
+# results dialog, matrix browser, circular plot, line plots, the filter and
+# nodes tabs, the histogram, both views at 116 regions and an exported SVG
+# figure) into
 # docs/screenshots, by running the end-to-end test under Xvfb on a real X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -46,6 +46,7 @@ private slots:
     void densitySweep();
     void densityErrors_data();
     void densityErrors();
+    void groupTestsOfEveryKind();
 
 private:
     QString studyPath() const { return dir->filePath(QStringLiteral("study.json")); }
@@ -187,6 +188,52 @@ void TestBatchGraphFeatures::densityErrors()
     QVERIFY(!batch::readStudy(studyPath(), &parsed, &errors));
     QVERIFY2(errors.join('\n').contains("\"densities\"") && errors.join('\n').contains(mentions),
              qPrintable(errors.join('\n')));
+}
+
+// Between groups, each named value of the small-world indices is a test of
+// the graph's family, each module feature per node one of its own family, and
+// the per-level rich club, whose levels differ between subjects, is not tested.
+void TestBatchGraphFeatures::groupTestsOfEveryKind()
+{
+    QJsonArray subjects;
+    for (int s = 1; s <= 4; ++s) {
+        const QString name = QStringLiteral("g%1").arg(s);
+        SubjectFiles files;
+        files.phase = s;
+        QVERIFY(writeSubject(dir->path(), name, files));
+        subjects.append(subjectEntry(name));
+    }
+    const QJsonObject study{
+        {"subjects", subjects},
+        {"mst", false},
+        {"features", QJsonArray{"modularity", "small_world", "rich_club", "participation_coefficient"}},
+        {"groups", QJsonObject{{"a", QJsonArray{"g1", "g2"}}, {"b", QJsonArray{"g3", "g4"}}}},
+        {"group_statistics", QJsonObject{{"permutations", 99}}}};
+    QVERIFY(writeJson(studyPath(), study));
+    const ToolRun run = runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+
+    QStringList globals;
+    QStringList perNode;
+    const QList<QStringList> rows = csvRows(out() + "/group-statistics/features.csv");
+    QVERIFY(rows.size() > 1);
+    for (const QStringList &r : rows.mid(1)) {
+        (r.at(2).isEmpty() ? globals : perNode).append(r.at(1));
+        // The subjects' values reached the test (group means are numbers).
+        if (r.at(1) == QLatin1String("modularity") || r.at(1) == QLatin1String("small_world:C"))
+            QVERIFY2(!r.at(3).contains("nan") && !r.at(4).contains("nan"), qPrintable(r.join(',')));
+    }
+    QStringList expected{"modularity"};
+    for (const char *name : {"C", "L", "C_rand", "L_rand", "C_latt", "gamma", "lambda", "sigma", "omega"})
+        expected.append(QStringLiteral("small_world:") + QLatin1String(name));
+    QCOMPARE(globals, expected);
+    QCOMPARE(perNode, (QStringList{"participation_coefficient", "participation_coefficient",
+                                   "participation_coefficient", "participation_coefficient"}));
+
+    // The subjects' own small-world files hold the values the test compared.
+    const Eigen::MatrixXf m = readMatrix(out() + "/g1/connectivity.csv");
+    const QList<QStringList> own = csvRows(out() + "/g1/features/small_world.csv");
+    QCOMPARE(own.at(1).at(8), QString::fromStdString(tessela::csv::formatValue(tessela::nullmodels::small_world(m).sigma)));
 }
 
 QTEST_GUILESS_MAIN(TestBatchGraphFeatures)

@@ -602,6 +602,8 @@ private slots:
             if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Plot: "))) {
                 if (++plotWindows == 2)
                     snap(w, QStringLiteral("8-line-plot"));
+                if (w->objectName() == QStringLiteral("TimeseriesLineplot"))
+                    snap(w, QStringLiteral("15-time-series-plot"));
                 w->close();
             }
         QVERIFY(plotWindows >= 6);

@@ -180,6 +180,10 @@ void TestBrowserSelection::hoverShowsTheCount()
         if (auto *b = qobject_cast<QBarSeries *>(s))
             series = b;
     QVERIFY(series);
+    // Beside the results dialog: the offscreen pointer goes to the first
+    // window under it, and the dialog would take it.
+    browser->move(fixture->dialog->frameGeometry().right() + 20, 0);
+    QTRY_COMPARE(browser->pos().x(), fixture->dialog->frameGeometry().right() + 20);
     // The middle of bar 1 (0.1 to 0.2, two values), in the view's pixels.
     const QPointF inChart = histogram->chart()->mapToPosition(QPointF(1, 1), series);
     const QPoint inView = histogram->mapFromScene(histogram->chart()->mapToScene(inChart));

@@ -115,6 +115,8 @@ void TestMatrixTable::columnLabelsReadDownwards()
     const QRect ink = inkBox(image.copy(header->sectionViewportPosition(0), 0,
                                         header->sectionSize(0), image.height()));
     QVERIFY(ink.isValid());
+    // The whole label, clear of the header's top edge.
+    QVERIFY2(ink.top() > 0, qPrintable(QStringLiteral("label ink from %1").arg(ink.top())));
     QVERIFY2(ink.height() > 3 * ink.width(),
              qPrintable(QStringLiteral("label ink %1 x %2").arg(ink.width()).arg(ink.height())));
 }

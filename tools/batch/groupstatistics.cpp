@@ -14,10 +14,12 @@
 #include "tessela/threads.h"
 
 #include <QDir>
+#include <QHash>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -177,17 +179,37 @@ FeatureTests testFeatures(const Design &design, int segment, const GroupStatisti
         }
     };
 
-    // The features of the graph form one family; each feature per node another.
+    // The features of the graph form one family (each of the named values of
+    // one with several, such as small_world:sigma, a test of its own); each
+    // feature per node another. Per-level features are not tested: their
+    // levels differ from subject to subject.
+    struct GlobalValue
+    {
+        QString key;
+        int index;
+    };
+    QVector<GlobalValue> parts;
     QStringList globals;
     for (const QString &key : design.features) {
-        if (graphfeatures::isScalar(key))
-            globals.append(key);
+        const tessela::Feature *feature = graphfeatures::featureOf(key);
+        if (!feature || feature->kind != tessela::FeatureKind::Global)
+            continue;
+        const QStringList names = graphfeatures::valueNames(key);
+        for (int v = 0; v < std::max(1, int(names.size())); ++v) {
+            parts.append(GlobalValue{key, v});
+            globals.append(names.isEmpty() ? key : key + QLatin1Char(':') + names.at(v));
+        }
     }
     Eigen::MatrixXd global(members, Eigen::Index(globals.size()));
     for (Eigen::Index m = 0; m < members; ++m) {
         const QVector<Eigen::MatrixXf> one{design.members.at(int(m)).matrices.at(segment)};
-        for (int g = 0; g < globals.size(); ++g)
-            global(m, g) = double(graphfeatures::scalar(globals.at(g), one).value(0, NAN));
+        QHash<QString, QVector<float>> computed;
+        for (int g = 0; g < parts.size(); ++g) {
+            const QString &key = parts.at(g).key;
+            if (!computed.contains(key))
+                computed.insert(key, graphfeatures::values(key, one).value(0));
+            global(m, g) = double(computed.value(key).value(parts.at(g).index, NAN));
+        }
     }
     if (!globals.isEmpty()) {
         const auto test = tessela::groupstats::permutation_test(global, first, choice.permutations,
@@ -196,7 +218,8 @@ FeatureTests testFeatures(const Design &design, int segment, const GroupStatisti
             add(globals.at(g), QString(), global.col(g), test, size_t(g));
     }
     for (const QString &key : design.features) {
-        if (graphfeatures::isScalar(key))
+        const tessela::Feature *feature = graphfeatures::featureOf(key);
+        if (!feature || feature->kind != tessela::FeatureKind::PerNode)
             continue;
         const auto n = Eigen::Index(design.labels.size());
         Eigen::MatrixXd values(members, n);

@@ -233,6 +233,8 @@ void ViewMatrixTable::paintFigure(QPainter &painter, const QRectF &target) const
                          columnLabel(c));
         painter.restore();
     }
+    // Edge to edge without antialiased seams between the squares.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (int r = 0; r < rowCount(); ++r) {
         for (int c = 0; c < columnCount(); ++c) {
             const QColor colour = colourAt(r, c);
