@@ -7,8 +7,8 @@ Writes one set of time courses as CSV files, times the library on them
 through bench_estimators (reading the files through TESSELA_BENCH_INPUTS),
 times numpy (OpenBLAS) and scikit-learn on the same arrays, and prints each
 pair's ratio (reference time / library time: above 1 means the library is
-faster). numpy is timed with all of OpenBLAS's threads and with one; the
-ratio is taken against the faster of the two. The library is timed with the
+faster; each row's library and reference are timed back to back). numpy
+is timed with all of OpenBLAS's threads and with one; the ratio is taken against the faster of the two. The library is timed with the
 shared pool's threads and with the calling thread alone, and the second ratio
 compares one thread with one BLAS thread, which a machine loaded by others
 disturbs less. Partial correlation without shrinkage of no more volumes than
@@ -32,6 +32,7 @@ if any(v in os.environ for v in _BLAS_OVERRIDES):
 
 import argparse
 import json
+import re
 import subprocess
 import tempfile
 import time
@@ -115,15 +116,22 @@ def best_numpy_time(fn, min_time):
     return threaded, single
 
 
-def run_benchmark(build, folder, min_time, threads=None):
-    env = dict(os.environ, TESSELA_BENCH_INPUTS=folder, ESTIMATORS_BENCH_RESULTS=folder)
+def run_benchmark(build, folder, min_time, threads=None, name=None, results=False):
+    """Median times of the library's benchmarks (all, or the one named), in us; with
+    results, its values at 116 seeds and 1200 volumes are written into the folder first."""
+    env = dict(os.environ, TESSELA_BENCH_INPUTS=folder)
     if threads:
         env["ESTIMATORS_BENCH_THREADS"] = str(threads)
+    if results:
+        env["ESTIMATORS_BENCH_RESULTS"] = folder
+    selection = [f"--benchmark_filter=^{re.escape(name)}/"] if name else []
     out = subprocess.run([os.path.join(build, "bin", "bench_estimators"), "--benchmark_format=json",
                           f"--benchmark_min_time={min_time}", "--benchmark_repetitions=3",
-                          "--benchmark_report_aggregates_only=true"],
+                          "--benchmark_report_aggregates_only=true"] + selection,
                          env=env, check=True, capture_output=True, text=True, cwd=folder).stdout
     times = {}
+    if not out.strip():
+        return times  # nothing selected
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") == "median":
             assert b["time_unit"] == "us"
@@ -177,8 +185,8 @@ def main():
         for n, T in [(n, T) for n in SEEDS for T in VOLUMES] + [(116, WINDOWED_VOLUMES)]:
             series[n, T] = np.loadtxt(os.path.join(folder, f"ts_{n}_{T}.csv"), delimiter=",", dtype=np.float32)
 
-        lib = run_benchmark(build, folder, args.min_time)
-        lib1 = run_benchmark(build, folder, args.min_time, threads=1)
+        # Writes the results for the check; the timings are taken row by row below.
+        run_benchmark(build, folder, 0.01, name="(none)", results=True)
         check_values(folder, series[116, 1200], series[116, WINDOWED_VOLUMES])
 
         print("Estimators on float32 input, times in us (ratio = fastest reference / library on its threads;"
@@ -186,9 +194,11 @@ def main():
         print(f"  {'estimator':34s} {'n':>4s} {'T':>5s} {'lib. threads':>12s} {'lib. 1 thread':>13s} "
               f"{'ref. threads':>13s} {'ref. 1 thread':>14s} {'ratio':>7s} {'1:1':>7s}")
 
+        # Library and reference back to back for each row, so that both see the same load.
         def row(label, n, T, key, fn, refused=False):
+            t_lib = run_benchmark(build, folder, args.min_time, name=key)[key]
+            t_lib1 = run_benchmark(build, folder, args.min_time, threads=1, name=key)[key]
             threaded, single = best_numpy_time(fn, args.min_time)
-            t_lib, t_lib1 = lib[key], lib1[key]
             ratios = ("refused", "") if refused else (f"{min(threaded, single) / t_lib:.1f}",
                                                       f"{single / t_lib1:.1f}")
             print(f"  {label:34s} {n:4d} {T:5d} {t_lib:12.1f} {t_lib1:13.1f} {threaded:13.1f} {single:14.1f} "

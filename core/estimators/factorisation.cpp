@@ -18,12 +18,23 @@ constexpr int kTile = 48;
 // carries the most work and nothing can be shared within it.
 constexpr int kInverseBlock = 8;
 
+// Each kernel below is built twice, for the baseline and for AVX2 with FMA,
+// and the processor's features choose (a clone for "arch=haswell" would
+// serve Intel's Haswell and later only, not other processors with AVX2).
+#define WEFTMAP_KERNEL_BODY static inline __attribute__((always_inline))
+#define WEFTMAP_KERNEL_PAIR(name, params, args)                                                                      \
+    __attribute__((target("avx2,fma"))) auto name##Avx2 params { return name##Body args; }                          \
+    auto name##Portable params { return name##Body args; }                                                          \
+    auto name params                                                                                                 \
+    {                                                                                                                \
+        static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");                  \
+        return wide ? name##Avx2 args : name##Portable args;                                                        \
+    }
+
 // The factorisation of a block on the calling thread, right-looking by
 // columns so that every update is a contiguous multiply-add the compiler
-// vectorises (built for AVX2 with FMA too, chosen at load time). Checks every
-// pivot.
-__attribute__((target_clones("arch=haswell", "default"))) bool factorColumns(double *A, std::ptrdiff_t stride,
-                                                                             int b, double threshold)
+// vectorises. Checks every pivot.
+WEFTMAP_KERNEL_BODY bool factorColumnsBody(double *A, std::ptrdiff_t stride, int b, double threshold)
 {
     for (int k = 0; k < b; ++k) {
         double *column = A + k * stride;
@@ -44,6 +55,7 @@ __attribute__((target_clones("arch=haswell", "default"))) bool factorColumns(dou
     }
     return true;
 }
+WEFTMAP_KERNEL_PAIR(factorColumns, (double *A, std::ptrdiff_t stride, int b, double threshold), (A, stride, b, threshold))
 
 bool factorDiagonal(Eigen::Ref<Eigen::MatrixXd> A, double threshold)
 {
@@ -51,16 +63,18 @@ bool factorDiagonal(Eigen::Ref<Eigen::MatrixXd> A, double threshold)
 }
 
 // Columns j0 to j1 - 1 of U = L^-1 by forward substitution, column after column
-// of L (contiguous multiply-adds again). U must be zero there beforehand.
-__attribute__((target_clones("arch=haswell", "default"))) void inverseColumns(const double *L, std::ptrdiff_t ldl,
-                                                                              int n, double *U, std::ptrdiff_t ldu,
-                                                                              int j0, int j1)
+// of L (contiguous multiply-adds again); each column of L serves all of the
+// block's columns while it is in the first-level cache, in the same order of
+// operations per column as one column at a time. U must be zero there beforehand.
+WEFTMAP_KERNEL_BODY void inverseColumnsBody(const double *L, std::ptrdiff_t ldl, int n, double *U, std::ptrdiff_t ldu,
+                                            int j0, int j1)
 {
-    for (int j = j0; j < j1; ++j) {
-        double *x = U + j * ldu;
-        x[j] = 1.0;
-        for (int k = j; k < n; ++k) {
-            const double *column = L + k * ldl;
+    for (int j = j0; j < j1; ++j)
+        U[j * ldu + j] = 1.0;
+    for (int k = j0; k < n; ++k) {
+        const double *column = L + k * ldl;
+        for (int j = j0; j < j1 && j <= k; ++j) {
+            double *x = U + j * ldu;
             const double v = x[k] / column[k];
             x[k] = v;
             for (int i = k + 1; i < n; ++i)
@@ -68,6 +82,8 @@ __attribute__((target_clones("arch=haswell", "default"))) void inverseColumns(co
         }
     }
 }
+WEFTMAP_KERNEL_PAIR(inverseColumns, (const double *L, std::ptrdiff_t ldl, int n, double *U, std::ptrdiff_t ldu, int j0, int j1),
+                    (L, ldl, n, U, ldu, j0, j1))
 
 } // namespace
 

@@ -120,7 +120,10 @@ bool hasAvx2()
 }
 #endif
 
-float finishEntry(const Finish &finish, int i, int j, double g)
+// `inverseRoots`: 1 / sqrt(norms_i) per seed for Correlation (NaN for a norm
+// of 0), so that an entry costs two products instead of a root and a
+// division, which cost more than the products of a short window.
+float finishEntry(const Finish &finish, const double *inverseRoots, int i, int j, double g)
 {
     double v = g;
     switch (finish.kind) {
@@ -133,8 +136,8 @@ float finishEntry(const Finish &finish, int i, int j, double g)
         if (i == j) {
             v = finish.norms[i] > 0 ? 1.0 : std::numeric_limits<double>::quiet_NaN();
         } else {
-            // 0 / 0 when a seed is constant: NaN in its row and column.
-            v = g / std::sqrt(finish.norms[i] * finish.norms[j]);
+            // 0 * NaN when a seed is constant: NaN in its row and column.
+            v = g * inverseRoots[i] * inverseRoots[j];
             if (v > 1)
                 v = 1;
             else if (v < -1)
@@ -186,6 +189,70 @@ __attribute__((target_clones("avx2", "default"))) void centreLanes(const float *
         squares[l] = sum[l];
 }
 
+#ifdef WEFTMAP_PRODUCTS_AVX2
+// centreLanes with the 8 lanes in two vectors of doubles: the compiler keeps
+// the portable loop's lanes and the per-volume sum scalar, and centring then
+// takes as long as the products at 116 seeds.
+__attribute__((target("avx2,fma"))) void centreLanesAvx2(const float *x, std::ptrdiff_t stride, std::ptrdiff_t T,
+                                                         const double *weights, double weightSum, float *out,
+                                                         double *squares, double *volumeSquares)
+{
+    __m256d m0 = _mm256_setzero_pd(), m1 = m0;
+    for (std::ptrdiff_t t = 0; t < T; ++t) {
+        const __m256 v = _mm256_loadu_ps(x + t * stride);
+        __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+        __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+        if (weights) {
+            const __m256d w = _mm256_set1_pd(weights[t]);
+            lo = _mm256_mul_pd(w, lo);
+            hi = _mm256_mul_pd(w, hi);
+        }
+        m0 = _mm256_add_pd(m0, lo);
+        m1 = _mm256_add_pd(m1, hi);
+    }
+    const __m256d total = _mm256_set1_pd(weightSum);
+    m0 = _mm256_div_pd(m0, total);
+    m1 = _mm256_div_pd(m1, total);
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0;
+    for (std::ptrdiff_t t = 0; t < T; ++t) {
+        const __m256 v = _mm256_loadu_ps(x + t * stride);
+        __m256d lo = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), m0);
+        __m256d hi = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), m1);
+        if (weights) {
+            const __m256d root = _mm256_set1_pd(std::sqrt(weights[t]));
+            lo = _mm256_mul_pd(lo, root);
+            hi = _mm256_mul_pd(hi, root);
+        }
+        const __m128 plo = _mm256_cvtpd_ps(lo);
+        const __m128 phi = _mm256_cvtpd_ps(hi);
+        _mm256_storeu_ps(out + 8 * t, _mm256_set_m128(phi, plo));
+        lo = _mm256_cvtps_pd(plo);
+        hi = _mm256_cvtps_pd(phi);
+        lo = _mm256_mul_pd(lo, lo);
+        hi = _mm256_mul_pd(hi, hi);
+        s0 = _mm256_add_pd(s0, lo);
+        s1 = _mm256_add_pd(s1, hi);
+        if (volumeSquares) {
+            const __m256d both = _mm256_add_pd(lo, hi);
+            const __m128d half = _mm_add_pd(_mm256_castpd256_pd128(both), _mm256_extractf128_pd(both, 1));
+            volumeSquares[t] = _mm_cvtsd_f64(_mm_add_sd(half, _mm_unpackhi_pd(half, half)));
+        }
+    }
+    _mm256_storeu_pd(squares, s0);
+    _mm256_storeu_pd(squares + 4, s1);
+}
+#endif
+
+// The fastest centring the processor runs.
+auto centring()
+{
+#ifdef WEFTMAP_PRODUCTS_AVX2
+    if (hasAvx2())
+        return centreLanesAvx2;
+#endif
+    return centreLanes;
+}
+
 } // namespace
 
 Panels::Panels(int seeds, int volumes)
@@ -214,19 +281,20 @@ CentredSeries::CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorX
     const int panels = (n + 7) / 8;
     if (perVolume)
         panelVolumeSquares = Eigen::MatrixXd::Zero(T, panels);
+    const auto centre = centring();
 
     auto centrePanel = [&](int p) {
         const int first = 8 * p;
         const int lanes = std::min(8, n - first);
         double sums[8];
         if (lanes == 8) {
-            centreLanes(series.data() + first, n, T, weighted ? weights.data() : nullptr, weightSum,
+            centre(series.data() + first, n, T, weighted ? weights.data() : nullptr, weightSum,
                         samples.panel(p), sums, perVolume ? panelVolumeSquares.col(p).data() : nullptr);
         } else {
             // The last seeds, padded to 8 for the kernel; the padding is centred to zero.
             Eigen::MatrixXf padded = Eigen::MatrixXf::Zero(8, T);
             padded.topRows(lanes) = series.middleRows(first, lanes);
-            centreLanes(padded.data(), 8, T, weighted ? weights.data() : nullptr, weightSum, samples.panel(p),
+            centre(padded.data(), 8, T, weighted ? weights.data() : nullptr, weightSum, samples.panel(p),
                         sums, perVolume ? panelVolumeSquares.col(p).data() : nullptr);
         }
         for (int l = 0; l < lanes; ++l)
@@ -274,6 +342,14 @@ void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::Matri
         }
     }
 
+    std::vector<double> inverseRoots;
+    if (finish.kind == Finish::Correlation) {
+        inverseRoots.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            inverseRoots[std::size_t(i)] =
+                finish.norms[i] > 0 ? 1.0 / std::sqrt(finish.norms[i]) : std::numeric_limits<double>::quiet_NaN();
+    }
+
     auto run = [&](int index) {
         const Task task = tasks[std::size_t(index)];
         const int i0 = task.rowGroup * kRows;
@@ -295,7 +371,7 @@ void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::Matri
                 const int j = j0 + c;
                 for (int r = 0; r < kRows && i0 + r <= j; ++r) {
                     const int i = i0 + r;
-                    const float value = finishEntry(finish, i, j, sums[c][r]);
+                    const float value = finishEntry(finish, inverseRoots.data(), i, j, sums[c][r]);
                     out(i, j) = value;
                     out(j, i) = value;
                 }

@@ -32,13 +32,15 @@ void strokeCurve(QPainter *painter, const CircularEdge &edge, const circularplot
 
 // Edges `order[begin, end)` of the list, ordinary ones.
 void drawRun(QPainter *painter, const std::vector<CircularEdge> &edges, const std::vector<int> &order, size_t begin,
-             size_t end, const circularplot::Mapping &mapping, bool faded)
+             size_t end, const circularplot::Mapping &mapping, bool faded, const std::atomic<bool> *cancel = nullptr)
 {
     painter->setBrush(Qt::NoBrush);
     QPainterPath path;
     QColor lastColor;
     int lastWidth = -1;
     for (size_t k = begin; k < end; ++k) {
+        if (cancel && (k & 63) == 0 && cancel->load(std::memory_order_relaxed))
+            return;
         const CircularEdge &edge = edges[size_t(order[k])];
         const QColor color = faded ? EdgeStyle::fadedColor() : edge.restColor();
         const int width = penWidthFor(edge.penWidth());
@@ -67,15 +69,6 @@ void drawTreeEdges(QPainter *painter, const std::vector<CircularEdge> &edges, co
     }
 }
 
-std::vector<int> visible(const std::vector<CircularEdge> &edges, bool tree)
-{
-    std::vector<int> order;
-    for (size_t i = 0; i < edges.size(); ++i)
-        if (edges[i].isOnTree() == tree && edges[i].isVisible())
-            order.push_back(int(i));
-    return order;
-}
-
 QImage blank(QSize pixels, qreal ratio)
 {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -86,6 +79,15 @@ QImage blank(QSize pixels, qreal ratio)
 
 } // namespace
 
+std::vector<int> visibleEdges(const std::vector<CircularEdge> &edges, bool tree)
+{
+    std::vector<int> order;
+    for (size_t i = 0; i < edges.size(); ++i)
+        if (edges[i].isOnTree() == tree && edges[i].isVisible())
+            order.push_back(int(i));
+    return order;
+}
+
 void drawEdge(QPainter *painter, const CircularEdge &edge, const circularplot::Mapping &mapping)
 {
     QPainterPath path;
@@ -95,49 +97,47 @@ void drawEdge(QPainter *painter, const CircularEdge &edge, const circularplot::M
 void drawOrdinary(QPainter *painter, const std::vector<CircularEdge> &edges, const circularplot::Mapping &mapping,
                   bool faded)
 {
-    const std::vector<int> order = visible(edges, false);
+    const std::vector<int> order = visibleEdges(edges, false);
     drawRun(painter, edges, order, 0, order.size(), mapping, faded);
 }
 
 void drawTree(QPainter *painter, const std::vector<CircularEdge> &edges, const circularplot::Mapping &mapping)
 {
-    drawTreeEdges(painter, edges, visible(edges, true), mapping);
+    drawTreeEdges(painter, edges, visibleEdges(edges, true), mapping);
 }
 
-Layers renderLayers(const std::vector<CircularEdge> &edges, const circularplot::Mapping &mapping, const QRect &bounds,
-                    qreal ratio, QThreadPool *pool)
+Pictures renderAtRest(const std::vector<CircularEdge> &edges, const circularplot::Mapping &mapping,
+                      const QRect &bounds, qreal ratio, QThreadPool *pool)
 {
-    const std::vector<int> ordinary = visible(edges, false);
-    const std::vector<int> tree = visible(edges, true);
+    const std::vector<int> ordinary = visibleEdges(edges, false);
+    const std::vector<int> tree = visibleEdges(edges, true);
     const QSize pixels(qCeil(bounds.width() * ratio), qCeil(bounds.height() * ratio));
 
     struct Job
     {
         size_t begin, end;
-        bool faded, tree;
+        bool tree;
         QImage image;
     };
-    // Two layers of runs and the tree, as many jobs as the pool has threads.
+    // The runs and the tree, as many jobs as the pool has threads.
     const size_t threads = size_t(std::max(1, pool ? pool->maxThreadCount() : 1));
-    const size_t runs = std::clamp(ordinary.size() / EdgesPerRun, size_t(1), std::max(size_t(1), (threads - 1) / 2));
+    const size_t runs = std::clamp(ordinary.size() / EdgesPerRun, size_t(1), std::max(size_t(1), threads - 1));
     std::vector<Job> jobs;
-    for (bool faded : {false, true})
-        for (size_t r = 0; r < runs; ++r)
-            jobs.push_back({ordinary.size() * r / runs, ordinary.size() * (r + 1) / runs, faded, false, QImage()});
-    jobs.push_back({0, tree.size(), false, true, QImage()});
+    for (size_t r = 0; r < runs; ++r)
+        jobs.push_back({ordinary.size() * r / runs, ordinary.size() * (r + 1) / runs, false, QImage()});
+    jobs.push_back({0, tree.size(), true, QImage()});
 
     const auto paint = [&](Job &job) {
         job.image = blank(pixels, ratio);
         QPainter painter(&job.image);
-        // Faded edges are barely there; they need no smoothing, which would triple their cost.
-        painter.setRenderHint(QPainter::Antialiasing, !job.faded);
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(-bounds.topLeft());
         if (job.tree)
             drawTreeEdges(&painter, edges, tree, mapping);
         else
-            drawRun(&painter, edges, ordinary, job.begin, job.end, mapping, job.faded);
+            drawRun(&painter, edges, ordinary, job.begin, job.end, mapping, false);
     };
-    if (pool && jobs.size() > 3) {
+    if (pool && runs > 1) {
         for (size_t k = 1; k < jobs.size(); ++k) {
             Job *job = &jobs[k];
             pool->start(QRunnable::create([&paint, job] { paint(*job); }));
@@ -149,17 +149,26 @@ Layers renderLayers(const std::vector<CircularEdge> &edges, const circularplot::
             paint(job);
     }
 
-    Layers layers;
-    for (bool faded : {false, true}) {
-        QImage *target = faded ? &layers.faded : &layers.rest;
-        const size_t first = faded ? runs : 0;
-        *target = jobs[first].image;
-        QPainter painter(target);
-        for (size_t r = 1; r < runs; ++r)
-            painter.drawImage(QPoint(0, 0), jobs[first + r].image);
-        painter.drawImage(QPoint(0, 0), jobs.back().image);
-    }
-    return layers;
+    Pictures pictures;
+    pictures.ordinary = jobs.front().image;
+    QPainter painter(&pictures.ordinary);
+    for (size_t r = 1; r < runs; ++r)
+        painter.drawImage(QPoint(0, 0), jobs[r].image);
+    painter.end();
+    pictures.tree = jobs.back().image;
+    return pictures;
+}
+
+QImage renderFaded(const std::vector<CircularEdge> &edges, const std::vector<int> &order,
+                   const circularplot::Mapping &mapping, const QRect &bounds, qreal ratio,
+                   const std::atomic<bool> *cancel)
+{
+    QImage image = blank(QSize(qCeil(bounds.width() * ratio), qCeil(bounds.height() * ratio)), ratio);
+    QPainter painter(&image);
+    // Faded edges are barely there; they need no smoothing, which would triple their cost.
+    painter.translate(-bounds.topLeft());
+    drawRun(&painter, edges, order, 0, order.size(), mapping, true, cancel);
+    return image;
 }
 
 } // namespace edgepainter

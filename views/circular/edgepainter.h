@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QRect>
 
+#include <atomic>
+
 #include <vector>
 
 class CircularEdge;
@@ -22,12 +24,13 @@ void drawOrdinary(QPainter *painter, const std::vector<CircularEdge> &edges, con
 void drawTree(QPainter *painter, const std::vector<CircularEdge> &edges, const circularplot::Mapping &mapping);
 void drawEdge(QPainter *painter, const CircularEdge &edge, const circularplot::Mapping &mapping);
 
-// The plot's two pictures of `bounds` (scene pixels) at `ratio` device pixels
-// per pixel: ordinary edges at rest and faded, each with the tree on top.
-struct Layers
+// The edges at rest as the screen shows them, in pictures of `bounds` (scene
+// pixels) at `ratio` device pixels per pixel: the ordinary edges, and the
+// tree to lay over them.
+struct Pictures
 {
-    QImage rest;
-    QImage faded;
+    QImage ordinary;
+    QImage tree;
 };
 
 // Qt's rasteriser takes 20 to 80 us per antialiased curve across the circle,
@@ -35,7 +38,16 @@ struct Layers
 // into runs in drawing order, each run painted into its own picture on
 // `pool`, and the pictures laid over each other in order, which composes to
 // the same picture (source-over is associative).
-Layers renderLayers(const std::vector<CircularEdge> &edges, const circularplot::Mapping &mapping, const QRect &bounds,
-                    qreal ratio, QThreadPool *pool);
+Pictures renderAtRest(const std::vector<CircularEdge> &edges, const circularplot::Mapping &mapping,
+                      const QRect &bounds, qreal ratio, QThreadPool *pool);
+
+// The visible ordinary edges of `order` faded, on the calling thread; stops
+// early, with a partial picture, once `cancel` is set.
+QImage renderFaded(const std::vector<CircularEdge> &edges, const std::vector<int> &order,
+                   const circularplot::Mapping &mapping, const QRect &bounds, qreal ratio,
+                   const std::atomic<bool> *cancel);
+
+// Indices of the visible edges, ordinary ones or the tree's, in drawing order.
+std::vector<int> visibleEdges(const std::vector<CircularEdge> &edges, bool tree);
 
 } // namespace edgepainter

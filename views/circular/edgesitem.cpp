@@ -3,6 +3,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,20 @@ EdgesItem::EdgesItem(QGraphicsItem *parent) : QGraphicsObject(parent)
     setAcceptHoverEvents(true);
 }
 
+EdgesItem::~EdgesItem()
+{
+    stopFading();
+}
+
+void EdgesItem::stopFading()
+{
+    if (!fading.isRunning())
+        return;
+    cancelFading = true;
+    fading.waitForFinished();
+    cancelFading = false;
+}
+
 void EdgesItem::changed()
 {
     ++version;
@@ -37,6 +52,7 @@ void EdgesItem::changed()
 
 void EdgesItem::setEdges(std::vector<CircularEdge> edges)
 {
+    stopFading();
     edgeList = std::move(edges);
     hoveredIndex = -1;
     edgeStyle.faded = false;
@@ -50,6 +66,7 @@ void EdgesItem::setEdges(std::vector<CircularEdge> edges)
 
 void EdgesItem::setMapping(const circularplot::Mapping &mapping)
 {
+    stopFading();
     prepareGeometryChange();
     plotMapping = mapping;
     // Room for wide pens around the circle, within reason.
@@ -60,6 +77,7 @@ void EdgesItem::setMapping(const circularplot::Mapping &mapping)
 
 void EdgesItem::setWidths(bool useWeights, float multiplier, float fixedThickness)
 {
+    stopFading();
     edgeStyle.useWeights = useWeights;
     edgeStyle.thicknessMultiplier = multiplier;
     edgeStyle.fixedThickness = fixedThickness;
@@ -74,6 +92,7 @@ void EdgesItem::setColorizeEdges(bool colorize)
 
 void EdgesItem::setDisplayRange(double lower, double upper)
 {
+    stopFading();
     edgeStyle.rangeApplied = true;
     edgeStyle.lower = lower;
     edgeStyle.upper = upper;
@@ -133,14 +152,40 @@ QRectF EdgesItem::boundingRect() const
     return bounds;
 }
 
-const edgepainter::Layers &EdgesItem::layers(qreal ratio)
+const edgepainter::Pictures &EdgesItem::restPictures(qreal ratio)
 {
-    if (cachedVersion != version || cachedRatio != ratio) {
-        cached = edgepainter::renderLayers(edgeList, plotMapping, bounds, ratio, &painters);
-        cachedVersion = version;
-        cachedRatio = ratio;
+    if (restVersion != version || restRatio != ratio) {
+        stopFading();
+        rest = edgepainter::renderAtRest(edgeList, plotMapping, bounds, ratio, &painters);
+        restVersion = version;
+        restRatio = ratio;
+        startFading(ratio);
     }
-    return cached;
+    return rest;
+}
+
+void EdgesItem::startFading(qreal ratio)
+{
+    if (fadedVersion == version && fadedRatio == ratio)
+        return;
+    // What it needs is taken now; the edges and their widths stay as they are
+    // until stopFading.
+    fading = QtConcurrent::run(&painters, [this, ratio, order = edgepainter::visibleEdges(edgeList, false),
+                                           mapping = plotMapping, area = bounds] {
+        return edgepainter::renderFaded(edgeList, order, mapping, area, ratio, &cancelFading);
+    });
+    fadedVersion = version;
+    fadedRatio = ratio;
+}
+
+const QImage &EdgesItem::fadedPicture(qreal ratio)
+{
+    startFading(ratio);
+    if (fading.isRunning() || fading.resultCount() > 0) {
+        fadedImage = fading.result();
+        fading = QFuture<QImage>();
+    }
+    return fadedImage;
 }
 
 void EdgesItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -154,13 +199,17 @@ void EdgesItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
         edgepainter::drawTree(painter, edgeList, plotMapping);
     } else {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const edgepainter::Layers &pictures = layers(ratio);
-        painter->drawImage(bounds.topLeft(), faded ? pictures.faded : pictures.rest);
+        const edgepainter::Pictures &atRest = restPictures(ratio);
+        painter->drawImage(bounds.topLeft(), faded ? fadedPicture(ratio) : atRest.ordinary);
+        painter->drawImage(bounds.topLeft(), atRest.tree);
     }
     // The hovered edge above all, the tree included.
     const CircularEdge *highlighted = edgeStyle.highlighted;
     if (highlighted && !highlighted->isOnTree() && highlighted->isVisible()) {
-        painter->setPen(highlighted->pen());
+        // At least two pixels, so that a thin edge stands out from the faded ones.
+        QPen pen = highlighted->pen();
+        pen.setWidth(std::max(2, pen.width()));
+        painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         edgepainter::drawEdge(painter, *highlighted, plotMapping);
     }

@@ -6,8 +6,11 @@
 
 #include "views/circular/edgepainter.h"
 
+#include <QFuture>
 #include <QGraphicsObject>
 #include <QThreadPool>
+
+#include <atomic>
 
 #include <vector>
 
@@ -21,6 +24,7 @@ class EdgesItem : public QGraphicsObject
 
 public:
     explicit EdgesItem(QGraphicsItem *parent = nullptr);
+    ~EdgesItem() override;
 
     // The style that new edges must be built with; it outlives them.
     const EdgeStyle *style() const { return &edgeStyle; }
@@ -55,7 +59,12 @@ protected:
 private:
     void changed();
     void setHovered(int index);
-    const edgepainter::Layers &layers(qreal ratio);
+    // The faded picture is drawn in the background once the picture at rest
+    // is up; anything that changes what it shows stops it first.
+    void stopFading();
+    void startFading(qreal ratio);
+    const QImage &fadedPicture(qreal ratio);
+    const edgepainter::Pictures &restPictures(qreal ratio);
 
     EdgeStyle edgeStyle;
     std::vector<CircularEdge> edgeList;
@@ -64,8 +73,13 @@ private:
     QRect bounds;
     int hoveredIndex = -1;
     quint64 version = 1; // of everything the cached pictures show
-    edgepainter::Layers cached;
-    quint64 cachedVersion = 0;
-    qreal cachedRatio = 0.0;
+    edgepainter::Pictures rest;
+    quint64 restVersion = 0;
+    qreal restRatio = 0.0;
+    QImage fadedImage;
+    quint64 fadedVersion = 0;
+    qreal fadedRatio = 0.0;
+    QFuture<QImage> fading;
+    std::atomic<bool> cancelFading{false};
     QThreadPool painters; // its own, so a computation on the global pool does not hold up the view
 };
