@@ -222,6 +222,7 @@ void TestBatchGraphFeatures::groupTestsOfEveryKind()
         {"subjects", subjects},
         {"mst", false},
         {"features", QJsonArray{"modularity", "small_world", "rich_club", "participation_coefficient"}},
+        {"feature_parameters", QJsonObject{{"resolution", 0.5}}},
         {"groups", QJsonObject{{"a", QJsonArray{"g1", "g2"}}, {"b", QJsonArray{"g3", "g4"}}}},
         {"group_statistics", QJsonObject{{"permutations", 99}}}};
     QVERIFY(writeJson(studyPath(), study));
@@ -244,6 +245,23 @@ void TestBatchGraphFeatures::groupTestsOfEveryKind()
     QCOMPARE(globals, expected);
     QCOMPARE(perNode, (QStringList{"participation_coefficient", "participation_coefficient",
                                    "participation_coefficient", "participation_coefficient"}));
+
+    // The group step computes modularity with the study's resolution, as each
+    // subject's own file holds it.
+    double ownMean = 0;
+    for (const char *name : {"g1", "g2"}) {
+        const Eigen::MatrixXf g = readMatrix(out() + "/" + name + "/connectivity.csv");
+        const QString own = csvRows(out() + "/" + name + "/features/modularity.csv").value(1).value(1);
+        tessela::FeatureParameters half;
+        half.resolution = 0.5;
+        const float library = tessela::findFeature("modularity")->compute(g, half)(0);
+        QCOMPARE(own, QString::fromStdString(tessela::csv::formatValue(library)));
+        ownMean += own.toDouble() / 2;
+    }
+    for (const QStringList &r : rows) {
+        if (r.at(1) == QLatin1String("modularity"))
+            QVERIFY2(std::abs(r.at(3).toDouble() - ownMean) <= 1e-5 * std::abs(ownMean), qPrintable(r.join(',')));
+    }
 
     // The subjects' own small-world files hold the values the test compared.
     const Eigen::MatrixXf m = readMatrix(out() + "/g1/connectivity.csv");
