@@ -4,9 +4,12 @@
 // context menu they may open.
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 namespace plottesting {
 
@@ -16,13 +19,13 @@ struct MenuSeen
     QStringList actions;
 };
 
-// Right-clicks the widget; if a menu pops up, records its actions and clicks the
-// one named `choose` (or closes the menu when there is none by that name).
-inline MenuSeen rightClickAndChoose(QWidget *target, const QString &choose)
+// Runs `open`; if a menu pops up, records its actions and clicks the one
+// named `choose` (or closes the menu when there is none by that name).
+inline MenuSeen openAndChoose(QWidget *target, const QString &choose, const std::function<void()> &open)
 {
     MenuSeen seen;
     bool done = false;
-    // The menu runs its own event loop inside the click; this answers from within it.
+    // The menu runs its own event loop inside `open`; this answers from within it.
     QTimer::singleShot(0, target, [&] {
         done = true;
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -41,9 +44,27 @@ inline MenuSeen rightClickAndChoose(QWidget *target, const QString &choose)
         if (menu->isVisible())
             menu->close();
     });
-    QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, target->rect().center());
+    open();
     (void)QTest::qWaitFor([&] { return done; }, 5000);
     return seen;
+}
+
+// Right-clicks the middle of the widget.
+inline MenuSeen rightClickAndChoose(QWidget *target, const QString &choose)
+{
+    return openAndChoose(target, choose, [target] {
+        QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, target->rect().center());
+    });
+}
+
+// Asks the widget for its context menu at a point, as the menu key or a
+// right click does.
+inline MenuSeen contextMenuAndChoose(QWidget *target, const QPoint &at, const QString &choose)
+{
+    return openAndChoose(target, choose, [target, at] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+    });
 }
 
 } // namespace plottesting

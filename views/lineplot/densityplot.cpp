@@ -1,6 +1,12 @@
 #include "views/lineplot/densityplot.h"
 
+#include "core/csvwriters.h"
+#include "plugin/prompts.h"
+#include "views/lineplot/plotchart.h"
+
 #include <QLabel>
+#include <QMenu>
+#include <QSaveFile>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -29,6 +35,8 @@ DensityPlot::DensityPlot(const QString &feature, const QString &what, QWidget *p
     plotView->setObjectName(QStringLiteral("chartView_Density"));
     plotView->setRenderHint(QPainter::Antialiasing);
     plotView->setMinimumSize(560, 360);
+    plotView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(plotView, &QWidget::customContextMenuRequested, this, &DensityPlot::showContextMenu);
     layout->addWidget(plotView, 1);
     areas = new QLabel(central);
     areas->setObjectName(QStringLiteral("lbl_DensityArea"));
@@ -59,6 +67,13 @@ void DensityPlot::addCurve(const QString &name, const std::vector<double> &densi
     for (QAbstractAxis *axis : plotChart->axes())
         line->attachAxis(axis);
     series.append(line);
+    tessela::density::Sweep sweep;
+    const std::size_t count = std::min(densities.size(), std::size_t(values.size()));
+    sweep.densities.assign(densities.begin(), densities.begin() + std::ptrdiff_t(count));
+    sweep.values = Eigen::Map<const Eigen::VectorXf>(values.constData(), Eigen::Index(count));
+    sweep.area = Eigen::VectorXf::Constant(1, float(area));
+    sweeps.append(sweep);
+    curveNames.append(name);
     areaLines.append(tr("%1: area under the curve %2 (density as a fraction)")
                          .arg(name, std::isnan(area) ? tr("none (a value is missing)") : QString::number(area, 'g', 6)));
     areas->setText(areaText());
@@ -69,6 +84,38 @@ void DensityPlot::addCurve(const QString &name, const std::vector<double> &densi
 QString DensityPlot::areaText() const
 {
     return areaLines.join(QLatin1Char('\n'));
+}
+
+QByteArray DensityPlot::curvesCsv() const
+{
+    return core::densitySweepCsv({featureTitle}, curveNames, sweeps);
+}
+
+void DensityPlot::showContextMenu(QPoint pos)
+{
+    QMenu menu(QString(), this);
+    menu.addAction(tr("Export to image..."), this, &DensityPlot::saveImage);
+    menu.addAction(tr("Export to CSV..."), this, &DensityPlot::saveCSV);
+    menu.exec(plotView->viewport()->mapToGlobal(pos));
+}
+
+void DensityPlot::saveImage()
+{
+    lineplot::exportChart(this, plotView);
+}
+
+void DensityPlot::saveCSV()
+{
+    const QString file = prompts::saveFileName(this, tr("Save as..."), QString(),
+                                               tr("Comma-separated values (*.csv)"), QStringLiteral(".csv"));
+    if (file.isEmpty())
+        return;
+    // Written in one piece: a failed write leaves any earlier file as it was.
+    QSaveFile out(file);
+    const QByteArray bytes = curvesCsv();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        prompts::message(this, QMessageBox::Warning, tr("Export to CSV"),
+                         tr("%1 could not be written: %2").arg(file, out.errorString()));
 }
 
 void DensityPlot::fitAxes()

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QtCharts/QChartGlobal>
 
+#include <tessela/density.h>
+
 #include <vector>
 
 QT_CHARTS_BEGIN_NAMESPACE
@@ -34,14 +36,27 @@ public:
     QList<QtCharts::QLineSeries *> curves() const { return series; }
     // One line per curve: its name and its area under the curve.
     QString areaText() const;
+    QtCharts::QChartView *chartView() const { return plotView; }
+
+    // The curves as the batch tool's density files hold them: a row per
+    // curve and density, then a row "auc" with the curve's area.
+    QByteArray curvesCsv() const;
+
+public slots:
+    // Ask for a file through the plug-in's prompts; a failed write says why.
+    void saveImage();
+    void saveCSV();
 
 private:
     void fitAxes();
+    void showContextMenu(QPoint pos);
 
     QtCharts::QChart *plotChart = nullptr;
     QtCharts::QChartView *plotView = nullptr;
     QLabel *areas = nullptr;
     QList<QtCharts::QLineSeries *> series;
     QStringList areaLines;
+    QStringList curveNames;
+    QVector<tessela::density::Sweep> sweeps; // one value per density, as given (NaN kept)
     QString featureTitle;
 };
