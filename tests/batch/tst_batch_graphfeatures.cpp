@@ -47,11 +47,18 @@ private slots:
     void densityErrors_data();
     void densityErrors();
     void groupTestsOfEveryKind();
+    void featureParameters_data();
+    void featureParameters();
+    void parametersAndSkipExisting();
+    void featureParameterErrors_data();
+    void featureParameterErrors();
 
 private:
     QString studyPath() const { return dir->filePath(QStringLiteral("study.json")); }
     QString out() const { return dir->filePath(QStringLiteral("out")); }
     QJsonObject studyWith(const QJsonObject &extra) const;
+    // Eight regions of one voxel each: enough for modules and randomisations to differ.
+    bool writeEightRegions() const;
 
     std::unique_ptr<QTemporaryDir> dir;
 };
@@ -69,6 +76,14 @@ QJsonObject TestBatchGraphFeatures::studyWith(const QJsonObject &extra) const
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
         study.insert(it.key(), it.value());
     return study;
+}
+
+bool TestBatchGraphFeatures::writeEightRegions() const
+{
+    SubjectFiles files;
+    files.regions = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}};
+    files.regionNames = QStringList{"A", "B", "C", "D", "E", "F", "G", "H"};
+    return writeSubject(dir->path(), QStringLiteral("s1"), files);
 }
 
 // A value of the graph, a few named ones, per degree level and per node.
@@ -234,6 +249,146 @@ void TestBatchGraphFeatures::groupTestsOfEveryKind()
     const Eigen::MatrixXf m = readMatrix(out() + "/g1/connectivity.csv");
     const QList<QStringList> own = csvRows(out() + "/g1/features/small_world.csv");
     QCOMPARE(own.at(1).at(8), QString::fromStdString(tessela::csv::formatValue(tessela::nullmodels::small_world(m).sigma)));
+}
+
+namespace {
+
+// The data row of a feature of the graph's file: the library's values on the matrix.
+QStringList libraryRow(const char *key, const Eigen::MatrixXf &m, const tessela::FeatureParameters &p)
+{
+    return texts("run", tessela::findFeature(key)->compute(m, p));
+}
+
+} // namespace
+
+void TestBatchGraphFeatures::featureParameters_data()
+{
+    QTest::addColumn<QString>("feature");
+    QTest::addColumn<QJsonObject>("given");
+    QTest::addColumn<QJsonObject>("recorded");
+    QTest::newRow("resolution, modularity")
+        << "modularity" << QJsonObject{{"resolution", 0.5}} << QJsonObject{{"resolution", 0.5}};
+    QTest::newRow("seed, small world") << "small_world" << QJsonObject{{"seed", 7}} << QJsonObject{{"seed", 7}};
+    QTest::newRow("randomisations, small world")
+        << "small_world" << QJsonObject{{"randomisations", 5}} << QJsonObject{{"randomisations", 5}};
+    // Modularity does not read the randomisations: nothing of them recorded.
+    QTest::newRow("resolution and an unread one")
+        << "modularity" << QJsonObject{{"resolution", 2.0}, {"randomisations", 5}} << QJsonObject{{"resolution", 2.0}};
+    QTest::newRow("defaults written out")
+        << "small_world" << QJsonObject{{"resolution", 1}, {"seed", 0}, {"randomisations", 100}} << QJsonObject();
+}
+
+// Each parameter reaches the features that read it, as the library computes
+// them with it; the defaults give the output without the key.
+void TestBatchGraphFeatures::featureParameters()
+{
+    QFETCH(QString, feature);
+    QFETCH(QJsonObject, given);
+    QFETCH(QJsonObject, recorded);
+    QVERIFY(writeEightRegions());
+    // The strongest edges of the whole run's matrix nest (a graph with a
+    // single realisation of its degrees, whose randomisations are all alike);
+    // those of the first interval at density 0.4 do not.
+    QVERIFY(writeJson(studyPath(), studyWith({{"features", QJsonArray{feature}},
+                                              {"use_protocol", true},
+                                              {"densities", QJsonObject{{"from", 0.4}, {"to", 0.4}}},
+                                              {"feature_parameters", given}})));
+    const ToolRun run = runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QDir s1(out() + "/s1");
+    const Eigen::MatrixXf m = readMatrix(s1.filePath("connectivity_0_Rest.csv"));
+    QCOMPARE(m.rows(), 8);
+    const Eigen::MatrixXf sparse = tessela::density::proportional_threshold(m, 0.4);
+
+    tessela::FeatureParameters p;
+    p.resolution = given.value("resolution").toDouble(p.resolution);
+    p.seed = unsigned(given.value("seed").toInt(int(p.seed)));
+    p.randomisations = given.value("randomisations").toInt(p.randomisations);
+    const tessela::Feature *library = tessela::findFeature(feature.toStdString());
+    // The values of the first interval, without its label.
+    const auto valuesOf = [](const Eigen::VectorXf &v) { return texts(QString(), v).mid(1); };
+    const QStringList whole = csvRows(s1.filePath("features/" + feature + ".csv")).value(1);
+    QCOMPARE(whole.mid(1), valuesOf(library->compute(m, p)));
+    const QStringList swept = csvRows(s1.filePath("features/" + feature + "_densities.csv")).value(1);
+    QCOMPARE(swept.value(1), QStringLiteral("0.4"));
+    QCOMPARE(swept.mid(2), valuesOf(library->compute(sparse, p)));
+    QCOMPARE(swept.mid(2) == valuesOf(library->compute(sparse, {})), recorded.isEmpty());
+
+    const QJsonObject settings = readJson(out() + "/study-results.json")
+                                     .value("subjects").toArray().first().toObject().value("settings").toObject();
+    QCOMPARE(settings.value("feature_parameters").toObject(), recorded);
+    QCOMPARE(settings.contains("feature_parameters"), !recorded.isEmpty());
+}
+
+// --skip-existing keeps a subject whose features would not change, and
+// computes it again when a parameter one of its features reads changes.
+void TestBatchGraphFeatures::parametersAndSkipExisting()
+{
+    QVERIFY(writeEightRegions());
+    const auto runWith = [&](const QJsonObject &parameters) {
+        QJsonObject extra{{"features", QJsonArray{"modularity"}}};
+        if (!parameters.isEmpty())
+            extra.insert("feature_parameters", parameters);
+        if (!writeJson(studyPath(), studyWith(extra)))
+            return ToolRun();
+        return runTool({"run", "--skip-existing", studyPath(), out()});
+    };
+    const auto modularityRow = [&] { return csvRows(out() + "/s1/features/modularity.csv").value(1); };
+
+    ToolRun run = runWith({});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QStringList atDefaults = modularityRow();
+    // Parameters modularity does not read, or the default resolution, change nothing.
+    for (const QJsonObject &same : {QJsonObject{{"seed", 0}, {"randomisations", 3}}, QJsonObject{{"resolution", 1}}}) {
+        run = runWith(same);
+        QVERIFY2(run.exitCode == 0 && run.all().contains("up to date, skipped"), qPrintable(run.all()));
+    }
+    run = runWith({{"resolution", 0.25}});
+    QVERIFY2(run.exitCode == 0 && !run.all().contains("up to date, skipped"), qPrintable(run.all()));
+    const Eigen::MatrixXf m = readMatrix(out() + "/s1/connectivity.csv");
+    tessela::FeatureParameters p;
+    p.resolution = 0.25;
+    QCOMPARE(modularityRow(), libraryRow("modularity", m, p));
+    QVERIFY(modularityRow() != atDefaults);
+    run = runWith({{"resolution", 0.25}});
+    QVERIFY2(run.exitCode == 0 && run.all().contains("up to date, skipped"), qPrintable(run.all()));
+}
+
+void TestBatchGraphFeatures::featureParameterErrors_data()
+{
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<QString>("mentions");
+    const auto top = [](const QJsonValue &parameters) { return QJsonObject{{"feature_parameters", parameters}}; };
+    QTest::newRow("not an object") << top(QJsonArray{1, 0, 100}) << "\"feature_parameters\": expected an object";
+    QTest::newRow("unknown key") << top(QJsonObject{{"gamma", 1}}) << "\"feature_parameters\": unknown key \"gamma\"";
+    QTest::newRow("resolution 0") << top(QJsonObject{{"resolution", 0}})
+                                  << "\"feature_parameters\".\"resolution\": expected";
+    QTest::newRow("resolution as text") << top(QJsonObject{{"resolution", "1"}}) << "\"resolution\": expected";
+    QTest::newRow("negative seed") << top(QJsonObject{{"seed", -1}})
+                                   << "\"seed\": expected a whole number from 0 to 4294967295";
+    QTest::newRow("seed beyond 32 bits") << top(QJsonObject{{"seed", 4294967296.0}})
+                                         << "\"seed\": expected a whole number";
+    QTest::newRow("fractional seed") << top(QJsonObject{{"seed", 1.5}}) << "\"seed\": expected a whole number";
+    QTest::newRow("no randomisations") << top(QJsonObject{{"randomisations", 0}})
+                                       << "\"randomisations\": expected a whole number from 1 to 100000";
+    QTest::newRow("too many randomisations") << top(QJsonObject{{"randomisations", 100001}}) << "\"randomisations\"";
+    QJsonObject subject = subjectEntry(QStringLiteral("s1"));
+    subject.insert("feature_parameters", QJsonObject());
+    QTest::newRow("in a subject") << QJsonObject{{"subjects", QJsonArray{subject}}}
+                                  << "subjects[0] (s1): unknown key \"feature_parameters\"";
+}
+
+// Refused before anything is computed, with a line naming the key.
+void TestBatchGraphFeatures::featureParameterErrors()
+{
+    QFETCH(QJsonObject, extra);
+    QFETCH(QString, mentions);
+    QJsonObject withFeatures = extra;
+    withFeatures.insert("features", QJsonArray{"modularity"});
+    QVERIFY(writeJson(studyPath(), studyWith(withFeatures)));
+    const ToolRun run = runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode != 0 && run.all().contains(mentions), qPrintable(run.all()));
+    QVERIFY(!QFileInfo::exists(out() + "/s1"));
 }
 
 QTEST_GUILESS_MAIN(TestBatchGraphFeatures)

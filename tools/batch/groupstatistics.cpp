@@ -48,6 +48,7 @@ struct Design
     QStringList labels;   // the seeds' labels
     QStringList segments; // "run", or "<index>_<condition>" per interval, as the matrix files are named
     QStringList features; // computed for every member, in the first member's order
+    tessela::FeatureParameters parameters; // the study's, the same for every member
 };
 
 QString cell(double value)
@@ -92,6 +93,8 @@ bool gather(const Study &study, const QString &outDir, const QVector<QJsonObject
             QStringList *errors)
 {
     const GroupStatisticsChoice &choice = study.statistics;
+    if (!study.subjects.isEmpty())
+        design->parameters = study.subjects.first().analysis.featureParameters;
     QString firstName;
     for (int s = 0; s < study.subjects.size(); ++s) {
         if (choice.membership.value(s, -1) < 0)
@@ -207,7 +210,7 @@ FeatureTests testFeatures(const Design &design, int segment, const GroupStatisti
         for (int g = 0; g < parts.size(); ++g) {
             const QString &key = parts.at(g).key;
             if (!computed.contains(key))
-                computed.insert(key, graphfeatures::values(key, one).value(0));
+                computed.insert(key, graphfeatures::values(key, one, {}, design.parameters).value(0));
             global(m, g) = double(computed.value(key).value(parts.at(g).index, NAN));
         }
     }
@@ -224,7 +227,8 @@ FeatureTests testFeatures(const Design &design, int segment, const GroupStatisti
         const auto n = Eigen::Index(design.labels.size());
         Eigen::MatrixXd values(members, n);
         for (Eigen::Index m = 0; m < members; ++m) {
-            const FeatureValues computed = graphfeatures::nodeWise(key, {design.members.at(int(m)).matrices.at(segment)});
+            const FeatureValues computed =
+                graphfeatures::values(key, {design.members.at(int(m)).matrices.at(segment)}, {}, design.parameters);
             const QVector<float> nodes = computed.value(0);
             for (Eigen::Index k = 0; k < n; ++k)
                 values(m, k) = k < nodes.size() ? double(nodes.at(int(k))) : NAN;

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <limits>
 #include <cstring>
 
 namespace batch {
@@ -62,29 +63,32 @@ namespace {
 
 // The file of one feature on every matrix, in the form of its kind.
 QByteArray featureCsv(const QString &key, const SegmentNames &names, const QStringList &columns,
-                      const QVector<Eigen::MatrixXf> &matrices)
+                      const QVector<Eigen::MatrixXf> &matrices, const tessela::FeatureParameters &parameters)
 {
     const tessela::Feature *feature = graphfeatures::featureOf(key);
-    const auto vectors = [&] {
-        const FeatureValues values = graphfeatures::values(key, matrices);
-        return QVector<QVector<float>>(values.cbegin(), values.cend());
-    };
-    if (graphfeatures::isScalar(key))
-        return core::scalarFeatureCsv(key, columns, graphfeatures::scalar(key, matrices));
+    const FeatureValues values = graphfeatures::values(key, matrices, {}, parameters);
+    const QVector<QVector<float>> vectors(values.cbegin(), values.cend());
+    if (graphfeatures::isScalar(key)) {
+        QVector<float> scalars;
+        for (const QVector<float> &v : vectors)
+            scalars.append(v.value(0, std::numeric_limits<float>::quiet_NaN()));
+        return core::scalarFeatureCsv(key, columns, scalars);
+    }
     if (feature && feature->kind == tessela::FeatureKind::Global)
-        return core::globalValuesCsv(graphfeatures::valueNames(key), columns, vectors());
+        return core::globalValuesCsv(graphfeatures::valueNames(key), columns, vectors);
     if (feature && feature->kind == tessela::FeatureKind::PerLevel)
-        return core::levelFeatureCsv(columns, vectors());
-    return core::nodeFeatureCsv(names.seeds, columns, vectors());
+        return core::levelFeatureCsv(columns, vectors);
+    return core::nodeFeatureCsv(names.seeds, columns, vectors);
 }
 
 // The feature at every density of the analysis, per matrix, with the areas.
 QByteArray densityCsv(const QString &key, const SegmentNames &names, const QStringList &columns,
-                      const QVector<Eigen::MatrixXf> &matrices, const std::vector<double> &densities)
+                      const QVector<Eigen::MatrixXf> &matrices, const std::vector<double> &densities,
+                      const tessela::FeatureParameters &parameters)
 {
     QVector<tessela::density::Sweep> sweeps;
     for (const Eigen::MatrixXf &matrix : matrices)
-        sweeps.append(graphfeatures::densitySweep(key, matrix, densities));
+        sweeps.append(graphfeatures::densitySweep(key, matrix, densities, parameters));
     const QStringList valueNames = graphfeatures::valueNames(key);
     const QStringList labels = graphfeatures::isScalar(key) ? QStringList{key}
                                : valueNames.isEmpty()       ? names.seeds
@@ -120,7 +124,8 @@ bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, co
     }
     for (const QString &key : features) {
         const QString name = QStringLiteral("features/%1.csv").arg(key);
-        if (!writeFileAtomically(dir.filePath(name), featureCsv(key, names, columns, matrices), error))
+        const QByteArray csv = featureCsv(key, names, columns, matrices, analysis.featureParameters);
+        if (!writeFileAtomically(dir.filePath(name), csv, error))
             return false;
         featureFiles.insert(key, name);
     }
@@ -133,7 +138,8 @@ bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, co
             if (!graphfeatures::sweepable(key))
                 continue;
             const QString name = QStringLiteral("features/%1_densities.csv").arg(key);
-            if (!writeFileAtomically(dir.filePath(name), densityCsv(key, names, columns, matrices, densities), error))
+            const QByteArray csv = densityCsv(key, names, columns, matrices, densities, analysis.featureParameters);
+            if (!writeFileAtomically(dir.filePath(name), csv, error))
                 return false;
             densityFiles.insert(key, name);
         }

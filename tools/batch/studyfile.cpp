@@ -15,6 +15,7 @@
 #include <tessela/density.h>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace batch {
@@ -56,6 +57,8 @@ QStringList keysOf(const FileKey (&keys)[N])
 const QStringList FileKeys = keysOf(HostFileKeys) + keysOf(NiftiFileKeys) + QStringList{QLatin1String(ConfoundsKey.key)};
 
 constexpr int MaxFolderNameBytes = 200;
+// As many null-model graphs as the graph library's tool accepts.
+constexpr int MostRandomisations = 100000;
 constexpr int MinSeeds = 2;
 constexpr int MaxSeeds = 10;
 
@@ -340,6 +343,56 @@ bool readDenoise(const QJsonValue &value, core::denoise::DenoiseOptions *options
     return problems.count == before;
 }
 
+// The study's "feature_parameters" over the defaults in *parameters; false
+// when any key is refused.
+bool readFeatureParameters(const QJsonValue &value, tessela::FeatureParameters *parameters, Problems &problems)
+{
+    const QString place = QStringLiteral("\"feature_parameters\"");
+    if (!value.isObject()) {
+        problems.add(place, QStringLiteral("expected an object with resolution, seed and randomisations"));
+        return false;
+    }
+    const int before = problems.count;
+    const QJsonObject object = value.toObject();
+    checkKeys(object, {QStringLiteral("resolution"), QStringLiteral("seed"), QStringLiteral("randomisations")}, place,
+              problems);
+    tessela::FeatureParameters chosen = *parameters;
+    // Whole numbers in [minimum, maximum]; a double holds every one of them exactly.
+    const auto whole = [&](const char *key, double minimum, double maximum, double *out) {
+        const QJsonValue v = object.value(QLatin1String(key));
+        if (v.isUndefined())
+            return false;
+        const double d = v.toDouble(-1);
+        if (!v.isDouble() || d < minimum || d > maximum || d != std::floor(d)) {
+            problems.add(place + QStringLiteral(".\"%1\"").arg(QLatin1String(key)),
+                         QStringLiteral("expected a whole number from %1 to %2")
+                             .arg(minimum, 0, 'f', 0)
+                             .arg(maximum, 0, 'f', 0));
+            return false;
+        }
+        *out = d;
+        return true;
+    };
+    if (object.contains(QLatin1String("resolution"))) {
+        const QJsonValue v = object.value(QLatin1String("resolution"));
+        const double r = v.toDouble(-1);
+        if (!v.isDouble() || !(r > 0) || !std::isfinite(r))
+            problems.add(place + QStringLiteral(".\"resolution\""),
+                         QStringLiteral("expected a modularity resolution above 0, such as 1"));
+        else
+            chosen.resolution = r;
+    }
+    double number = 0;
+    if (whole("seed", 0, double(std::numeric_limits<unsigned>::max()), &number))
+        chosen.seed = unsigned(number);
+    if (whole("randomisations", 1, MostRandomisations, &number))
+        chosen.randomisations = int(number);
+    if (problems.count != before)
+        return false;
+    *parameters = chosen;
+    return true;
+}
+
 // The file keys of one subject: those of one kind, host files or NIfTI (the
 // kind any of its keys belongs to), each a path; and a confounds table,
 // given exactly when the study chooses confound columns (checked only when
@@ -473,6 +526,24 @@ QJsonObject analysisToJson(const Analysis &analysis)
             denoise.insert(QStringLiteral("high_pass_hz"), analysis.denoise.highPassHz);
         object.insert(QStringLiteral("denoise"), denoise);
     }
+    // Only the parameters some chosen feature reads, and only away from their
+    // defaults: outputs that would not change keep matching their records.
+    const tessela::FeatureParameters defaults;
+    const tessela::FeatureParameters &chosen = analysis.featureParameters;
+    unsigned read = 0;
+    for (const QString &key : analysis.features) {
+        if (const tessela::Feature *feature = tessela::findFeature(key.toStdString()))
+            read |= feature->parameters;
+    }
+    QJsonObject parameters;
+    if ((read & tessela::UsesResolution) && chosen.resolution != defaults.resolution)
+        parameters.insert(QStringLiteral("resolution"), chosen.resolution);
+    if ((read & tessela::UsesSeed) && chosen.seed != defaults.seed)
+        parameters.insert(QStringLiteral("seed"), double(chosen.seed));
+    if ((read & tessela::UsesRandomisations) && chosen.randomisations != defaults.randomisations)
+        parameters.insert(QStringLiteral("randomisations"), chosen.randomisations);
+    if (!parameters.isEmpty())
+        object.insert(QStringLiteral("feature_parameters"), parameters);
     return object;
 }
 
@@ -526,7 +597,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
     }
     const QJsonObject top = document.object();
     checkKeys(top, AnalysisKeys + groupTopKeys() + QStringList{QStringLiteral("subjects"), QStringLiteral("group"),
-                                                               QStringLiteral("denoise")},
+                                                               QStringLiteral("denoise"),
+                                                               QStringLiteral("feature_parameters")},
               QString(), problems);
 
     Study result;
@@ -537,6 +609,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
     readAnalysis(top, QString(), &defaults, problems);
     const bool denoiseRead =
         !top.contains(QLatin1String("denoise")) || readDenoise(top.value(QLatin1String("denoise")), &defaults.denoise, problems);
+    if (top.contains(QLatin1String("feature_parameters")))
+        readFeatureParameters(top.value(QLatin1String("feature_parameters")), &defaults.featureParameters, problems);
 
     if (top.contains(QLatin1String("group"))) {
         const QJsonValue value = top.value(QLatin1String("group"));

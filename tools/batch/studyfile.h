@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <tessela/features.h>
+
 // The study file of the batch tool: which subjects to compute, with which
 // choices, and whether to compare them. Parsed strictly, so that a typing
 // mistake in a key is reported instead of silently falling back to a default.
@@ -40,6 +42,9 @@ struct Analysis
     bool densitySweep = false;
     double densityFrom = 0.05, densityTo = 0.40, densityStep = 0.05;
     core::denoise::DenoiseOptions denoise; // the study's "denoise" (top level only)
+    // The study's "feature_parameters" (top level only), passed to every
+    // feature; each reads only those the library's table lists for it.
+    tessela::FeatureParameters featureParameters;
 };
 
 // What a subject's data is read from.
