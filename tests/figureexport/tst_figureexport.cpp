@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -53,6 +54,8 @@ private slots:
     void promptsChooseFormatAndResolution_data();
     void promptsChooseFormatAndResolution();
     void failedInteractiveExportShowsAMessage();
+    void appendedSuffixAsksBeforeReplacing_data();
+    void appendedSuffixAsksBeforeReplacing();
 };
 
 void TestFigureExport::pngHasThePixelsAndMetadataOfItsDpi_data()
@@ -245,6 +248,44 @@ void TestFigureExport::failedInteractiveExportShowsAMessage()
     QCOMPARE(prompts.seen().size(), 3);
     QCOMPARE(prompts.seen().at(2).className, QStringLiteral("QMessageBox"));
     QVERIFY2(prompts.seen().at(2).text.contains(QStringLiteral("gone/figure.png")), qPrintable(prompts.seen().at(2).text));
+}
+
+void TestFigureExport::appendedSuffixAsksBeforeReplacing_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("replace") << int(QMessageBox::Yes) << true;
+    QTest::newRow("keep") << int(QMessageBox::No) << false;
+}
+
+// A name typed with a suffix of another kind is saved under the name with the
+// format's suffix added: the file dialog never saw that name, so it never asked.
+void TestFigureExport::appendedSuffixAsksBeforeReplacing()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, chosen);
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("fig.txt.svg")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+    ScriptedPrompts prompts;
+    prompts.handle([&](QDialog &d) {
+        auto *fd = qobject_cast<QFileDialog *>(&d);
+        if (!fd)
+            return int(QDialog::Rejected);
+        fd->selectNameFilter(QStringLiteral("SVG drawing (*.svg)"));
+        fd->selectFile(dir.filePath(QStringLiteral("fig.txt")));
+        return int(QDialog::Accepted);
+    });
+    prompts.press(QMessageBox::StandardButton(answer));
+    const std::optional<figureexport::Request> request = figureexport::askFigureFile(nullptr, QStringLiteral("Export"));
+    QCOMPARE(prompts.pending(), 0);
+    QCOMPARE(prompts.seen().at(1).className, QStringLiteral("QMessageBox"));
+    QVERIFY2(prompts.seen().at(1).text.contains(QStringLiteral("fig.txt.svg")), qPrintable(prompts.seen().at(1).text));
+    QCOMPARE(request.has_value(), chosen);
+    if (chosen)
+        QCOMPARE(QFileInfo(request->file).fileName(), QStringLiteral("fig.txt.svg"));
 }
 
 QTEST_MAIN(TestFigureExport)

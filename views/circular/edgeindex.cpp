@@ -43,8 +43,10 @@ void EdgeIndex::clear()
 
 int EdgeIndex::cellOf(double x, double y, int *cx, int *cy) const
 {
-    *cx = std::clamp(static_cast<int>(std::floor((x - area.left()) / cellWidth)), 0, grid - 1);
-    *cy = std::clamp(static_cast<int>(std::floor((y - area.top()) / cellHeight)), 0, grid - 1);
+    // Clamped before the conversion: a point far outside must not overflow it.
+    const double last = grid - 1;
+    *cx = static_cast<int>(std::clamp(std::floor((x - area.left()) / cellWidth), 0.0, last));
+    *cy = static_cast<int>(std::clamp(std::floor((y - area.top()) / cellHeight), 0.0, last));
     return *cy * grid + *cx;
 }
 

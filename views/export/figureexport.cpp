@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QImageWriter>
+#include <QMessageBox>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -252,6 +254,13 @@ std::optional<Request> askFigureFile(QWidget *parent, const QString &caption)
             info = &formats[0];
         request.options.format = info->format;
         request.file += QLatin1Char('.') + QLatin1String(info->suffix);
+        // The dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(request.file)
+            && prompts::message(parent, QMessageBox::Question, caption,
+                                tr("%1 exists already.\nReplace it?").arg(QDir::toNativeSeparators(request.file)),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   != QMessageBox::Yes)
+            return std::nullopt;
     }
     if (request.options.format == Format::Png) {
         const std::optional<int> dpi = askDpi(parent);
