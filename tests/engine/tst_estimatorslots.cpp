@@ -2,8 +2,7 @@
 // Fisher z, Static/Dynamic and "configure") and the log line for segments
 // left empty, driven through the widgets with subjects from the substitute host.
 
-#include "data/hostfixtures.h"
-#include "support/scriptedprompts.h"
+#include "support/maindialogfixture.h"
 
 #include "core/estimators/estimators.h"
 #include "core/estimators/tangent.h"
@@ -63,7 +62,7 @@ bool close(const Eigen::MatrixXf &a, const Eigen::MatrixXf &b)
 
 } // namespace
 
-class TestEstimatorSlots : public QObject
+class TestEstimatorSlots : public QObject, private MainDialogFixture
 {
     Q_OBJECT
 
@@ -80,57 +79,23 @@ private slots:
 
 private:
     int addSubject(int phase, int volumes, const QString &linkedPrt = QString());
-    void selectProfile(const QString &name);
     void compute() { QTest::mouseClick(widget<QPushButton>("btn_Compute"), Qt::LeftButton); }
-    QList<ConnectivityObject *> results() const
-    {
-        return dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
-    }
-    QString log() const { return corvana::Host::instance().logLines().join(QLatin1Char('\n')); }
-
-    template<typename T>
-    T *widget(const char *name) const
-    {
-        T *w = dialog->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qWarning("no widget %s", name);
-        return w;
-    }
-
-    Weftmap_Plugin plugin;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScriptedPrompts> script;
-    QPointer<Weftmap> dialog;
     int runs = 0;
 };
 
 void TestEstimatorSlots::initTestCase()
 {
-    corvana::Host::instance().reset();
-    QVERIFY(hostapi::bindHostFunctions());
+    QVERIFY(bindHost());
 }
 
 void TestEstimatorSlots::init()
 {
-    corvana::Host &host = corvana::Host::instance();
-    host.reset();
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    QVERIFY(host.openDocument(fixtures::writeVmr(*dir)));
-    QFile::remove(settingsFilePath());
-    script = std::make_unique<ScriptedPrompts>();
-    dialog = new Weftmap;
-    dialog->setPlugin(&plugin);
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+    QVERIFY(openDialog());
 }
 
 void TestEstimatorSlots::cleanup()
 {
-    delete dialog;
-    script.reset();
-    QFile::remove(settingsFilePath());
+    closeDialog();
 }
 
 int TestEstimatorSlots::addSubject(int phase, int volumes, const QString &linkedPrt)
@@ -155,25 +120,8 @@ int TestEstimatorSlots::addSubject(int phase, int volumes, const QString &linked
     for (int r = 0; r < 5; ++r)
         regions.append({QStringLiteral("R%1").arg(r), {{100 + r % 4, 50 + r / 4, 20}}});
 
-    auto *table = widget<QTableView>("tbl_Subjects");
-    QAbstractItemModel *model = table->model();
-    QTest::mouseClick(widget<QPushButton>("btn_AddSubject"), Qt::LeftButton);
-    const int row = model->rowCount() - 1;
-    if (auto *vmr = qobject_cast<QComboBox *>(table->indexWidget(model->index(row, 1))))
-        vmr->setCurrentIndex(1);
-    script->selectFile(fixtures::writeVtc(*dir, run, vtc));
-    if (auto *b = qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 2))))
-        b->click();
-    script->selectFile(fixtures::writeVoi(*dir, QStringLiteral("regions%1.voi").arg(runs), regions));
-    if (auto *b = qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 3))))
-        b->click();
-    return row;
-}
-
-void TestEstimatorSlots::selectProfile(const QString &name)
-{
-    auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
-    profiles->setCurrentIndex(profiles->findText(name));
+    return MainDialogFixture::addSubject(fixtures::writeVtc(*dir, run, vtc),
+                                         fixtures::writeVoi(*dir, QStringLiteral("regions%1.voi").arg(runs), regions));
 }
 
 void TestEstimatorSlots::emptySegmentsAreLogged()

@@ -4,8 +4,7 @@
 
 #include <QAbstractButton>
 
-#include "data/hostfixtures.h"
-#include "support/scriptedprompts.h"
+#include "support/maindialogfixture.h"
 
 #include "data/subject.h"
 #include "dialog/weftmap.h"
@@ -54,7 +53,7 @@ Eigen::MatrixXd directCorrelation(const Eigen::MatrixXd &series)
 
 } // namespace
 
-class TestVoxelToVoxel : public QObject
+class TestVoxelToVoxel : public QObject, private MainDialogFixture
 {
     Q_OBJECT
 
@@ -68,49 +67,24 @@ private slots:
     void needsARegion();
 
 private:
-    // Adds a subject with the run and regions given as lists of 1 mm voxels; returns its row.
+    // Adds a subject with the run and regions given as lists of 1 mm voxels.
     void addSubject(const Run &run, const QVector<fixtures::Region> &regions);
     void chooseVoxelRegion(int item);
-    QList<ConnectivityObject *> resultObjects() const
-    {
-        return dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
-    }
-    template <typename T>
-    T *widget(const char *name) const
-    {
-        return dialog->findChild<T *>(QLatin1String(name));
-    }
-
-    Weftmap_Plugin plugin;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScriptedPrompts> script;
-    QPointer<Weftmap> dialog;
 };
 
 void TestVoxelToVoxel::initTestCase()
 {
-    corvana::Host::instance().reset();
-    QVERIFY(hostapi::bindHostFunctions());
+    QVERIFY(bindHost());
 }
 
 void TestVoxelToVoxel::init()
 {
-    corvana::Host &host = corvana::Host::instance();
-    host.reset();
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(host.openDocument(fixtures::writeVmr(*dir)));
-    script = std::make_unique<ScriptedPrompts>();
-    dialog = new Weftmap;
-    dialog->setPlugin(&plugin);
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+    QVERIFY(openDialog());
 }
 
 void TestVoxelToVoxel::cleanup()
 {
-    delete dialog;
-    script.reset();
+    closeDialog();
 }
 
 void TestVoxelToVoxel::addSubject(const Run &run, const QVector<fixtures::Region> &regions)
@@ -132,17 +106,8 @@ void TestVoxelToVoxel::addSubject(const Run &run, const QVector<fixtures::Region
     const QString vtcPath = fixtures::writeVtc(*dir, QStringLiteral("run.vtc"), vtc);
     const QString voiPath = fixtures::writeVoi(*dir, QStringLiteral("regions.voi"), regions);
 
-    auto *table = widget<QTableView>("tbl_Subjects");
-    QTest::mouseClick(widget<QPushButton>("btn_AddSubject"), Qt::LeftButton);
-    QAbstractItemModel *model = table->model();
-    const int row = model->rowCount() - 1;
-    qobject_cast<QComboBox *>(table->indexWidget(model->index(row, 1)))->setCurrentIndex(1);
-    script->selectFile(vtcPath);
-    qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 2)))->click();
-    script->selectFile(voiPath);
-    qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 3)))->click();
-    auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
-    profiles->setCurrentIndex(profiles->findText(QStringLiteral("Subject 1")));
+    MainDialogFixture::addSubject(vtcPath, voiPath);
+    selectProfile(QStringLiteral("Subject 1"));
 }
 
 // As a user does: the region box gets the focus and the arrow keys move to the item.
@@ -176,8 +141,8 @@ void TestVoxelToVoxel::eachRunVoxelOnce()
     QVERIFY(!widget<QPushButton>("btn_ConfigureVOIs")->isEnabled());
     QTest::mouseClick(widget<QPushButton>("btn_Compute"), Qt::LeftButton);
 
-    QCOMPARE(resultObjects().size(), 1);
-    const ConnectivityObject *result = resultObjects().first();
+    QCOMPARE(results().size(), 1);
+    const ConnectivityObject *result = results().first();
     QCOMPARE(result->matrices().size(), 1);
     const Eigen::MatrixXf m = result->matrices().first();
     QCOMPARE(m.rows(), Eigen::Index(3));
@@ -234,9 +199,9 @@ void TestVoxelToVoxel::asksAboveAThousandNodes()
     QCOMPARE(questionAsked, asked);
     if (asked)
         QVERIFY(script->seen().at(before).text.contains(QStringLiteral("1001 voxels")));
-    QCOMPARE(resultObjects().size(), computed ? 1 : 0);
+    QCOMPARE(results().size(), computed ? 1 : 0);
     if (computed)
-        QCOMPARE(resultObjects().first()->matrices().first().rows(), Eigen::Index(voxels));
+        QCOMPARE(results().first()->matrices().first().rows(), Eigen::Index(voxels));
 }
 
 void TestVoxelToVoxel::needsARegion()
@@ -246,13 +211,13 @@ void TestVoxelToVoxel::needsARegion()
     widget<QRadioButton>("rbtn_VoxelToVoxel")->click();
     QVERIFY(!widget<QRadioButton>("rbtn_PartialCorrelation")->isEnabled());
     QTest::mouseClick(widget<QPushButton>("btn_Compute"), Qt::LeftButton);
-    QVERIFY(resultObjects().isEmpty());
+    QVERIFY(results().isEmpty());
     QVERIFY(script->seen().last().text.contains(QStringLiteral("Voxel to voxel needs a region")));
 
     // Region B covers one voxel of the run: no matrix to make.
     chooseVoxelRegion(2);
     QTest::mouseClick(widget<QPushButton>("btn_Compute"), Qt::LeftButton);
-    QVERIFY(resultObjects().isEmpty());
+    QVERIFY(results().isEmpty());
     QVERIFY(script->seen().last().text.contains(QStringLiteral("voxel to voxel needs two")));
 
     // Back to seed to seed: partial correlation is offered again.

@@ -1,0 +1,112 @@
+#pragma once
+
+// The main dialog on the substitute host as a person meets it: one VMR open,
+// no settings file, modal prompts answered by a script. Tests of the dialog's
+// slots share it instead of each building the same stage.
+
+#include "data/hostfixtures.h"
+#include "support/scriptedprompts.h"
+
+#include "dialog/weftmap.h"
+#include "engine/connectivityobject.h"
+#include "plugin/hostapi.h"
+#include "plugin/settings.h"
+#include "plugin/weftmap_plugin.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+struct MainDialogFixture
+{
+    // For initTestCase: the plug-in's host functions bound to the substitute host.
+    static bool bindHost()
+    {
+        corvana::Host::instance().reset();
+        return hostapi::bindHostFunctions();
+    }
+
+    // For init: a fresh host with a VMR open and the dialog shown; results are
+    // not opened in windows unless a test asks for them.
+    bool openDialog()
+    {
+        corvana::Host &host = corvana::Host::instance();
+        host.reset();
+        dir = std::make_unique<QTemporaryDir>();
+        if (!dir->isValid() || !host.openDocument(fixtures::writeVmr(*dir)))
+            return false;
+        QFile::remove(settingsFilePath());
+        script = std::make_unique<ScriptedPrompts>();
+        dialog = new Weftmap;
+        dialog->setPlugin(&plugin);
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog))
+            return false;
+        widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+        return true;
+    }
+
+    // For cleanup.
+    void closeDialog()
+    {
+        delete dialog;
+        script.reset();
+        QFile::remove(settingsFilePath());
+    }
+
+    template <typename T>
+    T *widget(const char *name) const
+    {
+        T *w = dialog->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qWarning("no widget %s", name);
+        return w;
+    }
+
+    void click(const char *button) const { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
+
+    QList<ConnectivityObject *> results() const
+    {
+        return dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    QString log() const { return corvana::Host::instance().logLines().join(QLatin1Char('\n')); }
+
+    // A new row of the Data tab with the open VMR, then the run and the regions
+    // chosen through their file dialogs, as a person does; returns the row.
+    int addSubject(const QString &vtcPath, const QString &voiPath)
+    {
+        auto *table = widget<QTableView>("tbl_Subjects");
+        click("btn_AddSubject");
+        QAbstractItemModel *model = table->model();
+        const int row = model->rowCount() - 1;
+        if (auto *vmr = qobject_cast<QComboBox *>(table->indexWidget(model->index(row, 1))))
+            vmr->setCurrentIndex(1);
+        script->selectFile(vtcPath);
+        if (auto *button = qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 2))))
+            button->click();
+        script->selectFile(voiPath);
+        if (auto *button = qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 3))))
+            button->click();
+        return row;
+    }
+
+    void selectProfile(const QString &name) const
+    {
+        auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
+        profiles->setCurrentIndex(profiles->findText(name));
+    }
+
+    Weftmap_Plugin plugin;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedPrompts> script;
+    QPointer<Weftmap> dialog;
+};
