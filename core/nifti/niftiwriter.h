@@ -11,7 +11,7 @@
 namespace core::nifti {
 
 // An image to write: the tests' fixtures and generated example datasets.
-struct NiftiImageSpec
+struct NiftiImageLayout
 {
     std::array<qint64, 4> size{1, 1, 1, 0}; // x, y, z, volumes; 0 volumes writes a 3-D image
     int datatype = 16;                        // DT_FLOAT32
@@ -30,6 +30,6 @@ struct NiftiImageSpec
 
 // Writes `stored` (values as stored, before scaling; x fastest, volumes
 // slowest) with the NIfTI library; a name ending in .gz is compressed.
-core::Error writeNifti(const QString &path, const NiftiImageSpec &spec, const std::vector<double> &stored);
+core::Error writeNifti(const QString &path, const NiftiImageLayout &layout, const std::vector<double> &stored);
 
 } // namespace core::nifti

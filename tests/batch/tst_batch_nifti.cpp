@@ -25,7 +25,7 @@ constexpr qint64 Voxels = fixtures::Nx * fixtures::Ny * fixtures::Nz;
 
 // The runs of the folder: index, path below the root, and whether the run
 // has a sidecar (otherwise its repetition time is pixdim[4]).
-struct RunSpec
+struct BidsRun
 {
     QString folder;
     QString base;
@@ -33,7 +33,7 @@ struct RunSpec
     bool sidecar;
     QString subject; // the study subject it becomes
 };
-const RunSpec Runs[] = {
+const BidsRun Runs[] = {
     {"sub-01/func", "sub-01_task-motor_run-1", true, true, "sub-01_task-motor_run-1"},
     {"sub-01/func", "sub-01_task-motor_run-2", false, true, "sub-01_task-motor_run-2"},
     {"sub-02/ses-a/func", "sub-02_ses-a_task-motor", true, false, "sub-02_ses-a_task-motor"},
@@ -213,10 +213,10 @@ void TestBatchNifti::writeRun(int run, double timeStep) const
     for (int t = 0; t < Volumes; ++t)
         for (qint64 v = 0; v < Voxels; ++v)
             stored.push_back(isNan(run, v, t) ? std::numeric_limits<double>::quiet_NaN() : voxelValue(run, v, t));
-    core::nifti::NiftiImageSpec spec = fixtures::runSpec(Volumes);
+    core::nifti::NiftiImageLayout layout = fixtures::runLayout(Volumes);
     // Runs with a sidecar get a header that contradicts it: the sidecar wins.
-    spec.timeStep = timeStep > 0 ? timeStep : Runs[run].sidecar ? 3.0 : 2.0;
-    QVERIFY(!core::nifti::writeNifti(runPath(run), spec, stored).isSet());
+    layout.timeStep = timeStep > 0 ? timeStep : Runs[run].sidecar ? 3.0 : 2.0;
+    QVERIFY(!core::nifti::writeNifti(runPath(run), layout, stored).isSet());
 }
 
 void TestBatchNifti::init()
@@ -224,7 +224,7 @@ void TestBatchNifti::init()
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     QVERIFY(QDir().mkpath(root() + "/atlas") && QDir().mkpath(dir->filePath("study")));
-    QVERIFY(!core::nifti::writeNifti(root() + "/atlas/atlas.nii.gz", fixtures::atlasSpec(), fixtures::atlasValues()).isSet());
+    QVERIFY(!core::nifti::writeNifti(root() + "/atlas/atlas.nii.gz", fixtures::atlasLayout(), fixtures::atlasValues()).isSet());
     QVERIFY(batchfixture::writeJson(root() + "/dataset_description.json", QJsonObject{{"Name", "test"}}));
     QVERIFY(corvana::writeBytes(root() + "/atlas/labels.tsv", LabelsFile));
     for (int run = 0; run < 3; ++run) {
@@ -464,9 +464,9 @@ void TestBatchNifti::skipExistingSeesChangedInputs()
 
     const batchfixture::ToolRun run = batchfixture::runTool({"run", studyPath(), out(), "--skip-existing"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
-    for (const RunSpec &spec : Runs) {
-        const bool again = computed.contains(spec.subject);
-        QVERIFY2(run.lines.filter(spec.subject + (again ? ": done" : ": up to date, skipped")).size() == 1,
+    for (const BidsRun &bidsRun : Runs) {
+        const bool again = computed.contains(bidsRun.subject);
+        QVERIFY2(run.lines.filter(bidsRun.subject + (again ? ": done" : ": up to date, skipped")).size() == 1,
                  qPrintable(run.all()));
     }
 }
@@ -480,7 +480,7 @@ void TestBatchNifti::subjectErrors_data()
         subject.remove("events");
     }) << QStringList{"run-1_bold.nii.gz", "no \"events\" file is given"};
     QTest::newRow("atlas on another grid") << Setup([](const QString &root, QJsonObject &, QJsonObject &subject) {
-        core::nifti::NiftiImageSpec shifted = fixtures::atlasSpec();
+        core::nifti::NiftiImageLayout shifted = fixtures::atlasLayout();
         shifted.affine[0][3] += 2;
         core::nifti::writeNifti(root + "/atlas/shifted.nii.gz", shifted, fixtures::atlasValues());
         subject.insert("atlas", "../bids/atlas/shifted.nii.gz");
@@ -496,9 +496,9 @@ void TestBatchNifti::subjectErrors_data()
         study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"csf"}}, {"high_pass_hz", 0.5}});
     }) << QStringList{"run-1_bold.nii.gz", "fewer columns than volumes"};
     QTest::newRow("no repetition time for the high-pass") << Setup([](const QString &root, QJsonObject &study, QJsonObject &subject) {
-        core::nifti::NiftiImageSpec spec = fixtures::runSpec(Volumes);
-        spec.timeStep = 0;
-        core::nifti::writeNifti(root + "/untimed.nii.gz", spec, std::vector<double>(size_t(Voxels * Volumes), 1.0));
+        core::nifti::NiftiImageLayout layout = fixtures::runLayout(Volumes);
+        layout.timeStep = 0;
+        core::nifti::writeNifti(root + "/untimed.nii.gz", layout, std::vector<double>(size_t(Voxels * Volumes), 1.0));
         subject.insert("bold", "../bids/untimed.nii.gz");
         subject.remove("events");
         study.insert("use_protocol", false);

@@ -70,30 +70,30 @@ inline double expectedMean(const std::vector<double> &stored, qint64 t, qint64 l
     return sum / n;
 }
 
-inline core::nifti::NiftiImageSpec runSpec(qint64 volumes, int datatype = DT_FLOAT32)
+inline core::nifti::NiftiImageLayout runLayout(qint64 volumes, int datatype = DT_FLOAT32)
 {
-    core::nifti::NiftiImageSpec spec;
-    spec.size = {Nx, Ny, Nz, volumes};
-    spec.datatype = datatype;
-    spec.voxelSize = {2, 2, 2};
-    spec.hasAffine = true;
-    spec.affine = {{{2, 0, 0, -3}, {0, 2, 0, -2}, {0, 0, 2, -1}}};
-    spec.timeStep = 2;
-    return spec;
+    core::nifti::NiftiImageLayout layout;
+    layout.size = {Nx, Ny, Nz, volumes};
+    layout.datatype = datatype;
+    layout.voxelSize = {2, 2, 2};
+    layout.hasAffine = true;
+    layout.affine = {{{2, 0, 0, -3}, {0, 2, 0, -2}, {0, 0, 2, -1}}};
+    layout.timeStep = 2;
+    return layout;
 }
 
-inline core::nifti::NiftiImageSpec atlasSpec(int datatype = DT_INT16)
+inline core::nifti::NiftiImageLayout atlasLayout(int datatype = DT_INT16)
 {
-    core::nifti::NiftiImageSpec spec = runSpec(0, datatype);
-    spec.timeStep = 0;
-    return spec;
+    core::nifti::NiftiImageLayout layout = runLayout(0, datatype);
+    layout.timeStep = 0;
+    return layout;
 }
 
-inline QString write(const QTemporaryDir &dir, const QString &name, const core::nifti::NiftiImageSpec &spec,
+inline QString write(const QTemporaryDir &dir, const QString &name, const core::nifti::NiftiImageLayout &layout,
                      const std::vector<double> &stored)
 {
     const QString path = dir.filePath(name);
-    const core::Error error = core::nifti::writeNifti(path, spec, stored);
+    const core::Error error = core::nifti::writeNifti(path, layout, stored);
     if (error.isSet())
         qWarning("%s", qPrintable(error.toString()));
     return path;

@@ -65,17 +65,17 @@ void TestImportNifti::hostPathEqualsNiftiPath()
     QFETCH(bool, nanVoxel);
 
     const qint64 volumes = 12;
-    NiftiImageSpec spec = runSpec(volumes, datatype);
-    spec.slope = slope;
-    spec.intercept = slope != 0 ? 1000 : 0;
+    NiftiImageLayout layout = runLayout(volumes, datatype);
+    layout.slope = slope;
+    layout.intercept = slope != 0 ? 1000 : 0;
     std::vector<double> stored = runValues(volumes);
     for (size_t i = 0; i < stored.size(); ++i)
         stored[i] += datatype == DT_FLOAT32 ? 1000 + 0.001 * double(i) : 0;
     if (nanVoxel)
         for (qint64 t = 0; t < volumes; ++t)
             stored[size_t(t * Nx * Ny * Nz + 1)] = std::numeric_limits<double>::quiet_NaN();
-    const QString bold = write(*dir, QStringLiteral("sub-01_task-demo_bold.nii.gz"), spec, stored);
-    const QString atlas = write(*dir, QStringLiteral("atlas.nii.gz"), atlasSpec(), atlasValues());
+    const QString bold = write(*dir, QStringLiteral("sub-01_task-demo_bold.nii.gz"), layout, stored);
+    const QString atlas = write(*dir, QStringLiteral("atlas.nii.gz"), atlasLayout(), atlasValues());
     // Label 4 has no voxels: an empty region on both roads.
     const QString labels = writeText(*dir, QStringLiteral("labels.tsv"), "index\tname\n1\tLeft\n2\tRight front\n4\tNone\n3\tRight back\n");
     const QString events = writeText(*dir, QStringLiteral("events.tsv"),
@@ -157,11 +157,11 @@ void TestImportNifti::gridsTheHostCannotHold()
     QFETCH(qint64, nx);
     QFETCH(QString, why);
 
-    NiftiImageSpec spec = runSpec(2);
-    spec.size[0] = nx;
-    spec.voxelSize = {voxel, voxel, voxelZ};
-    spec.hasAffine = false;
-    const QString bold = write(*dir, QStringLiteral("bold.nii"), spec, std::vector<double>(size_t(nx * Ny * Nz * 2), 1.0));
+    NiftiImageLayout layout = runLayout(2);
+    layout.size[0] = nx;
+    layout.voxelSize = {voxel, voxel, voxelZ};
+    layout.hasAffine = false;
+    const QString bold = write(*dir, QStringLiteral("bold.nii"), layout, std::vector<double>(size_t(nx * Ny * Nz * 2), 1.0));
     const core::Result<NiftiImportResult> imported =
         importNifti({bold, bold, labels123(*dir), QString(), dir->filePath(QStringLiteral("out"))});
     QVERIFY(!imported.ok());
@@ -176,8 +176,8 @@ void TestImportNifti::gridsTheHostCannotHold()
 // --force is given.
 void TestImportNifti::keepsTheHostFilesInOut()
 {
-    const QString bold = write(*dir, QStringLiteral("bold.nii.gz"), runSpec(4), runValues(4));
-    const QString atlas = write(*dir, QStringLiteral("atlas.nii.gz"), atlasSpec(), atlasValues());
+    const QString bold = write(*dir, QStringLiteral("bold.nii.gz"), runLayout(4), runValues(4));
+    const QString atlas = write(*dir, QStringLiteral("atlas.nii.gz"), atlasLayout(), atlasValues());
     const QString labels = labels123(*dir);
     const QString out = dir->filePath(QStringLiteral("host"));
     QVERIFY(QDir().mkpath(out));

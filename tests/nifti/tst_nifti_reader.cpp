@@ -121,13 +121,13 @@ void TestNiftiReader::regionMeans()
     QFETCH(Inflater, inflater);
 
     const qint64 volumes = 6;
-    NiftiImageSpec spec = runSpec(volumes, datatype);
-    spec.version = version;
-    spec.slope = slope;
-    spec.intercept = intercept;
+    NiftiImageLayout layout = runLayout(volumes, datatype);
+    layout.version = version;
+    layout.slope = slope;
+    layout.intercept = intercept;
     const std::vector<double> stored = runValues(volumes);
-    const QString bold = write(*dir, QStringLiteral("bold") + suffix, spec, stored);
-    NiftiImageSpec atlas = atlasSpec();
+    const QString bold = write(*dir, QStringLiteral("bold") + suffix, layout, stored);
+    NiftiImageLayout atlas = atlasLayout();
     atlas.version = version;
     const QString atlasPath = write(*dir, QStringLiteral("atlas") + suffix, atlas, atlasValues());
     if (swapped) {
@@ -166,8 +166,8 @@ void TestNiftiReader::nanVoxelsAreLeftOut()
         for (const qint64 v : {qint64(2 + Nx * 2), qint64(3 + Nx * 2), qint64(2 + Nx * (2 + Ny))})
             stored[size_t(t * voxels + v)] = Nan;
     }
-    const QString bold = write(*dir, QStringLiteral("bold.nii.gz"), runSpec(volumes), stored);
-    const QString atlas = write(*dir, QStringLiteral("atlas.nii.gz"), atlasSpec(), atlasValues());
+    const QString bold = write(*dir, QStringLiteral("bold.nii.gz"), runLayout(volumes), stored);
+    const QString atlas = write(*dir, QStringLiteral("atlas.nii.gz"), atlasLayout(), atlasValues());
 
     core::Result<RegionTimeCourses> read = readRegionTimeCourses(bold, atlas, labels123(*dir));
     QVERIFY2(read.ok(), qPrintable(read.error().toString()));
@@ -187,7 +187,7 @@ void TestNiftiReader::nanVoxelsAreLeftOut()
     stored = runValues(volumes);
     for (const qint64 v : {qint64(2 + Nx * 2), qint64(3 + Nx * 2), qint64(2 + Nx * (2 + Ny))})
         stored[size_t(2 * voxels + v)] = Nan;
-    const QString gap = write(*dir, QStringLiteral("gap.nii"), runSpec(volumes), stored);
+    const QString gap = write(*dir, QStringLiteral("gap.nii"), runLayout(volumes), stored);
     read = readRegionTimeCourses(gap, atlas, labels123(*dir));
     QVERIFY(!read.ok());
     QCOMPARE(read.error().file, gap);
@@ -197,8 +197,8 @@ void TestNiftiReader::nanVoxelsAreLeftOut()
 void TestNiftiReader::labelsAndAtlasDisagree()
 {
     const std::vector<double> stored = runValues(3);
-    const QString bold = write(*dir, QStringLiteral("bold.nii"), runSpec(3), stored);
-    const QString atlas = write(*dir, QStringLiteral("atlas.nii"), atlasSpec(DT_UINT8), atlasValues());
+    const QString bold = write(*dir, QStringLiteral("bold.nii"), runLayout(3), stored);
+    const QString atlas = write(*dir, QStringLiteral("atlas.nii"), atlasLayout(DT_UINT8), atlasValues());
     // Label 2 has no name; label 7 has no voxels.
     const QString labels = writeText(*dir, QStringLiteral("labels.txt"), "1 Left\n7 Nowhere\n3 Right back\n");
 
@@ -269,13 +269,13 @@ void TestNiftiReader::gridsMustMatch()
     QFETCH(int, sformCode);
     QFETCH(bool, accepted);
 
-    const QString bold = write(*dir, QStringLiteral("bold.nii"), runSpec(2), runValues(2));
-    NiftiImageSpec spec = atlasSpec();
-    spec.size[0] = atlasNx;
-    spec.affine[0][3] += shift;
-    spec.sformCode = sformCode;
+    const QString bold = write(*dir, QStringLiteral("bold.nii"), runLayout(2), runValues(2));
+    NiftiImageLayout layout = atlasLayout();
+    layout.size[0] = atlasNx;
+    layout.affine[0][3] += shift;
+    layout.sformCode = sformCode;
     std::vector<double> labels(size_t(atlasNx * Ny * Nz), 1.0);
-    const QString atlas = write(*dir, QStringLiteral("atlas.nii"), spec, labels);
+    const QString atlas = write(*dir, QStringLiteral("atlas.nii"), layout, labels);
 
     const core::Result<RegionTimeCourses> read = readRegionTimeCourses(bold, atlas, labels123(*dir));
     QCOMPARE(read.ok(), accepted);
@@ -324,9 +324,9 @@ void TestNiftiReader::badInput()
     std::vector<double> stored = runValues(volumes);
     for (size_t i = 0; i < stored.size(); ++i)
         stored[i] += std::sin(double(i) * 12.9898) * 0.123456;
-    QString bold = write(*dir, QStringLiteral("bold.nii.gz"), runSpec(volumes), stored);
+    QString bold = write(*dir, QStringLiteral("bold.nii.gz"), runLayout(volumes), stored);
     std::vector<double> atlasValuesToWrite = atlasValues();
-    NiftiImageSpec atlasImage = atlasSpec(DT_FLOAT32);
+    NiftiImageLayout atlasImage = atlasLayout(DT_FLOAT32);
     QString labels = labels123(*dir);
 
     if (damage == "truncate-gz") {
@@ -343,29 +343,29 @@ void TestNiftiReader::badInput()
         overwrite(bold, bytes);
     } else if (damage == "short-gz") {
         // A header of 9 volumes over the data of 3 and a half, gzipped whole.
-        const QString plain = write(*dir, QStringLiteral("plain.nii"), runSpec(volumes), stored);
+        const QString plain = write(*dir, QStringLiteral("plain.nii"), runLayout(volumes), stored);
         const QByteArray bytes = readAll(plain);
         overwrite(plain, bytes.left(352 + 4 * 24 * 3 + 40));
         bold = dir->filePath(QStringLiteral("short.nii.gz"));
         gzipFile(plain, bold);
     } else if (damage == "cut-nii") {
-        bold = write(*dir, QStringLiteral("bold.nii"), runSpec(volumes), stored);
+        bold = write(*dir, QStringLiteral("bold.nii"), runLayout(volumes), stored);
         const QByteArray bytes = readAll(bold);
         overwrite(bold, bytes.left(500));
     } else if (damage == "type-nifti2") {
-        NiftiImageSpec spec = runSpec(volumes);
-        spec.version = 2;
-        bold = write(*dir, QStringLiteral("bold2.nii"), spec, stored);
+        NiftiImageLayout layout = runLayout(volumes);
+        layout.version = 2;
+        bold = write(*dir, QStringLiteral("bold2.nii"), layout, stored);
         QByteArray bytes = readAll(bold);
         const qint16 unknown = 9999;
         std::memcpy(bytes.data() + 12, &unknown, 2);
         overwrite(bold, bytes);
     } else if (damage == "3d-run") {
-        bold = write(*dir, QStringLiteral("bold3d.nii"), atlasSpec(DT_FLOAT32), atlasValues());
+        bold = write(*dir, QStringLiteral("bold3d.nii"), atlasLayout(DT_FLOAT32), atlasValues());
     } else if (damage == "text-run") {
         bold = writeText(*dir, QStringLiteral("bold.nii"), QByteArray(400, 'x'));
     } else if (damage == "short-header") {
-        const QByteArray bytes = readAll(write(*dir, QStringLiteral("whole.nii"), runSpec(volumes), stored));
+        const QByteArray bytes = readAll(write(*dir, QStringLiteral("whole.nii"), runLayout(volumes), stored));
         const QString plain = dir->filePath(QStringLiteral("cut-header.nii"));
         overwrite(plain, bytes.left(200));
         bold = plain + QStringLiteral(".gz");
@@ -417,10 +417,10 @@ void TestNiftiReader::repetitionTime()
     QFETCH(double, seconds);
     QFETCH(QString, message);
 
-    NiftiImageSpec spec = runSpec(2);
-    spec.timeStep = pixdim;
-    spec.timeUnit = unit;
-    const QString bold = write(*dir, QStringLiteral("sub-01_task-rest_bold.nii.gz"), spec, runValues(2));
+    NiftiImageLayout layout = runLayout(2);
+    layout.timeStep = pixdim;
+    layout.timeUnit = unit;
+    const QString bold = write(*dir, QStringLiteral("sub-01_task-rest_bold.nii.gz"), layout, runValues(2));
     if (!sidecar.isEmpty())
         writeText(*dir, QStringLiteral("sub-01_task-rest_bold.json"), sidecar);
     core::Result<std::unique_ptr<NiftiReader>> run = NiftiReader::open(bold);

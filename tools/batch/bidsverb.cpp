@@ -84,7 +84,7 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
     const QCommandLineOption denoise(QStringLiteral("denoise"),
                                      QStringLiteral("comma-separated: confound column names or patterns "
                                                     "(trans_*), detrend, high_pass=F (Hz); may be repeated"),
-                                     QStringLiteral("spec"));
+                                     QStringLiteral("layout"));
     const QCommandLineOption useProtocol(QStringLiteral("use-protocol"),
                                          QStringLiteral("one matrix per event interval; every run needs events"));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
@@ -95,7 +95,7 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
     parser.addPositionalArgument(QStringLiteral("dir"), QStringLiteral("the BIDS folder"));
 
     const QString usage = QStringLiteral("usage: weftmap-batch bids DIR --atlas FILE --labels FILE [--task NAME] "
-                                         "[--space NAME] [--desc NAME] [--denoise SPEC]... [--use-protocol] "
+                                         "[--space NAME] [--desc NAME] [--denoise ITEMS]... [--use-protocol] "
                                          "-o STUDY.json [--force]");
     if (!parser.parse(arguments)) {
         sink(parser.errorText());

@@ -16,7 +16,7 @@ namespace batch {
 bool parseDenoiseOption(const QString &value, core::denoise::DenoiseOptions *options, QString *error);
 
 // weftmap-batch bids DIR --atlas FILE --labels FILE [--task NAME] [--space NAME] [--desc NAME]
-//   [--denoise SPEC]... [--use-protocol] -o STUDY.json [--force]
+//   [--denoise ITEMS]... [--use-protocol] -o STUDY.json [--force]
 // `arguments` as the process got them (the program, "bids", ...).
 int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSink &out);
 
