@@ -178,6 +178,17 @@ inline QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The non-empty lines of a CSV file, split at commas (no quoting).
+inline QList<QStringList> csvRows(const QString &path)
+{
+    QList<QStringList> rows;
+    for (const QByteArray &line : readBytes(path).split('\n')) {
+        if (!line.isEmpty())
+            rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
+    }
+    return rows;
+}
+
 inline Eigen::MatrixXf readMatrix(const QString &path)
 {
     const QByteArray bytes = readBytes(path);

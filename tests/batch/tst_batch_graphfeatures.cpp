@@ -16,16 +16,6 @@ using namespace batchfixture;
 
 namespace {
 
-QList<QStringList> csvRows(const QString &path)
-{
-    QList<QStringList> rows;
-    for (const QByteArray &line : readBytes(path).split('\n')) {
-        if (!line.isEmpty())
-            rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
-    }
-    return rows;
-}
-
 QStringList texts(const QString &first, const Eigen::VectorXf &values)
 {
     QStringList row{first};

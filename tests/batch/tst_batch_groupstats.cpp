@@ -106,16 +106,6 @@ QJsonObject generatedStudy(const QString &root, int perGroup, bool planted, unsi
                                                         {"contrast", QJsonArray{"patients", "controls"}}}}};
 }
 
-QList<QStringList> csvRows(const QString &path)
-{
-    QList<QStringList> rows;
-    for (const QByteArray &line : readBytes(path).split('\n')) {
-        if (!line.isEmpty())
-            rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
-    }
-    return rows;
-}
-
 QJsonObject segmentRecord(const QJsonObject &results, const QString &segment)
 {
     for (const QJsonValue &value : results.value("group_statistics").toObject().value("segments").toArray()) {

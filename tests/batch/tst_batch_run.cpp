@@ -31,17 +31,6 @@ QString sha256(const QString &path)
     return QString::fromLatin1(QCryptographicHash::hash(readBytes(path), QCryptographicHash::Sha256).toHex());
 }
 
-QList<QStringList> csvRows(const QString &path)
-{
-    QList<QStringList> rows;
-    const QList<QByteArray> lines = readBytes(path).split('\n');
-    for (const QByteArray &line : lines) {
-        if (!line.isEmpty())
-            rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
-    }
-    return rows;
-}
-
 QString text(float value)
 {
     return QString::fromStdString(tessela::csv::formatValue(value));

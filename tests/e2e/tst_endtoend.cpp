@@ -118,6 +118,17 @@ private:
     QPointer<QWidget> dialog;
     QList<QPointer<QWidget>> resultWindows; // in computation order
 
+    // The results dialog that a computation has just opened, if it is up yet.
+    QWidget *newResultWindow() const
+    {
+        return topLevel(QStringLiteral("ConnectivityObjectUI"), [this](QWidget *w) {
+            for (const auto &known : resultWindows)
+                if (known == w)
+                    return false;
+            return true;
+        });
+    }
+
     const QList<SubjectFiles> subjects{
         {QStringLiteral("sub-01"), QStringLiteral("sub-01"), false,
          {QStringLiteral("L-M1"), QStringLiteral("R-M1"), QStringLiteral("L-V1"), QStringLiteral("R-V1"),
@@ -298,12 +309,7 @@ private slots:
             QVERIFY(!compute->isEnabled());
 
             QWidget *window = nullptr;
-            QTRY_VERIFY((window = topLevel(QStringLiteral("ConnectivityObjectUI"), [&](QWidget *w) {
-                             for (const auto &known : resultWindows)
-                                 if (known == w)
-                                     return false;
-                             return true;
-                         })));
+            QTRY_VERIFY((window = newResultWindow()));
             resultWindows << window;
             QVERIFY(child<QLabel>(window, "lbl_VTC_filename")->text().contains(s.folder));
         }
@@ -700,12 +706,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(dialog, "btn_Compute"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(results->count(), before + 1, 60000);
         QWidget *window = nullptr;
-        QTRY_VERIFY((window = topLevel(QStringLiteral("ConnectivityObjectUI"), [&](QWidget *w) {
-                         for (const auto &known : resultWindows)
-                             if (known == w)
-                                 return false;
-                         return true;
-                     })));
+        QTRY_VERIFY((window = newResultWindow()));
         resultWindows << window;
 
         showTab(window, "tab_Visualization");

@@ -23,24 +23,6 @@ bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *er
     return writeFileAtomically(path, QByteArray(text.data(), int(text.size())), error);
 }
 
-bool readMatrix(const QString &path, Eigen::MatrixXf *matrix, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be read; run the subject again").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    int line = 0;
-    std::string why;
-    if (!tessela::csv::parse(std::string(bytes.constData(), size_t(bytes.size())), *matrix, line, why)) {
-        *error = QStringLiteral("%1: line %2: %3").arg(QDir::toNativeSeparators(path)).arg(line)
-                     .arg(QString::fromStdString(why));
-        return false;
-    }
-    return true;
-}
-
 QString segmentMatrixFile(const QString &base, const SegmentNames &names, int k)
 {
     return names.segments.isEmpty() ? exportnames::matrixFile(base)

@@ -15,9 +15,6 @@ namespace batch {
 // The graph library's CSV form of the matrix, whole or nothing.
 bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *error);
 
-// A matrix file as the tool writes it; false with a message naming the file.
-bool readMatrix(const QString &path, Eigen::MatrixXf *matrix, QString *error);
-
 // What one subject's matrices are written with: one label per segment
 // (core::Interval::label()), none for a whole-run result of one matrix.
 struct SegmentNames

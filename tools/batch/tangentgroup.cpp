@@ -57,7 +57,7 @@ bool readCovariances(const StudySubject &plan, const QJsonObject &record, Member
     for (int k = 0; k < files.size(); ++k) {
         Eigen::MatrixXf covariance;
         QString error;
-        if (!readMatrix(QDir(member->folder).filePath(files.at(k).toString()), &covariance, &error)) {
+        if (!readMatrixFile(QDir(member->folder).filePath(files.at(k).toString()), &covariance, &error)) {
             errors->append(QStringLiteral("%1: %2").arg(plan.name, error));
             return false;
         }
