@@ -516,9 +516,10 @@ void ConnectivityObjectUI::plotDensitySweep()
     const QString what = entry->feature.scalar ? QString() : tr("mean over %n nodes", nullptr, size);
     auto *plot = new DensityPlot(entry->plotTitle, what, this);
     const core::IntervalTable intervals = intervalsOf(resultObject);
-    const bool perInterval = usesProtocol(resultObject);
+    // Curves are named as the feature's own plot names its lines: by interval or window.
+    const bool perInterval = featuresPerSegment();
     for (int i = 0; i < curves.size(); ++i) {
-        const QString name = perInterval && i < intervals.size() ? intervals.at(i).conditionName
+        const QString name = perInterval && i < intervals.size() ? intervals.at(i).label()
                              : curves.size() == 1               ? entry->plotTitle
                                                                 : QStringLiteral("Series %1").arg(i);
         plot->addCurve(name, densities, curves.at(i).values, curves.at(i).area);

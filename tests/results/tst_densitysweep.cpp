@@ -41,6 +41,8 @@ private slots:
     void curveOfAFeature_data();
     void curveOfAFeature();
     void excludedNodesAreLeftOut();
+    void curvesNamedBySegment_data();
+    void curvesNamedBySegment();
     void rangeWithoutDensities();
     void levelsAndNamedValues();
 
@@ -144,6 +146,45 @@ void TestDensitySweep::excludedNodesAreLeftOut()
         QVERIFY2(std::abs(curve->at(k).y() - double(expected)) < 1e-5, qPrintable(QString::number(k)));
     }
     QVERIFY(windows.first()->chart()->title().contains(QStringLiteral("4 nodes")));
+}
+
+void TestDensitySweep::curvesNamedBySegment_data()
+{
+    QTest::addColumn<QStringList>("conditions"); // one interval each, in time order
+    QTest::addColumn<bool>("windows");            // sliding windows of 30 volumes every 15 instead
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("intervals") << QStringList{"A", "B", "A"} << false << QStringList{"A", "B", "A"};
+    QTest::newRow("sliding windows") << QStringList() << true
+                                     << QStringList{"vols 1-30", "vols 16-45", "vols 31-60"};
+}
+
+// The curves carry the names the feature's own plot gives its lines.
+void TestDensitySweep::curvesNamedBySegment()
+{
+    QFETCH(QStringList, conditions);
+    QFETCH(bool, windows);
+    QFETCH(QStringList, names);
+    QVector<Eigen::MatrixXf> matrices;
+    for (int i = 0; i < names.size(); ++i)
+        matrices.append(fixture::weights(5, 1.0f / float(i + 1)));
+    std::unique_ptr<ConnectivityObject> r;
+    if (windows) {
+        r = fixture::result(fixture::subject(5), matrices);
+        const core::Result<core::IntervalTable> segments = core::IntervalTable::slidingWindows(60, 30, 15);
+        QVERIFY(segments.ok());
+        r->setSegments(segments.value());
+    } else {
+        r = fixture::result(fixture::subject(5, fixture::sequence(conditions), true), matrices);
+    }
+    ConnectivityObjectUI dialog(r.get());
+    showGraphTab(dialog);
+    sweep(dialog, QStringLiteral("degree"), 20, 60, 20);
+    const QList<DensityPlot *> plots = dialog.findChildren<DensityPlot *>(QStringLiteral("DensityPlot"));
+    QCOMPARE(plots.size(), 1);
+    QStringList shown;
+    for (const QLineSeries *curve : plots.first()->curves())
+        shown << curve->name();
+    QCOMPARE(shown, names);
 }
 
 // A range that holds no density says so and plots nothing.
