@@ -221,13 +221,7 @@ bool Weftmap::confirmVoxelNodes(const core::SubjectData &data, const core::Analy
         return true;
     const int nodes = core::runVoxelCount(data, choice.voxelRegion);
     const QString region = data.regionNames.value(choice.voxelRegion);
-    if (pluginObject) {
-        const QByteArray line = QStringLiteral("Plugin> Voxel to voxel on %1: %2 voxels of the run, so %2 nodes.")
-                                    .arg(region)
-                                    .arg(nodes)
-                                    .toUtf8();
-        hostlog::logFormatted(pluginObject->host(), "%s", {line.constData()});
-    }
+    logLine(QStringLiteral("Voxel to voxel on %1: %2 voxels of the run, so %2 nodes.").arg(region).arg(nodes));
     if (nodes <= VoxelNodesAsk)
         return true;
     const QMessageBox::StandardButton answer = prompts::message(

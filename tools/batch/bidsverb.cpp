@@ -1,6 +1,7 @@
 #include "tools/batch/bidsverb.h"
 
 #include "tools/batch/bidslayout.h"
+#include "tools/batch/messagetext.h"
 #include "tools/batch/outputs.h"
 
 #include <QCommandLineParser>
@@ -13,11 +14,6 @@
 
 namespace batch {
 namespace {
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 QJsonObject denoiseJson(const core::denoise::DenoiseOptions &options)
 {

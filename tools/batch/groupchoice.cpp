@@ -1,5 +1,7 @@
 #include "tools/batch/groupchoice.h"
 
+#include "tools/batch/messagetext.h"
+
 #include <QMap>
 
 #include <cmath>
@@ -13,11 +15,6 @@ const QString SubjectKey = QStringLiteral("group");
 
 constexpr int MaxPermutations = 10000000;
 constexpr double MaxSeed = 9007199254740992.0; // 2^53: every whole number up to it is exact in JSON
-
-QString quoted(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 
 struct TailName
 {

@@ -1,5 +1,6 @@
 #include "tools/batch/outputfolder.h"
 
+#include "tools/batch/messagetext.h"
 #include "tools/batch/outputlock.h"
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
@@ -27,11 +28,6 @@ namespace {
 
 const QString StagingPrefix = QStringLiteral(".weftmap-staging-");
 const QString SetAsidePrefix = QStringLiteral(".weftmap-old-");
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 QString reason(int code)
 {

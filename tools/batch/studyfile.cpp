@@ -1,5 +1,7 @@
 #include "tools/batch/studyfile.h"
 
+#include "tools/batch/messagetext.h"
+
 #include "core/bids/sidecar.h"
 #include "core/exportnames.h"
 #include "core/graphfeatures.h"
@@ -61,11 +63,6 @@ constexpr int MaxFolderNameBytes = 200;
 constexpr int MostRandomisations = 100000;
 constexpr int MinSeeds = 2;
 constexpr int MaxSeeds = 10;
-
-QString quoted(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 
 // Collects the problems of one study file, each prefixed with the file and
 // the place in it.

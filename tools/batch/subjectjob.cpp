@@ -1,5 +1,6 @@
 #include "tools/batch/subjectjob.h"
 
+#include "tools/batch/messagetext.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputs.h"
 #include "tools/batch/resultfiles.h"
@@ -22,16 +23,6 @@ namespace batch {
 namespace {
 
 const QString EmptySuffix = QStringLiteral(" (empty)");
-
-QString quoted(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 class Reporter
 {
