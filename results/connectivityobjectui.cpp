@@ -362,6 +362,16 @@ bool ConnectivityObjectUI::featuresPerSegment() const
     return usesProtocol(resultObject) || (resultObject && !resultObject->segments().isEmpty());
 }
 
+bool ConnectivityObjectUI::confirmCostly(const graphfeatures::Entry &entry, int size)
+{
+    if (!entry.sizeWarning || size <= graphfeatures::warningSize)
+        return true;
+    return prompts::message(nullptr, QMessageBox::Warning, tr("Caution."),
+                            tr("The matrix is too big and the computation might take too long. Continue?"),
+                            QMessageBox::Yes | QMessageBox::No)
+           != QMessageBox::No;
+}
+
 bool ConnectivityObjectUI::computeFeature(const QString &key, int row, bool ask)
 {
     GraphFeaturesModel *model = featuresModel();
@@ -377,14 +387,8 @@ bool ConnectivityObjectUI::computeFeature(const QString &key, int row, bool ask)
     // The measures run on the included nodes only.
     const int size = int(resultObject->selection().includedIndices().size());
 
-    if (ask && entry->sizeWarning && size > graphfeatures::warningSize) {
-        const QMessageBox::StandardButton answer = prompts::message(
-            nullptr, QMessageBox::Warning, tr("Caution."),
-            tr("The matrix is too big and the computation might take too long. Continue?"),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer == QMessageBox::No)
-            return false;
-    }
+    if (ask && !confirmCostly(*entry, size))
+        return false;
 
     auto *inspect = qobject_cast<QPushButton *>(
         ui->tblView_GraphFeatures->indexWidget(model->index(row, 4)));
@@ -504,11 +508,7 @@ void ConnectivityObjectUI::plotDensitySweep()
     if (!graphfeatures::computable(matrices))
         return;
     const int size = int(selection.includedIndices().size());
-    if (entry->sizeWarning && size > graphfeatures::warningSize
-        && prompts::message(nullptr, QMessageBox::Warning, tr("Caution."),
-                            tr("The matrix is too big and the computation might take too long. Continue?"),
-                            QMessageBox::Yes | QMessageBox::No)
-               == QMessageBox::No)
+    if (!confirmCostly(*entry, size))
         return;
 
     const QVector<densitysweep::Curve> curves =

@@ -13,6 +13,9 @@ class CircularPlot;
 namespace core {
 class ResultSelection;
 }
+namespace graphfeatures {
+struct Entry;
+}
 class ConnectivityObjectUIForm;
 class GraphFeaturesModel;
 class ViewMatrix;
@@ -73,12 +76,15 @@ private:
     void loadNodeChecks();
     void includeAllNodes(bool included);
 
+    // Graph features per interval or window (one value each), not of one matrix.
+    bool featuresPerSegment() const;
     // Computes one feature of the catalogue into the table (row) on the
     // matrices the features read; with ask, big matrices ask first. False
     // when nothing was computed.
-    // Graph features per interval or window (one value each), not of one matrix.
-    bool featuresPerSegment() const;
     bool computeFeature(const QString &key, int row, bool ask);
+    // For a costly feature on more nodes than graphfeatures::warningSize, asks
+    // whether to go on; true when it may be computed.
+    bool confirmCostly(const graphfeatures::Entry &entry, int size);
     // Every feature computed so far, again, after the filter, the nodes or
     // the choice of matrix changed.
     void recomputeFeatures();

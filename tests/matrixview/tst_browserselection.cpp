@@ -96,28 +96,26 @@ private slots:
     void tooManyNodesForTheCircularPlot();
 
 private:
-    CircularPlot *openCircularPlot(const Eigen::MatrixXf &m)
+    // A dialog of its own for m, made once the nodes have names (the
+    // fixture's browser goes with the fixture's dialog), with the button
+    // that opens a view clicked.
+    void openDialogAndClick(const Eigen::MatrixXf &m, const char *button)
     {
         fixture = std::make_unique<BrowserFixture>(QVector<Eigen::MatrixXf>{m});
         fixture->result.subject()->setVoiNames(nodeNames(int(m.rows())));
         fixture->browser = nullptr;
         fixture->dialog = std::make_unique<ConnectivityObjectUI>(&fixture->result);
         fixture->dialog->show();
-        QTest::mouseClick(fixture->dialog->findChild<QPushButton *>(QStringLiteral("btn_CircularPlotConnMtx")),
-                          Qt::LeftButton);
+        QTest::mouseClick(in<QPushButton>(fixture->dialog.get(), button), Qt::LeftButton);
+    }
+    CircularPlot *openCircularPlot(const Eigen::MatrixXf &m)
+    {
+        openDialogAndClick(m, "btn_CircularPlotConnMtx");
         return fixture->dialog->findChild<CircularPlot *>();
     }
     ViewMatrix *openBrowser(const Eigen::MatrixXf &m)
     {
-        fixture = std::make_unique<BrowserFixture>(QVector<Eigen::MatrixXf>{m});
-        fixture->result.subject()->setVoiNames(nodeNames(int(m.rows())));
-        // A dialog of its own, made once the nodes have names; the fixture's
-        // browser goes with the fixture's dialog.
-        fixture->browser = nullptr;
-        fixture->dialog = std::make_unique<ConnectivityObjectUI>(&fixture->result);
-        fixture->dialog->show();
-        auto *button = fixture->dialog->findChild<QPushButton *>(QStringLiteral("btn_PlotConnMtx"));
-        QTest::mouseClick(button, Qt::LeftButton);
+        openDialogAndClick(m, "btn_PlotConnMtx");
         ViewMatrix *browser = fixture->dialog->findChild<ViewMatrix *>();
         if (browser && !QTest::qWaitForWindowExposed(browser))
             qWarning("browser not exposed");

@@ -398,16 +398,21 @@ void ViewMatrix::setDisplayRange(double low, double high)
 {
     displayLow = low;
     displayHigh = high;
-    updateHistogram();
+    // The counts stay; only the marks move with the range.
+    updateHistogramMarks();
 }
 
 void ViewMatrix::updateHistogram()
 {
-    const ConnectivityObject *result = resultObject();
     const core::ValueHistogram h =
         core::histogramOfUpperTriangle(matrix, form->sbox_HistBins->value(), minValue, maxValue);
     form->histogram->setHistogram(h, form->cbox_HistNormalize->isChecked());
+    updateHistogramMarks();
+}
 
+void ViewMatrix::updateHistogramMarks()
+{
+    const ConnectivityObject *result = resultObject();
     QVector<Histogram::Mark> marks{{displayLow, QColor(40, 90, 200), tr("display range")},
                                    {displayHigh, QColor(40, 90, 200), tr("display range")}};
     const core::ConnectionFilter filter = result ? result->selection().filter() : core::ConnectionFilter();

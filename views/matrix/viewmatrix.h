@@ -68,7 +68,10 @@ private:
     ConnectivityObject *resultObject() const;
     void showExportMenu(QWidget *origin, const QPoint &pos, const QString &text, void (ViewMatrix::*slot)());
     const MatrixCell *cellAt(int row, int column) const;
+    // The counts of the current matrix, then the marks.
     void updateHistogram();
+    // The display range and the filter's bounds on the histogram.
+    void updateHistogramMarks();
 
     std::unique_ptr<ViewMatrixForm> form;
     // rows x columns, row-major; cellRows/cellColumns give its shape.
