@@ -52,11 +52,7 @@ FeatureValues values(const QString &key, const QVector<Eigen::MatrixXf> &matrice
             list.append(core::onIncludedNodes(compute, m, included));
             continue;
         }
-        // Nodes beyond the flags count as included, as in core::onIncludedNodes.
-        QVector<bool> flags = included.mid(0, int(m.rows()));
-        while (flags.size() < m.rows())
-            flags.append(true);
-        const QVector<int> nodes = core::includedNodes(flags);
+        const QVector<int> nodes = core::includedNodes(m, included);
         Eigen::VectorXf v;
         if (nodes.size() == m.rows())
             v = compute(m);

@@ -25,9 +25,7 @@ Eigen::MatrixXf subgraph(const Eigen::MatrixXf &matrix, const QVector<int> &node
     return sub;
 }
 
-namespace {
-
-QVector<int> nodesOf(const Eigen::MatrixXf &matrix, const QVector<bool> &included)
+QVector<int> includedNodes(const Eigen::MatrixXf &matrix, const QVector<bool> &included)
 {
     const int n = int(matrix.rows());
     QVector<bool> flags = included.mid(0, n);
@@ -36,13 +34,11 @@ QVector<int> nodesOf(const Eigen::MatrixXf &matrix, const QVector<bool> &include
     return includedNodes(flags);
 }
 
-} // namespace
-
 QVector<float> onIncludedNodes(const std::function<Eigen::VectorXf(const Eigen::MatrixXf &)> &measure,
                                const Eigen::MatrixXf &matrix, const QVector<bool> &included)
 {
     const int n = int(matrix.rows());
-    const QVector<int> nodes = nodesOf(matrix, included);
+    const QVector<int> nodes = includedNodes(matrix, included);
     QVector<float> values(n, std::numeric_limits<float>::quiet_NaN());
     if (nodes.isEmpty())
         return values;
@@ -55,7 +51,7 @@ QVector<float> onIncludedNodes(const std::function<Eigen::VectorXf(const Eigen::
 float onIncludedGraph(const std::function<float(const Eigen::MatrixXf &)> &measure,
                       const Eigen::MatrixXf &matrix, const QVector<bool> &included)
 {
-    const QVector<int> nodes = nodesOf(matrix, included);
+    const QVector<int> nodes = includedNodes(matrix, included);
     if (nodes.isEmpty())
         return std::numeric_limits<float>::quiet_NaN();
     return nodes.size() == matrix.rows() ? measure(matrix) : measure(subgraph(matrix, nodes));

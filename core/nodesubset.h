@@ -14,6 +14,10 @@ namespace core {
 // The indices whose flag is set, in order.
 QVector<int> includedNodes(const QVector<bool> &included);
 
+// The matrix's included nodes, in order; nodes beyond the end of the flags
+// count as included.
+QVector<int> includedNodes(const Eigen::MatrixXf &matrix, const QVector<bool> &included);
+
 // Rows and columns of the given nodes, in the given order.
 Eigen::MatrixXf subgraph(const Eigen::MatrixXf &matrix, const QVector<int> &nodes);
 

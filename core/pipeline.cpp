@@ -179,6 +179,16 @@ Estimates estimateSegments(const MeasureInput &input, const AnalysisChoice &choi
     return estimates;
 }
 
+namespace {
+
+bool leftEmpty(const Estimates &estimates, int segment)
+{
+    return std::any_of(estimates.empty.cbegin(), estimates.empty.cend(),
+                       [segment](const estimators::EmptySegment &e) { return e.index == segment; });
+}
+
+} // namespace
+
 Result<TangentReference> completeTangent(QVector<Estimates *> subjects)
 {
     std::vector<Eigen::MatrixXf> covariances;
@@ -187,9 +197,7 @@ Result<TangentReference> completeTangent(QVector<Estimates *> subjects)
         const Estimates &estimates = *subjects.at(s);
         bool contributed = false;
         for (int k = 0; k < estimates.matrices.size(); ++k) {
-            const bool empty = std::any_of(estimates.empty.cbegin(), estimates.empty.cend(),
-                                           [k](const estimators::EmptySegment &e) { return e.index == k; });
-            if (!empty) {
+            if (!leftEmpty(estimates, k)) {
                 covariances.push_back(estimates.matrices.at(k));
                 contributed = true;
             }
@@ -206,9 +214,7 @@ Result<TangentReference> completeTangent(QVector<Estimates *> subjects)
     std::size_t next = 0;
     for (Estimates *estimates : subjects) {
         for (int k = 0; k < estimates->matrices.size(); ++k) {
-            const bool empty = std::any_of(estimates->empty.cbegin(), estimates->empty.cend(),
-                                           [k](const estimators::EmptySegment &e) { return e.index == k; });
-            if (!empty)
+            if (!leftEmpty(*estimates, k))
                 estimates->matrices[k] = std::move(space.value().vectors[next++]);
         }
     }

@@ -269,7 +269,8 @@ NbsResult nbs(const std::vector<Eigen::MatrixXf> &matrices, const std::vector<bo
     };
     // A shuffle that only reorders equal values gives the same t up to
     // rounding; it must count as "at least as large".
-    const Eigen::ArrayXd bar = statistic(observed.transpose()) - 1e-9 * statistic(observed.transpose()).abs();
+    const Eigen::ArrayXd reach = statistic(observed.transpose());
+    const Eigen::ArrayXd bar = reach - 1e-9 * reach.abs();
     std::vector<Eigen::ArrayXi> atLeast(static_cast<size_t>(batches));
 
     int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
