@@ -24,10 +24,7 @@ QVector<Curve> curves(const QString &key, const QVector<Eigen::MatrixXf> &matric
     QVector<Curve> list;
     const float none = std::numeric_limits<float>::quiet_NaN();
     for (const Eigen::MatrixXf &matrix : matrices) {
-        QVector<bool> flags = included.mid(0, int(matrix.rows()));
-        while (flags.size() < matrix.rows())
-            flags.append(true);
-        const QVector<int> nodes = core::includedNodes(flags);
+        const QVector<int> nodes = core::includedNodes(matrix, included);
         Curve curve;
         if (nodes.isEmpty()) {
             curve.values = QVector<float>(int(densities.size()), none);
