@@ -81,6 +81,7 @@ Eigen::VectorXf smallWorldOf(const Eigen::MatrixXf &W, const Parameters &p)
     nullmodels::SmallWorldOptions options;
     options.randomisations = p.randomisations;
     options.seed = p.seed;
+    options.progress = p.progress;
     const nullmodels::SmallWorld s = nullmodels::small_world(W, options);
     Eigen::VectorXf values(9);
     values << s.clustering, s.pathLength, s.randomClustering, s.randomPathLength, s.latticeClustering,

@@ -131,8 +131,12 @@ Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
 {
     if (!square(W))
         return undefinedPerNode(W);
-    const Eigen::Index n = W.rows();
-    const Eigen::MatrixXf A = detail::edgeWeights(W);
+    return detail::clusteringOfWeights(detail::edgeWeights(W));
+}
+
+Eigen::VectorXf detail::clusteringOfWeights(const Eigen::MatrixXf &A)
+{
+    const Eigen::Index n = A.rows();
     const float largest = A.size() > 0 ? A.maxCoeff() : 0.0f;
     Eigen::VectorXf c = Eigen::VectorXf::Zero(n);
     if (!(largest > 0.0f))
@@ -140,13 +144,15 @@ Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
 
     // Onnela et al. (2005): C_i = sum_jh (w^_ij w^_jh w^_hi)^(1/3) / (k_i (k_i - 1)),
     // w^ = w / max w. The numerator is the diagonal of R^3, R = w^^(1/3).
-    const Eigen::MatrixXf scaled = A / largest;
+    // Two n x n matrices besides A: small_world holds this in every thread.
+    Eigen::MatrixXf work = A / largest;
     Eigen::MatrixXf root(n, n);
-    cubeRoots(scaled.data(), root.data(), root.size());
-    const Eigen::VectorXf k = degree(W);
+    cubeRoots(work.data(), root.data(), root.size());
+    const Eigen::VectorXf k = degree(A);
     Eigen::VectorXf cycles = Eigen::VectorXf::Zero(n);
     const double pairs = double(n) * double(n - 1) / 2.0;
     if (k.sum() / 2.0 < kSparseShare * pairs) {
+        work.resize(0, 0);
         // Few edges: (R^3)_ii = sum over edges {i, j} of R_ij (R_j . R_i), one
         // dot product per edge, shared by both ends.
         for (Eigen::Index j = 1; j < n; ++j) {
@@ -160,13 +166,13 @@ Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
             }
         }
     } else {
-        // R is symmetric, so only the lower triangle of R^2 is formed. Entry
-        // (i, j), i > j, of R^2 o R counts for row i and, by symmetry, for row j
-        // (R has a zero diagonal).
-        Eigen::MatrixXf square(n, n);
-        detail::lowerSquare(root, square);
-        const Eigen::MatrixXf lower = square.cwiseProduct(root).triangularView<Eigen::StrictlyLower>();
-        cycles = lower.rowwise().sum() + lower.colwise().sum().transpose();
+        // R is symmetric, so only the lower triangle of R^2 is formed (into
+        // `work`). Entry (i, j), i > j, of R^2 o R counts for row i and, by
+        // symmetry, for row j (R has a zero diagonal).
+        detail::lowerSquare(root, work);
+        work.array() *= root.array();
+        work.triangularView<Eigen::Upper>().setZero();
+        cycles = work.rowwise().sum() + work.colwise().sum().transpose();
     }
     for (Eigen::Index i = 0; i < n; ++i) {
         if (k[i] >= 2.0f)
