@@ -9,6 +9,7 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QtTest>
 
@@ -76,6 +77,20 @@ QStringList labelTexts(const CircularPlotWidget &w)
         texts.append(item->toPlainText());
     return texts;
 }
+
+// Counts the paint events of the object it filters.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -600,6 +615,10 @@ void TestCircularPlotWidget::firstHoverDoesNotWaitForTheFadedPicture()
         if (!finished.tryAcquire(1, 10000))
             edges->holdFadedPicture(false);
     });
+    const auto stopWatchdog = qScopeGuard([&] {
+        finished.release();
+        watchdog.join();
+    });
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QImage atRest = w.viewport()->grab().toImage();
@@ -613,8 +632,6 @@ void TestCircularPlotWidget::firstHoverDoesNotWaitForTheFadedPicture()
                      Qt::NoModifier);
     QApplication::sendEvent(w.viewport(), &move);
     const QImage hovering = w.viewport()->grab().toImage();
-    finished.release();
-    watchdog.join();
 
     QVERIFY(w.valueLabel()->isVisible());
     QCOMPARE(w.valueLabel()->text(), QStringLiteral("1"));
@@ -623,10 +640,17 @@ void TestCircularPlotWidget::firstHoverDoesNotWaitForTheFadedPicture()
     QVERIFY(!edges->fadedPictureReady());
     QCOMPARE(hovering.pixel(onOther), atRest.pixel(onOther));
 
+    // The view repaints by itself once the picture is ready.
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents(); // the hover's own repaints
+    PaintCounter painted;
+    w.viewport()->installEventFilter(&painted);
+    QApplication::processEvents();
+    QCOMPARE(painted.paints, 0);
     edges->holdFadedPicture(false);
-    QTRY_VERIFY(edges->fadedPictureReady());
+    QTRY_VERIFY(edges->fadedPictureReady() && painted.paints > 0);
     const int restGray = qGray(atRest.pixel(onOther));
-    QTRY_VERIFY2(qGray(w.viewport()->grab().toImage().pixel(onOther)) > restGray + 10, "the others fade");
+    QVERIFY2(qGray(w.viewport()->grab().toImage().pixel(onOther)) > restGray + 10, "the others fade");
     QVERIFY(w.valueLabel()->isVisible());
 }
 
