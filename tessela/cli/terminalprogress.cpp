@@ -40,7 +40,11 @@ std::string progressLine(int done, int total, const std::string &steps, double e
         left = clockText((long long)(elapsedSeconds * (total - done) / done));
     else if (done >= total)
         left = clockText(0);
-    const std::string text = " " + std::to_string(done) + "/" + std::to_string(total) + " " + steps + ", "
+    // The count padded to the total's width, so that the bar keeps its length.
+    const std::string all = std::to_string(total);
+    std::string count = std::to_string(done);
+    count.insert(0, all.size() > count.size() ? all.size() - count.size() : 0, ' ');
+    const std::string text = " " + count + "/" + all + " " + steps + ", "
                              + clockText((long long)elapsedSeconds) + " elapsed, " + left + " left";
     const int barWidth = std::max(0, std::min(40, width - int(text.size()) - 3));
     if (barWidth < 5)

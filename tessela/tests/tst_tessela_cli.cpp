@@ -292,7 +292,7 @@ void TestTesselaCli::progressOnATerminal()
     QVERIFY(shell.waitForFinished(60000));
     QCOMPARE(shell.exitCode(), 0);
     const QByteArray shown = shell.readAllStandardOutput();
-    QVERIFY2(shown.startsWith("\r\033[K[") && shown.contains("] 0/40 randomisations, 00:00 elapsed, --:-- left")
+    QVERIFY2(shown.startsWith("\r\033[K[") && shown.contains("]  0/40 randomisations, 00:00 elapsed, --:-- left")
                  && shown.contains("] 40/40 randomisations, ") && shown.endsWith("\r\033[K"),
              shown.constData());
     QFile written(dir.filePath("results.txt"));
