@@ -371,8 +371,6 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return outcome;
     };
 
-    // Written here rather than by core::writeMatrix, for the system's reason
-    // when a file cannot be written.
     QString error;
     const QString seriesFile = QStringLiteral("timeseries.csv");
     if (!writeMatrix(result.series, stage.filePath(seriesFile), &error))
