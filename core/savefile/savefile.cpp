@@ -49,9 +49,11 @@ bool insideFolder(const QString &file, const QString &folder)
     const QString root = QFileInfo(folder).canonicalFilePath();
     const QFileInfo info(file);
     const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (root.isEmpty() || parent.isEmpty())
+    if (root.isEmpty())
         return false;
-    const QString where = parent + QLatin1Char('/') + info.fileName();
+    // A link may lead into a folder yet to be made.
+    const QString where = parent.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                                           : parent + QLatin1Char('/') + info.fileName();
     return where.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
@@ -93,12 +95,25 @@ Result<QString> replaceableTarget(const QString &path, const QString &folder)
                                    .arg(MaxLinks));
 }
 
-#if defined(Q_OS_UNIX)
 QString systemReason(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
 }
+
+// Syncs the bytes written to the disk: 0, or the system's error code.
+// commit() syncs too but ignores a failure, and the rename must not outrun
+// the data.
+int syncData(const QSaveFile &file)
+{
+#if defined(Q_OS_LINUX)
+    return ::fdatasync(file.handle()) == 0 ? 0 : errno;
+#elif defined(Q_OS_UNIX)
+    return ::fsync(file.handle()) == 0 ? 0 : errno;
+#else
+    Q_UNUSED(file);
+    return 0;
 #endif
+}
 
 } // namespace
 
@@ -135,14 +150,10 @@ Error saveWholeFile(const QString &path, const QByteArray &bytes, const QString 
         file.cancelWriting();
         return failed(reason);
     }
-#if defined(Q_OS_UNIX)
-    // commit() syncs too but ignores a failure; the rename must not outrun the data.
-    if (::fsync(file.handle()) != 0) {
-        const QString reason = systemReason(errno);
+    if (const int code = syncData(file); code != 0) {
         file.cancelWriting();
-        return failed(reason);
+        return failed(systemReason(code));
     }
-#endif
     if (!file.commit())
         return failed(file.errorString());
     return Error();
