@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -184,6 +186,8 @@ private slots:
     void studyFileErrors();
     void bidsErrors_data();
     void bidsErrors();
+    void bidsSaysWhatItLeavesOut_data();
+    void bidsSaysWhatItLeavesOut();
 
 private:
     QString root() const { return dir->filePath(QStringLiteral("bids")); }
@@ -634,6 +638,15 @@ void TestBatchNifti::bidsErrors_data()
         arguments.insert(1, "--denoise");
         arguments.insert(2, "lowpass=0.1");
     }) << 2 << QStringList{"--denoise lowpass=0.1: unknown setting"};
+    QTest::newRow("a dangling link (an annexed file not fetched)") << FolderSetup([](const QString &root, QStringList &) {
+        QDir(root).mkpath("sub-03/func");
+        QFile::link("../../.git/annex/objects/XX/sub-03_task-motor_bold.nii.gz",
+                    root + "/sub-03/func/sub-03_task-motor_bold.nii.gz");
+    }) << 1 << QStringList{"error: sub-03/func/sub-03_task-motor_bold.nii.gz: a symbolic link to ", "which does not exist",
+                           "fetch the file or remove the link"};
+    QTest::newRow("a dangling events file") << FolderSetup([](const QString &root, QStringList &) {
+        QFile::link(root + "/gone.tsv", root + "/sub-01/func/sub-01_task-motor_run-2_events.tsv");
+    }) << 1 << QStringList{"error: sub-01/func/sub-01_task-motor_run-2_events.tsv: a symbolic link to "};
     QTest::newRow("no labels") << FolderSetup([](const QString &, QStringList &arguments) {
         const int at = arguments.indexOf("--labels");
         arguments.removeAt(at);
@@ -658,6 +671,85 @@ void TestBatchNifti::bidsErrors()
         QVERIFY2(run.all().contains(mention), qPrintable(run.all()));
     // Nothing written, nothing replaced.
     QCOMPARE(batchfixture::readBytes(studyPath()), before);
+}
+
+void TestBatchNifti::bidsSaysWhatItLeavesOut_data()
+{
+    QTest::addColumn<FolderSetup>("setup");
+    QTest::addColumn<QString>("leftOut"); // the line, after "warning: "; empty: none
+    QTest::addColumn<int>("runs");
+
+    // A copy of a run under another name in sub-03/func.
+    const auto copyAs = [](const QString &name) {
+        return FolderSetup([name](const QString &root, QStringList &) {
+            QDir(root).mkpath("sub-03/func");
+            QFile::copy(root + "/sub-02/ses-a/func/sub-02_ses-a_task-motor_bold.nii.gz", root + "/sub-03/func/" + name);
+        });
+    };
+    const QString rule = "; a BIDS name is KEY-VALUE parts of letters and digits joined by \"_\", then the suffix";
+    QTest::newRow("a space") << copyAs("sub-03_task-motor run_bold.nii.gz")
+                             << "sub-03/func/sub-03_task-motor run_bold.nii.gz: left out: the part \"task-motor run\" "
+                                "holds a space" + rule << 3;
+    QTest::newRow("a quote") << copyAs("sub-03_task-\"motor\"_bold.nii.gz")
+                             << "sub-03/func/sub-03_task-\"motor\"_bold.nii.gz: left out: the part \"task-\"motor\"\" "
+                                "holds a quote (\")" + rule << 3;
+    QTest::newRow("a line break") << copyAs("sub-03_task-mo\ntor_bold.nii.gz")
+                                  << "sub-03/func/sub-03_task-mo\\ntor_bold.nii.gz: left out: the part \"task-mo\\ntor\" "
+                                     "holds a line break" + rule << 3;
+    QTest::newRow("_BOLD in capitals") << copyAs("sub-03_task-motor_BOLD.nii.gz")
+                                       << "sub-03/func/sub-03_task-motor_BOLD.nii.gz: left out: the suffix is \"BOLD\"; "
+                                          "a run's is \"bold\", in lower case" << 3;
+    QTest::newRow(".NII.GZ in capitals") << copyAs("sub-03_task-motor_bold.NII.GZ")
+                                         << "sub-03/func/sub-03_task-motor_bold.NII.GZ: left out: the extension is "
+                                            "\".NII.GZ\"; a run's is \".nii\" or \".nii.gz\", in lower case" << 3;
+    QTest::newRow("a repeated entity") << copyAs("sub-03_task-motor_task-motor_bold.nii.gz")
+                                       << "sub-03/func/sub-03_task-motor_task-motor_bold.nii.gz: left out: the entity "
+                                          "\"task\" is given twice; a BIDS name gives each entity once" << 3;
+    QTest::newRow("an empty entity") << copyAs("sub-03__task-motor_bold.nii.gz")
+                                     << "sub-03/func/sub-03__task-motor_bold.nii.gz: left out: an empty part (two \"_\" "
+                                        "in a row, or one at the start)" + rule << 3;
+    QTest::newRow("an entity without value") << copyAs("sub-03_task-_bold.nii.gz")
+                                             << "sub-03/func/sub-03_task-_bold.nii.gz: left out: the part \"task-\" has "
+                                                "no value" + rule << 3;
+    QTest::newRow("a pipe") << FolderSetup([](const QString &root, QStringList &) {
+        QDir(root).mkpath("sub-03/func");
+        QCOMPARE(::mkfifo(QFile::encodeName(root + "/sub-03/func/sub-03_task-motor_bold.nii.gz").constData(), 0600), 0);
+    }) << "sub-03/func/sub-03_task-motor_bold.nii.gz: left out: a pipe, device or socket, not a regular file" << 3;
+    QTest::newRow("a link to a folder above") << FolderSetup([](const QString &root, QStringList &) {
+        QFile::link("../..", root + "/sub-01/func/again");
+    }) << "sub-01/func/again: left out: a link back to a folder above it" << 3;
+    QTest::newRow("another task, filtered out") << FolderSetup([](const QString &root, QStringList &arguments) {
+        QFile::copy(root + "/sub-02/ses-a/func/sub-02_ses-a_task-motor_bold.nii.gz",
+                    root + "/sub-02/ses-a/func/sub-02_ses-a_task-rest_BOLD.nii.gz");
+        arguments.insert(1, "--task");
+        arguments.insert(2, "motor");
+    }) << QString() << 3;
+    // A subject folder linked in from elsewhere is read as if it were there.
+    QTest::newRow("a linked subject folder") << FolderSetup([](const QString &root, QStringList &) {
+        const QString elsewhere = root + "/../elsewhere/sub-03";
+        QDir().mkpath(elsewhere + "/func");
+        const QString from = root + "/sub-02/ses-a/func/sub-02_ses-a_task-motor";
+        QFile::copy(from + "_bold.nii.gz", elsewhere + "/func/sub-03_task-motor_bold.nii.gz");
+        QFile::copy(from + "_desc-confounds_timeseries.tsv", elsewhere + "/func/sub-03_task-motor_desc-confounds_timeseries.tsv");
+        QFile::link(elsewhere, root + "/sub-03");
+    }) << QString() << 4;
+}
+
+// Each file that looks like a run but is not taken gets one line saying why;
+// the study is written of the others.
+void TestBatchNifti::bidsSaysWhatItLeavesOut()
+{
+    QFETCH(FolderSetup, setup);
+    QFETCH(QString, leftOut);
+    QFETCH(int, runs);
+
+    QStringList arguments = bidsArguments();
+    setup(root(), arguments);
+    const batchfixture::ToolRun run = batchfixture::runTool(arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    QCOMPARE(run.lines.filter("left out").join('\n'), leftOut.isEmpty() ? QString() : "weftmap-batch: warning: " + leftOut);
+    QVERIFY2(run.all().contains(QStringLiteral("wrote %1: %2 runs").arg(studyPath()).arg(runs)), qPrintable(run.all()));
+    QCOMPARE(batchfixture::readJson(studyPath()).value("subjects").toArray().size(), runs);
 }
 
 QTEST_GUILESS_MAIN(TestBatchNifti)
