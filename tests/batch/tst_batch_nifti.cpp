@@ -695,7 +695,7 @@ void TestBatchNifti::bidsSaysWhatItLeavesOut_data()
                                 "holds a quote (\")" + rule << 3;
     QTest::newRow("a line break") << copyAs("sub-03_task-mo\ntor_bold.nii.gz")
                                   << "sub-03/func/sub-03_task-mo\\ntor_bold.nii.gz: left out: the part \"task-mo\\ntor\" "
-                                     "holds a line break" + rule << 3;
+                                     "holds a line break (\\n)" + rule << 3;
     QTest::newRow("_BOLD in capitals") << copyAs("sub-03_task-motor_BOLD.nii.gz")
                                        << "sub-03/func/sub-03_task-motor_BOLD.nii.gz: left out: the suffix is \"BOLD\"; "
                                           "a run's is \"bold\", in lower case" << 3;

@@ -562,6 +562,15 @@ void TestBatchRun::studyFileErrors_data()
     QTest::newRow("hidden name") << with("name", ".weftmap-staging-x") << QStringList{"\"name\"", "hidden files"};
     QTest::newRow("name too long") << with("name", QString(201, QLatin1Char('n')))
                                    << QStringList{"\"name\"", "201 bytes long"};
+    // `list` prints one name per line for a job array: one name, one line.
+    QTest::newRow("line break in a name") << with("name", "s1\nbis")
+                                          << QStringList{"subjects[0] (s1\\nbis): \"name\": \"s1\\nbis\" holds a line "
+                                                         "break (\\n); a subject's name is one line of `list`"};
+    QTest::newRow("carriage return in a name") << with("name", "s1\r") << QStringList{"holds a line break (\\r)"};
+    QTest::newRow("tab in a name") << with("name", "s\t1") << QStringList{"\"s\\t1\" holds a tab (\\t)"};
+    QTest::newRow("bell in a name") << with("name", QStringLiteral("s1") + QChar(0x07)) << QStringList{"\"s1\\u0007\" holds U+0007"};
+    QTest::newRow("C1 control in a name") << with("name", QStringLiteral("s") + QChar(0x85) + QStringLiteral("1"))
+                                          << QStringList{"holds U+0085"};
 }
 
 void TestBatchRun::studyFileErrors()
@@ -577,6 +586,13 @@ void TestBatchRun::studyFileErrors()
     for (const QString &mention : mentions)
         QVERIFY2(errors.first().contains(mention), qPrintable(errors.join('\n')));
     QVERIFY(errors.first().startsWith(QFileInfo(studyPath()).absoluteFilePath()));
+    for (const QString &error : qAsConst(errors))
+        QVERIFY2(!error.contains(QLatin1Char('\n')) && !error.contains(QLatin1Char('\r')), qPrintable(error));
+
+    // `list` refuses the study too, naming nothing on standard output.
+    const ToolRun list = runTool({"list", studyPath()});
+    QCOMPARE(list.exitCode, 2);
+    QCOMPARE(list.out, QByteArray());
 
     // The tool stops before any subject: usage status, nothing written.
     const ToolRun run = runTool({"run", studyPath(), out()});

@@ -59,10 +59,8 @@ QString firstForeign(const QString &text)
             return QStringLiteral("a space");
         if (c == QLatin1Char('"') || c == QLatin1Char('\''))
             return QStringLiteral("a quote (%1)").arg(c);
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            return QStringLiteral("a line break");
         if (c.category() == QChar::Other_Control)
-            return QStringLiteral("a control character (U+%1)").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            return firstControlCharacter(QString(c));
         return QStringLiteral("\"%1\"").arg(c);
     }
     return QString();

@@ -33,6 +33,22 @@ inline QString printable(const QString &text)
     return shownText;
 }
 
+// The first control character of `text` as a message names it ("a line
+// break (\n)", "U+0007"); empty when it has none.
+inline QString firstControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            continue;
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return QStringLiteral("a line break (%1)").arg(printable(QString(c)));
+        if (c == QLatin1Char('\t'))
+            return QStringLiteral("a tab (\\t)");
+        return QStringLiteral("U+") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    }
+    return QString();
+}
+
 // A path with the platform's separators.
 inline QString shown(const QString &path)
 {
