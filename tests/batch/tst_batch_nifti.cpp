@@ -182,6 +182,8 @@ private slots:
     void skipExistingSeesChangedInputs();
     void subjectErrors_data();
     void subjectErrors();
+    void eventsLeftOut_data();
+    void eventsLeftOut();
     void studyFileErrors_data();
     void studyFileErrors();
     void bidsErrors_data();
@@ -533,6 +535,75 @@ void TestBatchNifti::subjectErrors()
     for (const QString &mention : mentions)
         QVERIFY2(errors.first().contains(mention), qPrintable(errors.first()));
     QVERIFY(!QFileInfo::exists(out() + "/r1"));
+}
+
+void TestBatchNifti::eventsLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("rows"); // below the header line
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QString>("error"); // empty: the run is computed
+
+    const QString events = "sub-01_task-motor_run-1_events.tsv: ";
+    const QString none = events + "no event covers a volume of the run (40 volumes of 2 s, 0 to 80 s): ";
+    const QString advice = "; the warnings name the lines. Onsets and durations are seconds from the start of the "
+                           "run's first volume: correct them, or set \"use_protocol\" to false";
+    const QString tiny = "lasts less than a millionth of the repetition time (2 s) and covers no volume; it is left "
+                         "out (an event of duration 0 takes the volume nearest its onset)";
+    QTest::newRow("every event outside the run")
+        << QByteArray("100\t10\ttap\n-30\t10\trest\n")
+        << QStringList{events + "line 2: event \"tap\" at 100 s for 10 s lies outside the run (0 to 80 s); it is left out",
+                       events + "line 3: event \"rest\" at -30 s for 10 s lies outside the run (0 to 80 s); it is left out"}
+        << none + "2 lie outside it" + advice;
+    QTest::newRow("every event 1e-300 s long")
+        << QByteArray("0\t1e-300\ttap\n10\t1e-300\trest\n")
+        << QStringList{events + "line 2: event \"tap\" at 0 s for 1e-300 s " + tiny,
+                       events + "line 3: event \"rest\" at 10 s for 1e-300 s " + tiny}
+        << none + "2 last less than a millionth of the repetition time" + advice;
+    QTest::newRow("every trial_type n/a")
+        << QByteArray("0\t20\tn/a\n20\t20\tn/a\n40\t20\t\n")
+        << QStringList{events + "lines 2, 3 and 4: the trial_type is n/a or empty, so these events name no condition; "
+                                "they are left out"}
+        << none + "3 have trial_type n/a or empty" + advice;
+    QTest::newRow("one of each and one between two volumes")
+        << QByteArray("100\t10\ttap\n0\t1e-300\ttap\n20\t20\tn/a\n1\t0.5\trest\n")
+        << QStringList{events + "line 2: event \"tap\" at 100 s for 10 s lies outside the run",
+                       events + "line 3: event \"tap\" at 0 s for 1e-300 s " + tiny,
+                       events + "line 4: the trial_type is n/a or empty",
+                       events + "line 5: event \"rest\" at 1 s for 0.5 s falls between two volumes; it is left out"}
+        << none + "1 lies outside it, 1 falls between two volumes, 1 lasts less than a millionth of the repetition "
+                  "time, 1 has trial_type n/a or empty" + advice;
+    QTest::newRow("no events") << QByteArray() << QStringList() << events + "lists no events; give at least one, or set "
+                                                                            "\"use_protocol\" to false";
+    // Among events that cover volumes, one too short is left out with a word.
+    QTest::newRow("one 1e-300 s event among others")
+        << QByteArray("0\t40\trest\n40\t1e-300\ttap\n40\t40\ttap\n")
+        << QStringList{events + "line 3: event \"tap\" at 40 s for 1e-300 s " + tiny} << QString();
+}
+
+// Events the run cannot use are named line by line, also when none is left
+// and the subject fails; the failure says what to do.
+void TestBatchNifti::eventsLeftOut()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(QStringList, warnings);
+    QFETCH(QString, error);
+
+    QVERIFY(writeFirstRunStudy([&](const QString &root, QJsonObject &, QJsonObject &) {
+        QVERIFY(corvana::writeBytes(root + "/sub-01/func/sub-01_task-motor_run-1_events.tsv",
+                                    "onset\tduration\ttrial_type\n" + rows));
+    }));
+    const batchfixture::ToolRun run = batchfixture::runTool({"run", studyPath(), out()});
+    QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 1);
+    const QStringList said = run.lines.filter("events.tsv: ");
+    for (const QString &warning : warnings)
+        QVERIFY2(said.filter("warning: r1: ").filter(warning).size() == 1, qPrintable(run.all()));
+    QCOMPARE(said.filter("warning: r1: ").size(), warnings.size());
+    if (error.isEmpty()) {
+        QVERIFY(run.lines.filter("error: ").isEmpty());
+    } else {
+        const QStringList errors = run.lines.filter("error: r1: ");
+        QVERIFY2(errors.size() == 1 && errors.first().endsWith(error), qPrintable(run.all()));
+    }
 }
 
 void TestBatchNifti::studyFileErrors_data()

@@ -62,6 +62,7 @@ private slots:
     void subjectErrors_data();
     void subjectErrors();
     void failFastStopsLoading();
+    void nonLatinConditionNames();
     void studyFileErrors_data();
     void studyFileErrors();
     void groupErrors();
@@ -289,6 +290,8 @@ void TestBatchRun::subjectThenGroupEqualsRun()
     QVERIFY(!QFileInfo::exists(out("split") + "/study-results.json"));
     const ToolRun group = runTool({"group", studyPath(), out("split")});
     QVERIFY2(group.exitCode == 0, qPrintable(group.all()));
+    QVERIFY2(group.lines.contains("weftmap-batch: group: Will use the full-weighted connectivity matrices."),
+             qPrintable(group.all()));
 
     const QMap<QString, QByteArray> a = tree(out("whole"));
     const QMap<QString, QByteArray> b = tree(out("split"));
@@ -484,6 +487,26 @@ void TestBatchRun::subjectErrors()
              (QStringList{".weftmap-batch.lock", "s1"}));
 }
 
+// The host's files carry names in UTF-8; the file names and the record keep them.
+void TestBatchRun::nonLatinConditionNames()
+{
+    SubjectFiles files;
+    const QString rest = QStringLiteral("\u041f\u043e\u043a\u043e\u0439"); // Cyrillic
+    files.conditions = {{rest, {{1, 10}, {21, 30}}}, {QStringLiteral("\u8111-\u00e4"), {{11, 20}}}};
+    QVERIFY(writeSubject(dir->path(), QStringLiteral("u"), files));
+    study.insert("subjects", QJsonArray{subjectEntry(QStringLiteral("u"))});
+    study.remove("group");
+    QVERIFY(writeJson(studyPath(), study));
+
+    const ToolRun run = runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    QStringList matrices = QDir(out() + "/u").entryList({"connectivity_*"}, QDir::Files, QDir::Name);
+    QCOMPARE(matrices, (QStringList{"connectivity_0_" + rest + ".csv", QStringLiteral("connectivity_1_\u8111-\u00e4.csv"),
+                                    "connectivity_2_" + rest + ".csv"}));
+    const QJsonArray intervals = readJson(out() + "/u/subject.json").value("intervals").toArray();
+    QCOMPARE(intervals.at(0).toObject().value("condition").toString(), rest);
+}
+
 void TestBatchRun::failFastStopsLoading()
 {
     study.insert("subjects", QJsonArray{QJsonObject{{"name", "bad"}, {"vmr", "x.vmr"}, {"vtc", "x.vtc"}, {"voi", "x.voi"}},
@@ -624,7 +647,10 @@ void TestBatchRun::groupErrors()
     QVERIFY(writeJson(studyPath(), study));
     run = runTool({"group", studyPath(), out()});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.all().contains("Subject is missing MST configuraiton"), qPrintable(run.all()));
+    QVERIFY2(run.all().contains("error: group: Subject s2 was computed without its minimum spanning tree; compute it "
+                                "again with the tree (\"compute Minimum Spanning Tree\", or \"mst\": true in a study "
+                                "file), or compare the full-weighted matrices. Aborting comparison."),
+             qPrintable(run.all()));
 }
 
 void TestBatchRun::usage()
