@@ -714,7 +714,10 @@ void TestBatchNifti::bidsErrors_data()
         QFile::link("../../.git/annex/objects/XX/sub-03_task-motor_bold.nii.gz",
                     root + "/sub-03/func/sub-03_task-motor_bold.nii.gz");
     }) << 1 << QStringList{"error: sub-03/func/sub-03_task-motor_bold.nii.gz: a symbolic link to ", "which does not exist",
-                           "fetch the file or remove the link"};
+                           "fetch it or remove the link"};
+    QTest::newRow("a dangling link as a subject folder") << FolderSetup([](const QString &root, QStringList &) {
+        QFile::link(root + "/../unmounted/sub-03", root + "/sub-03");
+    }) << 1 << QStringList{"error: sub-03: a symbolic link to ", "unmounted/sub-03, which does not exist"};
     QTest::newRow("a dangling events file") << FolderSetup([](const QString &root, QStringList &) {
         QFile::link(root + "/gone.tsv", root + "/sub-01/func/sub-01_task-motor_run-2_events.tsv");
     }) << 1 << QStringList{"error: sub-01/func/sub-01_task-motor_run-2_events.tsv: a symbolic link to "};

@@ -81,6 +81,13 @@ bool looksLikeInput(const QString &fileName)
            || fileName.endsWith(QLatin1String("timeseries.tsv"), Qt::CaseInsensitive);
 }
 
+// Whether the name is one of a subject's or session's folder.
+bool looksLikeFolder(const QString &fileName)
+{
+    return (fileName.startsWith(QLatin1String("sub-")) || fileName.startsWith(QLatin1String("ses-")))
+           && !fileName.contains(QLatin1Char('.'));
+}
+
 bool isRun(const BidsName &name)
 {
     return name.valid && name.suffix == QLatin1String("bold")
@@ -127,21 +134,22 @@ void Walk::file(const QFileInfo &info)
     const QString path = info.absoluteFilePath();
     const QString fileName = info.fileName();
     const BidsName name = parseName(fileName);
+    // A run the filter leaves out is left out on purpose.
+    const bool filteredOut = name.valid && !takes(filter, name);
     if (info.isSymLink() && !info.exists()) {
-        if (looksLikeInput(fileName) && !(name.valid && !takes(filter, name)))
+        if ((looksLikeInput(fileName) || looksLikeFolder(fileName)) && !filteredOut)
             problems.append(QStringLiteral("%1: a symbolic link to %2, which does not exist (an annexed file not "
-                                           "fetched?); fetch the file or remove the link")
+                                           "fetched, a folder not mounted?); fetch it or remove the link")
                                 .arg(shown(root, path), printable(info.symLinkTarget())));
         return;
     }
     if (!info.isFile()) {
-        if (looksLikeRun(fileName))
+        if (looksLikeRun(fileName) && !filteredOut)
             leftOut.append(QStringLiteral("%1: left out: a pipe, device or socket, not a regular file")
                                .arg(shown(root, path)));
         return;
     }
-    // A run the filter leaves out is left out on purpose.
-    if (looksLikeRun(fileName) && !(name.valid && !takes(filter, name))) {
+    if (looksLikeRun(fileName) && !filteredOut) {
         const QString why = whyNotARun(name);
         if (!why.isEmpty()) {
             leftOut.append(QStringLiteral("%1: left out: %2").arg(shown(root, path), why));
