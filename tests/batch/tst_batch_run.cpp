@@ -594,6 +594,10 @@ void TestBatchRun::studyFileErrors_data()
     QTest::newRow("bell in a name") << with("name", QStringLiteral("s1") + QChar(0x07)) << QStringList{"\"s1\\u0007\" holds U+0007"};
     QTest::newRow("C1 control in a name") << with("name", QStringLiteral("s") + QChar(0x85) + QStringLiteral("1"))
                                           << QStringList{"holds U+0085"};
+    QJsonObject twoGroups{{"subjects", QJsonArray{subjectEntry("s1"), subjectEntry("s2")}},
+                        {"groups", QJsonObject{{"a", QJsonArray{"s1"}}, {"b", QJsonArray{"s2", "s\n3"}}}}};
+    QTest::newRow("line break in a listed name") << QJsonDocument(twoGroups).toJson()
+                                                 << QStringList{"\"groups\".\"b\"[1]: no subject named \"s\\n3\""};
 }
 
 void TestBatchRun::studyFileErrors()

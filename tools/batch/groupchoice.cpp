@@ -188,7 +188,7 @@ void readGroupStatistics(const QJsonObject &top, const QJsonArray &subjects, con
         perSubject = true;
         const QString place = QStringLiteral("subjects[%1]%2: \"group\"")
                                   .arg(s)
-                                  .arg(names.at(s).isEmpty() ? QString() : QStringLiteral(" (%1)").arg(printable(names.at(s))));
+                                  .arg(names.at(s).isEmpty() ? QString() : QStringLiteral(" (%1)").arg(names.at(s)));
         if (!value.isString() || value.toString().trimmed().isEmpty()) {
             problem(place, QStringLiteral("expected the name of the subject's group"));
             continue;

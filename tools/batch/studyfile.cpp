@@ -75,10 +75,12 @@ public:
     {
     }
 
+    // Control characters of names in the line are written out, so that each
+    // problem stays one line.
     void add(const QString &place, const QString &text)
     {
-        lines->append(place.isEmpty() ? QStringLiteral("%1: %2").arg(file, text)
-                                      : QStringLiteral("%1: %2: %3").arg(file, place, text));
+        lines->append(printable(place.isEmpty() ? QStringLiteral("%1: %2").arg(file, text)
+                                                : QStringLiteral("%1: %2: %3").arg(file, place, text)));
         ++count;
     }
 
@@ -648,7 +650,7 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         StudySubject subject;
         subject.name = object.value(QLatin1String("name")).toString();
         if (!subject.name.isEmpty())
-            place += QStringLiteral(" (%1)").arg(printable(subject.name));
+            place += QStringLiteral(" (%1)").arg(subject.name);
         checkKeys(object, AnalysisKeys + FileKeys + QStringList{QStringLiteral("name"), groupSubjectKey()}, place,
                   problems);
         place += QStringLiteral(": ");
@@ -661,7 +663,7 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
             problems.add(place + QStringLiteral("\"name\""),
                          QStringLiteral("%1 holds %2; a subject's name is one line of `list` and names its output "
                                         "folder, so it holds no control characters")
-                             .arg(quoted(printable(subject.name)), control));
+                             .arg(quoted(subject.name), control));
         } else if (trimmed == QLatin1String(".") || trimmed == QLatin1String("..") || trimmed != subject.name) {
             // The name becomes a folder name: it must neither climb up nor
             // differ from another only by blanks.
