@@ -2,12 +2,16 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#if !defined(Q_OS_UNIX)
+#  include <QSaveFile>
+#endif
 
 #include <cerrno>
 #include <cstring>
 
 #if defined(Q_OS_UNIX)
+#  include <fcntl.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
 #endif
@@ -95,25 +99,70 @@ Result<QString> replaceableTarget(const QString &path, const QString &folder)
                                    .arg(MaxLinks));
 }
 
+#if defined(Q_OS_UNIX)
 QString systemReason(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// Syncs the bytes written to the disk: 0, or the system's error code.
-// commit() syncs too but ignores a failure, and the rename must not outrun
-// the data.
-int syncData(const QSaveFile &file)
+// Written by hand rather than with QSaveFile, which syncs the data a second
+// time and ignores a failure of that sync and of close(), where network file
+// systems report a full disk. The bytes go into a new file beside the target
+// (".NAME.XXXXXXXX", made with the umask's permissions, or the earlier
+// file's), are synced, and the file is renamed over the target. 0, or the
+// system's error code.
+int writeBeside(const QString &target, const QByteArray &bytes)
 {
-#if defined(Q_OS_LINUX)
-    return ::fdatasync(file.handle()) == 0 ? 0 : errno;
-#elif defined(Q_OS_UNIX)
-    return ::fsync(file.handle()) == 0 ? 0 : errno;
-#else
-    Q_UNUSED(file);
+    const QFileInfo info(target);
+    const QByteArray final = QFile::encodeName(target);
+    struct stat earlier {};
+    const bool replacing = ::stat(final.constData(), &earlier) == 0;
+    if (replacing && ::access(final.constData(), W_OK) != 0)
+        return errno;
+    QByteArray temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                      + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                  QLatin1Char('0')));
+        descriptor = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (descriptor < 0)
+        return EEXIST;
+    const auto abandon = [&](int code) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        ::unlink(temporary.constData());
+        return code;
+    };
+    if (replacing && ::fchmod(descriptor, earlier.st_mode & 0777) != 0)
+        return abandon(errno);
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return abandon(written < 0 ? errno : EIO);
+        done += written;
+    }
+#  if defined(Q_OS_LINUX)
+    if (::fdatasync(descriptor) != 0)
+        return abandon(errno);
+#  else
+    if (::fsync(descriptor) != 0)
+        return abandon(errno);
+#  endif
+    const int closed = ::close(descriptor);
+    descriptor = -1;
+    if (closed != 0)
+        return abandon(errno);
+    if (::rename(temporary.constData(), final.constData()) != 0)
+        return abandon(errno);
     return 0;
-#endif
 }
+#endif
 
 } // namespace
 
@@ -131,9 +180,14 @@ Error saveWholeFile(const QString &path, const QByteArray &bytes, const QString 
     const auto failed = [&](const QString &reason) {
         return Error::inFile(path, QStringLiteral("cannot be written: %1").arg(reason));
     };
+#if defined(Q_OS_UNIX)
+    if (const int code = writeBeside(target.value(), bytes); code != 0)
+        return failed(systemReason(code));
+#else
+    // QSaveFile, unbuffered: every write reaches the system at once, so that
+    // its failure is seen here and not lost in a flush that commit() does not
+    // check; commit() syncs before it renames.
     QSaveFile file(target.value());
-    // Unbuffered: every write reaches the system at once, so that its failure
-    // is seen here and not lost in a flush that commit() does not check.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed(file.errorString());
     for (qint64 done = 0; done < bytes.size();) {
@@ -150,12 +204,9 @@ Error saveWholeFile(const QString &path, const QByteArray &bytes, const QString 
         file.cancelWriting();
         return failed(reason);
     }
-    if (const int code = syncData(file); code != 0) {
-        file.cancelWriting();
-        return failed(systemReason(code));
-    }
     if (!file.commit())
         return failed(file.errorString());
+#endif
     return Error();
 }
 
