@@ -6,8 +6,8 @@
 #include "corvana/host.h"
 #include "data/subject.h"
 #include "niftiimport.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/hostabi/hostapi.h"
+#include "plugin/module/weftmap_plugin.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -38,7 +38,7 @@ private:
 void TestImportNifti::initTestCase()
 {
     corvana::Host::instance().reset();
-    QVERIFY(hostapi::bindHostFunctions());
+    QVERIFY(plugin.bindHost());
 }
 
 void TestImportNifti::init()
