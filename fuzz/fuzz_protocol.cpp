@@ -2,7 +2,6 @@
 // accepts: the maps must index exactly the interval starts of the conditions.
 
 #include "data/subject.h"
-#include "plugin/hostabi/hostapi.h"
 #include "plugin/module/weftmap_plugin.h"
 
 #include <corvana/host.h>

@@ -8,7 +8,6 @@
 #ifdef WEFTMAP_BENCH_WITH_HOST
 #include "corvana/host.h"
 #include "corvana/writers.h"
-#include "plugin/hostabi/hostapi.h"
 #include "plugin/module/weftmap_plugin.h"
 #include <QTemporaryDir>
 #endif

@@ -8,7 +8,6 @@
 #include "corvana/host.h"
 #include "corvana/writers.h"
 #include "dialog/weftmap.h"
-#include "plugin/hostabi/hostapi.h"
 #include "plugin/module/weftmap_plugin.h"
 #include "plugin/settings.h"
 #include "support/scriptedprompts.h"

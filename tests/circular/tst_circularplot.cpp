@@ -5,7 +5,6 @@
 #include "corvana/writers.h"
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
-#include "plugin/hostabi/hostapi.h"
 #include "plugin/module/weftmap_plugin.h"
 #include "results/connectivityobjectui.h"
 #include "support/scriptedprompts.h"

@@ -2,7 +2,6 @@
 
 #include "core/protocol.h"
 #include "data/subject.h"
-#include "plugin/hostabi/hostapi.h"
 #include "plugin/module/weftmap_plugin.h"
 
 #include <QtTest>

@@ -1,7 +1,6 @@
 #include "data/hostfixtures.h"
 
 #include "data/subject.h"
-#include "plugin/hostabi/hostapi.h"
 #include "plugin/module/weftmap_plugin.h"
 
 #include <QtTest>

@@ -7,7 +7,6 @@
 #include "corvana/writers.h"
 #include "data/subjectsmodel.h"
 #include "dialog/weftmap.h"
-#include "plugin/hostabi/hostapi.h"
 #include "plugin/module/weftmap_plugin.h"
 // scriptedprompts.h uses QAbstractButton without including it.
 #include <QAbstractButton>

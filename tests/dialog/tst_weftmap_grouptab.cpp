@@ -11,7 +11,6 @@
 #include "dialog/helpbrowser.h"
 #include "dialog/weftmap.h"
 #include "engine/connectivityobject.h"
-#include "plugin/hostabi/hostapi.h"
 #include "plugin/module/weftmap_plugin.h"
 #include "results/connectivityobjectui.h"
 #include "tessela/tessela.h"

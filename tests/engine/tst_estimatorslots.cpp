@@ -11,7 +11,6 @@
 #include "dialog/weftmap.h"
 #include "engine/connectivityobject.h"
 #include "engine/graphlibrary.h"
-#include "plugin/hostabi/hostapi.h"
 #include "plugin/module/weftmap_plugin.h"
 #include "plugin/settings.h"
 

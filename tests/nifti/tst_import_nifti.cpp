@@ -6,7 +6,6 @@
 #include "corvana/host.h"
 #include "data/subject.h"
 #include "niftiimport.h"
-#include "plugin/hostabi/hostapi.h"
 #include "plugin/module/weftmap_plugin.h"
 
 #include <QProcess>
