@@ -25,7 +25,7 @@ QString listed(const QVector<qint64> &indices, int most = 10)
 
 core::Result<QVector<RegionLabel>> readLabels(const QString &path)
 {
-    core::Result<QString> text = bids::readTextFile(path);
+    core::Result<QString> text = bids::readTextFile(path, inputs::LabelsFile);
     if (!text)
         return text.error();
     const QStringList lines = text.value().split(QLatin1Char('\n'));

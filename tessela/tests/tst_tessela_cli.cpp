@@ -111,7 +111,7 @@ void TestTesselaCli::inputErrors_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("missing file") << QStringList{"degree", "absent.csv"} << "tessela: absent.csv: cannot open file";
+    QTest::newRow("missing file") << QStringList{"degree", "absent.csv"} << "tessela: absent.csv: no such file (a matrix file)";
     QTest::newRow("non-numeric cell") << QStringList{"strength", "text.csv"}
                                       << "tessela: text.csv:2: non-numeric cell 'zero' in column 2";
     QTest::newRow("ragged rows") << QStringList{"degree", "ragged.csv"}
@@ -120,12 +120,12 @@ void TestTesselaCli::inputErrors_data()
     QTest::newRow("unknown function") << QStringList{"betweenness", "g.csv"}
                                       << "tessela: unknown function 'betweenness' (see tessela --help)";
     QTest::newRow("second matrix bad") << QStringList{"spectral_euclidean", "swap.csv", "absent.csv", "2"}
-                                       << "tessela: absent.csv: cannot open file";
+                                       << "tessela: absent.csv: no such file (a matrix file)";
     QTest::newRow("padding not a number") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "two"}
                                           << "tessela: padding size 'two' is not a non-negative integer";
     QTest::newRow("padding too large") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "100000"}
                                        << "tessela: padding size 100000 is larger than 4096";
-    QTest::newRow("folder") << QStringList{"degree", "folder.csv"} << "tessela: folder.csv: is a folder, not a file";
+    QTest::newRow("folder") << QStringList{"degree", "folder.csv"} << "tessela: folder.csv: is a folder, not a file (a matrix file)";
     QTest::newRow("empty file") << QStringList{"global_efficiency", "empty.csv"} << "tessela: empty.csv: no values";
     QTest::newRow("only blank lines") << QStringList{"degree", "blank.csv"} << "tessela: blank.csv: no values";
     QTest::newRow("second matrix empty") << QStringList{"spectral_euclidean", "swap.csv", "empty.csv", "2"}

@@ -306,7 +306,7 @@ void TestNiftiReader::badInput_data()
     QTest::newRow("3-D file as a run") << "3d-run" << Inflater::Isal << "bold" << "is a 3-D image (4 x 3 x 2); a run needs a fourth dimension of volumes";
     QTest::newRow("text, not NIfTI") << "text-run" << Inflater::Isal << "bold" << "is not a NIfTI image";
     QTest::newRow("cut inside the header") << "short-header" << Inflater::Isal << "bold" << "is 200 bytes long, too short for a NIfTI header (348 bytes)";
-    QTest::newRow("missing run") << "missing-run" << Inflater::Isal << "bold" << "cannot be read";
+    QTest::newRow("missing run") << "missing-run" << Inflater::Isal << "bold" << "no such file";
     QTest::newRow("non-integer atlas") << "fraction-atlas" << Inflater::Isal << "atlas" << "voxel (1, 2, 0) holds 1.5; an atlas holds whole-number labels";
     QTest::newRow("atlas with volumes") << "4d-atlas" << Inflater::Isal << "atlas" << "is a run of 2 volumes; an atlas is one 3-D volume of labels";
     QTest::newRow("labels naming a label twice") << "twice-labels" << Inflater::Isal << "labels" << "label 2 is named both";

@@ -8,6 +8,7 @@
 
 #include "core/estimators/emptysegments.h"
 #include "core/denoise/confounds.h"
+#include "core/files/inputfile.h"
 #include "sources/hostfiles/hostfilessource.h"
 #include "sources/nifti/niftisource.h"
 
@@ -227,11 +228,8 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
     Reporter report(plan, errors);
     const Analysis &analysis = plan.analysis;
     for (const InputFile &file : plan.namedFiles()) {
-        const QFileInfo info(file.path);
-        if (!info.exists())
-            return report.fail(file.path, QStringLiteral("file not found"));
-        if (!info.isFile())
-            return report.fail(file.path, QStringLiteral("not a file"));
+        if (core::Error refused = core::inputs::check(file.path, core::inputs::AnyInput); refused.isSet())
+            return report.fail(refused);
     }
 
     const bool nifti = plan.kind == InputKind::Nifti;

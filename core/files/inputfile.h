@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QFile;
+
+// Every outside file the front ends open goes through files::RegularFile
+// (core/files/regularfile.h); these are its Qt side, with each kind of file
+// and the size it may have.
+namespace core::inputs {
+
+// What a file is read as, for the messages, and the most bytes it may hold
+// (-1: no bound, for files streamed through bounded memory).
+struct Kind
+{
+    const char *role;
+    qint64 maxBytes;
+};
+
+constexpr qint64 MiB = qint64(1) << 20;
+
+// Text read whole: the bounds lie far above any real file of the kind and
+// keep a wrong file from filling the memory.
+inline constexpr Kind StudyFile{"the study file", 256 * MiB};
+inline constexpr Kind Sidecar{"the run's JSON sidecar", 64 * MiB};
+inline constexpr Kind LabelsFile{"a labels file", 64 * MiB};
+inline constexpr Kind EventsFile{"an events file", 128 * MiB};
+inline constexpr Kind ConfoundsTable{"a confounds table", 256 * MiB};
+// The tool's own files, read back from an output folder.
+inline constexpr Kind SubjectRecord{"a subject record", 256 * MiB};
+inline constexpr Kind MatrixFile{"a matrix file", 1024 * MiB};
+// Streamed, any size: images, and any input whose digest is taken.
+inline constexpr Kind Image{"a NIfTI image", -1};
+inline constexpr Kind AnyInput{nullptr, -1};
+
+// The whole file, when it is a regular file within the kind's bound; the
+// error names the file.
+core::Result<QByteArray> readWhole(const QString &path, const Kind &kind);
+
+// The file open for reading as a stream, under the same check.
+core::Result<std::unique_ptr<QFile>> openStream(const QString &path, const Kind &kind);
+
+// Whether the file would pass the check (it is opened and closed again); an
+// error naming the file otherwise.
+core::Error check(const QString &path, const Kind &kind);
+
+} // namespace core::inputs
