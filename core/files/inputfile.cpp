@@ -1,5 +1,6 @@
 #include "core/files/inputfile.h"
 
+#include "core/files/memorybudget.h"
 #include "core/files/regularfile.h"
 
 #include <QFile>
@@ -48,6 +49,21 @@ core::Result<std::unique_ptr<QFile>> openStream(const QString &path, const Kind 
         return core::Error::inFile(path, QStringLiteral("cannot be read (%1)").arg(stream->errorString()));
     file.release();
     return stream;
+}
+
+QString describeBytes(qint64 bytes)
+{
+    return QString::fromStdString(files::describeBytes(bytes));
+}
+
+core::Error checkMemory(const QString &file, qint64 bytes, const QString &what)
+{
+    const files::MemoryBudget budget = files::memoryBudget();
+    if (budget.bytes < 0 || bytes <= budget.bytes)
+        return {};
+    return core::Error::inFile(file, QStringLiteral("reading it takes %1 of memory for %2, more than the %3 %4")
+                                         .arg(describeBytes(bytes), what, describeBytes(budget.bytes),
+                                              QString::fromStdString(budget.limit)));
 }
 
 core::Error check(const QString &path, const Kind &kind)

@@ -88,12 +88,12 @@ MemoryBudget memoryBudget()
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0)
-        takeSmaller(budget, std::int64_t(pages) * pageSize, "the physical memory");
-    takeSmaller(budget, controlGroupLimit(), "the memory limit of the process's control group");
+        takeSmaller(budget, std::int64_t(pages) * pageSize, "of physical memory");
+    takeSmaller(budget, controlGroupLimit(), "the memory limit of the process's control group allows");
     struct rlimit space {};
     if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
         const std::int64_t left = std::int64_t(space.rlim_cur) - mappedNow();
-        takeSmaller(budget, left > 0 ? left : 0, "what the address-space limit (ulimit -v) leaves");
+        takeSmaller(budget, left > 0 ? left : 0, "the address-space limit (ulimit -v) leaves");
     }
     return budget;
 }

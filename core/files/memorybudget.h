@@ -9,7 +9,7 @@ namespace files {
 struct MemoryBudget
 {
     std::int64_t bytes = -1; // -1 when nothing bounds it
-    std::string limit;       // "the physical memory", "the address-space limit (ulimit -v)", ...
+    std::string limit;       // what sets it, to follow the size: "of physical memory", ...
 };
 
 // The smallest of the physical memory, the memory limit of the process's

@@ -1,5 +1,7 @@
 #include "core/nifti/regiontimecourses.h"
 
+#include "core/files/inputfile.h"
+
 #include <nifti2_io.h>
 
 #include <condition_variable>
@@ -131,6 +133,12 @@ core::Result<RegionTimeCourses> regionTimeCourses(NiftiReader &run, const AtlasR
     const Summer summer = summerFor(header.datatype);
     const qint64 volumes = header.volumes;
     const int regions = atlas.regions.size();
+    if (core::Error error = inputs::checkMemory(run.path(), VolumeSlots * header.volumeBytes() + volumes * regions * 8,
+                                                QStringLiteral("%1 volumes of %2 at a time and the region means")
+                                                    .arg(VolumeSlots)
+                                                    .arg(inputs::describeBytes(header.volumeBytes())));
+        error.isSet())
+        return error;
 
     RegionTimeCourses result;
     result.run = header;

@@ -399,7 +399,11 @@ void TestNiftiReader::repetitionTime_data()
     QTest::addColumn<double>("seconds");     // -1: an error
     QTest::addColumn<QString>("message");    // the warning or the error
 
-    QTest::newRow("sidecar wins") << QByteArray("{\"RepetitionTime\": 0.8}") << 2.0 << int(NIFTI_UNITS_SEC) << 0.8 << "";
+    QTest::newRow("sidecar wins, with a word") << QByteArray("{\"RepetitionTime\": 0.8}") << 2.0 << int(NIFTI_UNITS_SEC) << 0.8 << "pixdim[4] gives a repetition time of 2 s, but RepetitionTime of";
+    QTest::newRow("sidecar and float32 pixdim agree") << QByteArray("{\"RepetitionTime\": 2.1}") << 2.1 << int(NIFTI_UNITS_SEC) << 2.1 << "";
+    QTest::newRow("sidecar and pixdim in ms agree") << QByteArray("{\"RepetitionTime\": 0.72}") << 720.0 << int(NIFTI_UNITS_MSEC) << 0.72 << "";
+    // Stored as float32 2.0999999046: taken to the microsecond.
+    QTest::newRow("float32 pixdim, no sidecar") << QByteArray() << 2.1 << int(NIFTI_UNITS_SEC) << 2.1 << "";
     QTest::newRow("sidecar without the key") << QByteArray("{\"TaskName\": \"rest\"}") << 2.0 << int(NIFTI_UNITS_SEC) << 2.0 << "";
     QTest::newRow("pixdim in ms") << QByteArray() << 1500.0 << int(NIFTI_UNITS_MSEC) << 1.5 << "";
     QTest::newRow("pixdim in us") << QByteArray() << 720000.0 << int(NIFTI_UNITS_USEC) << 0.72 << "";
@@ -432,7 +436,7 @@ void TestNiftiReader::repetitionTime()
         return;
     }
     QVERIFY2(tr.ok(), qPrintable(tr.error().toString()));
-    QVERIFY(std::fabs(tr.value().seconds - seconds) < 1e-6);
+    QCOMPARE(tr.value().seconds, seconds);
     QCOMPARE(tr.value().warnings.isEmpty(), message.isEmpty());
     if (!message.isEmpty())
         QVERIFY(tr.value().warnings.at(0).reason.contains(message));

@@ -281,6 +281,9 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
 
     loaded->plan = plan;
     loaded->data = core::subjectData(plan.name, files, regions.value(), protocol);
+    if (regions.value().repetitionTime > 0 && !regions.value().repetitionTimeSource.isEmpty())
+        loaded->repetitionTime = QJsonObject{{QStringLiteral("seconds"), regions.value().repetitionTime},
+                                             {QStringLiteral("from"), regions.value().repetitionTimeSource}};
     if (analysis.denoise.any() && !prepareDenoising(plan, regions.value(), loaded, report))
         return false;
     const QVector<core::Error> *warningLists[] = {&regions.value().warnings, &protocol.warnings};
@@ -420,6 +423,8 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
                                                               : QStringLiteral("file"));
     if (!loaded.denoising.isEmpty())
         record.insert(QStringLiteral("denoising"), loaded.denoising);
+    if (!loaded.repetitionTime.isEmpty())
+        record.insert(QStringLiteral("repetition_time"), loaded.repetitionTime);
     record.insert(QStringLiteral("volumes"), int(result.series.cols()));
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);
