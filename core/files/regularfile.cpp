@@ -59,7 +59,7 @@ std::string describeBytes(std::int64_t bytes)
         std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
     else if (bytes < 10000000)
         std::snprintf(text, sizeof text, "%.0f kB", double(bytes) / 1e3);
-    else if (bytes < 10000000000LL)
+    else if (bytes < 1000000000LL)
         std::snprintf(text, sizeof text, "%.0f MB", double(bytes) / 1e6);
     else
         std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);

@@ -103,6 +103,33 @@ QString listDimensions(const std::array<qint64, 8> &dim)
     return sizes.join(QStringLiteral(" x "));
 }
 
+// The qform's numbers as stored: the quaternion, the offsets and the voxel
+// size. The library sets one that is not finite to 0, which would move the
+// image unseen.
+bool storedQformFinite(int version, bool otherOrder, const nifti_1_header &n1, const nifti_2_header &n2)
+{
+    if (version == 1) {
+        float values[] = {n1.quatern_b, n1.quatern_c, n1.quatern_d, n1.qoffset_x, n1.qoffset_y, n1.qoffset_z,
+                          n1.pixdim[1], n1.pixdim[2], n1.pixdim[3]};
+        for (float &v : values) {
+            if (otherOrder)
+                nifti_swap_4bytes(1, &v);
+            if (!std::isfinite(v))
+                return false;
+        }
+        return true;
+    }
+    double values[] = {n2.quatern_b, n2.quatern_c, n2.quatern_d, n2.qoffset_x, n2.qoffset_y, n2.qoffset_z,
+                       n2.pixdim[1], n2.pixdim[2], n2.pixdim[3]};
+    for (double &v : values) {
+        if (otherOrder)
+            nifti_swap_8bytes(1, &v);
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
 // vox_offset as stored: a float in NIfTI-1, an integer in NIfTI-2. Anything
 // else than a whole number of bytes from 0 on is refused, as is an offset
 // inside the header; 0 means right after the header, as the NIfTI library
@@ -311,7 +338,8 @@ core::Result<std::unique_ptr<NiftiReader>> NiftiReader::open(const QString &path
     // A transform that is not finite would switch the grid check off.
     if (header.grid.sformCode > 0 && !finite(header.grid.sform))
         return headerError(path, QStringLiteral("its sform (srow_x, srow_y, srow_z) holds a value that is not a finite number; the image cannot be placed in space"));
-    if ((header.grid.qformCode > 0 || header.grid.sformCode <= 0) && !finite(header.grid.qform))
+    if ((header.grid.qformCode > 0 || header.grid.sformCode <= 0)
+        && (!finite(header.grid.qform) || !storedQformFinite(version, otherOrder, raw.n1, raw.n2)))
         return headerError(path, QStringLiteral("its qform (quaternion, offsets and voxel size) holds a value that is not a finite number; the image cannot be placed in space"));
     for (const double size : header.grid.voxelSize) {
         if (!std::isfinite(size))
