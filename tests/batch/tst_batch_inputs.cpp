@@ -319,18 +319,18 @@ void TestBatchInputs::headersThatCannotBeTrusted()
     QVERIFY(run.lines.filter(QStringLiteral(": done")).isEmpty());
 }
 
-// A run of 1024 x 1024 x 256 float64 voxels (2.1 GB a volume) in 4 MB of
+// A run of 1024 x 1024 x 512 float64 voxels (4.3 GB a volume) in 8 MB of
 // gzip, with a uint8 atlas of its grid, under a 4 GB address-space limit:
-// held as doubles the atlas took 2.1 GB besides its 268 MB of stored labels,
+// held as doubles the atlas took 4.3 GB besides its 537 MB of stored labels,
 // and the tool aborted without a word. Now the atlas takes its stored labels
-// only, and the run, whose three volumes in flight need 6.4 GB, is refused
-// with the sizes before any of it is taken.
+// only, and the run, of which not even one volume fits, is refused with the
+// sizes before any of it is taken.
 void TestBatchInputs::runLargerThanTheMemory()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer maps terabytes of shadow memory; no address-space limit can be set under it");
 #endif
-    constexpr qint16 Side = 1024, Depth = 256;
+    constexpr qint16 Side = 1024, Depth = 512;
     const qint64 voxels = qint64(Side) * Side * Depth;
     QVERIFY(writeGzipOfZeros(study.path("bold.nii.gz"), header(Side, Side, Depth, 2, DT_FLOAT64, 64), 2 * 8 * voxels));
     QVERIFY(writeGzipOfZeros(study.path("atlas.nii.gz"), header(Side, Side, Depth, 0, DT_UINT8, 8), voxels));
@@ -353,8 +353,8 @@ void TestBatchInputs::runLargerThanTheMemory()
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == 1, qPrintable(err));
-    const QString refusal = QStringLiteral("weftmap-batch: error: s1: %1: reading it takes 6.4 GB of memory for 3 volumes "
-                                           "of 2.1 GB at a time and the region means, more than the ")
+    const QString refusal = QStringLiteral("weftmap-batch: error: s1: %1: reading it takes 4.3 GB of memory for a volume "
+                                           "of 4.3 GB at a time and the region means, more than the ")
                                 .arg(study.path("bold.nii.gz"));
     QVERIFY2(err.contains(refusal), qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral(" the address-space limit (ulimit -v) leaves\n")), qPrintable(err));
