@@ -57,7 +57,7 @@ std::string describeBytes(std::int64_t bytes)
     char text[64];
     if (bytes < 10000)
         std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
-    else if (bytes < 10000000)
+    else if (bytes < 1000000)
         std::snprintf(text, sizeof text, "%.0f kB", double(bytes) / 1e3);
     else if (bytes < 1000000000LL)
         std::snprintf(text, sizeof text, "%.0f MB", double(bytes) / 1e6);

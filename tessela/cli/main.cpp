@@ -26,9 +26,9 @@ constexpr int kInputError = 2;
 // Padding beyond this would ask for gigabytes before the first eigenvalue.
 constexpr int kLargestPadding = 4096;
 
-// A matrix file beyond this (some 19,000 nodes at twelve characters a value)
+// A matrix file beyond this (some 18,000 nodes at twelve characters a value)
 // is well past what the features finish on.
-constexpr std::int64_t kLargestMatrixFile = std::int64_t(4) << 30;
+constexpr std::int64_t kLargestMatrixFile = 4000000000;
 
 // Beyond this the small-world indices take hours on a brain-sized graph.
 constexpr int kMostRandomisations = 100000;

@@ -75,6 +75,9 @@ void TestTesselaCli::initTestCase()
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe.csv")).constData(), 0600), 0);
     QCOMPARE(::mknod(QFile::encodeName(dir.filePath("device.csv")).constData(), S_IFCHR | 0600, makedev(1, 5)), 0);
     QVERIFY(QFile::link(dir.filePath("device.csv"), dir.filePath("link.csv")));
+    // Sparse: its size costs no disk.
+    write("huge.csv", "");
+    QVERIFY(QFile::resize(dir.filePath("huge.csv"), qint64(5000000000)));
 }
 
 void TestTesselaCli::results_data()
@@ -141,6 +144,8 @@ void TestTesselaCli::inputErrors_data()
                             << "tessela: device.csv: not a regular file but a character device (a matrix file)";
     QTest::newRow("second matrix a link to a device") << QStringList{"spectral_euclidean", "swap.csv", "link.csv", "2"}
                                                       << "tessela: link.csv: not a regular file but a character device (a matrix file)";
+    QTest::newRow("larger than a matrix file may be") << QStringList{"degree", "huge.csv"}
+                                                      << "tessela: huge.csv: is 5.0 GB; a matrix file may be at most 4.0 GB";
     QTest::newRow("empty file") << QStringList{"global_efficiency", "empty.csv"} << "tessela: empty.csv: no values";
     QTest::newRow("only blank lines") << QStringList{"degree", "blank.csv"} << "tessela: blank.csv: no values";
     QTest::newRow("second matrix empty") << QStringList{"spectral_euclidean", "swap.csv", "empty.csv", "2"}
