@@ -1,6 +1,6 @@
 #include "core/csvwriters.h"
 
-#include "core/savefile/savefile.h"
+#include "core/files/savefile.h"
 
 #include <algorithm>
 

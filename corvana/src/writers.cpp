@@ -1,6 +1,6 @@
 #include "corvana/writers.h"
 
-#include "core/savefile/savefile.h"
+#include "core/files/savefile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputs.h"
 
-#include "core/savefile/savefile.h"
+#include "core/files/savefile.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -5,6 +5,8 @@
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
 
+#include "core/files/inputfile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -109,9 +111,9 @@ public:
     explicit OwnFiles(const QString &folder)
     {
         names = {folderMarker(), subjectRecordFile()};
-        QFile file(folder + QLatin1Char('/') + subjectRecordFile());
-        const QJsonObject record =
-            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        const core::Result<QByteArray> bytes =
+            core::inputs::readWhole(folder + QLatin1Char('/') + subjectRecordFile(), core::inputs::SubjectRecord);
+        const QJsonObject record = bytes ? QJsonDocument::fromJson(bytes.value()).object() : QJsonObject();
         const QJsonValue listed = record.value(QLatin1String("outputs"));
         cutShort = !listed.isObject();
         const QJsonObject outputs = listed.toObject();
@@ -209,10 +211,11 @@ bool isOwnSubjectFolder(const QString &path)
     if (kindOf(path + QLatin1Char('/') + folderMarker()) == Kind::File)
         return true;
     // Folders of versions before the marker: their record names the folder.
-    QFile file(path + QLatin1Char('/') + subjectRecordFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const core::Result<QByteArray> bytes =
+        core::inputs::readWhole(path + QLatin1Char('/') + subjectRecordFile(), core::inputs::SubjectRecord);
+    if (!bytes)
         return false;
-    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject record = QJsonDocument::fromJson(bytes.value()).object();
     return record.value(QLatin1String("folder")).toString() == QFileInfo(path).fileName()
            && record.value(QLatin1String("outputs")).isObject();
 }

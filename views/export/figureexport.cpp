@@ -1,7 +1,7 @@
 #include "views/export/figureexport.h"
 
-#include "core/savefile/savefile.h"
-#include "plugin/prompts.h"
+#include "core/files/savefile.h"
+#include "plugin/prompts/prompts.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "views/lineplot/densityplot.h"
 
 #include "core/csvwriters.h"
-#include "core/savefile/savefile.h"
-#include "plugin/prompts.h"
+#include "core/files/savefile.h"
+#include "plugin/prompts/prompts.h"
 #include "views/lineplot/plotchart.h"
 
 #include <QLabel>

@@ -8,8 +8,8 @@
 
 // Writers of the host's file formats, for fixtures, the demo dataset and the
 // NIfTI import. Each writes its file whole or not at all, and only over a
-// regular file (core/savefile), and returns false with a line naming the file
-// and the reason in *error when it cannot be written.
+// regular file (core/files/savefile.h), and returns false with a line naming
+// the file and the reason in *error when it cannot be written.
 
 namespace corvana {
 

@@ -1,4 +1,6 @@
-#include "core/savefile/savefile.h"
+#include "core/files/savefile.h"
+
+#include "core/files/regularfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,18 +34,8 @@ QString specialKind(const QString &path)
 {
 #if defined(Q_OS_UNIX)
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            return QStringLiteral("a folder");
-        if (S_ISCHR(info.st_mode))
-            return QStringLiteral("a character device");
-        if (S_ISBLK(info.st_mode))
-            return QStringLiteral("a block device");
-        if (S_ISFIFO(info.st_mode))
-            return QStringLiteral("a named pipe");
-        if (S_ISSOCK(info.st_mode))
-            return QStringLiteral("a socket");
-    }
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
+        return QString::fromStdString(files::kindOfSpecialFile(unsigned(info.st_mode)));
 #endif
     return QFileInfo(path).isDir() ? QStringLiteral("a folder") : QStringLiteral("a special file");
 }
