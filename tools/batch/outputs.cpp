@@ -4,6 +4,7 @@
 
 #include "core/files/inputfile.h"
 #include "core/files/savefile.h"
+
 #include "tessela/csv.h"
 
 #include <QDir>
