@@ -43,8 +43,9 @@ bool randomises(const tessela::Feature &feature)
 
 bool firstSeven(const tessela::Feature &feature)
 {
-    for (const char *group : {"segregation", "integration", "centrality", "nodal"}) {
-        if (std::string(feature.group) == group)
+    for (const char *name : {"degree", "strength", "clustering_coeff", "local_efficiency", "nodal_global_efficiency",
+                             "eigenvector_centrality", "global_efficiency"}) {
+        if (std::string(feature.name) == name)
             return true;
     }
     return false;
