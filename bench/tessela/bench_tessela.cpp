@@ -10,7 +10,9 @@
 #include <tessela/groupstats.h>
 #include <tessela/modules.h>
 #include <tessela/nullmodels.h>
+#include <tessela/richclub.h>
 #include <tessela/tessela.h>
+#include <tessela/threads.h>
 
 #include <benchmark/benchmark.h>
 
@@ -140,11 +142,22 @@ int main(int argc, char **argv)
                 for (auto _ : state)
                     benchmark::DoNotOptimize(tessela::modules::within_module_degree_z(W, module).data());
             })->Unit(benchmark::kMicrosecond);
+            // Betweenness on one thread too, as networkx computes it.
+            benchmark::RegisterBenchmark(("betweenness_centrality_1_thread" + suffix).c_str(), [W](benchmark::State &state) {
+                tessela::setExtraThreadBudget(0);
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(tessela::betweenness_centrality(W).data());
+                tessela::setExtraThreadBudget(-1);
+            })->Unit(benchmark::kMicrosecond);
             // 100 randomisations (and as many latticisations) on every core.
             if (n >= 116) {
                 benchmark::RegisterBenchmark(("small_world_100" + suffix).c_str(), [W](benchmark::State &state) {
                     for (auto _ : state)
                         benchmark::DoNotOptimize(tessela::nullmodels::small_world(W).sigma);
+                })->Unit(benchmark::kMillisecond)->Iterations(1);
+                benchmark::RegisterBenchmark(("rich_club_normalised_100" + suffix).c_str(), [W](benchmark::State &state) {
+                    for (auto _ : state)
+                        benchmark::DoNotOptimize(tessela::rich_club_normalised(W, false, 100, 0).data());
                 })->Unit(benchmark::kMillisecond)->Iterations(1);
             }
             if (percent == 100) {
@@ -161,6 +174,10 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(("small_world_100/50/" + std::to_string(n)).c_str(), [W](benchmark::State &state) {
             for (auto _ : state)
                 benchmark::DoNotOptimize(tessela::nullmodels::small_world(W).sigma);
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark(("rich_club_normalised_100/50/" + std::to_string(n)).c_str(), [W](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(tessela::rich_club_normalised(W, false, 100, 0).data());
         })->Unit(benchmark::kMillisecond)->Iterations(1);
     }
     // The network-based statistic of 20 + 20 subjects, 1000 permutations, every core.

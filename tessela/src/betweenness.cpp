@@ -5,6 +5,8 @@
 #include "parallel.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@ namespace tessela {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNoEdge = std::numeric_limits<double>::quiet_NaN();
 
 // Source blocks whose sums are added in a fixed order, so that the result
 // does not depend on how many threads share them.
@@ -47,25 +50,39 @@ struct Search
     std::vector<Eigen::Index> order;
 };
 
-// Relaxes the edges of v (column `lengths`, infinity where there is none) and
-// returns the smallest tentative distance left. The branch-free form is what
-// lets the compiler vectorise it.
+// Relaxes the edges of v (column `lengths`, NaN where there is none, so that
+// neither test matches). The branch-free form is what lets the compiler
+// vectorise it.
 TESSELA_WIDE_VECTORS
-double relax(const double *__restrict lengths, double from, double pathsFrom, double *__restrict tentative,
-             double *__restrict paths, Eigen::Index n)
+void relax(const double *__restrict lengths, double from, double pathsFrom, double *__restrict tentative,
+           double *__restrict paths, Eigen::Index n)
 {
-    double smallest = kInfinity;
     for (Eigen::Index w = 0; w < n; ++w) {
         const double via = from + lengths[w];
         const double t = tentative[w];
         const bool shorter = via < t;
-        const bool tie = (via == t) & (via < kInfinity);
-        paths[w] = shorter ? pathsFrom : paths[w] + (tie ? pathsFrom : 0.0);
-        const double next = shorter ? via : t;
-        tentative[w] = next;
-        smallest = std::min(smallest, next > -kInfinity ? next : kInfinity);
+        const bool tie = via == t;
+        paths[w] = shorter ? pathsFrom : (tie ? paths[w] + pathsFrom : paths[w]);
+        tentative[w] = shorter ? via : t;
     }
-    return smallest;
+}
+
+// The smallest tentative distance. Distances are >= 0, and such doubles order
+// as their bit patterns do; read unsigned, the settled ones (-infinity) come
+// after +infinity, so they never win. Integers vectorise where a floating
+// minimum does not without fast-math.
+TESSELA_WIDE_VECTORS
+double nearest(const double *tentative, Eigen::Index n)
+{
+    std::uint64_t smallest = ~std::uint64_t(0);
+    for (Eigen::Index w = 0; w < n; ++w) {
+        std::uint64_t bits;
+        std::memcpy(&bits, tentative + w, sizeof bits);
+        smallest = std::min(smallest, bits);
+    }
+    double value;
+    std::memcpy(&value, &smallest, sizeof value);
+    return value;
 }
 
 // Adds the dependency of w to its predecessors v: those settled before it
@@ -96,15 +113,15 @@ void accumulate(const Eigen::MatrixXd &L, Eigen::Index source, Search &s, double
     s.tentative[size_t(source)] = 0.0;
     s.paths[size_t(source)] = 1.0;
 
-    double smallest = 0.0;
-    while (smallest < kInfinity) {
+    // Stops when what is left is unreachable (+infinity) or nothing is left (-infinity).
+    for (double smallest = 0.0; smallest >= 0.0 && smallest < kInfinity; smallest = nearest(s.tentative.data(), n)) {
         // The first node at the smallest distance: ties settle in node order.
         const Eigen::Index v = std::find(s.tentative.begin(), s.tentative.end(), smallest) - s.tentative.begin();
         s.distance[size_t(v)] = smallest;
         s.rank[size_t(v)] = double(s.order.size());
         s.tentative[size_t(v)] = -kInfinity;
         s.order.push_back(v);
-        smallest = relax(L.col(v).data(), smallest, s.paths[size_t(v)], s.tentative.data(), s.paths.data(), n);
+        relax(L.col(v).data(), smallest, s.paths[size_t(v)], s.tentative.data(), s.paths.data(), n);
     }
 
     // Farthest first: a node's dependency is complete before it is handed on.
@@ -130,12 +147,12 @@ Eigen::VectorXf betweenness_centrality(const Eigen::MatrixXf &W)
 
     // Lengths in double, as 1.0 / w: the same numbers a double-precision
     // reference gets, so that equal sums tie in both. No edge, and the
-    // diagonal, are infinitely long.
+    // diagonal, are NaN: no path runs along them.
     const Eigen::MatrixXf A = detail::edgeWeights(W);
     Eigen::MatrixXd L(n, n);
     for (Eigen::Index j = 0; j < n; ++j) {
         for (Eigen::Index i = 0; i < n; ++i)
-            L(i, j) = A(i, j) > 0.0f ? 1.0 / double(A(i, j)) : kInfinity;
+            L(i, j) = A(i, j) > 0.0f ? 1.0 / double(A(i, j)) : kNoEdge;
     }
 
     const Eigen::Index blocks = std::min(n, kBlocks);
