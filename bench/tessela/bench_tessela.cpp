@@ -4,6 +4,7 @@
 // Names: FUNCTION/DENSITY/N, DENSITY in percent.
 
 #include "bench/tessela/benchinputs.h"
+#include "bench/tessela/igraphpeers.h"
 
 #include <tessela/density.h>
 #include <tessela/features.h>
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -142,12 +144,31 @@ int main(int argc, char **argv)
                 for (auto _ : state)
                     benchmark::DoNotOptimize(tessela::modules::within_module_degree_z(W, module).data());
             })->Unit(benchmark::kMicrosecond);
-            // Betweenness on one thread too, as networkx computes it.
+            // Betweenness on one thread too, as networkx and igraph compute it.
             benchmark::RegisterBenchmark(("betweenness_centrality_1_thread" + suffix).c_str(), [W](benchmark::State &state) {
                 tessela::setExtraThreadBudget(0);
                 for (auto _ : state)
                     benchmark::DoNotOptimize(tessela::betweenness_centrality(W).data());
                 tessela::setExtraThreadBudget(-1);
+            })->Unit(benchmark::kMicrosecond);
+            // igraph's, from the same matrix; "difference" is the largest from the library's values.
+            benchmark::RegisterBenchmark(("igraph_betweenness" + suffix).c_str(), [W](benchmark::State &state) {
+                Eigen::VectorXd b;
+                for (auto _ : state)
+                    benchmark::DoNotOptimize((b = igraphpeers::betweenness(W)).data());
+                state.counters["difference"] = (b - tessela::betweenness_centrality(W).cast<double>()).cwiseAbs().maxCoeff();
+            })->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("igraph_coreness" + suffix).c_str(), [W](benchmark::State &state) {
+                Eigen::VectorXd k;
+                for (auto _ : state)
+                    benchmark::DoNotOptimize((k = igraphpeers::coreness(W)).data());
+                state.counters["difference"] = (k - tessela::k_core(W).cast<double>()).cwiseAbs().maxCoeff();
+            })->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("igraph_assortativity" + suffix).c_str(), [W](benchmark::State &state) {
+                double r = 0.0;
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(r = igraphpeers::assortativity(W));
+                state.counters["difference"] = std::abs(r - double(tessela::assortativity(W)));
             })->Unit(benchmark::kMicrosecond);
             // 100 randomisations (and as many latticisations) on every core.
             if (n >= 116) {

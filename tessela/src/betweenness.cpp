@@ -5,6 +5,7 @@
 #include "parallel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -21,8 +22,10 @@ constexpr double kNoEdge = std::numeric_limits<double>::quiet_NaN();
 // does not depend on how many threads share them.
 constexpr Eigen::Index kBlocks = 64;
 
-// Below this many elementary steps (n^3) threads cost more than they save.
-constexpr double kParallelWork = 1.0e6;
+// Elementary steps (n^3 in all, about a nanosecond each) per thread: with
+// less, starting and waiting for threads costs more than they save (116
+// nodes ran three times slower on 15 threads than on one on a loaded machine).
+constexpr double kWorkPerThread = 4.0e6;
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 #define TESSELA_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
@@ -30,6 +33,11 @@ constexpr double kParallelWork = 1.0e6;
 #define TESSELA_WIDE_VECTORS
 #endif
 
+// Written here rather than taken from igraph, whose weighted betweenness
+// (a heap over adjacency lists, one thread: igraph's state is global) took
+// 253 ms at 400 dense nodes and 64 ms at 20 % where this takes 50 ms on one
+// thread, and a fraction of that on the cores.
+//
 // One source's search. Dijkstra over the dense matrix: on brain graphs most
 // pairs are edges, so scanning every node per step costs no more than a heap
 // and its loops vectorise.
@@ -51,33 +59,26 @@ struct Search
 };
 
 // Relaxes the edges of v (column `lengths`, NaN where there is none, so that
-// neither test matches). The branch-free form is what lets the compiler
-// vectorise it.
+// neither test matches) and returns the smallest tentative distance left.
+// Distances are >= 0, and such doubles order as their bit patterns do; read
+// unsigned, the settled ones (-infinity) come after +infinity, so they never
+// win. The branch-free form and the integer minimum (a floating one needs
+// fast-math) are what let the compiler vectorise it.
 TESSELA_WIDE_VECTORS
-void relax(const double *__restrict lengths, double from, double pathsFrom, double *__restrict tentative,
-           double *__restrict paths, Eigen::Index n)
+double relax(const double *__restrict lengths, double from, double pathsFrom, double *__restrict tentative,
+             double *__restrict paths, Eigen::Index n)
 {
+    std::uint64_t smallest = ~std::uint64_t(0);
     for (Eigen::Index w = 0; w < n; ++w) {
         const double via = from + lengths[w];
         const double t = tentative[w];
         const bool shorter = via < t;
         const bool tie = via == t;
         paths[w] = shorter ? pathsFrom : (tie ? paths[w] + pathsFrom : paths[w]);
-        tentative[w] = shorter ? via : t;
-    }
-}
-
-// The smallest tentative distance. Distances are >= 0, and such doubles order
-// as their bit patterns do; read unsigned, the settled ones (-infinity) come
-// after +infinity, so they never win. Integers vectorise where a floating
-// minimum does not without fast-math.
-TESSELA_WIDE_VECTORS
-double nearest(const double *tentative, Eigen::Index n)
-{
-    std::uint64_t smallest = ~std::uint64_t(0);
-    for (Eigen::Index w = 0; w < n; ++w) {
+        const double next = shorter ? via : t;
+        tentative[w] = next;
         std::uint64_t bits;
-        std::memcpy(&bits, tentative + w, sizeof bits);
+        std::memcpy(&bits, &next, sizeof bits);
         smallest = std::min(smallest, bits);
     }
     double value;
@@ -114,14 +115,15 @@ void accumulate(const Eigen::MatrixXd &L, Eigen::Index source, Search &s, double
     s.paths[size_t(source)] = 1.0;
 
     // Stops when what is left is unreachable (+infinity) or nothing is left (-infinity).
-    for (double smallest = 0.0; smallest >= 0.0 && smallest < kInfinity; smallest = nearest(s.tentative.data(), n)) {
-        // The first node at the smallest distance: ties settle in node order.
-        const Eigen::Index v = std::find(s.tentative.begin(), s.tentative.end(), smallest) - s.tentative.begin();
+    Eigen::Index v = source;
+    for (double smallest = 0.0; smallest >= 0.0 && smallest < kInfinity;) {
         s.distance[size_t(v)] = smallest;
         s.rank[size_t(v)] = double(s.order.size());
         s.tentative[size_t(v)] = -kInfinity;
         s.order.push_back(v);
-        relax(L.col(v).data(), smallest, s.paths[size_t(v)], s.tentative.data(), s.paths.data(), n);
+        smallest = relax(L.col(v).data(), smallest, s.paths[size_t(v)], s.tentative.data(), s.paths.data(), n);
+        // The first node at the smallest distance: ties settle in node order.
+        v = std::find(s.tentative.begin(), s.tentative.end(), smallest) - s.tentative.begin();
     }
 
     // Farthest first: a node's dependency is complete before it is handed on.
@@ -157,12 +159,9 @@ Eigen::VectorXf betweenness_centrality(const Eigen::MatrixXf &W)
 
     const Eigen::Index blocks = std::min(n, kBlocks);
     Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(n, blocks);
-    unsigned wanted = 0;
-    if (double(n) * double(n) * double(n) >= kParallelWork) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        wanted = unsigned(std::min<Eigen::Index>(Eigen::Index(cores), blocks)) - 1;
-    }
-    const ExtraThreads extra(wanted);
+    const double cores = double(std::max(1u, std::thread::hardware_concurrency()));
+    const double shares = std::floor(double(n) * double(n) * double(n) / kWorkPerThread);
+    const ExtraThreads extra(unsigned(std::max(1.0, std::min({cores, double(blocks), shares})) - 1.0));
     detail::parallelFor(int(blocks), int(extra.granted()) + 1, [&](int b) {
         Search search(n);
         for (Eigen::Index source = b * n / blocks; source < (b + 1) * n / blocks; ++source)

@@ -200,6 +200,9 @@ float assortativity(const Eigen::MatrixXf &W)
 {
     if (!square(W))
         return kNaN;
+    // Two passes over the matrix: igraph's assortativity, with its graph built
+    // from the matrix, took 1.3 (20 % of the pairs) to 10 times (all) as long
+    // at 400 nodes.
     const Eigen::MatrixXd A = detail::edgeWeights(W).cast<double>();
     const Eigen::VectorXd s = A.colwise().sum().transpose();
     // Newman (2002), eq. (4), over the 2E ordered ends (i, j) of the edges:

@@ -153,7 +153,7 @@ void TestTesselaCentrality::betweennessByDefinition_data()
     QTest::newRow("sparse 60") << randomGraph(60, 0.1, 12);
     QTest::newRow("fragmented 50") << randomGraph(50, 0.03, 13);
     // Large enough to be shared between threads.
-    QTest::newRow("dense 130") << randomGraph(130, 0.9, 14);
+    QTest::newRow("dense 210") << randomGraph(210, 0.9, 14);
 }
 
 void TestTesselaCentrality::betweennessByDefinition()
@@ -164,7 +164,7 @@ void TestTesselaCentrality::betweennessByDefinition()
 
 void TestTesselaCentrality::betweennessIndependentOfThreads()
 {
-    const Eigen::MatrixXf W = randomGraph(200, 0.5, 21);
+    const Eigen::MatrixXf W = randomGraph(260, 0.5, 21);
     const Eigen::VectorXf shared = tessela::betweenness_centrality(W);
     tessela::setExtraThreadBudget(0);
     QVERIFY(tessela::betweenness_centrality(W) == shared);
