@@ -634,17 +634,27 @@ def main():
                     print(f"  {name:26s} {kind:>8s} {percent:4d}% {n:4d} {t_lib:11.1f} {t_ref:13.1f} "
                           f"{t_ref / t_lib:7.1f}")
         print()
-        print("Betweenness centrality against networkx betweenness_centrality(weight=1/w), the same lengths")
+        print("Betweenness centrality against networkx betweenness_centrality(weight=1/w), the same lengths,")
+        print("and igraph's (bench_tessela, one thread, its graph built from the matrix)")
         print(f"  {'graph':>5s} {'n':>4s} {'library us':>11s} {'1 thread us':>12s} {'networkx us':>13s} "
-              f"{'ratio':>7s} {'1 thread':>9s}")
+              f"{'ratio':>7s} {'1 thread':>9s} {'igraph us':>11s} {'igraph / 1 thread':>18s}")
         for percent in DENSITIES:
             for n in GRAPH_SIZES:
                 G = nx_graph(graphs[percent, n, 1])
                 t_ref = time_call(lambda: nx.betweenness_centrality(G, weight="length"), args.min_time)
                 t_lib = lib[f"betweenness_centrality/{percent}/{n}"]
                 t_one = lib[f"betweenness_centrality_1_thread/{percent}/{n}"]
+                t_igraph = lib[f"igraph_betweenness/{percent}/{n}"]
                 print(f"  {percent:4d}% {n:4d} {t_lib:11.1f} {t_one:12.1f} {t_ref:13.1f} {t_ref / t_lib:7.1f} "
-                      f"{t_ref / t_one:9.1f}")
+                      f"{t_ref / t_one:9.1f} {t_igraph:11.1f} {t_igraph / t_one:18.1f}")
+        print()
+        print("k-cores and assortativity against igraph (bench_tessela, its graph built from the matrix)")
+        print(f"  {'function':14s} {'graph':>5s} {'n':>4s} {'library us':>11s} {'igraph us':>11s} {'ratio':>7s}")
+        for name, peer in (("k_core", "igraph_coreness"), ("assortativity", "igraph_assortativity")):
+            for percent in DENSITIES:
+                for n in GRAPH_SIZES:
+                    t_lib, t_igraph = lib[f"{name}/{percent}/{n}"], lib[f"{peer}/{percent}/{n}"]
+                    print(f"  {name:14s} {percent:4d}% {n:4d} {t_lib:11.1f} {t_igraph:11.1f} {t_igraph / t_lib:7.1f}")
         print()
         print("Null models and group statistics on every core (library only)")
         for key in sorted(k for k in lib if k.startswith(("small_world_100", "rich_club_normalised_100", "nbs_1000"))):
