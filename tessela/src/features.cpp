@@ -73,12 +73,12 @@ Eigen::VectorXf weightedRichClubOf(const Eigen::MatrixXf &W, const Parameters &)
 
 Eigen::VectorXf normalisedRichClubOf(const Eigen::MatrixXf &W, const Parameters &p)
 {
-    return rich_club_normalised(W, false, p.randomisations, p.seed);
+    return rich_club_normalised(W, false, p.randomisations, p.seed, 0, p.progress);
 }
 
 Eigen::VectorXf normalisedWeightedRichClubOf(const Eigen::MatrixXf &W, const Parameters &p)
 {
-    return rich_club_normalised(W, true, p.randomisations, p.seed);
+    return rich_club_normalised(W, true, p.randomisations, p.seed, 0, p.progress);
 }
 
 Eigen::VectorXf transitivityOf(const Eigen::MatrixXf &W, const Parameters &)

@@ -31,6 +31,7 @@ private slots:
     void parameters_data();
     void parameters();
     void richClubWithoutEdges();
+    void progressOnATerminal_data();
     void progressOnATerminal();
 
 private:
@@ -288,19 +289,28 @@ void TestTesselaCli::richClubWithoutEdges()
     }
 }
 
+void TestTesselaCli::progressOnATerminal_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::newRow("small world") << "small_world";
+    QTest::newRow("normalised rich club") << "rich_club_normalised";
+    QTest::newRow("normalised weighted rich club") << "rich_club_weighted_normalised";
+}
+
 // small_world on a large graph worked for half a minute without a word. On
-// a terminal it now redraws one progress line on standard error and erases
-// it at the end; `script` gives the tool a terminal, its standard output goes
-// to a file. Without a terminal nothing is added.
+// a terminal the randomising features now redraw one progress line on
+// standard error and erase it at the end; `script` gives the tool a terminal,
+// its standard output goes to a file. Without a terminal nothing is added.
 void TestTesselaCli::progressOnATerminal()
 {
+    QFETCH(QString, function);
     // A ring of 30 nodes, each joined to its 3 nearest on either side.
     Eigen::MatrixXf ring = Eigen::MatrixXf::Zero(30, 30);
     for (int i = 0; i < 30; ++i)
         for (int step = 1; step <= 3; ++step)
             ring(i, (i + step) % 30) = ring((i + step) % 30, i) = 0.5f + 0.1f * float(step);
     write("ring.csv", QByteArray::fromStdString(tessela::csv::format(ring)));
-    const QStringList args{"--randomisations=40", "small_world", "ring.csv"};
+    const QStringList args{"--randomisations=40", function, "ring.csv"};
 
     QProcess *plain = run(args);
     QCOMPARE(plain->exitCode(), 0);

@@ -28,8 +28,9 @@ struct FeatureParameters
     double resolution = 1.0; // of modularity (1 is Newman's Q)
     unsigned seed = 0;       // of module detection and of the randomisations
     int randomisations = 100; // null-model graphs behind the small-world indices
-    // How far a randomising feature has come (steps done of all), as
-    // SmallWorldOptions::progress; may be empty. The others never call it.
+    // How far a randomising feature (small_world, the normalised rich clubs)
+    // has come, as SmallWorldOptions::progress; may be empty. The others
+    // never call it.
     std::function<void(int done, int total)> progress;
 };
 
