@@ -4,6 +4,7 @@
 #include "core/dumpwriter.h"
 #include "core/estimators/tangent.h"
 #include "core/estimators/windows.h"
+#include "core/leftempty.h"
 
 #include <tessela/tessela.h>
 
@@ -240,12 +241,13 @@ void applyValueTreatment(Eigen::MatrixXf &matrix, MatrixValues values)
     case MatrixValues::Absolute:
         matrix = matrix.cwiseAbs();
         break;
+    // NaN stays NaN, as under Absolute: a value that is not known is no 0,
+    // which group statistics would take for a measured one.
     case MatrixValues::Positive:
-        // NaN fails the comparison and becomes 0 as well.
-        matrix = matrix.unaryExpr([](float v) { return v >= 0.0f ? v : 0.0f; });
+        matrix = matrix.unaryExpr([](float v) { return v < 0.0f ? 0.0f : v; });
         break;
     case MatrixValues::Negative:
-        matrix = matrix.unaryExpr([](float v) { return v < 0.0f ? -v : 0.0f; });
+        matrix = matrix.unaryExpr([](float v) { return v < 0.0f ? -v : v >= 0.0f ? 0.0f : v; });
         break;
     }
 }
@@ -269,6 +271,12 @@ SpanningTrees spanningTrees(const QVector<Eigen::MatrixXf> &matrices)
     trees.weights.reserve(matrices.size());
     trees.edges.reserve(matrices.size());
     for (const Eigen::MatrixXf &matrix : matrices) {
+        // A segment left empty has no tree: its weights stay unknown, not 0.
+        if (leftEmpty(matrix)) {
+            trees.weights.append(matrix);
+            trees.edges.append(Eigen::MatrixXi::Zero(matrix.rows(), matrix.cols()));
+            continue;
+        }
         auto tree = tessela::mst::minimum_spanning_tree(matrix, false, true);
         trees.weights.append(std::move(tree.first));
         trees.edges.append(std::move(tree.second));

@@ -125,14 +125,16 @@ Result<TangentReference> completeTangent(QVector<Estimates *> subjects);
 // "Tangent space at the geometric mean of N covariance matrices of A, B (k iterations, |G| = x)."
 QString describeTangentReference(const TangentReference &reference, const QStringList &subjectNames);
 
-// Keeps the absolute, positive or negative values, in place, on every entry.
+// Keeps the absolute, positive or negative values, in place, on every entry;
+// NaN stays NaN under each, so a segment left empty stays empty.
 void applyValueTreatment(Eigen::MatrixXf &matrix, MatrixValues values);
 
 // The treatments of fresh matrices, in place, with the dumps between them:
 // the measure's output, the value treatment, then the library's treatment.
 void treatMatrices(QVector<Eigen::MatrixXf> &matrices, MatrixValues values, const DumpWriter *dumps = nullptr);
 
-// The strongest spanning tree of every matrix.
+// The strongest spanning tree of every matrix; a matrix left empty (NaN,
+// core/leftempty.h) has no tree edges and keeps its NaN as the tree's weights.
 SpanningTrees spanningTrees(const QVector<Eigen::MatrixXf> &matrices);
 
 // The one order of operations from a subject and a choice to a result, for

@@ -331,16 +331,18 @@ private slots:
         QCOMPARE(m, expected);
     }
 
+    // A value that is not known stays so under every treatment (positive
+    // and negative used to make it 0, which group statistics then took for
+    // a measured value).
     void valueTreatmentOfNan()
     {
         const float nan = std::numeric_limits<float>::quiet_NaN();
-        Eigen::MatrixXf m = Eigen::MatrixXf::Constant(1, 1, nan);
-        core::applyValueTreatment(m, MatrixValues::Absolute);
-        QVERIFY(std::isnan(m(0, 0)));
-        for (const MatrixValues values : {MatrixValues::Positive, MatrixValues::Negative}) {
-            Eigen::MatrixXf n = Eigen::MatrixXf::Constant(1, 1, nan);
-            core::applyValueTreatment(n, values);
-            QCOMPARE(n(0, 0), 0.0f);
+        for (const MatrixValues values : {MatrixValues::Absolute, MatrixValues::Positive, MatrixValues::Negative}) {
+            Eigen::MatrixXf m(1, 3);
+            m << nan, -0.5f, 0.5f;
+            core::applyValueTreatment(m, values);
+            QVERIFY(std::isnan(m(0, 0)));
+            QVERIFY(!std::isnan(m(0, 1)) && !std::isnan(m(0, 2)));
         }
     }
 
