@@ -53,6 +53,9 @@ struct RegionTimeCourses
     // then why, naming the file.
     double repetitionTime = 0;
     Error noRepetitionTime;
+    // What gave it, for the record: "sidecar" or "pixdim[4]" for a NIfTI
+    // run; empty when the source does not say.
+    QString repetitionTimeSource;
     // What the reading left out or took on trust, each naming its file.
     QVector<Error> warnings;
 };
@@ -64,6 +67,9 @@ struct LoadedProtocol
     QString file;
     // Events cut to the run or left out, each naming its line.
     QVector<Error> warnings;
+    // Set when the file was read but no event covers a volume of the run:
+    // why, ending in what to do; unset where the source cannot tell.
+    Error noIntervals;
 };
 
 class DataSource

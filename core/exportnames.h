@@ -12,12 +12,13 @@ namespace exportnames {
 // The part is always joined after a prefix, so dots alone cannot climb up.
 QString safePart(const QString &name);
 
-// The chosen file with every occurrence of ".csv" removed (case-sensitive).
+// The chosen file without its final ".csv" (case-sensitive); a ".csv" in a
+// folder name or earlier in the file name stays, so the files land where chosen.
 QString baseName(const QString &chosenFile);
 
 // The longest file name (without folder) the exports make, in UTF-8 bytes:
-// file systems allow 255, and tessela::to_csv writes through a temporary
-// sibling whose name is up to 26 bytes longer than the file's.
+// file systems allow 255, and every write goes through a temporary sibling
+// whose name is a few bytes longer than the file's (core/files/savefile.h).
 constexpr int MaxFileNameBytes = 255 - 32;
 
 // The longest start of text that takes at most maxBytes in UTF-8, never

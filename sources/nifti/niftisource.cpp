@@ -46,6 +46,7 @@ core::Error NiftiSource::takeRun(const QString &path, const core::nifti::NiftiHe
     header = read;
     runPath = path;
     repetitionTime = 0;
+    repetitionTimeSource.clear();
     noRepetitionTime = core::Error();
     timingWarnings.clear();
     const core::Result<std::optional<double>> sidecar =
@@ -57,6 +58,7 @@ core::Error NiftiSource::takeRun(const QString &path, const core::nifti::NiftiHe
     const core::Result<core::nifti::RepetitionTime> timing = core::nifti::runRepetitionTime(path, header);
     if (timing) {
         repetitionTime = timing.value().seconds;
+        repetitionTimeSource = timing.value().fromSidecar ? QStringLiteral("sidecar") : QStringLiteral("pixdim[4]");
         timingWarnings = timing.value().warnings;
     } else {
         noRepetitionTime = timing.error();
@@ -100,6 +102,7 @@ core::Result<core::RegionTimeCourses> NiftiSource::loadRegions(const core::Subje
     regions.regionMeans = means.values.transpose();
     regions.emptyRegions = means.emptyRegions;
     regions.repetitionTime = repetitionTime;
+    regions.repetitionTimeSource = repetitionTimeSource;
     regions.noRepetitionTime = noRepetitionTime;
     regions.warnings = timingWarnings + means.warnings;
     return regions;
@@ -121,5 +124,6 @@ core::Result<core::LoadedProtocol> NiftiSource::loadProtocol(const core::Subject
     loaded.protocol = protocolOf(files.protocol, events.value());
     loaded.file = files.protocol;
     loaded.warnings = events.value().warnings;
+    loaded.noIntervals = events.value().noIntervals;
     return loaded;
 }

@@ -21,8 +21,14 @@ Eigen::MatrixXf weights(int n, float seed)
 
 const QString SizeNotice = QStringLiteral("Group matrix sizes do not match. They will be padded with zeros.");
 const QString FilteredNotice = QStringLiteral("Will use the MST-filtered connectivity matrices.");
-const QString FullNotice = QStringLiteral("Will full the full-weighted connectivity matrices.");
-const QString MissingTree = QStringLiteral("Subject is missing MST configuraiton. Aborting comparison.");
+const QString FullNotice = QStringLiteral("Will use the full-weighted connectivity matrices.");
+QString missingTree(const QString &subject)
+{
+    return QStringLiteral("Subject %1 was computed without its minimum spanning tree; compute it again with the tree "
+                          "(\"compute Minimum Spanning Tree\", or \"mst\": true in a study file), or compare the "
+                          "full-weighted matrices. Aborting comparison.")
+        .arg(subject);
+}
 const QString Computing = QStringLiteral("Computing distance score...");
 
 } // namespace
@@ -51,7 +57,7 @@ private slots:
         const QVector<const ConnectivityObject *> results{
             result({weights(4, 1), weights(4, 9)}, false), result({weights(4, 2)}, false),
             result({weights(4, 3)}, false)};
-        const group::Comparison c = group::compareResults(results, false);
+        const group::Comparison c = groupcomparison::compareResults(results, false);
 
         QCOMPARE(c.messages, (QStringList{FullNotice, Computing}));
         QVERIFY(c.completed);
@@ -83,7 +89,7 @@ private slots:
         QFETCH(int, firstSize);
         QFETCH(int, secondSize);
         const Eigen::MatrixXf a = weights(firstSize, 1), b = weights(secondSize, 2);
-        const group::Comparison c = group::compareResults({result({a}, false), result({b}, false)}, false);
+        const group::Comparison c = groupcomparison::compareResults({result({a}, false), result({b}, false)}, false);
         QCOMPARE(c.messages, (QStringList{SizeNotice, FullNotice, Computing}));
         QCOMPARE(c.paddingSize, 5);
         QCOMPARE(c.distances(0, 1), tessela::distances::spectral_euclidean(a, b, 5));
@@ -93,19 +99,19 @@ private slots:
     {
         const ConnectivityObject *x = result({weights(5, 1)}, true);
         const ConnectivityObject *y = result({weights(5, 4)}, true);
-        const group::Comparison c = group::compareResults({x, y}, true);
+        const group::Comparison c = groupcomparison::compareResults({x, y}, true);
         QCOMPARE(c.messages, (QStringList{FilteredNotice, Computing}));
         QCOMPARE(c.distances(0, 1), tessela::distances::spectral_euclidean(
                                         x->mstMatrices().first(), y->mstMatrices().first(), 5));
-        QVERIFY(c.distances(0, 1) != group::compareResults({x, y}, false).distances(0, 1));
+        QVERIFY(c.distances(0, 1) != groupcomparison::compareResults({x, y}, false).distances(0, 1));
     }
 
     void filteredWithoutTreeStops()
     {
-        const group::Comparison c = group::compareResults(
+        const group::Comparison c = groupcomparison::compareResults(
             {result({weights(4, 1)}, true), result({weights(4, 2)}, false), result({weights(4, 3)}, true)},
             true);
-        QCOMPARE(c.messages, (QStringList{FilteredNotice, MissingTree}));
+        QCOMPARE(c.messages, (QStringList{FilteredNotice, missingTree(QStringLiteral("S1"))}));
         QVERIFY(!c.completed);
         QCOMPARE(c.distances.size(), Eigen::Index(0));
     }
@@ -113,7 +119,7 @@ private slots:
     void resultWithoutMatricesStops()
     {
         const group::Comparison c =
-            group::compareResults({result({weights(4, 1)}, false), result({}, false)}, false);
+            groupcomparison::compareResults({result({weights(4, 1)}, false), result({}, false)}, false);
         QVERIFY(!c.completed);
         QCOMPARE(c.messages.size(), 1);
         QVERIFY2(c.messages.first().contains(QStringLiteral("S1")), qPrintable(c.messages.first()));

@@ -176,7 +176,7 @@ private:
     }
     static int rowOf(const QString &key)
     {
-        const QVector<graphfeatures::Entry> &c = graphfeatures::catalogue();
+        const QVector<featurecatalogue::Entry> &c = featurecatalogue::catalogue();
         for (int i = 0; i < c.size(); ++i)
             if (c.at(i).feature.key == key)
                 return i;
@@ -197,7 +197,7 @@ private:
         if (v.userType() == QMetaType::Float)
             return FeatureValues{QVector<float>{v.toFloat()}};
         const FeatureValues list = v.value<FeatureValues>();
-        if (graphfeatures::find(key)->feature.scalar && list.size() == 1) {
+        if (featurecatalogue::find(key)->feature.scalar && list.size() == 1) {
             // One vector of one value per matrix: one value per vector, as the library gives it.
             FeatureValues perMatrix;
             for (const float x : list.first())
@@ -284,7 +284,7 @@ void TestFilterNodes::filterOutlivesTheDialog()
 void TestFilterNodes::featuresFollowTheFilter_data()
 {
     QTest::addColumn<QString>("key");
-    for (const graphfeatures::Entry &e : graphfeatures::catalogue())
+    for (const featurecatalogue::Entry &e : featurecatalogue::catalogue())
         if (!e.feature.key.isEmpty())
             QTest::newRow(qPrintable(e.feature.key)) << e.feature.key;
 }
@@ -352,7 +352,7 @@ void TestFilterNodes::excludedNodeHasNoValue()
     const FeatureValues values = stored(&dialog, key);
     QCOMPARE(values.size(), 1);
     // Values of the graph or per degree level are the subgraph's as they are.
-    const graphfeatures::Entry *entry = graphfeatures::find(key);
+    const featurecatalogue::Entry *entry = featurecatalogue::find(key);
     if (entry->feature.scalar || entry->perLevel || !entry->valueNames.isEmpty()) {
         QVERIFY(sameValues(values.first(), onSubgraph));
         return;
@@ -412,7 +412,7 @@ void TestFilterNodes::segmentLeftEmptyHasNoValue()
     showTab(&dialog, "tab_GraphFeatures");
     const auto library = libraryFunction(key);
     QVERIFY2(library, qPrintable(key + QStringLiteral(": no reference in this test")));
-    const graphfeatures::Entry *entry = graphfeatures::find(key);
+    const featurecatalogue::Entry *entry = featurecatalogue::find(key);
     const auto expect = [&](const core::ConnectionFilter &f, const char *what) {
         const FeatureValues values = stored(&dialog, key);
         QVERIFY2(values.size() == 2, what);

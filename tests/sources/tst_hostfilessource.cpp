@@ -9,8 +9,8 @@
 #include "core/datasource.h"
 #include "corvana/host.h"
 #include "corvana/writers.h"
-#include "data/hostbindingsource.h"
-#include "plugin/hostapi.h"
+#include "plugin/hostabi/hostapi.h"
+#include "sources/hostbinding/hostbindingsource.h"
 #include "sources/hostfiles/hostfilessource.h"
 
 #include <QTemporaryDir>
@@ -28,6 +28,9 @@ struct Loaded
     core::Result<core::RegionTimeCourses> regions = core::Error::plain(QStringLiteral("not loaded"));
     core::Result<core::LoadedProtocol> protocol = core::Error::plain(QStringLiteral("not loaded"));
 };
+
+// The host functions the plug-in calls, bound in initTestCase.
+hostapi::HostFunctions boundHost;
 
 Loaded loadWith(core::DataSource &source, const core::SubjectFiles &files)
 {
@@ -47,7 +50,7 @@ Loaded loadThroughHost(const core::SubjectFiles &files, QString *linkedPath = nu
     if (!host.openDocument(files.anatomy))
         return loaded;
     HostBindingSource::Records records;
-    HostBindingSource binding(hostapi::hostFunctions(), records, host.documentId(host.currentDocumentIndex()));
+    HostBindingSource binding(boundHost, records, host.documentId(host.currentDocumentIndex()));
     loaded = loadWith(binding, files);
     if (linkedPath)
         *linkedPath = host.currentVtcProtocolPath();
@@ -108,7 +111,7 @@ private:
 void TestHostFilesSource::initTestCase()
 {
     QVERIFY(dir.isValid());
-    QVERIFY(hostapi::bindHostFunctions());
+    QVERIFY(hostapi::bindHostFunctions(boundHost));
     QString error;
     QVERIFY2(corvana::writeDemoDataset(dir.filePath("demo"), &error), qPrintable(error));
 
@@ -132,13 +135,14 @@ void TestHostFilesSource::sameDataAsTheHost_data()
     QTest::addColumn<core::SubjectFiles>("files");
     QTest::addColumn<bool>("links"); // the run links a protocol and no file is given
     QTest::addColumn<int>("notices"); // regions with voxels left out
+    QTest::addColumn<QString>("firstCondition"); // its name as the file gives it; empty: not checked
 
-    QTest::newRow("demo sub-01, int16, linked protocol") << filesOf("demo/sub-01") << true << 0;
-    QTest::newRow("demo sub-02, float, protocol file") << filesOf("demo/sub-02", true) << false << 0;
-    QTest::newRow("demo sub-03, int16, linked protocol") << filesOf("demo/sub-03") << true << 0;
-    QTest::newRow("names cut and carried, voxels left out") << filesOf("names") << true << 2;
-    QTest::newRow("names, protocol file") << filesOf("names", true) << false << 2;
-    QTest::newRow("no linked protocol") << filesOf("unlinked") << false << 0;
+    QTest::newRow("demo sub-01, int16, linked protocol") << filesOf("demo/sub-01") << true << 0 << QString();
+    QTest::newRow("demo sub-02, float, protocol file") << filesOf("demo/sub-02", true) << false << 0 << QString();
+    QTest::newRow("demo sub-03, int16, linked protocol") << filesOf("demo/sub-03") << true << 0 << QString();
+    QTest::newRow("names cut and carried, voxels left out") << filesOf("names") << true << 2 << QStringLiteral("Ruhe-ä");
+    QTest::newRow("names, protocol file") << filesOf("names", true) << false << 2 << QStringLiteral("Ruhe-ä");
+    QTest::newRow("no linked protocol") << filesOf("unlinked") << false << 0 << QString();
 }
 
 void TestHostFilesSource::sameDataAsTheHost()
@@ -146,6 +150,7 @@ void TestHostFilesSource::sameDataAsTheHost()
     QFETCH(core::SubjectFiles, files);
     QFETCH(bool, links);
     QFETCH(int, notices);
+    QFETCH(QString, firstCondition);
 
     QString linkedPath;
     const Loaded host = loadThroughHost(files, &linkedPath);
@@ -173,6 +178,8 @@ void TestHostFilesSource::sameDataAsTheHost()
     QVERIFY2(host.protocol.ok(), qPrintable(host.protocol.error().toString()));
     QVERIFY2(read.protocol.ok(), qPrintable(read.protocol.error().toString()));
     QVERIFY(sameProtocol(read.protocol.value().protocol, host.protocol.value().protocol));
+    if (!firstCondition.isEmpty())
+        QCOMPARE(read.protocol.value().protocol.startToName.value(1), firstCondition);
     if (!files.protocol.isEmpty())
         QCOMPARE(read.protocol.value().file, files.protocol);
     else if (links)

@@ -4,10 +4,10 @@
 
 #include "core/bids/sidecar.h"
 #include "core/exportnames.h"
+#include "core/files/inputfile.h"
 #include "core/graphfeatures.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,10 +75,12 @@ public:
     {
     }
 
+    // Control characters of names in the line are written out, so that each
+    // problem stays one line.
     void add(const QString &place, const QString &text)
     {
-        lines->append(place.isEmpty() ? QStringLiteral("%1: %2").arg(file, text)
-                                      : QStringLiteral("%1: %2: %3").arg(file, place, text));
+        lines->append(printable(place.isEmpty() ? QStringLiteral("%1: %2").arg(file, text)
+                                                : QStringLiteral("%1: %2: %3").arg(file, place, text)));
         ++count;
     }
 
@@ -572,17 +574,13 @@ InputFile StudySubject::sidecar() const
 bool readStudy(const QString &path, Study *study, QStringList *errors)
 {
     Problems problems(path, errors);
-    QFile file(path);
-    if (!file.exists()) {
-        problems.add(QString(), QStringLiteral("file not found"));
-        return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        problems.add(QString(), QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    const core::Result<QByteArray> bytes = core::inputs::readWhole(path, core::inputs::StudyFile);
+    if (!bytes) {
+        problems.add(QString(), bytes.error().reason);
         return false;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         problems.add(QStringLiteral("byte %1").arg(parseError.offset),
                      QStringLiteral("not valid JSON: %1").arg(parseError.errorString()));
@@ -636,6 +634,7 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         return false;
     }
     const QJsonArray subjects = subjectsValue.toArray();
+    QSet<QString> names;   // sets, not searches of the list: a study may have 100,000 subjects
     QSet<QString> folders;
     for (int i = 0; i < subjects.size(); ++i) {
         QString place = QStringLiteral("subjects[%1]").arg(i);
@@ -655,6 +654,12 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         const QString trimmed = subject.name.trimmed();
         if (subject.name.isEmpty()) {
             problems.add(place + QStringLiteral("\"name\""), QStringLiteral("expected a non-empty text"));
+        } else if (const QString control = firstControlCharacter(subject.name); !control.isEmpty()) {
+            // `list` prints one name per line for job arrays, and the name becomes a folder name.
+            problems.add(place + QStringLiteral("\"name\""),
+                         QStringLiteral("%1 holds %2; a subject's name is one line of `list` and names its output "
+                                        "folder, so it holds no control characters")
+                             .arg(quoted(subject.name), control));
         } else if (trimmed == QLatin1String(".") || trimmed == QLatin1String("..") || trimmed != subject.name) {
             // The name becomes a folder name: it must neither climb up nor
             // differ from another only by blanks.
@@ -662,10 +667,11 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
                          QStringLiteral("%1 cannot name an output folder").arg(quoted(subject.name)));
         } else if (const QString why = folderNameRefusal(subject.name); !why.isEmpty()) {
             problems.add(place + QStringLiteral("\"name\""), QStringLiteral("%1 %2").arg(quoted(subject.name), why));
-        } else if (result.indexOf(subject.name) >= 0) {
+        } else if (names.contains(subject.name)) {
             problems.add(place + QStringLiteral("\"name\""),
                          QStringLiteral("duplicate subject name %1").arg(quoted(subject.name)));
         } else {
+            names.insert(subject.name);
             subject.folder = exportnames::safePart(subject.name);
             if (folders.contains(subject.folder.toLower()))
                 problems.add(place + QStringLiteral("\"name\""),
@@ -680,10 +686,10 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         result.subjects.append(subject);
     }
 
-    QStringList names;
+    QStringList given;
     for (const QJsonValue &subject : subjects)
-        names.append(subject.toObject().value(QLatin1String("name")).toString());
-    readGroupStatistics(top, subjects, names, &result.statistics,
+        given.append(subject.toObject().value(QLatin1String("name")).toString());
+    readGroupStatistics(top, subjects, given, &result.statistics,
                         [&](const QString &place, const QString &text) { problems.add(place, text); });
 
     if (result.group.requested && subjects.size() < 2)

@@ -9,6 +9,7 @@
 #include "core/estimators/emptysegments.h"
 #include "core/denoise/confounds.h"
 #include "core/denoise/regression.h"
+#include "core/files/inputfile.h"
 #include "sources/hostfiles/hostfilessource.h"
 #include "sources/nifti/niftisource.h"
 
@@ -234,11 +235,8 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
     Reporter report(plan, errors);
     const Analysis &analysis = plan.analysis;
     for (const InputFile &file : plan.namedFiles()) {
-        const QFileInfo info(file.path);
-        if (!info.exists())
-            return report.fail(file.path, QStringLiteral("file not found"));
-        if (!info.isFile())
-            return report.fail(file.path, QStringLiteral("not a file"));
+        if (core::Error refused = core::inputs::check(file.path, core::inputs::AnyInput); refused.isSet())
+            return report.fail(refused);
     }
 
     const bool nifti = plan.kind == InputKind::Nifti;
@@ -283,6 +281,23 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
         protocol.file.clear();
         protocol.warnings.clear(); // about a protocol that is not used
     }
+    const QVector<core::Error> *warningLists[] = {&regions.value().warnings, &protocol.warnings};
+    const auto takeWarnings = [&] {
+        for (const QVector<core::Error> *warnings : warningLists) {
+            for (core::Error warning : *warnings) {
+                warning.file = shown(warning.file);
+                loaded->warningLines.append(warning.toString());
+            }
+        }
+    };
+    // Refused here, with the warnings that say why, rather than by the
+    // pipeline's "no intervals", which cannot.
+    if (perInterval && protocol.noIntervals.isSet()) {
+        takeWarnings();
+        core::Error refused = protocol.noIntervals;
+        refused.reason += QStringLiteral(", or set \"use_protocol\" to false");
+        return report.fail(refused);
+    }
 
     QVector<int> seeds;
     if (analysis.seedsGiven && !resolveSeeds(plan, regions.value(), &seeds, report))
@@ -290,15 +305,12 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
 
     loaded->plan = plan;
     loaded->data = core::subjectData(plan.name, files, regions.value(), protocol);
+    if (regions.value().repetitionTime > 0 && !regions.value().repetitionTimeSource.isEmpty())
+        loaded->repetitionTime = QJsonObject{{QStringLiteral("seconds"), regions.value().repetitionTime},
+                                             {QStringLiteral("from"), regions.value().repetitionTimeSource}};
     if (analysis.denoise.any() && !prepareDenoising(plan, regions.value(), loaded, report))
         return false;
-    const QVector<core::Error> *warningLists[] = {&regions.value().warnings, &protocol.warnings};
-    for (const QVector<core::Error> *warnings : warningLists) {
-        for (core::Error warning : *warnings) {
-            warning.file = shown(warning.file);
-            loaded->warningLines.append(warning.toString());
-        }
-    }
+    takeWarnings();
     loaded->choice.seeds = seeds;
     loaded->choice.measure = analysis.measure;
     loaded->choice.values = analysis.values;
@@ -347,6 +359,8 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     // segments' covariances, which the group step maps (tangentgroup.h).
     const bool tangent = loaded.choice.measure == core::Measure::Tangent;
     const core::Result<Computed> computed = tangent ? covariancesOf(loaded) : connectivityOf(loaded);
+    for (const QString &line : loaded.warningLines)
+        outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, line));
     if (!computed) {
         report.fail(computed.error());
         return outcome;
@@ -357,8 +371,6 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     const bool protocolUsed = loaded.choice.scope == core::Scope::PerInterval || loaded.choice.windowConditions;
     const QString emptySegments =
         estimators::describeEmptySegments(result.emptySegments, result.intervals.size());
-    for (const QString &line : loaded.warningLines)
-        outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, line));
     if (!emptySegments.isEmpty())
         outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, emptySegments));
 
@@ -378,8 +390,6 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return outcome;
     };
 
-    // Written here rather than by core::writeMatrix, for the system's reason
-    // when a file cannot be written.
     QString error;
     const QString seriesFile = QStringLiteral("timeseries.csv");
     if (!writeMatrix(result.series, stage.filePath(seriesFile), &error))
@@ -429,6 +439,8 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
                                                               : QStringLiteral("file"));
     if (!loaded.denoising.isEmpty())
         record.insert(QStringLiteral("denoising"), loaded.denoising);
+    if (!loaded.repetitionTime.isEmpty())
+        record.insert(QStringLiteral("repetition_time"), loaded.repetitionTime);
     record.insert(QStringLiteral("volumes"), int(result.series.cols()));
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);

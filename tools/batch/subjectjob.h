@@ -28,6 +28,10 @@ struct LoadedSubject
     // The denoising done (subject.json's "denoising"): the confound columns
     // chosen, trend, cut-off, cosines and repetition time; empty for none.
     QJsonObject denoising;
+    // The run's repetition time as used (subject.json's "repetition_time":
+    // "seconds" and "from", the sidecar or pixdim[4]); empty when the run
+    // gives none or its source does not say.
+    QJsonObject repetitionTime;
 };
 
 // Loads one subject as the main dialog does, from the host's files with the
@@ -38,7 +42,8 @@ struct LoadedSubject
 // "denoise", the confound design the pipeline regresses out (the confounds
 // table is read here). No shared state: runs on any thread, for several
 // subjects at once. On failure returns false with one line in *errors naming
-// the subject, the file and why.
+// the subject, the file and why; loaded->warningLines then holds the warnings
+// that explain it (the events left out when none covers the run).
 bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *errors);
 
 struct SubjectOutcome
