@@ -51,7 +51,8 @@ const char *const kUsageTail =
     "Options, for the functions that read them:\n"
     "  --resolution=R           modularity resolution (default 1)\n"
     "  --seed=S                 seed of module detection and randomisations (default 0)\n"
-    "  --randomisations=N       null-model graphs of small_world (default 100)\n"
+    "  --randomisations=N       null-model graphs of small_world and the normalised rich clubs\n"
+    "                           (default 100)\n"
     "\n"
     "A feature per node or per degree level gives a column, a feature of the graph one row.\n"
     "An edge {i, j} is an entry of the upper triangle greater than 0; its length is 1/w.\n"
@@ -92,6 +93,8 @@ void printUsage()
         }
         if (feature.parameters)
             std::cout << " (" << parameterList(feature.parameters) << ")";
+        if (feature.definition)
+            std::cout << "\n" << std::string(27, ' ') << feature.definition;
         std::cout << '\n';
     }
     std::cout << kUsageTail;

@@ -215,6 +215,8 @@ void TestTesselaCli::everyFeatureOfTheTable()
         }
         for (const char *value : feature.valueNames)
             QVERIFY2(help.contains(value), value);
+        if (feature.definition)
+            QVERIFY2(help.contains(feature.definition), feature.name);
         QProcess *p = run({QString::fromLatin1(feature.name), "g.csv"});
         QCOMPARE(p->exitCode(), 0);
         // A feature of the graph is one row, the others a column.
@@ -239,6 +241,8 @@ void TestTesselaCli::parameters_data()
     QTest::newRow("modularity at a low resolution") << QStringList{"--resolution=0.5"} << "modularity" << 0.5 << 0u << 100;
     QTest::newRow("small world, few randomisations, seeded")
         << QStringList{"--randomisations=7", "--seed=11"} << "small_world" << 1.0 << 11u << 7;
+    QTest::newRow("normalised rich club, few randomisations, seeded")
+        << QStringList{"--seed=11", "--randomisations=3"} << "rich_club_normalised" << 1.0 << 11u << 3;
 }
 
 void TestTesselaCli::parameters()
