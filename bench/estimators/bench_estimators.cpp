@@ -15,10 +15,10 @@
 #include "core/estimators/windows.h"
 
 #include <tessela/tessela.h>
+#include <tessela/threads.h>
 
 #include <benchmark/benchmark.h>
 
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     if (const char *threads = std::getenv("ESTIMATORS_BENCH_THREADS"))
-        QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, std::atoi(threads)));
+        tessela::set_thread_count(std::max(1, std::atoi(threads)));
     if (const char *folder = std::getenv("ESTIMATORS_BENCH_RESULTS"))
         writeResults(folder);
     for (const int n : {10, 116, 400}) {

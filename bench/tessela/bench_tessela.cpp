@@ -146,10 +146,10 @@ int main(int argc, char **argv)
             })->Unit(benchmark::kMicrosecond);
             // Betweenness on one thread too, as networkx and igraph compute it.
             benchmark::RegisterBenchmark(("betweenness_centrality_1_thread" + suffix).c_str(), [W](benchmark::State &state) {
-                tessela::setExtraThreadBudget(0);
+                tessela::set_thread_count(1);
                 for (auto _ : state)
                     benchmark::DoNotOptimize(tessela::betweenness_centrality(W).data());
-                tessela::setExtraThreadBudget(-1);
+                tessela::set_thread_count(0);
             })->Unit(benchmark::kMicrosecond);
             // igraph's, from the same matrix; "difference" is the largest from the library's values.
             benchmark::RegisterBenchmark(("igraph_betweenness" + suffix).c_str(), [W](benchmark::State &state) {

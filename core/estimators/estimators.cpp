@@ -1,7 +1,7 @@
 #include "core/estimators/estimators.h"
 
 #include "core/estimators/factorisation.h"
-#include "core/estimators/parallel.h"
+#include "tessela/threads.h"
 #include "core/estimators/products.h"
 
 #include <QCoreApplication>
@@ -21,7 +21,7 @@ constexpr int kParallelEntries = 1 << 15;
 void forColumns(int n, const std::function<void(int)> &column)
 {
     if (n * n >= kParallelEntries) {
-        parallelFor(n, column);
+        tessela::parallel_for(n, column);
     } else {
         for (int j = 0; j < n; ++j)
             column(j);

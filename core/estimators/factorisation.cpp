@@ -1,6 +1,6 @@
 #include "core/estimators/factorisation.h"
 
-#include "core/estimators/parallel.h"
+#include "tessela/threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +104,7 @@ bool choleskyInPlace(Eigen::MatrixXd &A, double threshold)
             break;
         const auto L11 = A.block(k, k, b, b).triangularView<Eigen::Lower>();
         const int chunks = (rest + kTile - 1) / kTile;
-        parallelFor(chunks, [&](int c) {
+        tessela::parallel_for(chunks, [&](int c) {
             const int r0 = k + b + c * kTile;
             const int rows = std::min(kTile, n - r0);
             // L21 = A21 L11^-T
@@ -116,7 +116,7 @@ bool choleskyInPlace(Eigen::MatrixXd &A, double threshold)
             for (int J = 0; J <= I; ++J)
                 tiles.emplace_back(I, J);
         }
-        parallelFor(int(tiles.size()), [&](int t) {
+        tessela::parallel_for(int(tiles.size()), [&](int t) {
             const int r0 = k + b + tiles[std::size_t(t)].first * kTile;
             const int c0 = k + b + tiles[std::size_t(t)].second * kTile;
             const int rows = std::min(kTile, n - r0);
@@ -144,7 +144,7 @@ Eigen::MatrixXd lowerTriangularInverse(const Eigen::MatrixXd &L)
         for (int b = 0; b < blocks; ++b)
             solveBlock(b);
     } else {
-        parallelFor(blocks, solveBlock);
+        tessela::parallel_for(blocks, solveBlock);
     }
     return U;
 }

@@ -1,6 +1,6 @@
 #include "core/estimators/products.h"
 
-#include "core/estimators/parallel.h"
+#include "tessela/threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -356,7 +356,7 @@ void CentredSeries::centre(const Eigen::Ref<const Eigen::Matrix<Scalar, Eigen::D
                 squares[first + l] = sums[l];
         };
         if (double(n) * double(T) >= kParallelCentring) {
-            parallelFor(panels, centrePanel);
+            tessela::parallel_for(panels, centrePanel);
         } else {
             for (int p = 0; p < panels; ++p)
                 centrePanel(p);
@@ -463,7 +463,7 @@ void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::Matri
 
     const double work = 0.5 * double(n) * double(n) * double(T);
     if (work >= kParallelWork) {
-        parallelFor(int(tasks.size()), run, int(work / kParallelWork));
+        tessela::parallel_for(int(tasks.size()), run, int(work / kParallelWork));
     } else {
         for (int i = 0; i < int(tasks.size()); ++i)
             run(i);

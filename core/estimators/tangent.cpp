@@ -1,7 +1,7 @@
 #include "core/estimators/tangent.h"
 
 #include "core/estimators/estimators.h"
-#include "core/estimators/parallel.h"
+#include "tessela/threads.h"
 
 #include <QCoreApplication>
 
@@ -90,7 +90,7 @@ core::Result<GeometricMean> geometricMean(const std::vector<Eigen::MatrixXd> &ma
         Eigen::MatrixXd root, inverseRoot;
         if (!matrixSqrt(result.mean, &root) || !matrixInverseSqrt(result.mean, &inverseRoot))
             return core::Error::plain(tr("A covariance matrix is not positive definite."));
-        parallelFor(count, [&](int s) {
+        tessela::parallel_for(count, [&](int s) {
             valid[std::size_t(s)] = matrixLog(whitened(matrices[std::size_t(s)], inverseRoot), &logs[std::size_t(s)]);
         });
         // Summed in input order, so that the mean does not depend on the threads.
@@ -158,7 +158,7 @@ core::Result<TangentSpace> tangentSpace(const std::vector<Eigen::MatrixXf> &cova
         return core::Error::plain(tr("The geometric mean of the covariance matrices is not positive definite."));
     space.vectors.resize(inputs.size());
     std::vector<char> valid(inputs.size());
-    parallelFor(int(inputs.size()), [&](int s) {
+    tessela::parallel_for(int(inputs.size()), [&](int s) {
         valid[std::size_t(s)] = tangentVector(inputs[std::size_t(s)], inverseRoot, &space.vectors[std::size_t(s)]);
     });
     for (std::size_t s = 0; s < inputs.size(); ++s) {

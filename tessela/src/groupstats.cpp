@@ -10,7 +10,6 @@
 #include <numeric>
 #include <limits>
 #include <random>
-#include <thread>
 
 namespace tessela {
 namespace groupstats {
@@ -273,10 +272,7 @@ NbsResult nbs(const std::vector<Eigen::MatrixXf> &matrices, const std::vector<bo
     const Eigen::ArrayXd bar = reach - 1e-9 * reach.abs();
     std::vector<Eigen::ArrayXi> atLeast(static_cast<size_t>(batches));
 
-    int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::max(1, std::min(threads, batches));
-    const ExtraThreads extra(unsigned(threads - 1));
-    detail::parallelFor(batches, int(extra.granted()) + 1, [&](int b) {
+    parallel_for(batches, [&](int b) {
         const int begin = b * batch, end = std::min(permutations, begin + batch);
         std::vector<std::vector<bool>> labels;
         for (int p = begin; p < end; ++p)
@@ -292,7 +288,7 @@ NbsResult nbs(const std::vector<Eigen::MatrixXf> &matrices, const std::vector<bo
                 result.largestNegative[size_t(p)] = largestComponent(row, index, n, options.threshold, -1);
             count += (statistic(row.transpose()) >= bar).cast<int>();
         }
-    });
+    }, options.threads);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     result.t = Eigen::MatrixXf::Zero(n, n);

@@ -4,12 +4,10 @@
 #include "graph.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace tessela {
@@ -294,35 +292,16 @@ Eigen::VectorXf local_efficiency(const Eigen::MatrixXf &W)
 
     // Nodes are handed out one at a time: their cost grows with the cube of
     // their degree, so fixed shares would leave threads idle.
-    std::atomic<Eigen::Index> next{0};
-    auto worker = [&]() {
-        Eigen::MatrixXf scratch;
-        for (Eigen::Index i = next++; i < n; i = next++) {
+    const int threads = work >= kParallelWork ? int(std::min<double>(double(n), work / kParallelWork)) : 1;
+    parallel_for(
+        int(n),
+        [&](int i) {
+            Eigen::MatrixXf scratch; // k^2 floats beside k^3 steps
             const auto &nodes = neighbours[size_t(i)];
             if (nodes.size() >= 2)
                 e[i] = inducedEfficiency(L, nodes, scratch);
-        }
-    };
-
-    unsigned threads = 1;
-    if (work >= kParallelWork) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const double shares = work / kParallelWork;
-        threads = static_cast<unsigned>(std::min<double>({double(cores), double(n), shares}));
-    }
-    const ExtraThreads extra(threads > 0 ? threads - 1 : 0);
-    threads = extra.granted() + 1;
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            pool.emplace_back(worker);
-        } catch (...) {
-            break; // no more threads to be had: the ones running share the work
-        }
-    }
-    worker();
-    for (std::thread &thread : pool)
-        thread.join();
+        },
+        std::max(1, threads));
     return e;
 }
 

@@ -324,14 +324,9 @@ bool runGroupStatistics(const Study &study, const QString &outDir, const QVector
     }
     const QDir stage(staging.path());
 
-    // The permutations run on this thread and the budget's others; the
+    // The permutations run on this thread and idle threads of the pool; the
     // subjects' jobs are done by now.
     threads = qMax(1, threads);
-    tessela::setExtraThreadBudget(threads - 1);
-    struct BudgetReset
-    {
-        ~BudgetReset() { tessela::setExtraThreadBudget(-1); }
-    } budgetReset;
     tessela::groupstats::NbsOptions options;
     options.threshold = choice.threshold;
     options.permutations = choice.permutations;

@@ -21,14 +21,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <memory>
@@ -484,24 +481,21 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
             chosen.append(i);
     }
 
-    // Subject jobs and the threads their measures add share the CPUs the
-    // process may use: each job is one thread, the measures get the rest.
+    // One pool for the subjects and the measures inside them
+    // (tessela/threads.h): its threads are the CPUs the process may use;
+    // `jobs` of them hold a subject each, the measures share out their work
+    // over those left idle, and the last subjects get every thread.
     const int cpus = usableCpus();
     const int jobs = qMax(1, qMin(options.jobs > 0 ? options.jobs : cpus, int(chosen.size())));
-    tessela::setExtraThreadBudget(qMax(0, cpus - jobs));
+    tessela::set_thread_count(qMax(cpus, jobs));
     sink(QStringLiteral("%1 usable CPUs: %2 subject%3 at once").arg(cpus).arg(jobs).arg(jobs == 1 ? "" : "s"));
-    // One pool for the subjects and the measures' helpers (core/estimators
-    // takes idle threads of the global pool): the subjects hold `jobs` of its
-    // threads, the helpers at most the budget of the rest.
-    QThreadPool &pool = *QThreadPool::globalInstance();
-    pool.setMaxThreadCount(qMax(cpus, jobs));
     // Each subject's task holds its region time courses until they are
     // written; the semaphore bounds how many tasks, and so subjects, exist at once.
     QSemaphore capacity(jobs);
     std::atomic<bool> anyFailed{false};
     // One slot per subject, each written by its own task only.
     std::vector<QJsonObject> records(size_t(study.subjects.size()));
-    QVector<QFuture<void>> running;
+    tessela::TaskGroup running;
     SubjectTally tally(chosen.size(), options, sink);
 
     for (const int index : qAsConst(chosen)) {
@@ -525,7 +519,7 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
         // Loading and computing run in one task per subject, on `jobs`
         // threads at once: the subjects' files are read in parallel.
         const auto loaded = std::make_shared<QSemaphore>();
-        running.append(QtConcurrent::run(&pool, [&, index, loaded]() {
+        running.run([&, index, loaded]() {
             QElapsedTimer timer;
             timer.start();
             const StudySubject &plan = study.subjects.at(index);
@@ -559,15 +553,14 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
                                                          : QStringLiteral("done, %1 matrices in %2 s");
             tally.finished(plan.name, what.arg(outcome.matrices).arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1),
                            false);
-        }));
+        });
         // With --fail-fast the next subject starts loading only when this one
         // has loaded, so that none after a failure is started; computations
         // still overlap.
         if (options.failFast)
             loaded->acquire();
     }
-    for (QFuture<void> &future : running)
-        future.waitForFinished();
+    running.wait();
 
     if (stopRequested()) {
         sink(QStringLiteral("stopped by signal %1: the subjects not finished were not written; run again with "
@@ -595,6 +588,7 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
 int groupStudy(const RunOptions &options, const LineSink &lineSink)
 {
     SafeSink sink(lineSink);
+    tessela::set_thread_count(usableCpus());
     Study study;
     OutputLock lock;
     const int status = prepare(options, &study, &lock, OutputLock::Mode::Exclusive, sink);
