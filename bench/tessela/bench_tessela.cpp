@@ -122,6 +122,7 @@ void toCsv(benchmark::State &state, const Eigen::MatrixXf &W, const std::string 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
+    benchinputs::applyThreadSetting();
     for (const int percent : {100, 20}) {
         for (const int n : {10, 50, 116, 400}) {
             const Eigen::MatrixXf W = benchinputs::graph(n, percent / 100.0, 1);
@@ -200,6 +201,14 @@ int main(int argc, char **argv)
             for (auto _ : state)
                 benchmark::DoNotOptimize(tessela::rich_club_normalised(W, false, 100, 0).data());
         })->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
+    // Clustering of 1000 dense nodes, beside numpy's cbrt and one product.
+    {
+        const Eigen::MatrixXf W = benchinputs::graph(1000, 1.0, 1);
+        benchmark::RegisterBenchmark("clustering_coeff/100/1000", [W](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(tessela::clustering_coeff(W).data());
+        })->Unit(benchmark::kMicrosecond);
     }
     // The network-based statistic of 20 + 20 subjects, 1000 permutations, every core.
     for (const int n : {116, 400}) {
