@@ -8,12 +8,16 @@ packages=(
   libeigen3-dev libbenchmark-dev libssl-dev
   libnifti2-dev libisal-dev zlib1g-dev
   libopenblas-dev libigraph-dev
+  # The figure layer: PDF and PNG through cairo, embedded rasters through libpng.
+  libcairo2-dev libpng-dev fonts-dejavu-core
   slurm-wlm munge
   xvfb xauth
   # The NIfTI example dataset (docs/your-own-data.md) and the peer of bench/compare_nibabel.py.
   python3-numpy python3-nibabel
   # The peers of bench/compare_numpy.py (numpy with OpenBLAS, scipy, networkx).
   python3-scipy python3-networkx libopenblas0-pthread
+  # The study report in a real browser (tests/report), driven through chromedriver.
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

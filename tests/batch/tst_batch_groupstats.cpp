@@ -212,13 +212,19 @@ void TestBatchGroupStats::findsThePlantedComponentInItsSegment()
     }
     QCOMPARE(strongerInTask, QStringList({"R0", "R1", "R2", "R3", "R4"}));
 
-    // The figure is SVG with one curve per component edge.
+    // The figure is SVG with one curve per component edge, each naming its t.
     QXmlStreamReader svg(readBytes(QDir(out).filePath(task.value("figure").toString())));
     int curves = 0, labels = 0;
+    bool inPath = false;
     while (!svg.atEnd()) {
-        if (svg.readNext() == QXmlStreamReader::StartElement) {
-            curves += svg.name() == QLatin1String("path");
+        const QXmlStreamReader::TokenType token = svg.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            inPath = inPath || svg.name() == QLatin1String("path");
             labels += svg.name() == QLatin1String("text");
+            if (inPath && svg.name() == QLatin1String("title"))
+                curves += svg.readElementText().contains(QLatin1String(": t = "));
+        } else if (token == QXmlStreamReader::EndElement && svg.name() == QLatin1String("path")) {
+            inPath = false;
         }
     }
     QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
