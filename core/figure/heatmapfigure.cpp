@@ -295,7 +295,7 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
         }
         y += 18;
     }
-    if (grouped)
+    if (grouped && spec.groupLegend)
         y += addGroupLegend(fig, groups.names, margin, y, width - 2 * margin) + 4;
     for (const QString &note : spec.notes) {
         Text line;

@@ -46,6 +46,7 @@ struct HeatmapSpec
     double cellWidth = 4, cellHeight = 4;
     QString xLabel, yLabel;
     std::vector<Trace> traces;   // above the cells
+    bool groupLegend = true;     // the groups' names under the grid (small multiples leave it out)
     QStringList notes;
 };
 
