@@ -27,17 +27,26 @@ std::vector<double> niceTicks(double low, double high, int count)
         high += pad;
     }
     const double raw = (high - low) / std::max(1, count);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = power;
+    const int exponent = int(std::floor(std::log10(raw)));
+    const double power = std::pow(10.0, exponent);
+    double multiple = 1;
     for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-        step = m * power;
-        if (raw <= step)
+        multiple = m;
+        if (raw <= m * power)
             break;
     }
+    const double step = multiple * power;
+    // Each tick as a whole number of units of the power of ten, divided when
+    // that power is below 1, so that 0.6 prints as 0.6 and not 0.6000000000000001.
+    const double units = exponent < 0 ? std::pow(10.0, -exponent) : 1.0;
+    const auto tick = [&](long long k) {
+        const double whole = double(k) * multiple;
+        return exponent < 0 ? whole / units : whole * power;
+    };
     std::vector<double> ticks;
-    const double first = std::floor(low / step + 1e-9) * step, last = std::ceil(high / step - 1e-9) * step;
-    for (double t = first; t <= last + step * 1e-6 && ticks.size() < 100; t += step)
-        ticks.push_back(std::abs(t) < step * 1e-9 ? 0.0 : t);
+    const long long first = std::llround(std::floor(low / step + 1e-9)), last = std::llround(std::ceil(high / step - 1e-9));
+    for (long long k = first; k <= last && ticks.size() < 100; ++k)
+        ticks.push_back(tick(k) == 0 ? 0.0 : tick(k));
     return ticks;
 }
 

@@ -615,8 +615,9 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
         return Success;
     }
     const QVector<QJsonObject> all(records.cbegin(), records.cend());
-    const bool finished = finishStudy(study, options.outDir, all, sink);
-    return finishReport(study, options, messages, sink) && finished ? Success : Failed;
+    if (!finishStudy(study, options.outDir, all, sink))
+        return Failed;
+    return finishReport(study, options, messages, sink) ? Success : Failed;
 }
 
 int groupStudy(const RunOptions &options, const LineSink &lineSink)
@@ -649,8 +650,9 @@ int groupStudy(const RunOptions &options, const LineSink &lineSink)
         sink.errors(errors);
         return Failed;
     }
-    const bool finished = finishStudy(study, options.outDir, records, sink);
-    return finishReport(study, options, messages, sink) && finished ? Success : Failed;
+    if (!finishStudy(study, options.outDir, records, sink))
+        return Failed;
+    return finishReport(study, options, messages, sink) ? Success : Failed;
 }
 
 } // namespace batch
