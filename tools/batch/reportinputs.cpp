@@ -135,8 +135,11 @@ QHash<QString, QString> networksOfLabels(const QString &labelsPath, QString *why
     if (!file.open(QIODevice::ReadOnly))
         return networks;
     // Only a TSV whose header names the columns can have a network column.
-    const QString first = QString::fromUtf8(file.readLine()).toLower();
-    if (!first.split(QLatin1Char('\t')).contains(QStringLiteral("network")))
+    const QString first = QString::fromUtf8(file.readLine()).trimmed().toLower();
+    QStringList columns = first.split(QLatin1Char('\t'));
+    for (QString &column : columns)
+        column = column.trimmed();
+    if (!columns.contains(QStringLiteral("network")))
         return networks;
     file.close();
     core::Result<core::bids::TsvTable> table = core::bids::readTsv(labelsPath);
@@ -232,6 +235,8 @@ ReportStudy readReportStudy(const Study &study, const QString &outDir)
                 if (!networksByFile.contains(plan.labels)) {
                     QString why;
                     networksByFile.insert(plan.labels, networksOfLabels(plan.labels, &why));
+                    if (!why.isEmpty())
+                        out.problems.append(QStringLiteral("the network column is not used: ") + why);
                 }
                 const QHash<QString, QString> &networks = networksByFile[plan.labels];
                 if (!networks.isEmpty()) {

@@ -58,6 +58,7 @@ struct ReportStudy
     bool summaryPresent = false; // study-results.json
     QJsonObject summary;
     QVector<ReportSubject> subjects; // study order
+    QStringList problems;            // inputs the report could not use (a labels file's network column)
 };
 
 ReportStudy readReportStudy(const Study &study, const QString &outDir);

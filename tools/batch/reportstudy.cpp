@@ -201,7 +201,10 @@ struct StudyPage
             rows.append({QString::number(p), QString::number(k), html::escaped(mainLabels.at(k)), html::escaped(grouping.networks.value(k))});
         }
         const QString table = folder.addTable(QStringLiteral("nodes"), csv);
-        QString body = QStringLiteral("<p>%1 regions%2. Figures draw them in this order.</p>\n")
+        QString body;
+        for (const QString &problem : results.problems)
+            body += QStringLiteral("<p class=\"warn\">%1</p>\n").arg(html::escaped(problem));
+        body += QStringLiteral("<p>%1 regions%2. Figures draw them in this order.</p>\n")
                            .arg(mainLabels.size())
                            .arg(grouping.networks.isEmpty() ? QStringLiteral(", not grouped")
                                                            : QStringLiteral(" in %1 groups, from %2").arg(groups.count()).arg(html::escaped(grouping.source)));
