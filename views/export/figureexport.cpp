@@ -2,6 +2,9 @@
 
 #include "plugin/prompts.h"
 
+#include "core/figure/cairowriter.h"
+#include "core/figure/svgwriter.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -292,6 +295,47 @@ bool exportSceneInteractively(QWidget *parent, QGraphicsScene &scene, const QRec
 bool exportWidgetInteractively(QWidget *parent, QWidget &widget)
 {
     return exportInteractively(parent, widget.size(), widgetPainting(widget));
+}
+
+bool writeFigure(const QString &file, const figure::Figure &figure, const Options &options, QString *error)
+{
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    figure::Rendered rendered;
+    switch (options.format) {
+    case Format::Svg:
+        rendered.bytes = figure::toSvg(figure);
+        break;
+    case Format::Pdf:
+        rendered = figure::toPdf(figure);
+        break;
+    case Format::Png:
+        rendered = figure::toPng(figure, options.dpi);
+        break;
+    }
+    if (!rendered.ok()) {
+        message = tr("Cannot write %1: %2").arg(file, rendered.error);
+        return false;
+    }
+    // Written in one piece: a failed export leaves any earlier file as it was.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(rendered.bytes) != rendered.bytes.size() || !out.commit()) {
+        message = tr("Cannot write %1: %2").arg(file, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool exportFigureInteractively(QWidget *parent, const figure::Figure &figure)
+{
+    const std::optional<Request> request = askFigureFile(parent, tr("Export figure"));
+    if (!request)
+        return false;
+    QString error;
+    if (writeFigure(request->file, figure, request->options, &error))
+        return true;
+    prompts::message(parent, QMessageBox::Warning, tr("Export failed"), error);
+    return false;
 }
 
 } // namespace figureexport
