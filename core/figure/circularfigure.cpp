@@ -218,9 +218,11 @@ CircularFigure circularFigure(const CircularSpec &spec)
         const double angle = out.angles[size_t(k)];
         const Colour fill = grouped ? groupColour(groups.groupOf[size_t(k)]) : Colour::rgb(0x777777);
         const QString network = grouped ? groups.names.at(groups.groupOf[size_t(k)]) : QString();
+        // A node whose label gave way names itself on hover.
+        const QString name = network.isEmpty() ? spec.labels.at(k) : spec.labels.at(k) + QStringLiteral(" (") + network + ')';
         fig.add(Circle{geometry.at(angle, radius), nodeRadius,
                        Paint{fill, strength[size_t(k)] > 0 ? NodeRim : Colour::none(), 0.6},
-                       network.isEmpty() ? spec.labels.at(k) : spec.labels.at(k) + QStringLiteral(" (") + network + ')'});
+                       out.labelShown[size_t(k)] ? QString() : name});
         if (!out.labelShown[size_t(k)])
             continue;
         Text label;

@@ -8,14 +8,15 @@
 
 namespace figure {
 
-// Values to colours in 255 steps, with one colour for NaN: diverging
+// Values to colours in 65 steps (more than the eye tells apart, and rasters
+// stay small), with one colour for NaN: diverging
 // (ColorBrewer's RdBu, blue below 0, white at 0, red above) over [-m, m],
 // sequential (YlOrRd, light for low) or grey (black to white) over [low, high].
 struct ColourScale
 {
     enum class Kind { Diverging, Sequential, Grey };
-    static constexpr int Steps = 255;
-    static constexpr std::uint8_t NanIndex = 255;
+    static constexpr int Steps = 65; // odd, so that 0 of a diverging scale is its middle colour
+    static constexpr std::uint8_t NanIndex = Steps;
 
     Kind kind = Kind::Sequential;
     double low = 0, high = 1;
@@ -25,9 +26,9 @@ struct ColourScale
     // have both signs, else sequential over their range; [0, 1] when none is finite.
     static ColourScale forValues(const std::vector<double> &values, const QString &label);
 
-    std::uint8_t index(double value) const;  // 0..254, NanIndex for NaN
+    std::uint8_t index(double value) const;  // 0 .. Steps - 1, NanIndex for NaN
     Colour at(double value) const;
-    std::vector<Colour> palette() const;     // 256 entries: the steps, then NaN's colour
+    std::vector<Colour> palette() const;     // Steps + 1 entries: the steps, then NaN's colour
 };
 
 // The colour of the NaN cells: a light grey that no scale uses.
