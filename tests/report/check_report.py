@@ -8,8 +8,10 @@
       every page is loaded into headless Chromium from a file URL with the
       network off: every image renders, the console shows no error, and no
       request goes anywhere but to files.
-  check_report.py screenshots --bin BUILD/bin --work DIR --out DOCS_DIR
-      the study page, a subject page and a figure, as PNG screenshots.
+  check_report.py screenshots --bin BUILD/bin --work DIR --target DOCS_DIR [--atlas]
+      the study page and a subject page as PNG screenshots.
+  check_report.py example --bin BUILD/bin --work DIR [--atlas]
+      only writes the demo study's report and prints the path of its index.html.
 """
 
 import argparse
@@ -30,32 +32,72 @@ def fail(message):
     sys.exit(1)
 
 
-def make_report(bin_dir, work, regions116=False):
-    """The demo dataset, a study of two groups over it, and `weftmap-batch run`."""
+def write_atlas(voi, atlas, size=116):
+    """The demo's regions of 60 voxels or more, each cut into pieces of neighbouring voxels (as the
+    end-to-end test's atlas), written as a regions file of `size` regions."""
+    with open(voi) as f:
+        lines = f.read().splitlines()
+    header, regions, k = [], [], 0
+    while k < len(lines) and not lines[k].startswith("region:"):
+        header.append(lines[k])
+        k += 1
+    while k < len(lines):
+        name = lines[k].split(":", 1)[1].strip()
+        keys = []
+        k += 1
+        while not lines[k].startswith("voxels:"):
+            keys.append(lines[k])
+            k += 1
+        count = int(lines[k].split(":", 1)[1])
+        regions.append((name, keys, lines[k + 1:k + 1 + count]))
+        k += 1 + count
+    sources = [r for r in regions if len(r[2]) >= 60]
+    pieces = []
+    for r, (name, keys, voxels) in enumerate(sources):
+        count = size // len(sources) + (1 if r < size % len(sources) else 0)
+        per = len(voxels) // count
+        pieces += [(f"{name} {p + 1}", keys, voxels[p * per:(p + 1) * per]) for p in range(count)]
+    out = [line if not line.startswith("regions:") else f"regions: {len(pieces)}" for line in header]
+    for name, keys, voxels in pieces:
+        out += [f"region: {name}"] + keys + [f"voxels: {len(voxels)}"] + voxels
+    with open(atlas, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def make_report(bin_dir, work, atlas=False, formats=("pdf", "png")):
+    """The demo dataset, a study of two groups over it, and `weftmap-batch run`; with `atlas`, at 116 regions."""
     if os.path.isdir(work):
         shutil.rmtree(work)
     os.makedirs(work)
     data = os.path.join(work, "data")
     subprocess.run([os.path.join(bin_dir, "corvana"), "--make-demo", data], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    regions = "regions.voi"
+    if atlas:
+        regions = "atlas.voi"
+        for folder in ["sub-01", "sub-02", "sub-03"]:
+            write_atlas(os.path.join(data, folder, "regions.voi"), os.path.join(data, folder, regions))
     subjects = []
     for name, folder, group in [("sub-01", "sub-01", "first"), ("sub-02", "sub-02", "second"),
                                 ("sub-03", "sub-03", "first"), ("sub-04", "sub-02", "second")]:
         entry = {"name": name, "vmr": f"data/{folder}/anat.vmr", "vtc": f"data/{folder}/func.vtc",
-                 "voi": f"data/{folder}/regions.voi", "prt": f"data/{folder}/task.prt", "group": group}
+                 "voi": f"data/{folder}/{regions}", "prt": f"data/{folder}/task.prt", "group": group}
         subjects.append(entry)
     study = {"subjects": subjects, "use_protocol": True,
-             "seeds": ["L-M1", "R-M1", "L-V1", "R-V1", "PCC", "mPFC", "L-IPS", "R-IPS"],
              "features": ["degree", "strength", "global_efficiency", "small_world"],
              "feature_parameters": {"randomisations": 5},
              "group": {"distance": "spectral_euclidean"},
              "group_statistics": {"permutations": 200, "threshold": 2}}
+    if not atlas:
+        study["seeds"] = ["L-M1", "R-M1", "L-V1", "R-V1", "PCC", "mPFC", "L-IPS", "R-IPS"]
     path = os.path.join(work, "study.json")
     with open(path, "w") as f:
         json.dump(study, f, indent=2)
     out = os.path.join(work, "out")
-    run = subprocess.run([os.path.join(bin_dir, "weftmap-batch"), "run", path, out, "--formats", "pdf,png"],
-                         capture_output=True, text=True)
+    command = [os.path.join(bin_dir, "weftmap-batch"), "run", path, out]
+    if formats:
+        command += ["--formats", ",".join(formats)]
+    run = subprocess.run(command, capture_output=True, text=True)
     if run.returncode != 0:
         fail("weftmap-batch run failed:\n" + run.stderr)
     return out
@@ -264,20 +306,25 @@ def screenshots(out, chromium, chromedriver, target):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=["static", "browser", "screenshots"])
+    parser.add_argument("check", choices=["static", "browser", "screenshots", "example"])
     parser.add_argument("--bin", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--out", help="existing output folder to check instead of the demo study's")
     parser.add_argument("--chromium", default="")
     parser.add_argument("--chromedriver", default="")
     parser.add_argument("--target", default="", help="screenshots: the folder for the PNG files")
+    parser.add_argument("--atlas", action="store_true", help="the demo's regions cut into 116 pieces")
     args = parser.parse_args()
-    if args.check != "static":
+    if args.check == "example":
+        out = make_report(args.bin, args.work, args.atlas)
+        print(os.path.join(out, "report", "index.html"))
+        return
+    if args.check not in ("static",):
         chromium = find_program(args.chromium or os.environ.get("WEFTMAP_CHROMIUM", ""),
                                 ["chromium", "chromium-browser", "google-chrome"], "Chromium")
         chromedriver = find_program(args.chromedriver or os.environ.get("WEFTMAP_CHROMEDRIVER", ""),
                                     ["chromedriver"], "chromedriver")
-    out = args.out or make_report(args.bin, args.work)
+    out = args.out or make_report(args.bin, args.work, args.atlas)
     if args.check == "static":
         check_static(out)
     elif args.check == "browser":
