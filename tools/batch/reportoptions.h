@@ -20,7 +20,7 @@ struct ReportOptions
     FigureFormats formats;     // PDF and PNG beside every SVG, when asked
     int strongest = 40;        // circular figures: the strongest N edges (0: no limit)
     double threshold = NAN;    // circular figures: only edges with |value| at or above it
-    QStringList runMessages;   // the errors and warnings of the run that writes the report
+    QStringList runMessages;   // the errors of the run that writes the report
 };
 
 } // namespace batch

@@ -134,7 +134,7 @@ struct StudyPage
                                    "or the group step did not finish. The pages show what OUT holds.</p>\n");
         }
         if (!context.options.runMessages.isEmpty()) {
-            body += QStringLiteral("<h3>Messages of the run that wrote this report</h3>\n<ul>\n");
+            body += QStringLiteral("<h3>Errors of the run that wrote this report</h3>\n<ul>\n");
             for (const QString &line : context.options.runMessages)
                 body += QStringLiteral("<li class=\"%1\">%2</li>\n")
                             .arg(line.startsWith(QLatin1String("error")) ? QStringLiteral("bad") : QStringLiteral("warn"),

@@ -439,7 +439,7 @@ int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLoc
 }
 
 // The study report at the end of a whole run or `group`, with the run's
-// errors and warnings; false when it could not be written.
+// errors; false when it could not be written.
 bool finishReport(const Study &study, const RunOptions &options, const QStringList &messages, SafeSink &sink)
 {
     if (!options.report.write)
@@ -456,11 +456,13 @@ bool finishReport(const Study &study, const RunOptions &options, const QStringLi
     return true;
 }
 
-// Keeps the error and warning lines of a run for its report.
+// Keeps the error lines of a run for its report: they say why a subject has
+// no results, which no file in OUT records. Warnings stand in subject.json, so
+// that one run and one job per subject then `group` give the same report.
 LineSink keepingMessages(const LineSink &sink, QStringList *messages)
 {
     return [sink, messages](const QString &line) {
-        if (line.startsWith(QLatin1String("error: ")) || line.startsWith(QLatin1String("warning: ")))
+        if (line.startsWith(QLatin1String("error: ")))
             messages->append(line);
         sink(line);
     };
