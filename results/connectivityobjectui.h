@@ -13,7 +13,7 @@ class CircularPlot;
 namespace core {
 class ResultSelection;
 }
-namespace graphfeatures {
+namespace featurecatalogue {
 struct Entry;
 }
 class ConnectivityObjectUIForm;
@@ -38,6 +38,8 @@ public:
     // Makes these dialogs for ConnectivityObject::showUI; whoever owns the
     // widgets registers it with setResultsDialogFactory (the main dialog does).
     static const ResultsDialogFactory &factory();
+    // The result's open dialog, or null.
+    static ConnectivityObjectUI *dialogOf(const ConnectivityObject *result);
 
 private slots:
     void prepareNodesTable();
@@ -82,9 +84,9 @@ private:
     // matrices the features read; with ask, big matrices ask first. False
     // when nothing was computed.
     bool computeFeature(const QString &key, int row, bool ask);
-    // For a costly feature on more nodes than graphfeatures::warningSize, asks
+    // For a costly feature on more nodes than featurecatalogue::warningSize, asks
     // whether to go on; true when it may be computed.
-    bool confirmCostly(const graphfeatures::Entry &entry, int size);
+    bool confirmCostly(const featurecatalogue::Entry &entry, int size);
     // Every feature computed so far, again, after the filter, the nodes or
     // the choice of matrix changed.
     void recomputeFeatures();
@@ -100,7 +102,8 @@ private:
     void writeExports(const QVector<Eigen::MatrixXf> &matrices, const QStringList &files);
     // The files of a matrix export: one per interval, or base.csv.
     QStringList matrixFiles(const QString &base, int count) const;
-    // One "Error" box naming the files of an export that could not be written.
+    // One "Error" box naming the files of an export that could not be written,
+    // one line "file: why" each.
     void reportFailedExports(const QStringList &failed);
 
     std::unique_ptr<ConnectivityObjectUIForm> ui;

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace graphfeatures {
+namespace featurecatalogue {
 namespace {
 
 Entry group(const QString &type)
@@ -27,6 +27,7 @@ QString groupTitle(const char *group)
         {QStringLiteral("nodal"), QStringLiteral("Nodal Features")},
         {QStringLiteral("modules"), QStringLiteral("Modules and Hubs")},
         {QStringLiteral("rich club"), QStringLiteral("Rich Club")},
+        {QStringLiteral("assortativity and cores"), QStringLiteral("Assortativity and Cores")},
         {QStringLiteral("small world"), QStringLiteral("Small World")},
     };
     const QString id = QString::fromUtf8(group);
@@ -73,7 +74,7 @@ QVector<Entry> build()
             if (std::strcmp(f.group, group) != 0)
                 continue;
             if (!titled)
-                entries.append(graphfeatures::group(type));
+                entries.append(featurecatalogue::group(type));
             titled = true;
             entries.append(feature(type, f));
         }
@@ -100,4 +101,4 @@ const Entry *find(const QString &key)
     return nullptr;
 }
 
-} // namespace graphfeatures
+} // namespace featurecatalogue

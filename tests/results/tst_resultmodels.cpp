@@ -28,7 +28,7 @@ namespace {
 
 void fillFromCatalogue(GraphFeaturesModel &model)
 {
-    for (const graphfeatures::Entry &e : graphfeatures::catalogue())
+    for (const featurecatalogue::Entry &e : featurecatalogue::catalogue())
         model.addFeature(e.feature.type, e.feature.name, e.feature.description, e.feature.key,
                          e.feature.scalar);
 }
@@ -43,35 +43,37 @@ void TestResultModels::initTestCase()
 void TestResultModels::catalogueOrder()
 {
     QStringList keys;
-    for (const graphfeatures::Entry &e : graphfeatures::catalogue())
+    for (const featurecatalogue::Entry &e : featurecatalogue::catalogue())
         keys << (e.feature.key.isEmpty() ? QLatin1String("[") + e.feature.type + QLatin1String("]")
                                          : e.feature.key);
-    QCOMPARE(keys, (QStringList{"[Segragation]", "clustering_coeff", "local_efficiency",
+    QCOMPARE(keys, (QStringList{"[Segragation]", "clustering_coeff", "local_efficiency", "transitivity",
                                 "[Integration]", "global_efficiency", "[Centrality]", "degree",
-                                "eigenvector_centrality", "[Nodal Features]", "strength",
+                                "eigenvector_centrality", "betweenness_centrality", "[Nodal Features]", "strength",
                                 "nodal_ge", "[Modules and Hubs]", "module", "module_leiden", "modularity",
                                 "participation_coefficient", "within_module_degree_z", "[Rich Club]",
-                                "rich_club", "rich_club_weighted", "[Small World]",
-                                "characteristic_path_length", "small_world"}));
+                                "rich_club", "rich_club_weighted", "rich_club_normalised",
+                                "rich_club_weighted_normalised", "[Assortativity and Cores]", "assortativity",
+                                "k_core", "s_core", "[Small World]", "characteristic_path_length", "small_world"}));
 
     QStringList warned;
-    for (const graphfeatures::Entry &e : graphfeatures::catalogue()) {
+    for (const featurecatalogue::Entry &e : featurecatalogue::catalogue()) {
         if (e.sizeWarning)
             warned << e.feature.key;
     }
-    QCOMPARE(warned, (QStringList{"local_efficiency", "eigenvector_centrality", "nodal_ge",
+    QCOMPARE(warned, (QStringList{"local_efficiency", "eigenvector_centrality", "betweenness_centrality", "nodal_ge",
+                                  "rich_club_normalised", "rich_club_weighted_normalised",
                                   "characteristic_path_length", "small_world"}));
-    QVERIFY(graphfeatures::find(QStringLiteral("modularity"))->feature.scalar);
-    QVERIFY(!graphfeatures::find(QStringLiteral("small_world"))->feature.scalar);
-    QVERIFY(graphfeatures::find(QStringLiteral("rich_club"))->perLevel);
-    QCOMPARE(graphfeatures::find(QStringLiteral("small_world"))->valueNames.mid(7),
+    QVERIFY(featurecatalogue::find(QStringLiteral("modularity"))->feature.scalar);
+    QVERIFY(!featurecatalogue::find(QStringLiteral("small_world"))->feature.scalar);
+    QVERIFY(featurecatalogue::find(QStringLiteral("rich_club"))->perLevel);
+    QCOMPARE(featurecatalogue::find(QStringLiteral("small_world"))->valueNames.mid(7),
              (QStringList{"sigma", "omega"}));
-    QVERIFY(graphfeatures::find(QStringLiteral("global_efficiency"))->feature.scalar);
-    QCOMPARE(graphfeatures::find(QStringLiteral("nodal_ge"))->plotTitle,
+    QVERIFY(featurecatalogue::find(QStringLiteral("global_efficiency"))->feature.scalar);
+    QCOMPARE(featurecatalogue::find(QStringLiteral("nodal_ge"))->plotTitle,
              QStringLiteral("Nodal Global Efficiency"));
-    QVERIFY(!graphfeatures::find(QStringLiteral("betweenness")));
-    QVERIFY(!graphfeatures::find(QString()));
-    QVERIFY(graphfeatures::find(QStringLiteral("clustering_coeff"))
+    QVERIFY(!featurecatalogue::find(QStringLiteral("closeness_centrality")));
+    QVERIFY(!featurecatalogue::find(QString()));
+    QVERIFY(featurecatalogue::find(QStringLiteral("clustering_coeff"))
                 ->feature.description.contains(QString::fromUtf8("\xe2\x80\x9c" "cliqueness\xe2\x80\x9d")));
 }
 
@@ -80,7 +82,7 @@ void TestResultModels::groupAndFeatureRows()
     GraphFeaturesModel model;
     QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
     fillFromCatalogue(model);
-    const int rows = graphfeatures::catalogue().size();
+    const int rows = featurecatalogue::catalogue().size();
     QCOMPARE(layout.count(), rows);
     QCOMPARE(model.rowCount(), rows);
     QCOMPARE(model.columnCount(), 5);
@@ -92,23 +94,23 @@ void TestResultModels::groupAndFeatureRows()
     QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
     QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
 
-    // Row 3 is the "Integration" group title, row 6 the degree feature.
-    QCOMPARE(model.data(model.index(3, 1)).toString(), QStringLiteral("Integration"));
-    QVERIFY(!model.data(model.index(3, 0)).isValid());
-    QCOMPARE(model.data(model.index(3, 1), Qt::FontRole).value<QFont>().weight(), 75);
-    QVERIFY(!model.data(model.index(6, 1), Qt::FontRole).isValid());
-    QCOMPARE(model.data(model.index(3, 1), Qt::ToolTipRole).toString(), QStringLiteral("Integration"));
+    // Row 4 is the "Integration" group title, row 7 the degree feature.
+    QCOMPARE(model.data(model.index(4, 1)).toString(), QStringLiteral("Integration"));
+    QVERIFY(!model.data(model.index(4, 0)).isValid());
+    QCOMPARE(model.data(model.index(4, 1), Qt::FontRole).value<QFont>().weight(), 75);
+    QVERIFY(!model.data(model.index(7, 1), Qt::FontRole).isValid());
+    QCOMPARE(model.data(model.index(4, 1), Qt::ToolTipRole).toString(), QStringLiteral("Integration"));
 
-    const QString degreeText = graphfeatures::find(QStringLiteral("degree"))->feature.description;
-    QCOMPARE(model.data(model.index(6, 0)).toString(), QStringLiteral("Centrality"));
-    QCOMPARE(model.data(model.index(6, 1)).toString(), QStringLiteral("Degree"));
-    QCOMPARE(model.data(model.index(6, 2)).toString(), degreeText);
-    QCOMPARE(model.data(model.index(6, 2), Qt::ToolTipRole).toString(), degreeText);
-    QCOMPARE(model.data(model.index(6, 2), Qt::StatusTipRole).toString(), degreeText);
-    QVERIFY(!model.data(model.index(6, 1), Qt::ToolTipRole).isValid());
-    QVERIFY(!model.data(model.index(6, 3)).isValid());
-    QVERIFY(!model.data(model.index(6, 4)).isValid());
-    QVERIFY(!model.data(model.index(6, 1), Qt::DecorationRole).isValid());
+    const QString degreeText = featurecatalogue::find(QStringLiteral("degree"))->feature.description;
+    QCOMPARE(model.data(model.index(7, 0)).toString(), QStringLiteral("Centrality"));
+    QCOMPARE(model.data(model.index(7, 1)).toString(), QStringLiteral("Degree"));
+    QCOMPARE(model.data(model.index(7, 2)).toString(), degreeText);
+    QCOMPARE(model.data(model.index(7, 2), Qt::ToolTipRole).toString(), degreeText);
+    QCOMPARE(model.data(model.index(7, 2), Qt::StatusTipRole).toString(), degreeText);
+    QVERIFY(!model.data(model.index(7, 1), Qt::ToolTipRole).isValid());
+    QVERIFY(!model.data(model.index(7, 3)).isValid());
+    QVERIFY(!model.data(model.index(7, 4)).isValid());
+    QVERIFY(!model.data(model.index(7, 1), Qt::DecorationRole).isValid());
     QVERIFY(!model.data(model.index(rows, 1)).isValid());
 }
 
@@ -141,11 +143,11 @@ void TestResultModels::resultCell()
         QCOMPARE(layout.count(), 1);
         QCOMPARE(model.result(ge), stored);
     }
-    QCOMPARE(model.data(model.index(4, 4)), shown);
+    QCOMPARE(model.data(model.index(5, 4)), shown);
     // A node-wise feature never shows its result in the table.
     const GraphFeature degree = model.featureIndex(QStringLiteral("degree"));
     model.setResult(degree, QVariant::fromValue(FeatureValues{{1.0f, 2.0f}}));
-    QVERIFY(!model.data(model.index(6, 4)).isValid());
+    QVERIFY(!model.data(model.index(7, 4)).isValid());
 }
 
 void TestResultModels::featureValuesTravelInVariants()

@@ -5,9 +5,9 @@
 #include "tools/batch/subjectjob.h"
 
 #include "core/bids/tsvtable.h"
+#include "core/files/inputfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -86,18 +86,30 @@ QString emptyMarker()
     return QStringLiteral(" (empty)");
 }
 
+// The tables the report reads from OUT: the tool's own and those of steps that add to it.
+constexpr core::inputs::Kind OutputTable{"a table of the output folder", 1000 * core::inputs::MB};
+
+// A JSON object the tool wrote; empty when it cannot be read or is none.
+QJsonObject readRecord(const QString &path, bool *ok)
+{
+    const core::Result<QByteArray> bytes = core::inputs::readWhole(path, core::inputs::SubjectRecord);
+    const QJsonDocument document = bytes ? QJsonDocument::fromJson(bytes.value()) : QJsonDocument();
+    *ok = document.isObject();
+    return document.object();
+}
+
 } // namespace
 
 bool readCsv(const QString &path, CsvTable *table, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    const core::Result<QByteArray> bytes = core::inputs::readWhole(path, OutputTable);
+    if (!bytes) {
+        *error = bytes.error().toString();
         return false;
     }
     QVector<QStringList> records;
     int line = 0;
-    if (!parseCsv(QString::fromUtf8(file.readAll()), &records, &line)) {
+    if (!parseCsv(QString::fromUtf8(bytes.value()), &records, &line)) {
         *error = QStringLiteral("%1: line %2: a quoted field does not end").arg(QDir::toNativeSeparators(path)).arg(line);
         return false;
     }
@@ -131,18 +143,17 @@ double cellNumber(const QString &cell)
 QHash<QString, QString> networksOfLabels(const QString &labelsPath, QString *why)
 {
     QHash<QString, QString> networks;
-    QFile file(labelsPath);
-    if (!file.open(QIODevice::ReadOnly))
+    const core::Result<QByteArray> bytes = core::inputs::readWhole(labelsPath, core::inputs::LabelsFile);
+    if (!bytes)
         return networks;
     // Only a TSV whose header names the columns can have a network column.
-    const QString first = QString::fromUtf8(file.readLine()).trimmed().toLower();
+    const QString first = QString::fromUtf8(bytes.value().left(bytes.value().indexOf('\n'))).trimmed().toLower();
     QStringList columns = first.split(QLatin1Char('\t'));
     for (QString &column : columns)
         column = column.trimmed();
     if (!columns.contains(QStringLiteral("network")))
         return networks;
-    file.close();
-    core::Result<core::bids::TsvTable> table = core::bids::readTsv(labelsPath);
+    core::Result<core::bids::TsvTable> table = core::bids::readTsv(labelsPath, core::inputs::LabelsFile);
     if (!table) {
         *why = table.error().toString();
         return networks;
@@ -177,14 +188,9 @@ ReportStudy readReportStudy(const Study &study, const QString &outDir)
     ReportStudy out;
     out.study = &study;
     out.outDir = outDir;
-    {
-        QFile summary(QDir(outDir).filePath(QStringLiteral("study-results.json")));
-        if (summary.open(QIODevice::ReadOnly)) {
-            const QJsonDocument document = QJsonDocument::fromJson(summary.readAll());
-            out.summaryPresent = document.isObject();
-            out.summary = document.object();
-        }
-    }
+    const QString summary = QDir(outDir).filePath(QStringLiteral("study-results.json"));
+    if (QFileInfo::exists(summary))
+        out.summary = readRecord(summary, &out.summaryPresent);
     QHash<QString, QHash<QString, QString>> networksByFile;
     for (int s = 0; s < study.subjects.size(); ++s) {
         const StudySubject &plan = study.subjects.at(s);
@@ -195,20 +201,15 @@ ReportStudy readReportStudy(const Study &study, const QString &outDir)
         if (study.statistics.requested && member >= 0)
             subject.group = study.statistics.groups.value(member);
         const QString folder = QDir(outDir).filePath(plan.folder);
-        QFile file(QDir(folder).filePath(subjectRecordFile()));
         if (!isOwnSubjectFolder(folder)) {
             subject.absent = QFileInfo::exists(folder) ? QStringLiteral("its folder in OUT is not one the tool wrote")
                                                        : QStringLiteral("no results in OUT: it was not computed, or it failed");
-        } else if (!file.open(QIODevice::ReadOnly)) {
-            subject.absent = QStringLiteral("its subject.json cannot be read");
         } else {
-            const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-            if (!document.isObject()) {
-                subject.absent = QStringLiteral("its subject.json is not a subject record");
-            } else {
-                subject.present = true;
-                subject.record = document.object();
-            }
+            bool ok = false;
+            subject.record = readRecord(QDir(folder).filePath(subjectRecordFile()), &ok);
+            subject.present = ok;
+            if (!ok)
+                subject.absent = QStringLiteral("its subject.json cannot be read as a subject record");
         }
         if (subject.present) {
             const QJsonObject &record = subject.record;

@@ -1,10 +1,12 @@
 #include "views/export/figureexport.h"
 
-#include "plugin/prompts.h"
+#include "core/files/savefile.h"
+#include "plugin/prompts/prompts.h"
 
 #include "core/figure/cairowriter.h"
 #include "core/figure/svgwriter.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -19,7 +21,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QSvgGenerator>
 #include <QWidget>
@@ -52,7 +53,7 @@ void prepare(QPainter &painter)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
-bool writePng(QSaveFile &out, const QSizeF &size, const PaintFunction &paint, int dpi, QString *error)
+bool writePng(QIODevice &out, const QSizeF &size, const PaintFunction &paint, int dpi, QString *error)
 {
     const QSize pixels = pixelSize(size, dpi);
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -82,7 +83,7 @@ bool writePng(QSaveFile &out, const QSizeF &size, const PaintFunction &paint, in
     return true;
 }
 
-void writeSvg(QSaveFile &out, const QSizeF &size, const PaintFunction &paint)
+void writeSvg(QIODevice &out, const QSizeF &size, const PaintFunction &paint)
 {
     QSvgGenerator generator;
     generator.setOutputDevice(&out);
@@ -94,7 +95,7 @@ void writeSvg(QSaveFile &out, const QSizeF &size, const PaintFunction &paint)
     paint(painter, QRectF(QPointF(0, 0), size));
 }
 
-void writePdf(QSaveFile &out, const QSizeF &size, const PaintFunction &paint)
+void writePdf(QIODevice &out, const QSizeF &size, const PaintFunction &paint)
 {
     // At the screen's resolution one device unit is one figure pixel and fonts
     // keep their screen size; PDF coordinates are not rounded to it.
@@ -187,17 +188,18 @@ bool exportPainting(const QString &file, const QSizeF &size, const PaintFunction
                       .arg(maximumDpi);
         return false;
     }
-    // Written in one piece: a failed export leaves any earlier file as it was.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        message = tr("Cannot write %1: %2").arg(file, out.errorString());
-        return false;
-    }
+    // Drawn in memory, then written in one piece: a failed export leaves any
+    // earlier file as it was.
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
     QString why;
-    bool written = true;
     switch (options.format) {
     case Format::Png:
-        written = writePng(out, size, paint, options.dpi, &why);
+        if (!writePng(out, size, paint, options.dpi, &why)) {
+            message = tr("Cannot write %1: %2").arg(file, why);
+            return false;
+        }
         break;
     case Format::Svg:
         writeSvg(out, size, paint);
@@ -206,13 +208,9 @@ bool exportPainting(const QString &file, const QSizeF &size, const PaintFunction
         writePdf(out, size, paint);
         break;
     }
-    if (written && out.error() != QFileDevice::NoError) {
-        written = false;
-        why = out.errorString();
-    }
-    if (!written || !out.commit()) {
-        out.cancelWriting();
-        message = tr("Cannot write %1: %2").arg(file, why.isEmpty() ? out.errorString() : why);
+    out.close();
+    if (const core::Error failure = core::saveWholeFile(file, bytes); failure.isSet()) {
+        message = failure.toString();
         return false;
     }
     return true;
@@ -318,9 +316,8 @@ bool writeFigure(const QString &file, const figure::Figure &figure, const Option
         return false;
     }
     // Written in one piece: a failed export leaves any earlier file as it was.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(rendered.bytes) != rendered.bytes.size() || !out.commit()) {
-        message = tr("Cannot write %1: %2").arg(file, out.errorString());
+    if (const core::Error failure = core::saveWholeFile(file, rendered.bytes); failure.isSet()) {
+        message = failure.toString();
         return false;
     }
     return true;
