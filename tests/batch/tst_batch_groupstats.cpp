@@ -231,6 +231,21 @@ void TestBatchGroupStats::findsThePlantedComponentInItsSegment()
     QCOMPARE(curves, edges);
     QVERIFY(labels >= Regions);
 
+    // The report draws the component with its edges' t, p and q, as edges.csv has them.
+    const QString reportData = QDir(out).filePath("report/study/component_1_Task_1.csv");
+    QVERIFY(QFileInfo(QDir(out).filePath("report/study/component_1_Task_1.svg")).isFile());
+    const QList<QStringList> drawn = csvRows(reportData);
+    QCOMPARE(drawn.size(), 1 + edges);
+    QCOMPARE(drawn.first(), QStringList({"i", "j", "node_i", "node_j", "network_i", "network_j", "t", "p", "q"}));
+    for (const QStringList &r : drawn.mid(1)) {
+        const auto listed = std::find_if(rows.begin(), rows.end(), [&](const QStringList &e) {
+            return e.at(0) == "1_Task" && e.at(1) == r.at(0) && e.at(2) == r.at(1);
+        });
+        QVERIFY(listed != rows.end());
+        QCOMPARE(r.mid(6), listed->mid(5));
+    }
+    QVERIFY(readBytes(QDir(out).filePath("report/index.html")).contains("1_Task, component 1: the "));
+
     // One job per subject, then group: the same files.
     const QString split = planted.filePath("split");
     for (int s = 0; s < 16; ++s) {

@@ -331,6 +331,9 @@ def main():
         check_browser(out, chromium, chromedriver)
     else:
         screenshots(out, chromium, chromedriver, args.target)
+    # The demo dataset takes some 120 MB; a check that passed leaves none of it.
+    if not args.out and args.check != "screenshots":
+        shutil.rmtree(args.work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -4,15 +4,31 @@
 
 #include <QFile>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <vector>
 
 namespace batch {
 
+namespace {
+
+// OpenSSL frees its state in an exit handler unless told not to; a pool
+// thread still ending then freed its per-thread state after that, and the
+// tool crashed once its work was done (exit status -1 now and then, under
+// load). The state now goes with the process.
+EVP_MD_CTX *newContext()
+{
+    static const bool kept = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    (void)kept;
+    return EVP_MD_CTX_new();
+}
+
+} // namespace
+
 struct Sha256::Context
 {
-    EVP_MD_CTX *md = EVP_MD_CTX_new();
+    EVP_MD_CTX *md = newContext();
     ~Context() { EVP_MD_CTX_free(md); }
 };
 
