@@ -269,6 +269,36 @@ private slots:
         QVERIFY2(run.all().contains(QStringLiteral("is the name of a file the tool writes")), qPrintable(run.all()));
     }
 
+    // Sliding windows without a protocol name each window its own condition:
+    // the figures take all windows together instead of one per window.
+    void manyWindowsMakeOneFigure()
+    {
+        const QString windows = dir.filePath("windows.json");
+        QJsonObject study = readJson(studyPath());
+        study.insert("use_protocol", false);
+        study.insert("dynamic", QJsonObject{{"window", 5}, {"step", 2}});
+        study.remove("group_statistics");
+        study.remove("groups");
+        QJsonArray subjects;
+        for (const QJsonValue &subject : study.value("subjects").toArray()) {
+            QJsonObject entry = subject.toObject();
+            entry.remove("group");
+            subjects.append(entry);
+        }
+        study.insert("subjects", subjects);
+        QVERIFY(writeJson(windows, study));
+        const QString out = dir.filePath("windows");
+        const ToolRun run = runTool({"run", windows, out});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+        QCOMPARE(readJson(out + "/s1/subject.json").value("intervals").toArray().size(), 13);
+        QVERIFY(QFileInfo(out + "/report/subjects/s1/edges_all_segments.svg").isFile());
+        QCOMPARE(QDir(out + "/report/subjects/s1").entryList({"edges_*.svg"}).size(), 1);
+        QCOMPARE(QDir(out + "/report/subjects/s1").entryList({"matrix_*.svg"}).size(), 13);
+        QCOMPARE(QDir(out + "/report/study").entryList({"mean_*.svg"}), QStringList{"mean_all_subjects_all_segments.svg"});
+        // The carpet plot's band would name every window: it is left out.
+        QVERIFY(!readBytes(out + "/report/subjects/s1/timeseries.svg").contains(">0_vols 1-5<"));
+    }
+
     // A labels file's network column groups the nodes; one without it gives none.
     void networksFromLabels()
     {

@@ -125,6 +125,18 @@ ConditionMeans conditionMeans(const ReportStudy &study, const ReportSubject &sub
         out.files[k].append(segment.matrixFile);
         byCondition[k].append(matrix);
     }
+    // Many distinct conditions (sliding windows without a protocol): one mean of them all.
+    if (out.conditions.size() > MostConditions) {
+        QVector<Eigen::MatrixXf> all;
+        QStringList files;
+        for (int k = 0; k < byCondition.size(); ++k) {
+            all += byCondition.at(k);
+            files += out.files.at(k);
+        }
+        out.conditions = QStringList{QStringLiteral("all segments")};
+        out.files = {files};
+        byCondition = {all};
+    }
     for (const auto &matrices : qAsConst(byCondition))
         out.means.append(finiteMean(matrices));
     return out;

@@ -21,6 +21,10 @@ struct NodeGrouping
     QString source;       // where the groups come from, for the page
 };
 
+// Beyond this many conditions (sliding windows without a protocol name each
+// window its own), figures take all segments together.
+constexpr int MostConditions = 8;
+
 // One subject's mean matrix per condition (the mean, cell by cell, of the
 // finite values of that condition's segments), conditions in the order of
 // their first segment.

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -217,7 +218,7 @@ struct SubjectPage
             spec.rowLabels.append(QString::number(spec.rowLabels.size()));
         spec.rowGroups = grouping.networks.size() == n ? grouping.networks : QStringList();
         spec.columnBands = volumeConditions();
-        if (spec.columnBands.size() != volumes)
+        if (spec.columnBands.size() != volumes || QSet<QString>(spec.columnBands.begin(), spec.columnBands.end()).size() > MostConditions + 1)
             spec.columnBands.clear();
         spec.scale.kind = figure::ColourScale::Kind::Grey;
         spec.scale.low = -2.5;
@@ -317,7 +318,7 @@ struct SubjectPage
             members[c].append(k);
         }
         // Many distinct conditions (sliding windows without a protocol): one figure of them all.
-        if (conditions.size() > 8) {
+        if (conditions.size() > MostConditions) {
             conditions = QStringList{QStringLiteral("all segments")};
             QVector<int> all;
             for (int k = 0; k < subject.segments.size(); ++k)
