@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/choices.h"
-#include "core/error.h"
+#include "core/base/error.h"
 #include "core/estimators/emptysegments.h"
 #include "core/intervaltable.h"
 #include "core/measures.h"
