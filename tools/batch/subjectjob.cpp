@@ -292,15 +292,7 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
             loaded->warningLines.append(warning.toString());
         }
     }
-    loaded->choice.seeds = seeds;
-    loaded->choice.measure = analysis.measure;
-    loaded->choice.values = analysis.values;
-    loaded->choice.scope = analysis.dynamic ? core::Scope::Windows : analysis.scope;
-    loaded->choice.spanningTrees = analysis.computeMst;
-    loaded->choice.ledoitWolf = analysis.ledoitWolf;
-    loaded->choice.fisherZ = analysis.fisherZ;
-    loaded->choice.windows = analysis.windows;
-    loaded->choice.windowConditions = analysis.scope == core::Scope::PerInterval;
+    loaded->choice = analysisChoice(analysis, seeds);
     collectRegionWarnings(plan, regions.value().leftOut, seeds, loaded);
     return true;
 }
