@@ -158,7 +158,7 @@ QVector<ChoiceProblem> validate(const GroupStatisticsParameters &parameters)
     check(std::isfinite(parameters.fdrQ) && parameters.fdrQ > 0 && parameters.fdrQ < 1, ChoiceField::FdrQ);
     check(parameters.permutations >= limits::FewestPermutations && parameters.permutations <= limits::MostPermutations,
           ChoiceField::Permutations);
-    check(parameters.seed >= 0 && double(parameters.seed) <= limits::MostPermutationSeed, ChoiceField::PermutationSeed);
+    check(parameters.seed >= 0 && parameters.seed <= limits::MostPermutationSeed, ChoiceField::PermutationSeed);
     return problems;
 }
 

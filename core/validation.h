@@ -24,7 +24,7 @@ constexpr int FewestWindowStep = 1;
 constexpr int MostWindowVolumes = 10000000; // of a window's length and of its step
 constexpr int FewestPermutations = 1;
 constexpr int MostPermutations = 10000000;
-constexpr double MostPermutationSeed = 9007199254740992.0; // 2^53: every whole number up to it is exact in JSON
+constexpr qint64 MostPermutationSeed = qint64(1) << 53; // every whole number up to it is exact in JSON
 constexpr int FewestGroupSubjects = 2;
 } // namespace limits
 
