@@ -61,6 +61,9 @@ struct LoadedProtocol
     QString file;
     // Events cut to the run or left out, each naming its line.
     QVector<Error> warnings;
+    // Set when the file was read but no event covers a volume of the run:
+    // why, ending in what to do; unset where the source cannot tell.
+    Error noIntervals;
 };
 
 class DataSource

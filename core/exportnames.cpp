@@ -19,9 +19,8 @@ QString safePart(const QString &name)
 
 QString baseName(const QString &chosenFile)
 {
-    QString base = chosenFile;
-    base.remove(QStringLiteral(".csv"), Qt::CaseSensitive);
-    return base;
+    const QString suffix = QStringLiteral(".csv");
+    return chosenFile.endsWith(suffix, Qt::CaseSensitive) ? chosenFile.chopped(suffix.size()) : chosenFile;
 }
 
 QString cutToUtf8(const QString &text, int maxBytes)

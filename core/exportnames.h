@@ -12,7 +12,8 @@ namespace exportnames {
 // The part is always joined after a prefix, so dots alone cannot climb up.
 QString safePart(const QString &name);
 
-// The chosen file with every occurrence of ".csv" removed (case-sensitive).
+// The chosen file without its final ".csv" (case-sensitive); a ".csv" in a
+// folder name or earlier in the file name stays, so the files land where chosen.
 QString baseName(const QString &chosenFile);
 
 // The longest file name (without folder) the exports make, in UTF-8 bytes:

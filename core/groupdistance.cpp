@@ -52,13 +52,16 @@ Comparison compareMembers(const QVector<Member> &members, bool useFiltered)
             const QVector<Eigen::MatrixXf> &trees = member.trees;
             if (!member.hasTrees || trees.isEmpty()) {
                 comparison.messages.append(
-                    tr("Subject is missing MST configuraiton. Aborting comparison."));
+                    tr("Subject %1 was computed without its minimum spanning tree; compute it again with the tree "
+                       "(\"compute Minimum Spanning Tree\", or \"mst\": true in a study file), or compare the "
+                       "full-weighted matrices. Aborting comparison.")
+                        .arg(member.name));
                 return comparison;
             }
             compared.append(trees.first());
         }
     } else {
-        comparison.messages.append(tr("Will full the full-weighted connectivity matrices."));
+        comparison.messages.append(tr("Will use the full-weighted connectivity matrices."));
         compared = firsts;
     }
 

@@ -200,7 +200,7 @@ Protocol HostBindingSource::buildProtocol()
 {
     const auto &header = records.protocolHeader;
     Protocol protocol;
-    protocol.name = QString::fromLatin1(hostrecords::textAt(header, protocolheader::Experiment));
+    protocol.name = QString::fromUtf8(hostrecords::textAt(header, protocolheader::Experiment));
     protocol.timeResolution = hostrecords::intAt(header, protocolheader::TimeResolution);
     protocol.conditionCount = hostrecords::intAt(header, protocolheader::ConditionCount);
 
@@ -211,7 +211,7 @@ Protocol HostBindingSource::buildProtocol()
         if (!hx.hxGetProtocolCondition(i, record.data()))
             break;
         Condition condition;
-        condition.name = QString::fromLatin1(hostrecords::textAt(record, conditionrecord::Name));
+        condition.name = QString::fromUtf8(hostrecords::textAt(record, conditionrecord::Name));
         condition.intervalCount = hostrecords::intAt(record, conditionrecord::IntervalCount);
         condition.index = i;
         const auto *starts = hostrecords::readAt<const std::int32_t *>(record.data(), record.size(),
@@ -251,7 +251,7 @@ core::Result<core::LoadedProtocol> HostBindingSource::linkedProtocol()
 {
     if (hostrecords::intAt(records.vtcHeader, vtcheader::HasLinkedProtocol) == 0)
         return core::LoadedProtocol{};
-    const QString linked = QString::fromLatin1(hostrecords::textAt(records.vtcHeader, vtcheader::LinkedProtocol));
+    const QString linked = QString::fromUtf8(hostrecords::textAt(records.vtcHeader, vtcheader::LinkedProtocol));
     if (!hx.hxGetProtocol(records.protocolHeader.data()))
         return refuse(PrtTrouble, linked);
     Protocol protocol = buildProtocol();

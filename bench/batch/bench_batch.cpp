@@ -287,6 +287,44 @@ void BM_GroupStatistics(benchmark::State &state)
     }
 }
 
+// Reading a study file of many subjects split into two groups by "groups"
+// lists, as `list` and every job of a Slurm array does: time per subject
+// stays flat as the study grows (it grew with the study while names were
+// searched for in lists: 200,000 subjects took 118 s for `list`).
+void BM_ReadLargeStudy(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    const int count = int(state.range(0));
+    QJsonArray subjects, first, second;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("sub-%1").arg(i, 6, 10, QLatin1Char('0'));
+        subjects.append(QJsonObject{{"name", name},
+                                    {"vmr", "anat.vmr"},
+                                    {"vtc", name + "/func.vtc"},
+                                    {"voi", "regions.voi"}});
+        (i % 2 == 0 ? first : second).append(name);
+    }
+    const QString path = dir.filePath(QStringLiteral("large-%1.json").arg(count));
+    QFile file(path);
+    const QJsonObject study{{"subjects", subjects}, {"groups", QJsonObject{{"first", first}, {"second", second}}}};
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(study).toJson()) <= 0) {
+        state.SkipWithError("the study could not be written");
+        return;
+    }
+    file.close();
+    double seconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        batch::Study read;
+        QStringList errors;
+        if (!batch::readStudy(path, &read, &errors) || read.subjects.size() != count)
+            state.SkipWithError("the study was refused");
+        seconds += timer.nsecsElapsed() * 1e-9;
+    }
+    state.counters["us_per_subject"] = seconds * 1e6 / double(count) / double(state.iterations());
+}
+
 const int Cores = std::max(1, QThread::idealThreadCount());
 
 } // namespace
@@ -295,6 +333,7 @@ BENCHMARK(BM_DemoStudy)->ArgName("jobs")->Arg(1)->Arg(Cores)->Unit(benchmark::kM
 BENCHMARK(BM_DemoStudyX10)->ArgName("jobs")->Arg(1)->Arg(Cores)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_SmallSubjects)->ArgName("subjects")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_GroupStatistics)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReadLargeStudy)->ArgName("subjects")->Arg(10000)->Arg(40000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ReadingX10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char **argv)

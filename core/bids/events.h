@@ -27,6 +27,10 @@ struct EventProtocol
 {
     QVector<EventCondition> conditions; // in the order of first appearance
     QVector<core::Error> warnings;      // clipped and dropped events
+    // Set when no event covers a volume: why, in counts of the warnings'
+    // reasons (or that the file lists none), naming the file, ending in what
+    // to do ("…: correct them"), so that a front end can add its own choice.
+    core::Error noIntervals;
 };
 
 // The volumes an event covers, before clipping to the run: volume k is
@@ -40,7 +44,8 @@ std::optional<VolumeInterval> coveredVolumes(double onset, double duration, doub
 // Reads a BIDS events file (columns onset, duration and trial_type, in
 // seconds) into conditions of volume intervals of a run of `volumes` volumes.
 // Events reaching outside the run are clipped, events covering no volume of
-// it left out, each with a warning; rows whose trial_type is n/a are left out.
+// it left out, each with a warning; rows whose trial_type is n/a or empty are
+// left out with one warning naming their lines.
 core::Result<EventProtocol> readEvents(const QString &path, double repetitionTime, int volumes);
 
 } // namespace core::bids

@@ -30,18 +30,18 @@ QByteArray recordText(const QString &text, int field)
 }
 
 // A protocol as the plug-in builds it from the host's records: names read as
-// Latin-1, intervals in file order, a single-volume event flagged when the
+// UTF-8, intervals in file order, a single-volume event flagged when the
 // time resolution is volumes.
 Protocol protocolOf(const corvana::ProtocolData &data)
 {
     Protocol protocol;
-    protocol.name = QString::fromLatin1(recordText(data.experiment, NameField));
+    protocol.name = QString::fromUtf8(recordText(data.experiment, NameField));
     protocol.timeResolution = int(data.timeUnit);
     protocol.conditionCount = data.conditions.size();
     for (int i = 0; i < data.conditions.size(); ++i) {
         const corvana::ProtocolCondition &read = data.conditions.at(i);
         Condition condition;
-        condition.name = QString::fromLatin1(recordText(read.name, NameField));
+        condition.name = QString::fromUtf8(recordText(read.name, NameField));
         condition.intervalCount = int(read.starts.size());
         condition.index = i;
         for (size_t j = 0; j < read.starts.size() && j < read.ends.size(); ++j) {

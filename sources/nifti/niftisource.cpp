@@ -118,5 +118,6 @@ core::Result<core::LoadedProtocol> NiftiSource::loadProtocol(const core::Subject
     loaded.protocol = protocolOf(files.protocol, events.value());
     loaded.file = files.protocol;
     loaded.warnings = events.value().warnings;
+    loaded.noIntervals = events.value().noIntervals;
     return loaded;
 }

@@ -8,9 +8,11 @@
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
 #include "engine/connectivityobject.h"
+#include "results/connectivityobjectui.h"
 
 #include <QDir>
 #include <QListWidget>
+#include <QTabWidget>
 
 using namespace badinput;
 
@@ -344,34 +346,46 @@ void TestBadInputHostFiles::nonLatinNamesFromTheHost()
     const QString rest = QStringLiteral("\u041f\u043e\u043a\u043e\u0439");      // Cyrillic
     const QString regionName = QStringLiteral("\u8111\u533a-\u00c4");          // CJK, A umlaut
     const QString prtName = QStringLiteral("\u0394\u03bf\u03ba\u03b9\u03bc\u03ae.prt"); // Greek
+    const QString experiment = QStringLiteral("\u5b9f\u9a13 \u00e9");          // CJK, e acute
 
     Session s;
     QVERIFY(s.ready());
     corvana::ProtocolData protocol = restTask();
     protocol.conditions[0].name = rest;
+    protocol.experiment = experiment;
     QVERIFY(corvana::writePrt(s.path(prtName), protocol));
     QVERIFY(corvana::writeVtc(s.path("run.vtc"), smallVtc(prtName)));
     corvana::VoiSet set = threeRegions();
     set.regions[0].name = regionName;
     QVERIFY(corvana::writeVoi(s.path("regions.voi"), set));
     s.setUseProtocol(true);
-    const int row = s.addRow();
+    const int row = s.addRow(QStringLiteral("S"));
     s.choose(row, VtcColumn, s.path("run.vtc"));
     s.choose(row, VoiColumn, s.path("regions.voi"));
     Subject &subject = subjectAt(s, row);
     QVERIFY(subject.loaded());
     QCOMPARE(subject.numberOfVois(true), 3);
     QCOMPARE(subject.voiNames().value(0), regionName);
-
-    // Fault (data/subject.cpp buildProtocol and linkProtocol): condition names,
-    // the experiment name and the linked protocol's name are read as Latin-1,
-    // so every non-ASCII letter of them arrives garbled in the views, the
-    // tool tip and the exported file names.
-    QEXPECT_FAIL("", "condition names are read as Latin-1", Continue);
     QCOMPARE(subject.protocol().startToName.value(1), rest);
-    QEXPECT_FAIL("", "the linked protocol's name is read as Latin-1", Continue);
-    QCOMPARE(s.button(row, PrtColumn)->toolTip(), prtName);
     QCOMPARE(subject.protocol().startToName.value(11), QStringLiteral("Task"));
+    QCOMPARE(subject.protocol().name, experiment);
+    QCOMPARE(s.button(row, PrtColumn)->toolTip(), prtName);
+
+    // The names reach the files the results dialog exports.
+    s.selectProfile(QStringLiteral("S"));
+    QTest::mouseClick(s.find<QPushButton>("btn_Compute"), Qt::LeftButton);
+    const QList<ConnectivityObject *> results =
+        s.dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(results.size(), 1);
+    ConnectivityObjectUI view(results.first());
+    view.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(4);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QDir().mkpath(s.path("out")));
+    s.prompts->selectFile(s.path("out/m.csv"));
+    QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("btn_exportConnectivityMatrix")), Qt::LeftButton);
+    QCOMPARE(QDir(s.path("out")).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("m_0_") + rest + QStringLiteral(".csv"), QStringLiteral("m_1_Task.csv")}));
 }
 
 // The dump folder is checked when the dialog opens; if it goes later, the

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -180,10 +182,14 @@ private slots:
     void skipExistingSeesChangedInputs();
     void subjectErrors_data();
     void subjectErrors();
+    void eventsLeftOut_data();
+    void eventsLeftOut();
     void studyFileErrors_data();
     void studyFileErrors();
     void bidsErrors_data();
     void bidsErrors();
+    void bidsSaysWhatItLeavesOut_data();
+    void bidsSaysWhatItLeavesOut();
 
 private:
     QString root() const { return dir->filePath(QStringLiteral("bids")); }
@@ -531,6 +537,75 @@ void TestBatchNifti::subjectErrors()
     QVERIFY(!QFileInfo::exists(out() + "/r1"));
 }
 
+void TestBatchNifti::eventsLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("rows"); // below the header line
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QString>("error"); // empty: the run is computed
+
+    const QString events = "sub-01_task-motor_run-1_events.tsv: ";
+    const QString none = events + "no event covers a volume of the run (40 volumes of 2 s, 0 to 80 s): ";
+    const QString advice = "; the warnings name the lines. Onsets and durations are seconds from the start of the "
+                           "run's first volume: correct them, or set \"use_protocol\" to false";
+    const QString tiny = "lasts less than a millionth of the repetition time (2 s) and covers no volume; it is left "
+                         "out (an event of duration 0 takes the volume nearest its onset)";
+    QTest::newRow("every event outside the run")
+        << QByteArray("100\t10\ttap\n-30\t10\trest\n")
+        << QStringList{events + "line 2: event \"tap\" at 100 s for 10 s lies outside the run (0 to 80 s); it is left out",
+                       events + "line 3: event \"rest\" at -30 s for 10 s lies outside the run (0 to 80 s); it is left out"}
+        << none + "2 lie outside it" + advice;
+    QTest::newRow("every event 1e-300 s long")
+        << QByteArray("0\t1e-300\ttap\n10\t1e-300\trest\n")
+        << QStringList{events + "line 2: event \"tap\" at 0 s for 1e-300 s " + tiny,
+                       events + "line 3: event \"rest\" at 10 s for 1e-300 s " + tiny}
+        << none + "2 last less than a millionth of the repetition time" + advice;
+    QTest::newRow("every trial_type n/a")
+        << QByteArray("0\t20\tn/a\n20\t20\tn/a\n40\t20\t\n")
+        << QStringList{events + "lines 2, 3 and 4: the trial_type is n/a or empty, so these events name no condition; "
+                                "they are left out"}
+        << none + "3 have trial_type n/a or empty" + advice;
+    QTest::newRow("one of each and one between two volumes")
+        << QByteArray("100\t10\ttap\n0\t1e-300\ttap\n20\t20\tn/a\n1\t0.5\trest\n")
+        << QStringList{events + "line 2: event \"tap\" at 100 s for 10 s lies outside the run",
+                       events + "line 3: event \"tap\" at 0 s for 1e-300 s " + tiny,
+                       events + "line 4: the trial_type is n/a or empty",
+                       events + "line 5: event \"rest\" at 1 s for 0.5 s falls between two volumes; it is left out"}
+        << none + "1 lies outside it, 1 falls between two volumes, 1 lasts less than a millionth of the repetition "
+                  "time, 1 has trial_type n/a or empty" + advice;
+    QTest::newRow("no events") << QByteArray() << QStringList() << events + "lists no events; give at least one, or set "
+                                                                            "\"use_protocol\" to false";
+    // Among events that cover volumes, one too short is left out with a word.
+    QTest::newRow("one 1e-300 s event among others")
+        << QByteArray("0\t40\trest\n40\t1e-300\ttap\n40\t40\ttap\n")
+        << QStringList{events + "line 3: event \"tap\" at 40 s for 1e-300 s " + tiny} << QString();
+}
+
+// Events the run cannot use are named line by line, also when none is left
+// and the subject fails; the failure says what to do.
+void TestBatchNifti::eventsLeftOut()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(QStringList, warnings);
+    QFETCH(QString, error);
+
+    QVERIFY(writeFirstRunStudy([&](const QString &root, QJsonObject &, QJsonObject &) {
+        QVERIFY(corvana::writeBytes(root + "/sub-01/func/sub-01_task-motor_run-1_events.tsv",
+                                    "onset\tduration\ttrial_type\n" + rows));
+    }));
+    const batchfixture::ToolRun run = batchfixture::runTool({"run", studyPath(), out()});
+    QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 1);
+    const QStringList said = run.lines.filter("events.tsv: ");
+    for (const QString &warning : warnings)
+        QVERIFY2(said.filter("warning: r1: ").filter(warning).size() == 1, qPrintable(run.all()));
+    QCOMPARE(said.filter("warning: r1: ").size(), warnings.size());
+    if (error.isEmpty()) {
+        QVERIFY(run.lines.filter("error: ").isEmpty());
+    } else {
+        const QStringList errors = run.lines.filter("error: r1: ");
+        QVERIFY2(errors.size() == 1 && errors.first().endsWith(error), qPrintable(run.all()));
+    }
+}
+
 void TestBatchNifti::studyFileErrors_data()
 {
     QTest::addColumn<Setup>("setup");
@@ -634,6 +709,18 @@ void TestBatchNifti::bidsErrors_data()
         arguments.insert(1, "--denoise");
         arguments.insert(2, "lowpass=0.1");
     }) << 2 << QStringList{"--denoise lowpass=0.1: unknown setting"};
+    QTest::newRow("a dangling link (an annexed file not fetched)") << FolderSetup([](const QString &root, QStringList &) {
+        QDir(root).mkpath("sub-03/func");
+        QFile::link("../../.git/annex/objects/XX/sub-03_task-motor_bold.nii.gz",
+                    root + "/sub-03/func/sub-03_task-motor_bold.nii.gz");
+    }) << 1 << QStringList{"error: sub-03/func/sub-03_task-motor_bold.nii.gz: a symbolic link to ", "which does not exist",
+                           "fetch it or remove the link"};
+    QTest::newRow("a dangling link as a subject folder") << FolderSetup([](const QString &root, QStringList &) {
+        QFile::link(root + "/../unmounted/sub-03", root + "/sub-03");
+    }) << 1 << QStringList{"error: sub-03: a symbolic link to ", "unmounted/sub-03, which does not exist"};
+    QTest::newRow("a dangling events file") << FolderSetup([](const QString &root, QStringList &) {
+        QFile::link(root + "/gone.tsv", root + "/sub-01/func/sub-01_task-motor_run-2_events.tsv");
+    }) << 1 << QStringList{"error: sub-01/func/sub-01_task-motor_run-2_events.tsv: a symbolic link to "};
     QTest::newRow("no labels") << FolderSetup([](const QString &, QStringList &arguments) {
         const int at = arguments.indexOf("--labels");
         arguments.removeAt(at);
@@ -658,6 +745,85 @@ void TestBatchNifti::bidsErrors()
         QVERIFY2(run.all().contains(mention), qPrintable(run.all()));
     // Nothing written, nothing replaced.
     QCOMPARE(batchfixture::readBytes(studyPath()), before);
+}
+
+void TestBatchNifti::bidsSaysWhatItLeavesOut_data()
+{
+    QTest::addColumn<FolderSetup>("setup");
+    QTest::addColumn<QString>("leftOut"); // the line, after "warning: "; empty: none
+    QTest::addColumn<int>("runs");
+
+    // A copy of a run under another name in sub-03/func.
+    const auto copyAs = [](const QString &name) {
+        return FolderSetup([name](const QString &root, QStringList &) {
+            QDir(root).mkpath("sub-03/func");
+            QFile::copy(root + "/sub-02/ses-a/func/sub-02_ses-a_task-motor_bold.nii.gz", root + "/sub-03/func/" + name);
+        });
+    };
+    const QString rule = "; a BIDS name is KEY-VALUE parts of letters and digits joined by \"_\", then the suffix";
+    QTest::newRow("a space") << copyAs("sub-03_task-motor run_bold.nii.gz")
+                             << "sub-03/func/sub-03_task-motor run_bold.nii.gz: left out: the part \"task-motor run\" "
+                                "holds a space" + rule << 3;
+    QTest::newRow("a quote") << copyAs("sub-03_task-\"motor\"_bold.nii.gz")
+                             << "sub-03/func/sub-03_task-\"motor\"_bold.nii.gz: left out: the part \"task-\"motor\"\" "
+                                "holds a quote (\")" + rule << 3;
+    QTest::newRow("a line break") << copyAs("sub-03_task-mo\ntor_bold.nii.gz")
+                                  << "sub-03/func/sub-03_task-mo\\ntor_bold.nii.gz: left out: the part \"task-mo\\ntor\" "
+                                     "holds a line break (\\n)" + rule << 3;
+    QTest::newRow("_BOLD in capitals") << copyAs("sub-03_task-motor_BOLD.nii.gz")
+                                       << "sub-03/func/sub-03_task-motor_BOLD.nii.gz: left out: the suffix is \"BOLD\"; "
+                                          "a run's is \"bold\", in lower case" << 3;
+    QTest::newRow(".NII.GZ in capitals") << copyAs("sub-03_task-motor_bold.NII.GZ")
+                                         << "sub-03/func/sub-03_task-motor_bold.NII.GZ: left out: the extension is "
+                                            "\".NII.GZ\"; a run's is \".nii\" or \".nii.gz\", in lower case" << 3;
+    QTest::newRow("a repeated entity") << copyAs("sub-03_task-motor_task-motor_bold.nii.gz")
+                                       << "sub-03/func/sub-03_task-motor_task-motor_bold.nii.gz: left out: the entity "
+                                          "\"task\" is given twice; a BIDS name gives each entity once" << 3;
+    QTest::newRow("an empty entity") << copyAs("sub-03__task-motor_bold.nii.gz")
+                                     << "sub-03/func/sub-03__task-motor_bold.nii.gz: left out: an empty part (two \"_\" "
+                                        "in a row, or one at the start)" + rule << 3;
+    QTest::newRow("an entity without value") << copyAs("sub-03_task-_bold.nii.gz")
+                                             << "sub-03/func/sub-03_task-_bold.nii.gz: left out: the part \"task-\" has "
+                                                "no value" + rule << 3;
+    QTest::newRow("a pipe") << FolderSetup([](const QString &root, QStringList &) {
+        QDir(root).mkpath("sub-03/func");
+        QCOMPARE(::mkfifo(QFile::encodeName(root + "/sub-03/func/sub-03_task-motor_bold.nii.gz").constData(), 0600), 0);
+    }) << "sub-03/func/sub-03_task-motor_bold.nii.gz: left out: a pipe, device or socket, not a regular file" << 3;
+    QTest::newRow("a link to a folder above") << FolderSetup([](const QString &root, QStringList &) {
+        QFile::link("../..", root + "/sub-01/func/again");
+    }) << "sub-01/func/again: left out: a link back to a folder above it" << 3;
+    QTest::newRow("another task, filtered out") << FolderSetup([](const QString &root, QStringList &arguments) {
+        QFile::copy(root + "/sub-02/ses-a/func/sub-02_ses-a_task-motor_bold.nii.gz",
+                    root + "/sub-02/ses-a/func/sub-02_ses-a_task-rest_BOLD.nii.gz");
+        arguments.insert(1, "--task");
+        arguments.insert(2, "motor");
+    }) << QString() << 3;
+    // A subject folder linked in from elsewhere is read as if it were there.
+    QTest::newRow("a linked subject folder") << FolderSetup([](const QString &root, QStringList &) {
+        const QString elsewhere = root + "/../elsewhere/sub-03";
+        QDir().mkpath(elsewhere + "/func");
+        const QString from = root + "/sub-02/ses-a/func/sub-02_ses-a_task-motor";
+        QFile::copy(from + "_bold.nii.gz", elsewhere + "/func/sub-03_task-motor_bold.nii.gz");
+        QFile::copy(from + "_desc-confounds_timeseries.tsv", elsewhere + "/func/sub-03_task-motor_desc-confounds_timeseries.tsv");
+        QFile::link(elsewhere, root + "/sub-03");
+    }) << QString() << 4;
+}
+
+// Each file that looks like a run but is not taken gets one line saying why;
+// the study is written of the others.
+void TestBatchNifti::bidsSaysWhatItLeavesOut()
+{
+    QFETCH(FolderSetup, setup);
+    QFETCH(QString, leftOut);
+    QFETCH(int, runs);
+
+    QStringList arguments = bidsArguments();
+    setup(root(), arguments);
+    const batchfixture::ToolRun run = batchfixture::runTool(arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    QCOMPARE(run.lines.filter("left out").join('\n'), leftOut.isEmpty() ? QString() : "weftmap-batch: warning: " + leftOut);
+    QVERIFY2(run.all().contains(QStringLiteral("wrote %1: %2 runs").arg(studyPath()).arg(runs)), qPrintable(run.all()));
+    QCOMPARE(batchfixture::readJson(studyPath()).value("subjects").toArray().size(), runs);
 }
 
 QTEST_GUILESS_MAIN(TestBatchNifti)

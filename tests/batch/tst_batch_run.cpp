@@ -62,6 +62,7 @@ private slots:
     void subjectErrors_data();
     void subjectErrors();
     void failFastStopsLoading();
+    void nonLatinConditionNames();
     void studyFileErrors_data();
     void studyFileErrors();
     void groupErrors();
@@ -289,6 +290,8 @@ void TestBatchRun::subjectThenGroupEqualsRun()
     QVERIFY(!QFileInfo::exists(out("split") + "/study-results.json"));
     const ToolRun group = runTool({"group", studyPath(), out("split")});
     QVERIFY2(group.exitCode == 0, qPrintable(group.all()));
+    QVERIFY2(group.lines.contains("weftmap-batch: group: Will use the full-weighted connectivity matrices."),
+             qPrintable(group.all()));
 
     const QMap<QString, QByteArray> a = tree(out("whole"));
     const QMap<QString, QByteArray> b = tree(out("split"));
@@ -484,6 +487,26 @@ void TestBatchRun::subjectErrors()
              (QStringList{".weftmap-batch.lock", "s1"}));
 }
 
+// The host's files carry names in UTF-8; the file names and the record keep them.
+void TestBatchRun::nonLatinConditionNames()
+{
+    SubjectFiles files;
+    const QString rest = QStringLiteral("\u041f\u043e\u043a\u043e\u0439"); // Cyrillic
+    files.conditions = {{rest, {{1, 10}, {21, 30}}}, {QStringLiteral("\u8111-\u00e4"), {{11, 20}}}};
+    QVERIFY(writeSubject(dir->path(), QStringLiteral("u"), files));
+    study.insert("subjects", QJsonArray{subjectEntry(QStringLiteral("u"))});
+    study.remove("group");
+    QVERIFY(writeJson(studyPath(), study));
+
+    const ToolRun run = runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    QStringList matrices = QDir(out() + "/u").entryList({"connectivity_*"}, QDir::Files, QDir::Name);
+    QCOMPARE(matrices, (QStringList{"connectivity_0_" + rest + ".csv", QStringLiteral("connectivity_1_\u8111-\u00e4.csv"),
+                                    "connectivity_2_" + rest + ".csv"}));
+    const QJsonArray intervals = readJson(out() + "/u/subject.json").value("intervals").toArray();
+    QCOMPARE(intervals.at(0).toObject().value("condition").toString(), rest);
+}
+
 void TestBatchRun::failFastStopsLoading()
 {
     study.insert("subjects", QJsonArray{QJsonObject{{"name", "bad"}, {"vmr", "x.vmr"}, {"vtc", "x.vtc"}, {"voi", "x.voi"}},
@@ -562,6 +585,19 @@ void TestBatchRun::studyFileErrors_data()
     QTest::newRow("hidden name") << with("name", ".weftmap-staging-x") << QStringList{"\"name\"", "hidden files"};
     QTest::newRow("name too long") << with("name", QString(201, QLatin1Char('n')))
                                    << QStringList{"\"name\"", "201 bytes long"};
+    // `list` prints one name per line for a job array: one name, one line.
+    QTest::newRow("line break in a name") << with("name", "s1\nbis")
+                                          << QStringList{"subjects[0] (s1\\nbis): \"name\": \"s1\\nbis\" holds a line "
+                                                         "break (\\n); a subject's name is one line of `list`"};
+    QTest::newRow("carriage return in a name") << with("name", "s1\r") << QStringList{"holds a line break (\\r)"};
+    QTest::newRow("tab in a name") << with("name", "s\t1") << QStringList{"\"s\\t1\" holds a tab (\\t)"};
+    QTest::newRow("bell in a name") << with("name", QStringLiteral("s1") + QChar(0x07)) << QStringList{"\"s1\\u0007\" holds U+0007"};
+    QTest::newRow("C1 control in a name") << with("name", QStringLiteral("s") + QChar(0x85) + QStringLiteral("1"))
+                                          << QStringList{"holds U+0085"};
+    QJsonObject twoGroups{{"subjects", QJsonArray{subjectEntry("s1"), subjectEntry("s2")}},
+                        {"groups", QJsonObject{{"a", QJsonArray{"s1"}}, {"b", QJsonArray{"s2", "s\n3"}}}}};
+    QTest::newRow("line break in a listed name") << QJsonDocument(twoGroups).toJson()
+                                                 << QStringList{"\"groups\".\"b\"[1]: no subject named \"s\\n3\""};
 }
 
 void TestBatchRun::studyFileErrors()
@@ -577,6 +613,13 @@ void TestBatchRun::studyFileErrors()
     for (const QString &mention : mentions)
         QVERIFY2(errors.first().contains(mention), qPrintable(errors.join('\n')));
     QVERIFY(errors.first().startsWith(QFileInfo(studyPath()).absoluteFilePath()));
+    for (const QString &error : qAsConst(errors))
+        QVERIFY2(!error.contains(QLatin1Char('\n')) && !error.contains(QLatin1Char('\r')), qPrintable(error));
+
+    // `list` refuses the study too, naming nothing on standard output.
+    const ToolRun list = runTool({"list", studyPath()});
+    QCOMPARE(list.exitCode, 2);
+    QCOMPARE(list.out, QByteArray());
 
     // The tool stops before any subject: usage status, nothing written.
     const ToolRun run = runTool({"run", studyPath(), out()});
@@ -608,7 +651,10 @@ void TestBatchRun::groupErrors()
     QVERIFY(writeJson(studyPath(), study));
     run = runTool({"group", studyPath(), out()});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.all().contains("Subject is missing MST configuraiton"), qPrintable(run.all()));
+    QVERIFY2(run.all().contains("error: group: Subject s2 was computed without its minimum spanning tree; compute it "
+                                "again with the tree (\"compute Minimum Spanning Tree\", or \"mst\": true in a study "
+                                "file), or compare the full-weighted matrices. Aborting comparison."),
+             qPrintable(run.all()));
 }
 
 void TestBatchRun::usage()

@@ -91,7 +91,10 @@ void TestBidsEvents::conditionsInOrderOfFirstAppearance()
     QCOMPARE(p.conditions.at(1).intervals, QVector<VolumeInterval>({{6, 10}}));
     QCOMPARE(p.conditions.at(2).name, QStringLiteral("cue"));
     QCOMPARE(p.conditions.at(2).intervals, QVector<VolumeInterval>({{17, 17}}));
-    QVERIFY(p.warnings.isEmpty());
+    QCOMPARE(p.warnings.size(), 1);
+    QCOMPARE(p.warnings.first().toString().mid(path.size() + 2),
+             QStringLiteral("line 4: the trial_type is n/a or empty, so this event names no condition; it is left out"));
+    QVERIFY(!p.noIntervals.isSet());
 }
 
 void TestBidsEvents::eventsOutsideTheRun()

@@ -26,9 +26,12 @@ void TestExportNames::baseName_data()
     QTest::addColumn<QString>("base");
     QTest::newRow("suffix") << "C:/out/run1.csv" << "C:/out/run1";
     QTest::newRow("no suffix") << "C:/out/run1" << "C:/out/run1";
-    QTest::newRow("in the middle") << "C:/data.csv/x.csv" << "C:/data/x";
+    QTest::newRow("in a folder name") << "/home/u/data.csv/run1.csv" << "/home/u/data.csv/run1";
+    QTest::newRow("inside a folder name") << "/home/u/my.csvfiles/run1.csv" << "/home/u/my.csvfiles/run1";
+    QTest::newRow("folder name only") << "/home/u/data.csv/run1" << "/home/u/data.csv/run1";
+    QTest::newRow("inside the file name") << "/out/a.csvb.csv" << "/out/a.csvb";
     QTest::newRow("case-sensitive") << "/out/run1.CSV" << "/out/run1.CSV";
-    QTest::newRow("twice in a row") << "/out/a.csv.csv" << "/out/a";
+    QTest::newRow("twice in a row") << "/out/a.csv.csv" << "/out/a.csv";
 }
 
 void TestExportNames::baseName()

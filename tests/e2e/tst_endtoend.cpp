@@ -629,7 +629,7 @@ private slots:
         QTest::mouseClick(distance, Qt::LeftButton);
         QStringList lines = text->toPlainText().split(QLatin1Char('\n'));
         QVERIFY(lines.contains(QStringLiteral("Group matrix sizes do not match. They will be padded with zeros.")));
-        QVERIFY(lines.contains(QStringLiteral("Will full the full-weighted connectivity matrices.")));
+        QVERIFY(lines.contains(QStringLiteral("Will use the full-weighted connectivity matrices.")));
         QVERIFY(lines.contains(QStringLiteral("Computing distance score...")));
         const int table = lines.indexOf(QStringLiteral("Computing distance score...")) + 1;
         for (int i = 0; i < 3; ++i) {

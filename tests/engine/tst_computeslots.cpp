@@ -626,7 +626,7 @@ void TestComputeSlots::groupDistanceTable()
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
 
     const QStringList lines = widget<QPlainTextEdit>("plain_GraphResults")->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.mid(0, 2), (QStringList{"Will full the full-weighted connectivity matrices.",
+    QCOMPARE(lines.mid(0, 2), (QStringList{"Will use the full-weighted connectivity matrices.",
                                            "Computing distance score..."}));
     // Three rows, each ending in a tab, and the final line break.
     QCOMPARE(lines.size(), 2 + 3 + 1);
@@ -671,14 +671,17 @@ void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
     QCOMPARE(text->toPlainText(),
              QStringLiteral("Group matrix sizes do not match. They will be padded with zeros.\n"
                             "Will use the MST-filtered connectivity matrices.\n"
-                            "Subject is missing MST configuraiton. Aborting comparison."));
+                            "Subject %1 was computed without its minimum spanning tree; compute it again with the "
+                            "tree (\"compute Minimum Spanning Tree\", or \"mst\": true in a study file), or compare "
+                            "the full-weighted matrices. Aborting comparison.")
+                 .arg(resultObjects().at(1)->name()));
 
     widget<QCheckBox>("cbox_grp_useFilteredMatrix")->setChecked(false);
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
     const QStringList lines = text->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3 + 3 + 2 + 1);
     QCOMPARE(lines.at(3), QStringLiteral("Group matrix sizes do not match. They will be padded with zeros."));
-    QCOMPARE(lines.at(4), QStringLiteral("Will full the full-weighted connectivity matrices."));
+    QCOMPARE(lines.at(4), QStringLiteral("Will use the full-weighted connectivity matrices."));
     // The larger matrix sets the padding size, whichever comes first.
     const QList<QListWidgetItem *> selected = list->selectedItems();
     const ConnectivityObject *first = resultObjects().at(selected.at(0)->data(Qt::UserRole).toInt());

@@ -21,8 +21,14 @@ Eigen::MatrixXf weights(int n, float seed)
 
 const QString SizeNotice = QStringLiteral("Group matrix sizes do not match. They will be padded with zeros.");
 const QString FilteredNotice = QStringLiteral("Will use the MST-filtered connectivity matrices.");
-const QString FullNotice = QStringLiteral("Will full the full-weighted connectivity matrices.");
-const QString MissingTree = QStringLiteral("Subject is missing MST configuraiton. Aborting comparison.");
+const QString FullNotice = QStringLiteral("Will use the full-weighted connectivity matrices.");
+QString missingTree(const QString &subject)
+{
+    return QStringLiteral("Subject %1 was computed without its minimum spanning tree; compute it again with the tree "
+                          "(\"compute Minimum Spanning Tree\", or \"mst\": true in a study file), or compare the "
+                          "full-weighted matrices. Aborting comparison.")
+        .arg(subject);
+}
 const QString Computing = QStringLiteral("Computing distance score...");
 
 } // namespace
@@ -105,7 +111,7 @@ private slots:
         const group::Comparison c = group::compareResults(
             {result({weights(4, 1)}, true), result({weights(4, 2)}, false), result({weights(4, 3)}, true)},
             true);
-        QCOMPARE(c.messages, (QStringList{FilteredNotice, MissingTree}));
+        QCOMPARE(c.messages, (QStringList{FilteredNotice, missingTree(QStringLiteral("S1"))}));
         QVERIFY(!c.completed);
         QCOMPARE(c.distances.size(), Eigen::Index(0));
     }

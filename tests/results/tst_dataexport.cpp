@@ -110,8 +110,10 @@ void TestDataExport::connectivityNames_data()
     QTest::newRow("alternating")
         << "run1.csv" << QStringList{"Rest", "Task", "Rest"}
         << QStringList{"run1_0_Rest.csv", "run1_1_Task.csv", "run1_2_Rest.csv"};
-    QTest::newRow(".csv in the middle")
-        << "data.csv/x.csv" << QStringList() << QStringList{"data/x.csv"};
+    QTest::newRow(".csv ending a folder name")
+        << "data.csv/x.csv" << QStringList() << QStringList{"data.csv/x.csv"};
+    QTest::newRow(".csv inside a folder name")
+        << "my.csvfiles/x.csv" << QStringList{"Rest"} << QStringList{"my.csvfiles/x_0_Rest.csv"};
 }
 
 void TestDataExport::connectivityNames()
@@ -119,9 +121,10 @@ void TestDataExport::connectivityNames()
     QFETCH(QString, chosen);
     QFETCH(QStringList, conditions);
     QFETCH(QStringList, written);
-    // Both folders exist: the chosen one and the one the base name points into.
-    QVERIFY(QDir(tmp->path()).mkpath(QStringLiteral("data.csv")));
-    QVERIFY(QDir(tmp->path()).mkpath(QStringLiteral("data")));
+    // The folders a ".csv" cut out of the chosen path would point into exist
+    // too, so a file written there would show.
+    for (const char *folder : {"data.csv", "data", "my.csvfiles", "myfiles"})
+        QVERIFY(QDir(tmp->path()).mkpath(QString::fromLatin1(folder)));
 
     const bool perInterval = !conditions.isEmpty();
     QVector<Eigen::MatrixXf> matrices;

@@ -132,13 +132,14 @@ void TestHostFilesSource::sameDataAsTheHost_data()
     QTest::addColumn<core::SubjectFiles>("files");
     QTest::addColumn<bool>("links"); // the run links a protocol and no file is given
     QTest::addColumn<int>("notices"); // regions with voxels left out
+    QTest::addColumn<QString>("firstCondition"); // its name as the file gives it; empty: not checked
 
-    QTest::newRow("demo sub-01, int16, linked protocol") << filesOf("demo/sub-01") << true << 0;
-    QTest::newRow("demo sub-02, float, protocol file") << filesOf("demo/sub-02", true) << false << 0;
-    QTest::newRow("demo sub-03, int16, linked protocol") << filesOf("demo/sub-03") << true << 0;
-    QTest::newRow("names cut and carried, voxels left out") << filesOf("names") << true << 2;
-    QTest::newRow("names, protocol file") << filesOf("names", true) << false << 2;
-    QTest::newRow("no linked protocol") << filesOf("unlinked") << false << 0;
+    QTest::newRow("demo sub-01, int16, linked protocol") << filesOf("demo/sub-01") << true << 0 << QString();
+    QTest::newRow("demo sub-02, float, protocol file") << filesOf("demo/sub-02", true) << false << 0 << QString();
+    QTest::newRow("demo sub-03, int16, linked protocol") << filesOf("demo/sub-03") << true << 0 << QString();
+    QTest::newRow("names cut and carried, voxels left out") << filesOf("names") << true << 2 << QStringLiteral("Ruhe-ä");
+    QTest::newRow("names, protocol file") << filesOf("names", true) << false << 2 << QStringLiteral("Ruhe-ä");
+    QTest::newRow("no linked protocol") << filesOf("unlinked") << false << 0 << QString();
 }
 
 void TestHostFilesSource::sameDataAsTheHost()
@@ -146,6 +147,7 @@ void TestHostFilesSource::sameDataAsTheHost()
     QFETCH(core::SubjectFiles, files);
     QFETCH(bool, links);
     QFETCH(int, notices);
+    QFETCH(QString, firstCondition);
 
     QString linkedPath;
     const Loaded host = loadThroughHost(files, &linkedPath);
@@ -173,6 +175,8 @@ void TestHostFilesSource::sameDataAsTheHost()
     QVERIFY2(host.protocol.ok(), qPrintable(host.protocol.error().toString()));
     QVERIFY2(read.protocol.ok(), qPrintable(read.protocol.error().toString()));
     QVERIFY(sameProtocol(read.protocol.value().protocol, host.protocol.value().protocol));
+    if (!firstCondition.isEmpty())
+        QCOMPARE(read.protocol.value().protocol.startToName.value(1), firstCondition);
     if (!files.protocol.isEmpty())
         QCOMPARE(read.protocol.value().file, files.protocol);
     else if (links)

@@ -14,6 +14,7 @@ namespace batch::bids {
 struct BidsName
 {
     bool valid = false;
+    QString fault;                             // why it is not valid, for a message
     QVector<QPair<QString, QString>> entities; // in the order of the name
     QString suffix;                            // "bold", "events", "timeseries"
     QString extension;                         // ".nii.gz", ".tsv", ...
@@ -22,8 +23,9 @@ struct BidsName
     QString value(const QString &key) const;
 };
 
-// The parts of a file name (not a path); not valid when a part before the
-// suffix is not key-value with letters and digits only.
+// The parts of a file name (not a path); not valid, with the fault, when a
+// part before the suffix is not key-value with letters and digits only, or an
+// entity is given twice.
 BidsName parseName(const QString &fileName);
 
 // Which runs to take: empty fields take every value (and none).
@@ -42,14 +44,19 @@ struct RunFiles
     QString confounds;
 };
 
-// Every *_bold.nii and *_bold.nii.gz below `root` (hidden folders left out)
-// that the filter takes, one per run, with the events file and the
-// confounds table (*_desc-confounds_timeseries.tsv) that belong to it: of
-// the files anywhere below `root` whose entities the run's name has with the
-// same values, the one with most entities (so that task-rest_events.tsv at
-// the top serves every subject unless one has its own). Runs in natural
-// order of their names. False with one line per problem: two files for one
-// run, two equally close events or confounds files.
-bool findRuns(const QString &root, const RunFilter &filter, QVector<RunFiles> *runs, QStringList *problems);
+// Every *_bold.nii and *_bold.nii.gz below `root` (hidden files and folders
+// left out, linked folders followed unless they lead back up) that the
+// filter takes, one per run, with the events file and the confounds table
+// (*_desc-confounds_timeseries.tsv) that belong to it: of the files anywhere
+// below `root` whose entities the run's name has with the same values, the
+// one with most entities (so that task-rest_events.tsv at the top serves
+// every subject unless one has its own). Runs in natural order of their
+// names. A file that looks like a run (its name ends in bold.nii or
+// bold.nii.gz, in any case) but is not taken gets a line in *leftOut saying
+// why. False with one line per problem: two files for one run, two equally
+// close events or confounds files, a symbolic link to nothing where a run,
+// events, confounds or sidecar would be.
+bool findRuns(const QString &root, const RunFilter &filter, QVector<RunFiles> *runs, QStringList *problems,
+              QStringList *leftOut);
 
 } // namespace batch::bids

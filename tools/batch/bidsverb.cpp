@@ -143,7 +143,10 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
 
     const bids::RunFilter filter{parser.value(task), parser.value(space), parser.value(desc)};
     QVector<bids::RunFiles> runs;
-    bids::findRuns(root, filter, &runs, &problems);
+    QStringList leftOut;
+    bids::findRuns(root, filter, &runs, &problems, &leftOut);
+    for (const QString &line : qAsConst(leftOut))
+        sink(QStringLiteral("warning: ") + line);
     if (runs.isEmpty() && problems.isEmpty()) {
         QStringList taken;
         if (!filter.task.isEmpty())

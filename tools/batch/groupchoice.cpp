@@ -4,7 +4,9 @@
 
 #include "core/validation.h"
 
+#include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +50,10 @@ void readGroupLists(const QJsonValue &value, const QStringList &names, QMap<QStr
         return;
     }
     const QJsonObject object = value.toObject();
+    // Looked up, not searched: the lists may name 100,000 subjects.
+    QHash<QString, int> indexOf;
+    for (int s = names.size() - 1; s >= 0; --s)
+        indexOf.insert(names.at(s), s);
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString at = place + QStringLiteral(".") + quoted(it.key());
         if (it.key().trimmed().isEmpty()) {
@@ -61,7 +67,7 @@ void readGroupLists(const QJsonValue &value, const QStringList &names, QMap<QStr
         const QJsonArray list = it.value().toArray();
         for (int k = 0; k < list.size(); ++k) {
             const QString name = list.at(k).toString();
-            const int subject = list.at(k).isString() ? names.indexOf(name) : -1;
+            const int subject = list.at(k).isString() ? indexOf.value(name, -1) : -1;
             const QString item = at + QStringLiteral("[%1]").arg(k);
             if (!list.at(k).isString()) {
                 problem(item, QStringLiteral("expected a subject name"));
@@ -215,12 +221,15 @@ void readGroupStatistics(const QJsonObject &top, const QJsonArray &subjects, con
         *choice = result;
         return;
     }
+    QSet<QString> ordered;
     for (const QString &group : groupOf) {
-        if (!group.isEmpty() && !order.contains(group))
+        if (!group.isEmpty() && !ordered.contains(group)) {
+            ordered.insert(group);
             order.append(group);
+        }
     }
     for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
-        if (!order.contains(it.key()))
+        if (!ordered.contains(it.key()))
             order.append(it.key()); // an empty group, reported below
     }
 

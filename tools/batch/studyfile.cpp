@@ -75,10 +75,12 @@ public:
     {
     }
 
+    // Control characters of names in the line are written out, so that each
+    // problem stays one line.
     void add(const QString &place, const QString &text)
     {
-        lines->append(place.isEmpty() ? QStringLiteral("%1: %2").arg(file, text)
-                                      : QStringLiteral("%1: %2: %3").arg(file, place, text));
+        lines->append(printable(place.isEmpty() ? QStringLiteral("%1: %2").arg(file, text)
+                                                : QStringLiteral("%1: %2: %3").arg(file, place, text)));
         ++count;
     }
 
@@ -688,6 +690,7 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         return false;
     }
     const QJsonArray subjects = subjectsValue.toArray();
+    QSet<QString> names;   // sets, not searches of the list: a study may have 100,000 subjects
     QSet<QString> folders;
     for (int i = 0; i < subjects.size(); ++i) {
         QString place = QStringLiteral("subjects[%1]").arg(i);
@@ -707,6 +710,12 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         const QString trimmed = subject.name.trimmed();
         if (subject.name.isEmpty()) {
             problems.add(place + QStringLiteral("\"name\""), QStringLiteral("expected a non-empty text"));
+        } else if (const QString control = firstControlCharacter(subject.name); !control.isEmpty()) {
+            // `list` prints one name per line for job arrays, and the name becomes a folder name.
+            problems.add(place + QStringLiteral("\"name\""),
+                         QStringLiteral("%1 holds %2; a subject's name is one line of `list` and names its output "
+                                        "folder, so it holds no control characters")
+                             .arg(quoted(subject.name), control));
         } else if (trimmed == QLatin1String(".") || trimmed == QLatin1String("..") || trimmed != subject.name) {
             // The name becomes a folder name: it must neither climb up nor
             // differ from another only by blanks.
@@ -714,10 +723,11 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
                          QStringLiteral("%1 cannot name an output folder").arg(quoted(subject.name)));
         } else if (const QString why = folderNameRefusal(subject.name); !why.isEmpty()) {
             problems.add(place + QStringLiteral("\"name\""), QStringLiteral("%1 %2").arg(quoted(subject.name), why));
-        } else if (result.indexOf(subject.name) >= 0) {
+        } else if (names.contains(subject.name)) {
             problems.add(place + QStringLiteral("\"name\""),
                          QStringLiteral("duplicate subject name %1").arg(quoted(subject.name)));
         } else {
+            names.insert(subject.name);
             subject.folder = exportnames::safePart(subject.name);
             if (folders.contains(subject.folder.toLower()))
                 problems.add(place + QStringLiteral("\"name\""),
@@ -732,10 +742,10 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         result.subjects.append(subject);
     }
 
-    QStringList names;
+    QStringList given;
     for (const QJsonValue &subject : subjects)
-        names.append(subject.toObject().value(QLatin1String("name")).toString());
-    readGroupStatistics(top, subjects, names, &result.statistics,
+        given.append(subject.toObject().value(QLatin1String("name")).toString());
+    readGroupStatistics(top, subjects, given, &result.statistics,
                         [&](const QString &place, const QString &text) { problems.add(place, text); });
 
     if (result.group.requested && subjects.size() < 2)

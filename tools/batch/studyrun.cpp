@@ -526,8 +526,11 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
             {
                 LoadedSubject subject;
                 const bool ok = loadSubject(plan, &subject, &outcome.errors);
-                if (!ok)
+                if (!ok) {
                     anyFailed = true;
+                    for (const QString &line : qAsConst(subject.warningLines))
+                        outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, line));
+                }
                 loaded->release();
                 if (ok)
                     outcome = computeSubject(subject, options.outDir);
@@ -537,6 +540,8 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
                 return;
             if (!outcome.ok) {
                 anyFailed = true;
+                // The warnings first: they may say why the subject failed.
+                sink.warnings(outcome.warnings);
                 sink.errors(outcome.errors);
                 tally.finished(plan.name, QStringLiteral("failed"), true);
                 return;

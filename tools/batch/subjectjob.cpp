@@ -276,6 +276,23 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
         protocol.file.clear();
         protocol.warnings.clear(); // about a protocol that is not used
     }
+    const QVector<core::Error> *warningLists[] = {&regions.value().warnings, &protocol.warnings};
+    const auto takeWarnings = [&] {
+        for (const QVector<core::Error> *warnings : warningLists) {
+            for (core::Error warning : *warnings) {
+                warning.file = shown(warning.file);
+                loaded->warningLines.append(warning.toString());
+            }
+        }
+    };
+    // Refused here, with the warnings that say why, rather than by the
+    // pipeline's "no intervals", which cannot.
+    if (perInterval && protocol.noIntervals.isSet()) {
+        takeWarnings();
+        core::Error refused = protocol.noIntervals;
+        refused.reason += QStringLiteral(", or set \"use_protocol\" to false");
+        return report.fail(refused);
+    }
 
     QVector<int> seeds;
     if (analysis.seedsGiven && !resolveSeeds(plan, regions.value(), &seeds, report))
@@ -285,13 +302,7 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
     loaded->data = core::subjectData(plan.name, files, regions.value(), protocol);
     if (analysis.denoise.any() && !prepareDenoising(plan, regions.value(), loaded, report))
         return false;
-    const QVector<core::Error> *warningLists[] = {&regions.value().warnings, &protocol.warnings};
-    for (const QVector<core::Error> *warnings : warningLists) {
-        for (core::Error warning : *warnings) {
-            warning.file = shown(warning.file);
-            loaded->warningLines.append(warning.toString());
-        }
-    }
+    takeWarnings();
     loaded->choice = analysisChoice(analysis, seeds);
     collectRegionWarnings(plan, regions.value().leftOut, seeds, loaded);
     return true;
@@ -332,6 +343,8 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     // segments' covariances, which the group step maps (tangentgroup.h).
     const bool tangent = loaded.choice.measure == core::Measure::Tangent;
     const core::Result<Computed> computed = tangent ? covariancesOf(loaded) : connectivityOf(loaded);
+    for (const QString &line : loaded.warningLines)
+        outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, line));
     if (!computed) {
         report.fail(computed.error());
         return outcome;
@@ -342,8 +355,6 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     const bool protocolUsed = loaded.choice.scope == core::Scope::PerInterval || loaded.choice.windowConditions;
     const QString emptySegments =
         estimators::describeEmptySegments(result.emptySegments, result.intervals.size());
-    for (const QString &line : loaded.warningLines)
-        outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, line));
     if (!emptySegments.isEmpty())
         outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, emptySegments));
 

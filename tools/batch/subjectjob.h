@@ -38,7 +38,8 @@ struct LoadedSubject
 // "denoise", the confound design the pipeline regresses out (the confounds
 // table is read here). No shared state: runs on any thread, for several
 // subjects at once. On failure returns false with one line in *errors naming
-// the subject, the file and why.
+// the subject, the file and why; loaded->warningLines then holds the warnings
+// that explain it (the events left out when none covers the run).
 bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *errors);
 
 struct SubjectOutcome
