@@ -1,6 +1,7 @@
 #include "tools/batch/groupchoice.h"
 
 #include "tools/batch/messagetext.h"
+#include "tools/batch/numberkeys.h"
 
 #include "core/validation.h"
 
@@ -8,10 +9,6 @@
 #include <QMap>
 #include <QSet>
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <type_traits>
 
 namespace batch {
 namespace {
@@ -19,8 +16,6 @@ namespace {
 const QString GroupsKey = QStringLiteral("groups");
 const QString StatisticsKey = QStringLiteral("group_statistics");
 const QString SubjectKey = QStringLiteral("group");
-// 2^53: every whole number up to it is exact in JSON.
-constexpr double MaxWhole = 9007199254740992.0;
 
 struct TailName
 {
@@ -106,35 +101,14 @@ void readParameters(const QJsonValue &value, GroupStatisticsChoice *choice, QStr
             problem(place, QStringLiteral("unknown key %1; known are %2").arg(quoted(it.key()), known.join(", ")));
     }
     const auto at = [&](const char *key) { return place + QStringLiteral(".") + quoted(QLatin1String(key)); };
-    // The JSON types here, the ranges in the core; a value of the wrong type
-    // gets the words of its range.
     core::GroupStatisticsParameters &chosen = choice->parameters;
-    QMap<core::ChoiceField, const char *> keyOf;
-    const auto number = [&](const char *key, core::ChoiceField field, bool whole, auto *out) {
-        keyOf.insert(field, key);
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (v.isUndefined())
-            return;
-        const double d = v.toDouble();
-        // A whole number beyond the largest a field holds is out of its range too.
-        if (!v.isDouble() || !std::isfinite(d) || (whole && (d != std::floor(d) || d < 0 || d > MaxWhole))) {
-            problem(at(key), core::expectation(field));
-            keyOf.remove(field);
-            return;
-        }
-        *out = static_cast<std::remove_pointer_t<decltype(out)>>(d);
-    };
-    number("threshold", core::ChoiceField::Threshold, false, &chosen.threshold);
-    number("alpha", core::ChoiceField::Alpha, false, &chosen.alpha);
-    number("fdr_q", core::ChoiceField::FdrQ, false, &chosen.fdrQ);
-    double permutations = chosen.permutations;
-    number("permutations", core::ChoiceField::Permutations, true, &permutations);
-    chosen.permutations = int(std::min(permutations, double(std::numeric_limits<int>::max())));
-    number("seed", core::ChoiceField::PermutationSeed, true, &chosen.seed);
-    for (const core::ChoiceProblem &range : core::validate(chosen)) {
-        if (keyOf.contains(range.field))
-            problem(at(keyOf.value(range.field)), range.reason);
-    }
+    NumberKeys numbers(object);
+    numbers.read("threshold", core::ChoiceField::Threshold, &chosen.threshold);
+    numbers.read("alpha", core::ChoiceField::Alpha, &chosen.alpha);
+    numbers.read("fdr_q", core::ChoiceField::FdrQ, &chosen.fdrQ);
+    numbers.read("permutations", core::ChoiceField::Permutations, &chosen.permutations);
+    numbers.read("seed", core::ChoiceField::PermutationSeed, &chosen.seed);
+    numbers.report(core::validate(chosen), [&](const char *key, const QString &reason) { problem(at(key), reason); });
 
     if (object.contains(QLatin1String("tail"))) {
         const QString name = object.value(QLatin1String("tail")).toString();

@@ -1,6 +1,7 @@
 #include "tools/batch/studyfile.h"
 
 #include "tools/batch/messagetext.h"
+#include "tools/batch/numberkeys.h"
 
 #include "core/bids/sidecar.h"
 #include "core/exportnames.h"
@@ -13,15 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QMap>
 #include <QSet>
 
 #include <tessela/density.h>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
-#include <type_traits>
 #include <utility>
 
 namespace batch {
@@ -382,37 +379,16 @@ bool readFeatureParameters(const QJsonValue &value, tessela::FeatureParameters *
     const QJsonObject object = value.toObject();
     checkKeys(object, {QStringLiteral("resolution"), QStringLiteral("seed"), QStringLiteral("randomisations")}, place,
               problems);
-    // The JSON types here, the ranges in the graph library (through
-    // validate); a value of the wrong type gets the words of its range.
+    // The ranges are the graph library's, through the core.
     core::FeatureChoice chosen;
     chosen.parameters = *parameters;
-    QMap<core::ChoiceField, QString> keyOf;
-    const auto number = [&](const char *key, core::ChoiceField field, bool whole, auto *out) {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (v.isUndefined())
-            return;
-        const double d = v.toDouble();
-        // Whole numbers beyond the range are out of it, whatever the field holds.
-        if (!v.isDouble() || !std::isfinite(d) || (whole && (d != std::floor(d) || d < 0 || d > 1e12))) {
-            problems.add(place + QStringLiteral(".\"%1\"").arg(QLatin1String(key)), core::expectation(field));
-            return;
-        }
-        keyOf.insert(field, QLatin1String(key));
-        using Field = std::remove_pointer_t<decltype(out)>;
-        *out = Field(std::min(d, double(std::numeric_limits<Field>::max())));
-    };
-    number("resolution", core::ChoiceField::Resolution, false, &chosen.parameters.resolution);
-    // Every unsigned is a seed, so the seed's range is its type's.
-    qint64 seed = chosen.parameters.seed;
-    number("seed", core::ChoiceField::FeatureSeed, true, &seed);
-    if (seed > qint64(std::numeric_limits<unsigned>::max()))
-        problems.add(place + QStringLiteral(".\"seed\""), core::expectation(core::ChoiceField::FeatureSeed));
-    chosen.parameters.seed = unsigned(std::min<qint64>(seed, std::numeric_limits<unsigned>::max()));
-    number("randomisations", core::ChoiceField::Randomisations, true, &chosen.parameters.randomisations);
-    for (const core::ChoiceProblem &problem : core::validate(chosen)) {
-        if (keyOf.contains(problem.field))
-            problems.add(place + QStringLiteral(".\"%1\"").arg(keyOf.value(problem.field)), problem.reason);
-    }
+    NumberKeys numbers(object);
+    numbers.read("resolution", core::ChoiceField::Resolution, &chosen.parameters.resolution);
+    numbers.read("seed", core::ChoiceField::FeatureSeed, &chosen.parameters.seed);
+    numbers.read("randomisations", core::ChoiceField::Randomisations, &chosen.parameters.randomisations);
+    numbers.report(core::validate(chosen), [&](const char *key, const QString &reason) {
+        problems.add(place + QStringLiteral(".\"%1\"").arg(QLatin1String(key)), reason);
+    });
     if (problems.count != before)
         return false;
     *parameters = chosen.parameters;
