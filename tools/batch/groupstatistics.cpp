@@ -18,6 +18,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <utility>
 
 namespace batch {
 namespace {
@@ -68,14 +69,15 @@ QStringList seedLabels(const QJsonObject &record)
 // The subjects of the two groups, in study order, with their matrices read
 // from their folders; the features are those every one of them computed, in
 // the first one's order.
-bool gather(const Study &study, const QString &outDir, const QVector<QJsonObject> &records,
-            core::GroupComparison *comparison, QStringList *errors)
+core::Result<core::GroupComparison> gather(const Study &study, const QString &outDir,
+                                           const QVector<QJsonObject> &records)
 {
+    core::GroupComparison comparison;
     const GroupStatisticsChoice &choice = study.statistics;
-    comparison->groups = choice.groups;
-    comparison->parameters = choice.parameters;
+    comparison.groups = choice.groups;
+    comparison.parameters = choice.parameters;
     if (!study.subjects.isEmpty())
-        comparison->featureParameters = study.subjects.first().analysis.featureParameters;
+        comparison.featureParameters = study.subjects.first().analysis.featureParameters;
     for (int s = 0; s < study.subjects.size(); ++s) {
         if (choice.membership.value(s, -1) < 0)
             continue;
@@ -88,38 +90,32 @@ bool gather(const Study &study, const QString &outDir, const QVector<QJsonObject
         member.nodeLabels = seedLabels(record);
         for (const QJsonValue &file : outputs.value(QLatin1String("connectivity")).toArray()) {
             member.segments.append(segmentOf(file.toString()));
-            Eigen::MatrixXf matrix;
-            QString error;
-            if (!readMatrixFile(QDir(outDir).filePath(plan.folder + QLatin1Char('/') + file.toString()), &matrix,
-                                &error)) {
-                errors->append(QStringLiteral("%1: %2").arg(plan.name, error));
-                return false;
-            }
-            member.matrices.append(matrix);
+            core::Result<Eigen::MatrixXf> matrix =
+                readMatrixFile(QDir(outDir).filePath(plan.folder + QLatin1Char('/') + file.toString()));
+            if (!matrix)
+                return core::Error::plain(QStringLiteral("%1: %2").arg(plan.name, matrix.error().toString()));
+            member.matrices.append(std::move(matrix).value());
         }
         QStringList features;
         for (const QJsonValue &key : record.value(QLatin1String("settings")).toObject().value(QLatin1String("features")).toArray())
             features.append(key.toString());
-        if (comparison->subjects.isEmpty()) {
-            comparison->features = features;
+        if (comparison.subjects.isEmpty()) {
+            comparison.features = features;
         } else {
-            for (int k = comparison->features.size() - 1; k >= 0; --k) {
-                if (!features.contains(comparison->features.at(k)))
-                    comparison->features.removeAt(k);
+            for (int k = comparison.features.size() - 1; k >= 0; --k) {
+                if (!features.contains(comparison.features.at(k)))
+                    comparison.features.removeAt(k);
             }
         }
-        comparison->subjects.append(member);
+        comparison.subjects.append(member);
     }
-    return true;
+    return comparison;
 }
 
-bool writeText(const QDir &folder, const QString &name, const QByteArray &bytes, QStringList *errors)
+core::Error writeText(const QDir &folder, const QString &name, const QByteArray &bytes)
 {
-    QString error;
-    if (writeFileAtomically(folder.filePath(name), bytes, &error))
-        return true;
-    errors->append(QStringLiteral("group statistics: ") + error);
-    return false;
+    const core::Error failed = writeFileAtomically(folder.filePath(name), bytes);
+    return failed.isSet() ? core::Error::plain(QStringLiteral("group statistics: ") + failed.toString()) : failed;
 }
 
 } // namespace
@@ -129,16 +125,17 @@ QString groupStatisticsFolder()
     return Folder;
 }
 
-bool removeGroupStatistics(const QString &outDir, QString *error)
+core::Error removeGroupStatistics(const QString &outDir)
 {
     const QString path = QDir(outDir).filePath(Folder);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return true;
+        return core::Error();
     const auto refuse = [&](const QString &why) {
-        *error = QStringLiteral("%1: %2; it is left as it is (move it away, or choose another output folder)")
-                     .arg(QDir::toNativeSeparators(path), why);
-        return false;
+        return core::Error::inFile(QDir::toNativeSeparators(path),
+                                   QStringLiteral("%1; it is left as it is (move it away, or choose another output "
+                                                  "folder)")
+                                       .arg(why));
     };
     if (info.isSymLink() || !info.isDir())
         return refuse(QStringLiteral("a link or file stands where the tool writes its group statistics"));
@@ -153,26 +150,26 @@ bool removeGroupStatistics(const QString &outDir, QString *error)
         if (!own)
             return refuse(QStringLiteral("holds %1, which the tool did not write").arg(entry.fileName()));
     }
-    if (!QDir(path).removeRecursively()) {
-        *error = QStringLiteral("%1: cannot be removed").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    return true;
+    if (!QDir(path).removeRecursively())
+        return core::Error::inFile(QDir::toNativeSeparators(path), QStringLiteral("cannot be removed"));
+    return core::Error();
 }
 
-bool runGroupStatistics(const Study &study, const QString &outDir, const QVector<QJsonObject> &records, int threads,
-                        QJsonObject *summary, QStringList *errors)
+core::Result<QJsonObject> runGroupStatistics(const Study &study, const QString &outDir,
+                                             const QVector<QJsonObject> &records, int threads)
 {
     const GroupStatisticsChoice &choice = study.statistics;
-    core::GroupComparison comparison;
-    if (!gather(study, outDir, records, &comparison, errors))
-        return false;
+    core::Result<core::GroupComparison> gathered = gather(study, outDir, records);
+    if (!gathered)
+        return gathered.error();
+    core::GroupComparison &comparison = gathered.value();
+    const auto failed = [](const core::Error &why) {
+        return core::Error::plain(QStringLiteral("group statistics: ") + why.toString());
+    };
 
     StagingFolder staging(outDir, Folder);
-    if (!staging.isValid()) {
-        errors->append(QStringLiteral("group statistics: ") + staging.errorString());
-        return false;
-    }
+    if (!staging.isValid())
+        return failed(staging.error());
     const QDir stage(staging.path());
 
     // The permutations run on this thread and the budget's others; the
@@ -185,10 +182,8 @@ bool runGroupStatistics(const Study &study, const QString &outDir, const QVector
     } budgetReset;
     comparison.threads = threads;
     const core::Result<core::GroupStatistics> compared = core::compareGroups(comparison);
-    if (!compared) {
-        errors->append(QStringLiteral("group statistics: ") + compared.error().reason);
-        return false;
-    }
+    if (!compared)
+        return failed(compared.error());
     const core::GroupStatistics &statistics = compared.value();
     const core::GroupStatisticsParameters &parameters = choice.parameters;
     const QStringList &labels = statistics.nodeLabels;
@@ -229,8 +224,9 @@ bool runGroupStatistics(const Study &study, const QString &outDir, const QVector
             if (test.significant) {
                 matrixFile = QStringLiteral("component_%1_%2.csv").arg(exportnames::safePart(segment)).arg(c + 1);
                 const std::string text = tessela::csv::format(core::componentMatrix(component, tested.t));
-                if (!writeText(stage, matrixFile, QByteArray::fromStdString(text), errors))
-                    return false;
+                if (const core::Error refused = writeText(stage, matrixFile, QByteArray::fromStdString(text));
+                    refused.isSet())
+                    return refused;
                 files.append(matrixFile);
                 figure.components.push_back(component);
                 found.append(QJsonObject{{"component", c + 1},
@@ -246,8 +242,8 @@ bool runGroupStatistics(const Study &study, const QString &outDir, const QVector
                                matrixFile});
         }
         const QString figureFile = QStringLiteral("components_%1.svg").arg(exportnames::safePart(segment));
-        if (!writeText(stage, figureFile, circularFigureSvg(figure), errors))
-            return false;
+        if (const core::Error refused = writeText(stage, figureFile, circularFigureSvg(figure)); refused.isSet())
+            return refused;
         files.append(figureFile);
 
         QJsonArray significantFeatures;
@@ -271,14 +267,12 @@ bool runGroupStatistics(const Study &study, const QString &outDir, const QVector
                                     {"significant_features", significantFeatures}});
     }
 
-    if (!writeText(stage, EdgesFile, edges.toUtf8(), errors) || !writeText(stage, ComponentsFile, components.toUtf8(), errors)
-        || !writeText(stage, FeaturesFile, features.toUtf8(), errors))
-        return false;
-    QString error;
-    if (!staging.publish(&error)) {
-        errors->append(QStringLiteral("group statistics: ") + error);
-        return false;
+    for (const auto &[file, text] : {std::pair{EdgesFile, &edges}, {ComponentsFile, &components}, {FeaturesFile, &features}}) {
+        if (const core::Error refused = writeText(stage, file, text->toUtf8()); refused.isSet())
+            return refused;
     }
+    if (const core::Error refused = staging.publish(); refused.isSet())
+        return failed(refused);
 
     QJsonObject record = groupStatisticsToJson(choice, [&] {
         QStringList all;
@@ -296,8 +290,7 @@ bool runGroupStatistics(const Study &study, const QString &outDir, const QVector
     record.insert(QStringLiteral("t"), QStringLiteral("Student's two-sample t, pooled variance"));
     record.insert(QStringLiteral("component_size"), QStringLiteral("edges"));
     record.insert(QStringLiteral("segments"), segments);
-    *summary = record;
-    return true;
+    return record;
 }
 
 } // namespace batch

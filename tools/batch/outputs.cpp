@@ -12,46 +12,39 @@
 
 namespace batch {
 
-bool describeFile(const QString &given, const QString &path, QJsonObject *record, QString *error)
+core::Result<QJsonObject> describeFile(const QString &given, const QString &path)
 {
-    QString hex;
-    qint64 size = 0;
-    if (!sha256File(path, &hex, &size, error))
-        return false;
+    const core::Result<FileDigest> digest = sha256File(path);
+    if (!digest)
+        return digest.error();
     QJsonObject object;
     object.insert(QStringLiteral("path"), given);
-    object.insert(QStringLiteral("size"), double(size));
-    object.insert(QStringLiteral("sha256"), hex);
-    *record = object;
-    return true;
+    object.insert(QStringLiteral("size"), double(digest.value().size));
+    object.insert(QStringLiteral("sha256"), digest.value().sha256);
+    return object;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+core::Error writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return core::Error::inFile(path, QStringLiteral("cannot be written: %1").arg(file.errorString()));
+    return core::Error();
 }
 
-bool readMatrixFile(const QString &path, Eigen::MatrixXf *matrix, QString *error)
+core::Result<Eigen::MatrixXf> readMatrixFile(const QString &path)
 {
+    const QString shownPath = QDir::toNativeSeparators(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be read; run the subject again").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return core::Error::inFile(shownPath, QStringLiteral("cannot be read; run the subject again"));
     const QByteArray bytes = file.readAll();
+    Eigen::MatrixXf matrix;
     int line = 0;
     std::string why;
-    if (!tessela::csv::parse(std::string(bytes.constData(), size_t(bytes.size())), *matrix, line, why)) {
-        *error = QStringLiteral("%1: line %2: %3").arg(QDir::toNativeSeparators(path)).arg(line)
-                     .arg(QString::fromStdString(why));
-        return false;
-    }
-    return true;
+    if (!tessela::csv::parse(std::string(bytes.constData(), size_t(bytes.size())), matrix, line, why))
+        return core::Error::atLine(shownPath, line, QString::fromStdString(why));
+    return matrix;
 }
 
 QByteArray jsonBytes(const QJsonObject &object)

@@ -55,12 +55,12 @@ bool readCovariances(const StudySubject &plan, const QJsonObject &record, Member
         return false;
     }
     for (int k = 0; k < files.size(); ++k) {
-        Eigen::MatrixXf covariance;
-        QString error;
-        if (!readMatrixFile(QDir(member->folder).filePath(files.at(k).toString()), &covariance, &error)) {
-            errors->append(QStringLiteral("%1: %2").arg(plan.name, error));
+        core::Result<Eigen::MatrixXf> read = readMatrixFile(QDir(member->folder).filePath(files.at(k).toString()));
+        if (!read) {
+            errors->append(QStringLiteral("%1: %2").arg(plan.name, read.error().toString()));
             return false;
         }
+        Eigen::MatrixXf covariance = std::move(read).value();
         // The job leaves a segment that gives no sound covariance as NaN.
         if (!covariance.allFinite()) {
             estimators::EmptySegment empty;
@@ -75,14 +75,13 @@ bool readCovariances(const StudySubject &plan, const QJsonObject &record, Member
 }
 
 // Copies a file of the earlier folder into the staging folder, whole.
-bool copyInto(const QString &from, const QString &to, QString *error)
+core::Error copyInto(const QString &from, const QString &to)
 {
     QFile file(from);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be read: %2").arg(QDir::toNativeSeparators(from), file.errorString());
-        return false;
-    }
-    return writeFileAtomically(to, file.readAll(), error);
+    if (!file.open(QIODevice::ReadOnly))
+        return core::Error::inFile(QDir::toNativeSeparators(from),
+                                   QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    return writeFileAtomically(to, file.readAll());
 }
 
 } // namespace
@@ -139,36 +138,40 @@ bool completeTangentGroup(const Study &study, const QString &outDir, QVector<QJs
         const StudySubject &plan = study.subjects.at(member.index);
         QJsonObject record = records.at(member.index);
         auto staging = std::make_unique<StagingFolder>(outDir, plan.folder);
-        const auto fail = [&](QString why) {
+        const auto fail = [&](const core::Error &failed) {
+            QString why = failed.toString();
             why.replace(staging->path(), staging->finalPath());
             errors->append(QStringLiteral("%1: %2").arg(plan.name, QDir::toNativeSeparators(why)));
             return false;
         };
         if (!staging->isValid())
-            return fail(staging->errorString());
+            return fail(staging->error());
         QJsonObject outputs = record.value(QLatin1String("outputs")).toObject();
         QStringList kept{outputs.value(QLatin1String("timeseries")).toString()};
         for (const QJsonValue &file : outputs.value(QLatin1String("covariance")).toArray())
             kept.append(file.toString());
-        QString error;
         for (const QString &file : qAsConst(kept)) {
-            if (!copyInto(QDir(member.folder).filePath(file), QDir(staging->path()).filePath(file), &error))
-                return fail(error);
+            const core::Error failed = copyInto(QDir(member.folder).filePath(file), QDir(staging->path()).filePath(file));
+            if (failed.isSet())
+                return fail(failed);
         }
         const core::AnalysisResult &result = mapped.value().results.at(int(m));
-        if (!writeConnectivityFiles(staging->path(), segmentNames(plan, record), result.matrices,
-                                    result.hasTrees ? &result.trees : nullptr, plan.analysis, &outputs, &error))
-            return fail(error);
+        if (const core::Error failed = writeConnectivityFiles(staging->path(), segmentNames(plan, record),
+                                                              result.matrices, result.hasTrees ? &result.trees : nullptr,
+                                                              plan.analysis, &outputs);
+            failed.isSet())
+            return fail(failed);
         record.insert(QStringLiteral("outputs"), outputs);
-        if (!writeFileAtomically(QDir(staging->path()).filePath(subjectRecordFile()), jsonBytes(record), &error))
-            return fail(error);
+        if (const core::Error failed =
+                writeFileAtomically(QDir(staging->path()).filePath(subjectRecordFile()), jsonBytes(record));
+            failed.isSet())
+            return fail(failed);
         staged.push_back(std::move(staging));
         updated.append(record);
     }
     for (std::size_t m = 0; m < members.size(); ++m) {
-        QString error;
-        if (!staged[m]->publish(&error)) {
-            errors->append(QStringLiteral("%1: %2").arg(study.subjects.at(members[m].index).name, error));
+        if (const core::Error failed = staged[m]->publish(); failed.isSet()) {
+            errors->append(QStringLiteral("%1: %2").arg(study.subjects.at(members[m].index).name, failed.toString()));
             return false;
         }
         records[members[m].index] = updated.at(int(m));
