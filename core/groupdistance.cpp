@@ -11,7 +11,7 @@ namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("Weftmap", text);
+    return QCoreApplication::translate("core", text);
 }
 
 } // namespace

@@ -11,10 +11,10 @@
 namespace core {
 namespace {
 
-// The texts belong to the main dialog, which shows them.
+// The core's own texts, whichever front end shows them.
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("Weftmap", text);
+    return QCoreApplication::translate("core", text);
 }
 
 QString quoted(const QString &name)

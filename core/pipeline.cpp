@@ -17,10 +17,10 @@
 namespace core {
 namespace {
 
-// The texts belong to the main dialog, which shows them.
+// The core's own texts, whichever front end shows them.
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("Weftmap", text);
+    return QCoreApplication::translate("core", text);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "data/subject.h"
 
-#include "data/hostbindingsource.h"
-#include "data/hostrecords.h"
+#include "plugin/hostboundplugin.h"
 #include "plugin/hostlog.h"
-#include "plugin/weftmap_plugin.h"
+#include "sources/hostbinding/hostbindingsource.h"
+#include "sources/hostbinding/hostrecords.h"
 
 #include <algorithm>
 
@@ -23,12 +23,12 @@ QString fileNameOf(const QString &path)
 
 Subject::Subject() = default;
 
-Subject::Subject(Weftmap_Plugin *plugin)
+Subject::Subject(HostBoundPlugin *plugin)
     : m_plugin(plugin)
 {
 }
 
-QMap<int, QString> Subject::openVmrDocuments(const Weftmap_Plugin *plugin)
+QMap<int, QString> Subject::openVmrDocuments(const HostBoundPlugin *plugin)
 {
     QMap<int, QString> documents;
     if (!plugin)
@@ -49,7 +49,7 @@ QMap<int, QString> Subject::openVmrDocuments(const Weftmap_Plugin *plugin)
     return documents;
 }
 
-Subject::VoiFileCheck Subject::inspectVoiFile(const Weftmap_Plugin *plugin, const QString &path)
+Subject::VoiFileCheck Subject::inspectVoiFile(const HostBoundPlugin *plugin, const QString &path)
 {
     if (!plugin)
         return VoiFileCheck::Unreadable;
@@ -60,7 +60,7 @@ Subject::VoiFileCheck Subject::inspectVoiFile(const Weftmap_Plugin *plugin, cons
     return source.oneMillimetreVoxels() ? VoiFileCheck::Accepted : VoiFileCheck::WrongResolution;
 }
 
-bool Subject::checkVoiFile(const Weftmap_Plugin *plugin, const QString &path)
+bool Subject::checkVoiFile(const HostBoundPlugin *plugin, const QString &path)
 {
     return inspectVoiFile(plugin, path) == VoiFileCheck::Accepted;
 }

@@ -4,8 +4,8 @@
 #include "core/datasource.h"
 #include "core/protocol.h"
 #include "core/subjectdata.h"
-#include "data/hostbindingsource.h"
-#include "plugin/hostapi.h"
+#include "plugin/hostabi/hostapi.h"
+#include "sources/hostbinding/hostbindingsource.h"
 
 #include <Eigen/Dense>
 
@@ -16,7 +16,7 @@
 
 #include <array>
 
-class Weftmap_Plugin;
+class HostBoundPlugin;
 
 // The profile codes of VoiSelection::mode.
 constexpr int SeedToSeedMode = 1;
@@ -42,16 +42,16 @@ public:
     using ProtocolHeader = decltype(HostBindingSource::Records::protocolHeader);
 
     Subject();
-    explicit Subject(Weftmap_Plugin *plugin);
+    explicit Subject(HostBoundPlugin *plugin);
 
     // Identifier -> VMR file name (without folder) of every open VMR document.
     // Leaves the last VMR visited as the current document.
-    static QMap<int, QString> openVmrDocuments(const Weftmap_Plugin *plugin);
+    static QMap<int, QString> openVmrDocuments(const HostBoundPlugin *plugin);
     // What the host makes of a VOI file; a refusal is logged as checkVoiFile does.
     enum class VoiFileCheck { Accepted, Unreadable, WrongResolution };
-    static VoiFileCheck inspectVoiFile(const Weftmap_Plugin *plugin, const QString &path);
+    static VoiFileCheck inspectVoiFile(const HostBoundPlugin *plugin, const QString &path);
     // True when the host loads the VOI file and its voxels are 1.0 mm exactly.
-    static bool checkVoiFile(const Weftmap_Plugin *plugin, const QString &path);
+    static bool checkVoiFile(const HostBoundPlugin *plugin, const QString &path);
 
     bool isComplete(bool useProtocol) const;
     // Extracts one voxels x volumes matrix per region; the result is also kept in loaded().
@@ -82,8 +82,8 @@ public:
     // with the VTC, VOI and PRT paths as the files they came from.
     core::SubjectData analysisData() const;
 
-    Weftmap_Plugin *plugin() const { return m_plugin; }
-    void setPlugin(Weftmap_Plugin *plugin) { m_plugin = plugin; }
+    HostBoundPlugin *plugin() const { return m_plugin; }
+    void setPlugin(HostBoundPlugin *plugin) { m_plugin = plugin; }
 
     const VoiSelection &voiSelection() const { return m_voiSelection; }
     void setVoiSelection(const VoiSelection &selection) { m_voiSelection = selection; }
@@ -153,7 +153,7 @@ private:
     bool linkVtc();
     bool takeLinkedProtocol();
 
-    Weftmap_Plugin *m_plugin = nullptr;
+    HostBoundPlugin *m_plugin = nullptr;
     VoiSelection m_voiSelection;
     int m_measure = 1;
     bool m_ledoitWolf = false;

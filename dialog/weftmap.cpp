@@ -4,12 +4,12 @@
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
 #include "dialog/helpbrowser.h"
-#include "dialog/ui_weftmap.h"
 #include "dialog/voiselectiondialog.h"
+#include "dialog/weftmapform.h"
 #include "engine/connectivityobject.h"
-#include "plugin/prompts.h"
+#include "plugin/hostboundplugin.h"
+#include "plugin/prompts/prompts.h"
 #include "plugin/settings.h"
-#include "plugin/weftmap_plugin.h"
 #include "results/connectivityobjectui.h"
 
 #include <QDebug>
@@ -59,7 +59,7 @@ void warnError(QWidget *parent, const QString &text)
 
 Weftmap::Weftmap(QWidget *parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::Weftmap>())
+    , ui(std::make_unique<WeftmapForm>())
 {
     ui->setupUi(this);
     connectForm();
@@ -92,12 +92,12 @@ Weftmap::~Weftmap()
     pluginObject = nullptr;
 }
 
-void Weftmap::setPlugin(Weftmap_Plugin *plugin)
+void Weftmap::setPlugin(HostBoundPlugin *plugin)
 {
     pluginObject = plugin;
 }
 
-Weftmap_Plugin *Weftmap::plugin() const
+HostBoundPlugin *Weftmap::plugin() const
 {
     return pluginObject;
 }

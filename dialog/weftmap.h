@@ -25,12 +25,10 @@ class QComboBox;
 class QPushButton;
 class Subject;
 class SubjectsModel;
-class Weftmap_Plugin;
+class HostBoundPlugin;
 struct SubjectRowState;
 
-namespace Ui {
-class Weftmap;
-}
+class WeftmapForm;
 
 // The plug-in's main window: assembling the subjects (Data tab), choosing and
 // running the connectivity analysis (Functional Connectivity tab) and
@@ -43,8 +41,8 @@ public:
     explicit Weftmap(QWidget *parent = nullptr);
     ~Weftmap() override;
 
-    void setPlugin(Weftmap_Plugin *plugin);
-    Weftmap_Plugin *plugin() const;
+    void setPlugin(HostBoundPlugin *plugin);
+    HostBoundPlugin *plugin() const;
 
     // Called each time a subject has become ready after a file was opened.
     void disableUnavailableOptions();
@@ -132,9 +130,9 @@ private:
     // their subjects may be computed again.
     void releaseResults(const QVector<ConnectivityObject *> &released);
 
-    Weftmap_Plugin *pluginObject = nullptr;
+    HostBoundPlugin *pluginObject = nullptr;
     int currentRow = -1;
-    std::unique_ptr<Ui::Weftmap> ui;
+    std::unique_ptr<WeftmapForm> ui;
     QMutex subjectsLock;
     SubjectsModel *subjectsModel = nullptr;
     QVector<ConnectivityObject *> results;

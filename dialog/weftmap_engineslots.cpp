@@ -1,15 +1,15 @@
 #include "dialog/weftmap.h"
 
+#include "core/estimators/emptysegments.h"
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
-#include "dialog/ui_weftmap.h"
+#include "dialog/weftmapform.h"
 #include "engine/connectivitycomputation.h"
 #include "engine/connectivityobject.h"
 #include "engine/groupcomparison.h"
-#include "core/estimators/emptysegments.h"
+#include "plugin/hostboundplugin.h"
 #include "plugin/hostlog.h"
-#include "plugin/prompts.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/prompts/prompts.h"
 #include "plugin/settings.h"
 
 #include <QDebug>
@@ -247,7 +247,7 @@ void Weftmap::group_ComputeDistance()
     if (selected.isEmpty())
         return;
 
-    const group::Comparison comparison = group::compareResults(selected, useFiltered);
+    const group::Comparison comparison = groupcomparison::compareResults(selected, useFiltered);
     for (const QString &message : comparison.messages)
         ui->plain_GraphResults->appendPlainText(message);
     if (comparison.completed)

@@ -4,8 +4,8 @@
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
 #include "dialog/dynamicwindowdialog.h"
-#include "dialog/ui_weftmap.h"
-#include "plugin/prompts.h"
+#include "dialog/weftmapform.h"
+#include "plugin/prompts/prompts.h"
 
 // The dialog's estimator controls: the measures beyond correlation, the
 // shrinkage and Fisher z options and static or dynamic (sliding-window)

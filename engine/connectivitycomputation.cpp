@@ -2,9 +2,9 @@
 
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
+#include "plugin/hostboundplugin.h"
 #include "plugin/hostlog.h"
 #include "plugin/settings.h"
-#include "plugin/weftmap_plugin.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -20,7 +20,7 @@ QString tr(const char *text)
 
 } // namespace
 
-DumpWriter::DumpWriter(const QString &folder, const Weftmap_Plugin *plugin)
+DumpWriter::DumpWriter(const QString &folder, const HostBoundPlugin *plugin)
     : core::DumpWriter(folder)
     , hostPlugin(plugin)
 {
@@ -42,7 +42,7 @@ void DumpWriter::reportLostFiles() const
                                 .arg(QString::fromLatin1(count), folder());
 }
 
-DumpWriter settingsDumpWriter(const Weftmap_Plugin *plugin)
+DumpWriter settingsDumpWriter(const HostBoundPlugin *plugin)
 {
     const Settings &s = settings();
     return DumpWriter(s.dumpAll ? s.dumpDir : QString(), plugin);

@@ -11,7 +11,7 @@
 class ConnectivityObject;
 class QObject;
 class Subject;
-class Weftmap_Plugin;
+class HostBoundPlugin;
 
 // The plug-in's side of the computation: a subject's record and profile as
 // the core's pipeline (core/pipeline.h) reads them, the dumps the settings ask
@@ -22,19 +22,19 @@ namespace connectivity {
 class DumpWriter : public core::DumpWriter
 {
 public:
-    explicit DumpWriter(const QString &folder = QString(), const Weftmap_Plugin *plugin = nullptr);
+    explicit DumpWriter(const QString &folder = QString(), const HostBoundPlugin *plugin = nullptr);
 
     // When files were lost: one "Plugin>" line in the host's log (a warning
     // naming the dump folder when no host is at hand); then starts counting anew.
     void reportLostFiles() const;
 
 private:
-    const Weftmap_Plugin *hostPlugin = nullptr;
+    const HostBoundPlugin *hostPlugin = nullptr;
 };
 
 // The process's dump writer: the dump folder while dumping is on, else
 // disabled; lost files are reported through plugin's host when given.
-DumpWriter settingsDumpWriter(const Weftmap_Plugin *plugin = nullptr);
+DumpWriter settingsDumpWriter(const HostBoundPlugin *plugin = nullptr);
 
 // The subject's profile as a choice: its seeds, measure (with shrinkage and
 // Fisher z), matrix values, scope (dynamic windows, else useProtocol) and

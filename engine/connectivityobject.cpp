@@ -19,7 +19,7 @@ ConnectivityObject::ConnectivityObject(const QString &name, QObject *parent)
 
 ConnectivityObject::~ConnectivityObject()
 {
-    delete resultsWindow; // a top-level window without parent; this object owns it
+    delete resultsDialog; // a top-level window without parent; this object owns it
 }
 
 QString ConnectivityObject::name() const
@@ -115,13 +115,12 @@ void ConnectivityObject::showUI()
         if (!registeredFactory)
             return;
         resultsDialog = registeredFactory->create(this);
-        resultsWindow = registeredFactory->window(resultsDialog);
-        connect(resultsWindow, &QObject::destroyed, this, &ConnectivityObject::connectivityObjectUIDestroyed);
+        connect(resultsDialog, &QObject::destroyed, this, &ConnectivityObject::connectivityObjectUIDestroyed);
     }
-    QMetaObject::invokeMethod(resultsWindow, "show");
+    QMetaObject::invokeMethod(resultsDialog, "show");
 }
 
-ConnectivityObjectUI *ConnectivityObject::ui() const
+QObject *ConnectivityObject::ui() const
 {
     return resultsDialog;
 }
@@ -129,7 +128,6 @@ ConnectivityObjectUI *ConnectivityObject::ui() const
 void ConnectivityObject::connectivityObjectUIDestroyed(QObject *)
 {
     resultsDialog = nullptr;
-    resultsWindow = nullptr;
 }
 
 void setResultsDialogFactory(const ResultsDialogFactory *factory)

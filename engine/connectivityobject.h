@@ -12,7 +12,6 @@
 
 #include <memory>
 
-class ConnectivityObjectUI;
 class Subject;
 
 // One computed result for one subject: its connectivity matrices, the optional
@@ -65,7 +64,8 @@ public:
     // Opens the results dialog through the registered factory (nothing
     // happens while none is registered).
     void showUI();
-    ConnectivityObjectUI *ui() const;
+    // The open results dialog, or null.
+    QObject *ui() const;
 
 public slots:
     void connectivityObjectUIDestroyed(QObject *qobject);
@@ -82,8 +82,7 @@ private:
     QVector<Eigen::MatrixXf> treeMatrices;
     QVector<Eigen::MatrixXi> treeIntMatrices;
     bool treesBuilt = false;
-    ConnectivityObjectUI *resultsDialog = nullptr;
-    QObject *resultsWindow = nullptr; // the same dialog, as the object the engine handles
+    QObject *resultsDialog = nullptr; // a window of the GUI side, which the factory made
     core::IntervalTable computedSegments;
 };
 
@@ -94,10 +93,9 @@ class ResultsDialogFactory
 {
 public:
     virtual ~ResultsDialogFactory() = default;
-    // A new dialog for the result, without parent window, deleted when closed.
-    virtual ConnectivityObjectUI *create(ConnectivityObject *result) const = 0;
-    // The dialog as the object that is shown, watched and deleted.
-    virtual QObject *window(ConnectivityObjectUI *dialog) const = 0;
+    // A new dialog for the result, without parent window, deleted when
+    // closed: the object that is shown, watched and deleted.
+    virtual QObject *create(ConnectivityObject *result) const = 0;
 };
 
 // The factory showUI uses; the caller keeps it alive. Null unregisters.

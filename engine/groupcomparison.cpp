@@ -2,15 +2,15 @@
 
 #include "engine/connectivityobject.h"
 
-namespace group {
+namespace groupcomparison {
 
-Comparison compareResults(const QVector<const ConnectivityObject *> &results, bool useFiltered)
+group::Comparison compareResults(const QVector<const ConnectivityObject *> &results, bool useFiltered)
 {
-    QVector<Member> members;
+    QVector<group::Member> members;
     members.reserve(results.size());
     for (const ConnectivityObject *result : results)
-        members.append(Member{result->name(), result->matrices(), result->hasMst(), result->mstMatrices()});
-    return compareMembers(members, useFiltered);
+        members.append(group::Member{result->name(), result->matrices(), result->hasMst(), result->mstMatrices()});
+    return group::compareMembers(members, useFiltered);
 }
 
-} // namespace group
+} // namespace groupcomparison

@@ -6,9 +6,9 @@
 
 class ConnectivityObject;
 
-namespace group {
+namespace groupcomparison {
 
 // The comparison of the core (core/groupdistance.h) on the dialog's results.
-Comparison compareResults(const QVector<const ConnectivityObject *> &results, bool useFiltered);
+group::Comparison compareResults(const QVector<const ConnectivityObject *> &results, bool useFiltered);
 
-} // namespace group
+} // namespace groupcomparison

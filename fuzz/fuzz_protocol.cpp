@@ -2,8 +2,7 @@
 // accepts: the maps must index exactly the interval starts of the conditions.
 
 #include "data/subject.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/module/weftmap_plugin.h"
 
 #include <corvana/host.h>
 
@@ -26,6 +25,13 @@ QString inputPath()
     return path;
 }
 
+// Bound once, in LLVMFuzzerInitialize.
+Weftmap_Plugin &plugin()
+{
+    static Weftmap_Plugin bound;
+    return bound;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -34,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static char name[] = "fuzz_protocol";
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    check(hostapi::bindHostFunctions());
+    check(plugin().bindHost());
     return 0;
 }
 
@@ -46,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.close();
 
     corvana::Host::instance().reset();
-    Weftmap_Plugin plugin;
-    Subject subject(&plugin);
+    Subject subject(&plugin());
     if (!subject.setProtocolFile(inputPath()))
         return 0;
 

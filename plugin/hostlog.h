@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/hostapi.h"
+#include "plugin/hostabi/hostapi.h"
 
 #include <initializer_list>
 

@@ -4,7 +4,7 @@
 #include "core/exportnames.h"
 #include "core/intervaltable.h"
 #include "data/subject.h"
-#include "plugin/prompts.h"
+#include "plugin/prompts/prompts.h"
 #include "results/connectivityobjectui_form.h"
 #include "results/densitysweep.h"
 #include "results/graphfeatures.h"
@@ -96,14 +96,12 @@ namespace {
 class DialogFactory : public ResultsDialogFactory
 {
 public:
-    ConnectivityObjectUI *create(ConnectivityObject *result) const override
+    QObject *create(ConnectivityObject *result) const override
     {
         auto *dialog = new ConnectivityObjectUI(result);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }
-
-    QObject *window(ConnectivityObjectUI *dialog) const override { return dialog; }
 };
 
 } // namespace
@@ -112,6 +110,11 @@ const ResultsDialogFactory &ConnectivityObjectUI::factory()
 {
     static const DialogFactory made;
     return made;
+}
+
+ConnectivityObjectUI *ConnectivityObjectUI::dialogOf(const ConnectivityObject *result)
+{
+    return result ? qobject_cast<ConnectivityObjectUI *>(result->ui()) : nullptr;
 }
 
 void ConnectivityObjectUI::connectForm()
@@ -298,7 +301,7 @@ void ConnectivityObjectUI::prepareGraphFeatures()
     view->setModel(model);
     view->hideColumn(0);
 
-    for (const graphfeatures::Entry &entry : graphfeatures::catalogue()) {
+    for (const featurecatalogue::Entry &entry : featurecatalogue::catalogue()) {
         const GraphFeature &f = entry.feature;
         if (f.key.isEmpty()) {
             const int row = model->addFeature(f.type, QString(), QString(), QString(), false);
@@ -327,7 +330,7 @@ void ConnectivityObjectUI::prepareGraphFeatures()
     }
 
     for (const QString &key : densitysweep::offeredKeys()) {
-        if (const graphfeatures::Entry *entry = graphfeatures::find(key))
+        if (const featurecatalogue::Entry *entry = featurecatalogue::find(key))
             ui->cbox_DensityFeature->addItem(entry->feature.name, key);
     }
     connect(ui->pb_DensitySweep, &QPushButton::clicked, this, &ConnectivityObjectUI::plotDensitySweep);
@@ -362,9 +365,9 @@ bool ConnectivityObjectUI::featuresPerSegment() const
     return usesProtocol(resultObject) || (resultObject && !resultObject->segments().isEmpty());
 }
 
-bool ConnectivityObjectUI::confirmCostly(const graphfeatures::Entry &entry, int size)
+bool ConnectivityObjectUI::confirmCostly(const featurecatalogue::Entry &entry, int size)
 {
-    if (!entry.sizeWarning || size <= graphfeatures::warningSize)
+    if (!entry.sizeWarning || size <= featurecatalogue::warningSize)
         return true;
     return prompts::message(nullptr, QMessageBox::Warning, tr("Caution."),
                             tr("The matrix is too big and the computation might take too long. Continue?"),
@@ -375,7 +378,7 @@ bool ConnectivityObjectUI::confirmCostly(const graphfeatures::Entry &entry, int 
 bool ConnectivityObjectUI::computeFeature(const QString &key, int row, bool ask)
 {
     GraphFeaturesModel *model = featuresModel();
-    const graphfeatures::Entry *entry = graphfeatures::find(key);
+    const featurecatalogue::Entry *entry = featurecatalogue::find(key);
     if (!model || !entry || !resultObject)
         return false;
 
@@ -436,7 +439,7 @@ void ConnectivityObjectUI::inspectGraphFeature(bool)
     const FeatureValues values = model->result(model->featureIndex(key)).value<FeatureValues>();
     const core::IntervalTable intervals = intervalsOf(resultObject);
 
-    const graphfeatures::Entry *entry = graphfeatures::find(key);
+    const featurecatalogue::Entry *entry = featurecatalogue::find(key);
     if (!entry)
         return;
     if (entry->feature.scalar) {
@@ -491,7 +494,7 @@ void ConnectivityObjectUI::inspectGraphFeature(bool)
 void ConnectivityObjectUI::plotDensitySweep()
 {
     const QString key = ui->cbox_DensityFeature->currentData().toString();
-    const graphfeatures::Entry *entry = graphfeatures::find(key);
+    const featurecatalogue::Entry *entry = featurecatalogue::find(key);
     if (!entry || !resultObject)
         return;
     std::string why;

@@ -13,7 +13,7 @@ class CircularPlot;
 namespace core {
 class ResultSelection;
 }
-namespace graphfeatures {
+namespace featurecatalogue {
 struct Entry;
 }
 class ConnectivityObjectUIForm;
@@ -38,6 +38,8 @@ public:
     // Makes these dialogs for ConnectivityObject::showUI; whoever owns the
     // widgets registers it with setResultsDialogFactory (the main dialog does).
     static const ResultsDialogFactory &factory();
+    // The result's open dialog, or null.
+    static ConnectivityObjectUI *dialogOf(const ConnectivityObject *result);
 
 private slots:
     void prepareNodesTable();
@@ -82,9 +84,9 @@ private:
     // matrices the features read; with ask, big matrices ask first. False
     // when nothing was computed.
     bool computeFeature(const QString &key, int row, bool ask);
-    // For a costly feature on more nodes than graphfeatures::warningSize, asks
+    // For a costly feature on more nodes than featurecatalogue::warningSize, asks
     // whether to go on; true when it may be computed.
-    bool confirmCostly(const graphfeatures::Entry &entry, int size);
+    bool confirmCostly(const featurecatalogue::Entry &entry, int size);
     // Every feature computed so far, again, after the filter, the nodes or
     // the choice of matrix changed.
     void recomputeFeatures();

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace graphfeatures {
+namespace featurecatalogue {
 namespace {
 
 Entry group(const QString &type)
@@ -73,7 +73,7 @@ QVector<Entry> build()
             if (std::strcmp(f.group, group) != 0)
                 continue;
             if (!titled)
-                entries.append(graphfeatures::group(type));
+                entries.append(featurecatalogue::group(type));
             titled = true;
             entries.append(feature(type, f));
         }
@@ -100,4 +100,4 @@ const Entry *find(const QString &key)
     return nullptr;
 }
 
-} // namespace graphfeatures
+} // namespace featurecatalogue

@@ -18,7 +18,7 @@ struct GraphFeature
 
 // The dialog's catalogue of the graph library's features (tessela/features.h)
 // in the dialog's groups; computing them is the core's (core/graphfeatures.h).
-namespace graphfeatures {
+namespace featurecatalogue {
 
 // A catalogue row with what the dialog needs beside the model's record.
 struct Entry
@@ -42,4 +42,4 @@ const Entry *find(const QString &key);
 // Above this many nodes, features with sizeWarning ask first.
 constexpr int warningSize = 50;
 
-} // namespace graphfeatures
+} // namespace featurecatalogue

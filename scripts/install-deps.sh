@@ -14,6 +14,8 @@ packages=(
   python3-numpy python3-nibabel
   # The peers of bench/compare_numpy.py (numpy with OpenBLAS, scipy, networkx).
   python3-scipy python3-networkx libopenblas0-pthread
+  # The layering test (tests/layering) reads the build's targets with Python 3.
+  python3
 )
 
 missing=()

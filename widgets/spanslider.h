@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/platform.h"
+#include "plugin/hostabi/export.h"
 
 #include <QSlider>
 

@@ -2,14 +2,13 @@
 // number of bytes in the same run. Data set: a 3 mm VTC of 60 x 70 x 60 voxels
 // and 300 volumes, 100 regions of 2940 one-millimetre voxels each.
 
-#include "data/subject.h"
 #include "core/vtcextraction.h"
+#include "data/subject.h"
 
 #ifdef WEFTMAP_BENCH_WITH_HOST
 #include "corvana/host.h"
 #include "corvana/writers.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/module/weftmap_plugin.h"
 #include <QTemporaryDir>
 #endif
 
@@ -184,6 +183,7 @@ void BM_LoadDataThroughHost(benchmark::State &state)
     const bool integers = state.range(0) == 1;
     QTemporaryDir dir;
     corvana::Host &host = corvana::Host::instance();
+    Weftmap_Plugin plugin;
     host.reset();
     const QString vmr = dir.filePath(QStringLiteral("anat.vmr"));
     const QString vtcPath = dir.filePath(QStringLiteral("func.vtc"));
@@ -207,13 +207,12 @@ void BM_LoadDataThroughHost(benchmark::State &state)
         set.regions.append(region);
     }
     if (!corvana::writeVmr(vmr, 256, 256, 256) || !corvana::writeVtc(vtcPath, vtc)
-        || !corvana::writeVoi(voiPath, set) || !host.openDocument(vmr) || !hostapi::bindHostFunctions()) {
+        || !corvana::writeVoi(voiPath, set) || !host.openDocument(vmr) || !plugin.bindHost()) {
         state.SkipWithError("could not set up the host data set");
         return;
     }
     vtc.values.clear();
     vtc.values.shrink_to_fit();
-    Weftmap_Plugin plugin;
     Subject subject(&plugin);
     subject.setName(QStringLiteral("bench"));
     subject.setVtcPath(vtcPath);

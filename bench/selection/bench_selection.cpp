@@ -6,7 +6,7 @@
 #include "results/resultfixture.h"
 
 #include "core/connectionfilter.h"
-#include "plugin/prompts.h"
+#include "plugin/prompts/prompts.h"
 #include "results/connectivityobjectui.h"
 #include "results/graphfeatures.h"
 

@@ -3,7 +3,7 @@
 
 // The plug-in kit's interface: the host calls createPlugin and the virtual
 // operations, nothing else of the plug-in.
-#include "plugin/cvhxplugininterface.h"
+#include "plugin/hostabi/cvhxplugininterface.h"
 
 #include <QDir>
 #include <QFileInfo>

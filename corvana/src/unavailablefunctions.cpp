@@ -4,7 +4,7 @@
 #include "corvana/export.h"
 #include "corvana/host.h"
 
-#include "plugin/hostfunctionnames.inc"
+#include "plugin/hostabi/hostfunctionnames.inc"
 
 #include <cstdint>
 

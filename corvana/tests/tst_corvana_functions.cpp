@@ -4,7 +4,7 @@
 #include "corvana/hostfunctions.h"
 #include "corvana/writers.h"
 
-#include "plugin/hostfunctionnames.inc"
+#include "plugin/hostabi/hostfunctionnames.inc"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The C entry points the host looks up in the plug-in library.
 
-#include "plugin/platform.h"
+#include "plugin/hostabi/export.h"
+#include "plugin/module/weftmap_plugin.h"
 #include "plugin/plugininfo.h"
-#include "plugin/weftmap_plugin.h"
 
 extern "C" {
 

@@ -1,30 +1,10 @@
-#include "plugin/weftmap_plugin.h"
+#include "plugin/module/weftmap_plugin.h"
 
 #include "dialog/weftmap.h"
 #include "plugin/hostlog.h"
 #include "plugin/plugininfo.h"
 
-#include <QDebug>
-#include <QStringList>
-
-#include <vector>
-
 namespace {
-
-// One line naming what the host lacks: into its log when it has one, else
-// to standard error.
-void refuseIncompleteHost(const std::vector<const char *> &missing)
-{
-    QStringList names;
-    for (const char *name : missing)
-        names << QString::fromLatin1(name);
-    const QString reason = QStringLiteral("host lacks functions Weftmap calls: %1. The plug-in does not start.")
-                               .arg(names.join(QStringLiteral(", ")));
-    if (const hostapi::LogTextFn logText = hostapi::hostFunctions().hxLogText)
-        logText(QStringLiteral("Plugin> This %1").arg(reason).toUtf8().constData());
-    else
-        qWarning().noquote() << QStringLiteral("Weftmap: this %1").arg(reason);
-}
 
 bool hostVersionAccepted(int major, int minor, int patch)
 {
@@ -49,13 +29,8 @@ Weftmap *Weftmap_Plugin::dialog() const
 
 bool Weftmap_Plugin::initPlugin()
 {
-    std::vector<const char *> missing;
-    if (!hostapi::bindHostFunctions(&missing)) {
-        if (!missing.empty())
-            refuseIncompleteHost(missing);
-        hostapi::releaseHostFunctions();
+    if (!bindHost())
         return false;
-    }
     const hostapi::HostFunctions &hx = host();
 
     int major = 0, minor = 0, patch = 0;

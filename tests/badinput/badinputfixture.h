@@ -8,9 +8,8 @@
 #include "corvana/host.h"
 #include "corvana/writers.h"
 #include "dialog/weftmap.h"
-#include "plugin/hostapi.h"
+#include "plugin/module/weftmap_plugin.h"
 #include "plugin/settings.h"
-#include "plugin/weftmap_plugin.h"
 #include "support/scriptedprompts.h"
 
 #include <QAbstractItemModel>
@@ -106,7 +105,7 @@ public:
             written = corvana::writeBytes(settingsFilePath(),
                                           QByteArray(ini).replace("%DIR%", QFile::encodeName(dir.path())));
         }
-        bound = dir.isValid() && written && hostapi::bindHostFunctions()
+        bound = dir.isValid() && written && plugin.bindHost()
                 && corvana::writeVmr(path("anat.vmr"), 256, 256, 256)
                 && host.openDocument(path("anat.vmr"));
         prompts = std::make_unique<ScriptedPrompts>();

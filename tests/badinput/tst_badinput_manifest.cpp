@@ -1,7 +1,7 @@
 // Update manifests that are not what they claim to be. Plain non-JSON bodies
 // and missing keys are tested in tests/plugin.
 
-#include "plugin/checkupdate.h"
+#include "plugin/update/checkupdate.h"
 #include "support/cannedreply.h"
 
 #include <QNetworkReply>

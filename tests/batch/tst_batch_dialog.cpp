@@ -12,9 +12,8 @@
 #include "dialog/weftmap.h"
 #include "engine/connectivityobject.h"
 #include "engine/graphlibrary.h"
-#include "plugin/hostapi.h"
+#include "plugin/module/weftmap_plugin.h"
 #include "plugin/settings.h"
-#include "plugin/weftmap_plugin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,7 +111,7 @@ void TestBatchDialog::initTestCase()
 
     corvana::Host &host = corvana::Host::instance();
     host.reset();
-    QVERIFY(hostapi::bindHostFunctions());
+    QVERIFY(plugin.bindHost());
     for (const Choice &choice : Choices)
         QVERIFY2(host.openDocument(demo + "/" + choice.name + "/anat.vmr", &error), qPrintable(error));
 

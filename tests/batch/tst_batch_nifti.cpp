@@ -357,7 +357,8 @@ void TestBatchNifti::bidsFolderEndToEnd()
 
     // The first run's warnings on standard error and in its record.
     const QStringList expectedWarnings{"3 NaN voxel values inside the regions were left out of the means",
-                                       "names label(s) 4 that the atlas", "reaches outside the run"};
+                                       "names label(s) 4 that the atlas", "reaches outside the run",
+                                       "pixdim[4] gives a repetition time of 3 s, but RepetitionTime of"};
     const QJsonArray recorded = batchfixture::readJson(out() + '/' + Runs[0].subject + "/subject.json").value("warnings").toArray();
     const QStringList lines = run.lines.filter("warning: " + Runs[0].subject + ": ");
     for (const QString &warning : expectedWarnings) {
@@ -365,8 +366,16 @@ void TestBatchNifti::bidsFolderEndToEnd()
         QVERIFY2(QJsonDocument(recorded).toJson().contains(warning.toUtf8()), qPrintable(QJsonDocument(recorded).toJson()));
     }
     QVERIFY(lines.filter("events.tsv: line 5: ").size() == 1);
-    // The other runs have neither NaN values nor clipped events.
-    QCOMPARE(run.lines.filter("warning: " + Runs[1].subject + ": ").size(), 1);
+    // The other runs have neither NaN values nor clipped events; the one
+    // with a sidecar hears of its header too.
+    QCOMPARE(run.lines.filter("warning: " + Runs[1].subject + ": ").size(), 2);
+    QCOMPARE(run.lines.filter("warning: " + Runs[2].subject + ": ").size(), 1);
+    // The repetition time used, and what gave it.
+    for (const int r : {0, 2}) {
+        const QJsonObject record = batchfixture::readJson(out() + '/' + Runs[r].subject + "/subject.json");
+        QCOMPARE(record.value("repetition_time").toObject(),
+                 (QJsonObject{{"seconds", 2.0}, {"from", Runs[r].sidecar ? "sidecar" : "pixdim[4]"}}));
+    }
 }
 
 void TestBatchNifti::hostFilesDenoised()

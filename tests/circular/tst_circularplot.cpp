@@ -5,8 +5,7 @@
 #include "corvana/writers.h"
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/module/weftmap_plugin.h"
 #include "results/connectivityobjectui.h"
 #include "support/scriptedprompts.h"
 #include "views/circular/circularedge.h"
@@ -404,8 +403,8 @@ void TestCircularPlot::demoDatasetPicture()
     corvana::Host &host = corvana::Host::instance();
     host.reset();
     QVERIFY(host.openDocument(dir.filePath(QStringLiteral("sub-01/anat.vmr"))));
-    QVERIFY(hostapi::bindHostFunctions());
     Weftmap_Plugin plugin;
+    QVERIFY(plugin.bindHost());
     auto subject = std::make_shared<Subject>(&plugin);
     subject->setName(QStringLiteral("sub-01"));
     subject->setVtcPath(dir.filePath(QStringLiteral("sub-01/func.vtc")));

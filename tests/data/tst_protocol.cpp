@@ -2,8 +2,7 @@
 
 #include "core/protocol.h"
 #include "data/subject.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/module/weftmap_plugin.h"
 
 #include <QtTest>
 
@@ -37,7 +36,7 @@ private:
 void TestProtocol::initTestCase()
 {
     corvana::Host::instance().reset();
-    QVERIFY(hostapi::bindHostFunctions());
+    QVERIFY(plugin.bindHost());
 }
 
 void TestProtocol::init()

@@ -1,8 +1,7 @@
 #include "data/hostfixtures.h"
 
 #include "data/subject.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/module/weftmap_plugin.h"
 
 #include <QtTest>
 
@@ -76,7 +75,7 @@ void TestSubject::initTestCase()
 {
     // Referencing the host makes sure its library is part of the process.
     corvana::Host::instance().reset();
-    QVERIFY(hostapi::bindHostFunctions());
+    QVERIFY(plugin.bindHost());
 }
 
 void TestSubject::init()

@@ -7,8 +7,7 @@
 #include "corvana/writers.h"
 #include "data/subjectsmodel.h"
 #include "dialog/weftmap.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/module/weftmap_plugin.h"
 // scriptedprompts.h uses QAbstractButton without including it.
 #include <QAbstractButton>
 #include "support/scriptedprompts.h"
@@ -109,7 +108,7 @@ public:
     Session()
     {
         corvana::Host::instance().reset();
-        bound = hostapi::bindHostFunctions()
+        bound = plugin.bindHost()
                 && corvana::Host::instance().openDocument(files.path("anat.vmr"));
         dialog = std::make_unique<Weftmap>();
         dialog->setPlugin(&plugin);

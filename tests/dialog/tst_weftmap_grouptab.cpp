@@ -11,8 +11,7 @@
 #include "dialog/helpbrowser.h"
 #include "dialog/weftmap.h"
 #include "engine/connectivityobject.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/module/weftmap_plugin.h"
 #include "results/connectivityobjectui.h"
 #include "tessela/tessela.h"
 
@@ -106,7 +105,7 @@ private:
 void TestGroupTab::initTestCase()
 {
     corvana::Host::instance().reset();
-    QVERIFY(hostapi::bindHostFunctions());
+    QVERIFY(plugin.bindHost());
 }
 
 void TestGroupTab::init()
@@ -184,17 +183,17 @@ void TestGroupTab::openShowsEverySelectedResult()
     const int prompts = script->seen().size();
     select({QStringLiteral("Subject 1"), QStringLiteral("Subject 3")});
     click("btn_OpenSubject");
-    QVERIFY(resultNamed(QStringLiteral("Subject 1"))->ui());
-    QTRY_VERIFY(resultNamed(QStringLiteral("Subject 1"))->ui()->isVisible());
-    QTRY_VERIFY(resultNamed(QStringLiteral("Subject 3"))->ui()->isVisible());
-    QVERIFY(!resultNamed(QStringLiteral("Subject 2"))->ui());
-    QCOMPARE(resultNamed(QStringLiteral("Subject 3"))->ui()->connectivityObject(),
+    QVERIFY(ConnectivityObjectUI::dialogOf(resultNamed(QStringLiteral("Subject 1"))));
+    QTRY_VERIFY(ConnectivityObjectUI::dialogOf(resultNamed(QStringLiteral("Subject 1")))->isVisible());
+    QTRY_VERIFY(ConnectivityObjectUI::dialogOf(resultNamed(QStringLiteral("Subject 3")))->isVisible());
+    QVERIFY(!ConnectivityObjectUI::dialogOf(resultNamed(QStringLiteral("Subject 2"))));
+    QCOMPARE(ConnectivityObjectUI::dialogOf(resultNamed(QStringLiteral("Subject 3")))->connectivityObject(),
              resultNamed(QStringLiteral("Subject 3")));
 
     // Open again: the same windows, no second ones.
-    ConnectivityObjectUI *first = resultNamed(QStringLiteral("Subject 1"))->ui();
+    ConnectivityObjectUI *first = ConnectivityObjectUI::dialogOf(resultNamed(QStringLiteral("Subject 1")));
     click("btn_OpenSubject");
-    QCOMPARE(resultNamed(QStringLiteral("Subject 1"))->ui(), first);
+    QCOMPARE(ConnectivityObjectUI::dialogOf(resultNamed(QStringLiteral("Subject 1"))), first);
     QCOMPARE(script->seen().size(), prompts); // opening asks nothing
 }
 
@@ -212,7 +211,7 @@ void TestGroupTab::release()
     addComputedSubjects(3);
     select({QStringLiteral("Subject 2")});
     click("btn_OpenSubject");
-    QPointer<ConnectivityObjectUI> window = resultNamed(QStringLiteral("Subject 2"))->ui();
+    QPointer<ConnectivityObjectUI> window = ConnectivityObjectUI::dialogOf(resultNamed(QStringLiteral("Subject 2")));
     QPointer<ConnectivityObject> released = resultNamed(QStringLiteral("Subject 2"));
     QVERIFY(window);
 
@@ -235,7 +234,7 @@ void TestGroupTab::release()
         list()->clearSelection();
         list()->item(i)->setSelected(true);
         click("btn_OpenSubject");
-        QCOMPARE(resultNamed(list()->item(i)->text())->ui()->connectivityObject()->name(), list()->item(i)->text());
+        QCOMPARE(ConnectivityObjectUI::dialogOf(resultNamed(list()->item(i)->text()))->connectivityObject()->name(), list()->item(i)->text());
     }
 }
 
@@ -279,7 +278,7 @@ void TestGroupTab::releaseAll()
     addComputedSubjects(2);
     select({QStringLiteral("Subject 1"), QStringLiteral("Subject 2")});
     click("btn_OpenSubject");
-    QPointer<ConnectivityObjectUI> window = resultNamed(QStringLiteral("Subject 2"))->ui();
+    QPointer<ConnectivityObjectUI> window = ConnectivityObjectUI::dialogOf(resultNamed(QStringLiteral("Subject 2")));
     script->press(QMessageBox::No);
     click("btn_ReleaseAllSubjects");
     QCOMPARE(resultObjects().size(), 2);

@@ -11,9 +11,8 @@
 #include "dialog/weftmap.h"
 #include "engine/connectivityobject.h"
 #include "engine/graphlibrary.h"
-#include "plugin/hostapi.h"
+#include "plugin/module/weftmap_plugin.h"
 #include "plugin/settings.h"
-#include "plugin/weftmap_plugin.h"
 #include "results/connectivityobjectui.h"
 
 #include <QAbstractItemModel>
@@ -147,7 +146,7 @@ private:
 void TestComputeSlots::initTestCase()
 {
     corvana::Host::instance().reset();
-    QVERIFY(hostapi::bindHostFunctions());
+    QVERIFY(plugin.bindHost());
 }
 
 void TestComputeSlots::init()
@@ -286,8 +285,8 @@ void TestComputeSlots::wholeRunWithAllRegions()
     QCOMPARE(result->mstMatrices().size(), 1);
 
     // The results window opens at once, as "Show Single Subject's Results Dialog" is checked.
-    QVERIFY(result->ui());
-    QVERIFY(result->ui()->isVisible());
+    QVERIFY(ConnectivityObjectUI::dialogOf(result));
+    QVERIFY(ConnectivityObjectUI::dialogOf(result)->isVisible());
 
     auto *list = widget<QListWidget>("list_ConnObjs");
     QCOMPARE(list->count(), 1);
@@ -301,7 +300,7 @@ void TestComputeSlots::wholeRunWithAllRegions()
     QVERIFY(!result->subject()->useProtocol());
 
     // The result is the dialog's child and takes its open window along.
-    QPointer<ConnectivityObjectUI> window = result->ui();
+    QPointer<ConnectivityObjectUI> window = ConnectivityObjectUI::dialogOf(result);
     QPointer<ConnectivityObject> object = result;
     delete dialog;
     QVERIFY(object.isNull());
@@ -321,7 +320,7 @@ void TestComputeSlots::perIntervalInTimeOrder()
 
     QCOMPARE(resultObjects().size(), 1);
     ConnectivityObject *result = resultObjects().first();
-    QVERIFY(!result->ui());
+    QVERIFY(!ConnectivityObjectUI::dialogOf(result));
     QVERIFY(result->subject()->useProtocol());
     const Eigen::MatrixXf series = expectedSeries(1, 30, TwoFiveOne);
     const QVector<Eigen::MatrixXf> matrices = result->matrices();
@@ -566,9 +565,9 @@ void TestComputeSlots::resultsOutliveTheirSubjects()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QCOMPARE(doubleClicks.size(), 1);
-    QVERIFY(result->ui());
-    QTRY_VERIFY(result->ui()->isVisible());
-    QCOMPARE(result->ui()->connectivityObject(), result);
+    QVERIFY(ConnectivityObjectUI::dialogOf(result));
+    QTRY_VERIFY(ConnectivityObjectUI::dialogOf(result)->isVisible());
+    QCOMPARE(ConnectivityObjectUI::dialogOf(result)->connectivityObject(), result);
 }
 
 void TestComputeSlots::groupButtonsFollowTheSelection()

@@ -103,10 +103,10 @@ private slots:
     void resultsWindowLifetime()
     {
         ConnectivityObject result(QStringLiteral("Subject 1"));
-        QVERIFY(!result.ui());
+        QVERIFY(!ConnectivityObjectUI::dialogOf(&result));
 
         result.showUI();
-        QPointer<ConnectivityObjectUI> first = result.ui();
+        QPointer<ConnectivityObjectUI> first = ConnectivityObjectUI::dialogOf(&result);
         QVERIFY(first);
         QVERIFY(QTest::qWaitForWindowExposed(first));
         QCOMPARE(first->objectName(), QStringLiteral("ConnectivityObjectUI"));
@@ -114,15 +114,15 @@ private slots:
         QCOMPARE(first->connectivityObject(), &result);
 
         result.showUI();
-        QCOMPARE(result.ui(), first.data());
+        QCOMPARE(ConnectivityObjectUI::dialogOf(&result), first.data());
 
         first->close();
         QTRY_VERIFY(first.isNull());
-        QVERIFY(!result.ui());
+        QVERIFY(!ConnectivityObjectUI::dialogOf(&result));
 
         result.showUI();
-        QVERIFY(result.ui());
-        QVERIFY(result.ui()->isVisible());
+        QVERIFY(ConnectivityObjectUI::dialogOf(&result));
+        QVERIFY(ConnectivityObjectUI::dialogOf(&result)->isVisible());
     }
 
     void noWindowWithoutFactory()
@@ -130,7 +130,7 @@ private slots:
         setResultsDialogFactory(nullptr);
         ConnectivityObject result(QStringLiteral("Subject 1"));
         result.showUI();
-        QVERIFY(!result.ui());
+        QVERIFY(!ConnectivityObjectUI::dialogOf(&result));
         setResultsDialogFactory(&ConnectivityObjectUI::factory());
     }
 
@@ -173,7 +173,7 @@ private slots:
     {
         auto *result = new ConnectivityObject(QStringLiteral("Subject 1"));
         result->showUI();
-        QPointer<ConnectivityObjectUI> window = result->ui();
+        QPointer<ConnectivityObjectUI> window = ConnectivityObjectUI::dialogOf(result);
         QVERIFY(window);
         delete result;
         QVERIFY(window.isNull());

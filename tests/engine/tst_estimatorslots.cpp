@@ -12,9 +12,8 @@
 #include "dialog/weftmap.h"
 #include "engine/connectivityobject.h"
 #include "engine/graphlibrary.h"
-#include "plugin/hostapi.h"
+#include "plugin/module/weftmap_plugin.h"
 #include "plugin/settings.h"
-#include "plugin/weftmap_plugin.h"
 
 #include <QCheckBox>
 #include <QComboBox>

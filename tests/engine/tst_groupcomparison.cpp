@@ -57,7 +57,7 @@ private slots:
         const QVector<const ConnectivityObject *> results{
             result({weights(4, 1), weights(4, 9)}, false), result({weights(4, 2)}, false),
             result({weights(4, 3)}, false)};
-        const group::Comparison c = group::compareResults(results, false);
+        const group::Comparison c = groupcomparison::compareResults(results, false);
 
         QCOMPARE(c.messages, (QStringList{FullNotice, Computing}));
         QVERIFY(c.completed);
@@ -89,7 +89,7 @@ private slots:
         QFETCH(int, firstSize);
         QFETCH(int, secondSize);
         const Eigen::MatrixXf a = weights(firstSize, 1), b = weights(secondSize, 2);
-        const group::Comparison c = group::compareResults({result({a}, false), result({b}, false)}, false);
+        const group::Comparison c = groupcomparison::compareResults({result({a}, false), result({b}, false)}, false);
         QCOMPARE(c.messages, (QStringList{SizeNotice, FullNotice, Computing}));
         QCOMPARE(c.paddingSize, 5);
         QCOMPARE(c.distances(0, 1), tessela::distances::spectral_euclidean(a, b, 5));
@@ -99,16 +99,16 @@ private slots:
     {
         const ConnectivityObject *x = result({weights(5, 1)}, true);
         const ConnectivityObject *y = result({weights(5, 4)}, true);
-        const group::Comparison c = group::compareResults({x, y}, true);
+        const group::Comparison c = groupcomparison::compareResults({x, y}, true);
         QCOMPARE(c.messages, (QStringList{FilteredNotice, Computing}));
         QCOMPARE(c.distances(0, 1), tessela::distances::spectral_euclidean(
                                         x->mstMatrices().first(), y->mstMatrices().first(), 5));
-        QVERIFY(c.distances(0, 1) != group::compareResults({x, y}, false).distances(0, 1));
+        QVERIFY(c.distances(0, 1) != groupcomparison::compareResults({x, y}, false).distances(0, 1));
     }
 
     void filteredWithoutTreeStops()
     {
-        const group::Comparison c = group::compareResults(
+        const group::Comparison c = groupcomparison::compareResults(
             {result({weights(4, 1)}, true), result({weights(4, 2)}, false), result({weights(4, 3)}, true)},
             true);
         QCOMPARE(c.messages, (QStringList{FilteredNotice, missingTree(QStringLiteral("S1"))}));
@@ -119,7 +119,7 @@ private slots:
     void resultWithoutMatricesStops()
     {
         const group::Comparison c =
-            group::compareResults({result({weights(4, 1)}, false), result({}, false)}, false);
+            groupcomparison::compareResults({result({weights(4, 1)}, false), result({}, false)}, false);
         QVERIFY(!c.completed);
         QCOMPARE(c.messages.size(), 1);
         QVERIFY2(c.messages.first().contains(QStringLiteral("S1")), qPrintable(c.messages.first()));

@@ -9,8 +9,7 @@
 #include "data/subject.h"
 #include "dialog/weftmap.h"
 #include "engine/connectivityobject.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/module/weftmap_plugin.h"
 
 #include <QCheckBox>
 #include <QComboBox>

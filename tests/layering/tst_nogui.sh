@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a target that must stay free of the GUI links Qt Gui, Widgets or
-# Charts: at link time (its link line in the Ninja build, which lists every
+# Charts, or Network (which only the plug-in's update check needs): at link time (its link line in the Ninja build, which lists every
 # library it links, directly or through another) and at run time (every
 # library the loader brings in). A target that must link Widgets is checked
 # the same way, so that a check which cannot see the libraries fails too.
@@ -8,7 +8,7 @@
 # usage: tst_nogui.sh BUILD_DIR free:PATH... gui:PATH...
 set -uo pipefail
 build=$1; shift
-gui='libQt5(Gui|Widgets|Charts)'
+gui='libQt5(Gui|Widgets|Charts|Network)'
 status=0
 
 linked() { # the link line of the output PATH (relative to BUILD_DIR) in build.ninja

@@ -6,13 +6,15 @@
 #include "corvana/host.h"
 #include "data/subject.h"
 #include "niftiimport.h"
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/module/weftmap_plugin.h"
 
 #include <QProcess>
 #include <QtTest>
 
 #include <limits>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace core::nifti;
 using namespace fixtures;
@@ -29,6 +31,8 @@ private slots:
     void gridsTheHostCannotHold_data();
     void gridsTheHostCannotHold();
     void keepsTheHostFilesInOut();
+    void sidecarThatIsNotARegularFile_data();
+    void sidecarThatIsNotARegularFile();
 
 private:
     Weftmap_Plugin plugin;
@@ -38,7 +42,7 @@ private:
 void TestImportNifti::initTestCase()
 {
     corvana::Host::instance().reset();
-    QVERIFY(hostapi::bindHostFunctions());
+    QVERIFY(plugin.bindHost());
 }
 
 void TestImportNifti::init()
@@ -205,6 +209,46 @@ void TestImportNifti::keepsTheHostFilesInOut()
     QVERIFY2(err.isEmpty(), qPrintable(err));
     QVERIFY(readAll(ownVmr).size() > 256 * 256 * 256);
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/regions.voi")));
+}
+
+void TestImportNifti::sidecarThatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("a named pipe") << "pipe" << "a named pipe";
+    QTest::newRow("a link to a device") << "link" << "a character device";
+}
+
+// The sidecar beside the run is found, not named: a pipe there kept the
+// import waiting for ever, a link to a device made it abort. Both are made
+// in the test's folder.
+void TestImportNifti::sidecarThatIsNotARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, what);
+    const QString bold = write(*dir, QStringLiteral("sub-01_task-rest_bold.nii.gz"), runLayout(4), runValues(4));
+    const QString sidecar = dir->filePath(QStringLiteral("sub-01_task-rest_bold.json"));
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(sidecar).constData(), 0600), 0);
+    } else {
+        const QString device = dir->filePath(QStringLiteral("zero"));
+        QCOMPARE(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 5)), 0);
+        QVERIFY(QFile::link(device, sidecar));
+    }
+    const QString out = dir->filePath(QStringLiteral("host"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CORVANA_APP),
+                  {QStringLiteral("--import-nifti"), bold, write(*dir, QStringLiteral("atlas.nii.gz"), atlasLayout(), atlasValues()),
+                   labels123(*dir), out});
+    QVERIFY2(process.waitForFinished(30000), "the import did not finish");
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()).trimmed(),
+             QStringLiteral("corvana: %1: not a regular file but %2 (the run's JSON sidecar)").arg(sidecar, what));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/func.vtc")));
 }
 
 QTEST_MAIN(TestImportNifti)

@@ -1,7 +1,7 @@
 // Linked without the host library: the host module is not in the process.
 
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/hostabi/hostapi.h"
+#include "plugin/module/weftmap_plugin.h"
 
 #include <QTest>
 
@@ -12,13 +12,15 @@ class TestBindingWithoutHost : public QObject
 private slots:
     void bindingFailsSilently()
     {
-        QVERIFY(!hostapi::bindHostFunctions());
-        QVERIFY(!hostapi::hostFunctions().hxLogText);
+        hostapi::HostFunctions called;
+        QVERIFY(!hostapi::bindHostFunctions(called));
+        QVERIFY(!called.hxLogText);
         QVERIFY(!hostapi::boundAddress("hxGetVersionOfCorvanaHX"));
 
         Weftmap_Plugin plugin;
         QVERIFY(!plugin.initPlugin());
         QVERIFY(!plugin.dialog());
+        QVERIFY(!plugin.host().hxLogText);
     }
 
     void tableHoldsTheHostNamesInOrder()

@@ -1,8 +1,8 @@
 // The plug-in on hosts that lack functions it calls. Each host module is
 // loaded into this process under the name the plug-in binds, one at a time.
 
-#include "plugin/hostapi.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/hostabi/hostapi.h"
+#include "plugin/module/weftmap_plugin.h"
 
 #include <QTest>
 
@@ -59,9 +59,9 @@ private slots:
             Weftmap_Plugin plugin;
             QVERIFY(!plugin.initPlugin());
             QVERIFY(!plugin.dialog());
+            QVERIFY(!plugin.host().hxGetVersionOfCorvanaHX);
+            QVERIFY(!plugin.host().hxLogText);
         }
-        QVERIFY(!hostapi::hostFunctions().hxGetVersionOfCorvanaHX);
-        QVERIFY(!hostapi::hostFunctions().hxLogText);
         QVERIFY(!hostapi::boundAddress("hxGetVersionOfCorvanaHX"));
 
         const QStringList lines = QString::fromUtf8(hostLog()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

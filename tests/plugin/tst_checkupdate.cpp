@@ -1,4 +1,4 @@
-#include "plugin/checkupdate.h"
+#include "plugin/update/checkupdate.h"
 #include "support/cannedreply.h"
 
 #include <QNetworkReply>

@@ -1,7 +1,7 @@
 // The plug-in object against the substitute host, loaded in this process.
 
 #include "dialog/weftmap.h"
-#include "plugin/weftmap_plugin.h"
+#include "plugin/module/weftmap_plugin.h"
 
 #include <corvana/host.h>
 #include <corvana/writers.h>

@@ -1,7 +1,7 @@
 // The prompt seam: file dialogs are the platform's in normal use and Qt's own
 // only while a test answers them.
 
-#include "plugin/prompts.h"
+#include "plugin/prompts/prompts.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -216,7 +216,7 @@ void TestDensitySweep::levelsAndNamedValues()
     showGraphTab(dialog);
     auto *view = child<QTableView>(&dialog, "tblView_GraphFeatures");
     const auto rowOf = [](const QString &key) {
-        const QVector<graphfeatures::Entry> &c = graphfeatures::catalogue();
+        const QVector<featurecatalogue::Entry> &c = featurecatalogue::catalogue();
         for (int i = 0; i < c.size(); ++i) {
             if (c.at(i).feature.key == key)
                 return i;
@@ -251,7 +251,7 @@ void TestDensitySweep::levelsAndNamedValues()
     QVERIFY(world);
     auto *names = qobject_cast<QBarCategoryAxis *>(world->axes(Qt::Horizontal).value(0));
     QVERIFY(names);
-    QCOMPARE(names->categories(), graphfeatures::find(QStringLiteral("small_world"))->valueNames);
+    QCOMPARE(names->categories(), featurecatalogue::find(QStringLiteral("small_world"))->valueNames);
     const tessela::nullmodels::SmallWorld s = tessela::nullmodels::small_world(m);
     auto *indices = qobject_cast<QLineSeries *>(world->series().value(0));
     QVERIFY(indices && indices->count() >= 8);

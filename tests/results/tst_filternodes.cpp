@@ -173,7 +173,7 @@ private:
     }
     static int rowOf(const QString &key)
     {
-        const QVector<graphfeatures::Entry> &c = graphfeatures::catalogue();
+        const QVector<featurecatalogue::Entry> &c = featurecatalogue::catalogue();
         for (int i = 0; i < c.size(); ++i)
             if (c.at(i).feature.key == key)
                 return i;
@@ -194,7 +194,7 @@ private:
         if (v.userType() == QMetaType::Float)
             return FeatureValues{QVector<float>{v.toFloat()}};
         const FeatureValues list = v.value<FeatureValues>();
-        if (graphfeatures::find(key)->feature.scalar && list.size() == 1) {
+        if (featurecatalogue::find(key)->feature.scalar && list.size() == 1) {
             // One vector of one value per matrix: one value per vector, as the library gives it.
             FeatureValues perMatrix;
             for (const float x : list.first())
@@ -281,7 +281,7 @@ void TestFilterNodes::filterOutlivesTheDialog()
 void TestFilterNodes::featuresFollowTheFilter_data()
 {
     QTest::addColumn<QString>("key");
-    for (const graphfeatures::Entry &e : graphfeatures::catalogue())
+    for (const featurecatalogue::Entry &e : featurecatalogue::catalogue())
         if (!e.feature.key.isEmpty())
             QTest::newRow(qPrintable(e.feature.key)) << e.feature.key;
 }
@@ -349,7 +349,7 @@ void TestFilterNodes::excludedNodeHasNoValue()
     const FeatureValues values = stored(&dialog, key);
     QCOMPARE(values.size(), 1);
     // Values of the graph or per degree level are the subgraph's as they are.
-    const graphfeatures::Entry *entry = graphfeatures::find(key);
+    const featurecatalogue::Entry *entry = featurecatalogue::find(key);
     if (entry->feature.scalar || entry->perLevel || !entry->valueNames.isEmpty()) {
         QVERIFY(sameValues(values.first(), onSubgraph));
         return;

@@ -2,9 +2,9 @@
 #include <QAbstractButton> // scriptedprompts.h uses it without including it
 #include "support/scriptedprompts.h"
 
+#include "core/intervaltable.h"
 #include "results/connectivityobjectui.h"
 #include "results/graphfeatures.h"
-#include "core/intervaltable.h"
 #include "tessela/tessela.h"
 
 #include <QBarCategoryAxis>
@@ -26,7 +26,7 @@ namespace {
 // Table rows of the catalogue.
 int rowOf(const QString &key)
 {
-    const QVector<graphfeatures::Entry> &c = graphfeatures::catalogue();
+    const QVector<featurecatalogue::Entry> &c = featurecatalogue::catalogue();
     for (int i = 0; i < c.size(); ++i) {
         if (c.at(i).feature.key == key)
             return i;
@@ -100,7 +100,7 @@ private:
 void TestGraphFeaturesDialog::buttons()
 {
     Open o = open(fixture::result(fixture::subject(4), {fixture::weights(4)}));
-    for (const graphfeatures::Entry &e : graphfeatures::catalogue()) {
+    for (const featurecatalogue::Entry &e : featurecatalogue::catalogue()) {
         const QString key = e.feature.key;
         if (key.isEmpty())
             continue;
@@ -165,7 +165,7 @@ void TestGraphFeaturesDialog::sizeWarning()
     // Computed either way: the inspect button is live, or the value is in the table.
     if (QPushButton *inspect = button(o.dialog.get(), key, 4)) {
         QVERIFY(inspect->isEnabled());
-        QCOMPARE(inspect->property("win_title").toString(), graphfeatures::find(key)->plotTitle);
+        QCOMPARE(inspect->property("win_title").toString(), featurecatalogue::find(key)->plotTitle);
     } else {
         QCOMPARE(cell(o.dialog.get(), key).toFloat(),
                  tessela::global_efficiency(fixture::weights(size)));
@@ -359,7 +359,7 @@ void TestGraphFeaturesDialog::emptyResultComputesNothing()
 {
     Open o = open(fixture::result(fixture::subject(60), {}));
     ScriptedPrompts prompts;
-    for (const graphfeatures::Entry &e : graphfeatures::catalogue()) {
+    for (const featurecatalogue::Entry &e : featurecatalogue::catalogue()) {
         if (e.feature.key.isEmpty())
             continue;
         click(button(o.dialog.get(), e.feature.key, 3));

@@ -28,7 +28,7 @@ namespace {
 
 void fillFromCatalogue(GraphFeaturesModel &model)
 {
-    for (const graphfeatures::Entry &e : graphfeatures::catalogue())
+    for (const featurecatalogue::Entry &e : featurecatalogue::catalogue())
         model.addFeature(e.feature.type, e.feature.name, e.feature.description, e.feature.key,
                          e.feature.scalar);
 }
@@ -43,7 +43,7 @@ void TestResultModels::initTestCase()
 void TestResultModels::catalogueOrder()
 {
     QStringList keys;
-    for (const graphfeatures::Entry &e : graphfeatures::catalogue())
+    for (const featurecatalogue::Entry &e : featurecatalogue::catalogue())
         keys << (e.feature.key.isEmpty() ? QLatin1String("[") + e.feature.type + QLatin1String("]")
                                          : e.feature.key);
     QCOMPARE(keys, (QStringList{"[Segragation]", "clustering_coeff", "local_efficiency",
@@ -55,23 +55,23 @@ void TestResultModels::catalogueOrder()
                                 "characteristic_path_length", "small_world"}));
 
     QStringList warned;
-    for (const graphfeatures::Entry &e : graphfeatures::catalogue()) {
+    for (const featurecatalogue::Entry &e : featurecatalogue::catalogue()) {
         if (e.sizeWarning)
             warned << e.feature.key;
     }
     QCOMPARE(warned, (QStringList{"local_efficiency", "eigenvector_centrality", "nodal_ge",
                                   "characteristic_path_length", "small_world"}));
-    QVERIFY(graphfeatures::find(QStringLiteral("modularity"))->feature.scalar);
-    QVERIFY(!graphfeatures::find(QStringLiteral("small_world"))->feature.scalar);
-    QVERIFY(graphfeatures::find(QStringLiteral("rich_club"))->perLevel);
-    QCOMPARE(graphfeatures::find(QStringLiteral("small_world"))->valueNames.mid(7),
+    QVERIFY(featurecatalogue::find(QStringLiteral("modularity"))->feature.scalar);
+    QVERIFY(!featurecatalogue::find(QStringLiteral("small_world"))->feature.scalar);
+    QVERIFY(featurecatalogue::find(QStringLiteral("rich_club"))->perLevel);
+    QCOMPARE(featurecatalogue::find(QStringLiteral("small_world"))->valueNames.mid(7),
              (QStringList{"sigma", "omega"}));
-    QVERIFY(graphfeatures::find(QStringLiteral("global_efficiency"))->feature.scalar);
-    QCOMPARE(graphfeatures::find(QStringLiteral("nodal_ge"))->plotTitle,
+    QVERIFY(featurecatalogue::find(QStringLiteral("global_efficiency"))->feature.scalar);
+    QCOMPARE(featurecatalogue::find(QStringLiteral("nodal_ge"))->plotTitle,
              QStringLiteral("Nodal Global Efficiency"));
-    QVERIFY(!graphfeatures::find(QStringLiteral("betweenness")));
-    QVERIFY(!graphfeatures::find(QString()));
-    QVERIFY(graphfeatures::find(QStringLiteral("clustering_coeff"))
+    QVERIFY(!featurecatalogue::find(QStringLiteral("betweenness")));
+    QVERIFY(!featurecatalogue::find(QString()));
+    QVERIFY(featurecatalogue::find(QStringLiteral("clustering_coeff"))
                 ->feature.description.contains(QString::fromUtf8("\xe2\x80\x9c" "cliqueness\xe2\x80\x9d")));
 }
 
@@ -80,7 +80,7 @@ void TestResultModels::groupAndFeatureRows()
     GraphFeaturesModel model;
     QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
     fillFromCatalogue(model);
-    const int rows = graphfeatures::catalogue().size();
+    const int rows = featurecatalogue::catalogue().size();
     QCOMPARE(layout.count(), rows);
     QCOMPARE(model.rowCount(), rows);
     QCOMPARE(model.columnCount(), 5);
@@ -99,7 +99,7 @@ void TestResultModels::groupAndFeatureRows()
     QVERIFY(!model.data(model.index(6, 1), Qt::FontRole).isValid());
     QCOMPARE(model.data(model.index(3, 1), Qt::ToolTipRole).toString(), QStringLiteral("Integration"));
 
-    const QString degreeText = graphfeatures::find(QStringLiteral("degree"))->feature.description;
+    const QString degreeText = featurecatalogue::find(QStringLiteral("degree"))->feature.description;
     QCOMPARE(model.data(model.index(6, 0)).toString(), QStringLiteral("Centrality"));
     QCOMPARE(model.data(model.index(6, 1)).toString(), QStringLiteral("Degree"));
     QCOMPARE(model.data(model.index(6, 2)).toString(), degreeText);

@@ -449,7 +449,7 @@ void TestResultsDialog::closeDeletesDialogOpenedByResult()
     setResultsDialogFactory(&ConnectivityObjectUI::factory()); // as the main dialog does
     auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
     r->showUI();
-    QPointer<ConnectivityObjectUI> dialog = r->ui();
+    QPointer<ConnectivityObjectUI> dialog = ConnectivityObjectUI::dialogOf(r.get());
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QTest::mouseClick(child<QPushButton>(dialog, "btn_PlotConnMtx"), Qt::LeftButton);
@@ -459,7 +459,7 @@ void TestResultsDialog::closeDeletesDialogOpenedByResult()
     QTest::mouseClick(child<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
     QTRY_VERIFY(!dialog);
     QVERIFY(!browser);
-    QVERIFY(!r->ui());
+    QVERIFY(!ConnectivityObjectUI::dialogOf(r.get()));
 }
 
 void TestResultsDialog::emptyResultIsSafe()

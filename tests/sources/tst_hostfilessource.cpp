@@ -9,8 +9,8 @@
 #include "core/datasource.h"
 #include "corvana/host.h"
 #include "corvana/writers.h"
-#include "data/hostbindingsource.h"
-#include "plugin/hostapi.h"
+#include "plugin/hostabi/hostapi.h"
+#include "sources/hostbinding/hostbindingsource.h"
 #include "sources/hostfiles/hostfilessource.h"
 
 #include <QTemporaryDir>
@@ -28,6 +28,9 @@ struct Loaded
     core::Result<core::RegionTimeCourses> regions = core::Error::plain(QStringLiteral("not loaded"));
     core::Result<core::LoadedProtocol> protocol = core::Error::plain(QStringLiteral("not loaded"));
 };
+
+// The host functions the plug-in calls, bound in initTestCase.
+hostapi::HostFunctions boundHost;
 
 Loaded loadWith(core::DataSource &source, const core::SubjectFiles &files)
 {
@@ -47,7 +50,7 @@ Loaded loadThroughHost(const core::SubjectFiles &files, QString *linkedPath = nu
     if (!host.openDocument(files.anatomy))
         return loaded;
     HostBindingSource::Records records;
-    HostBindingSource binding(hostapi::hostFunctions(), records, host.documentId(host.currentDocumentIndex()));
+    HostBindingSource binding(boundHost, records, host.documentId(host.currentDocumentIndex()));
     loaded = loadWith(binding, files);
     if (linkedPath)
         *linkedPath = host.currentVtcProtocolPath();
@@ -108,7 +111,7 @@ private:
 void TestHostFilesSource::initTestCase()
 {
     QVERIFY(dir.isValid());
-    QVERIFY(hostapi::bindHostFunctions());
+    QVERIFY(hostapi::bindHostFunctions(boundHost));
     QString error;
     QVERIFY2(corvana::writeDemoDataset(dir.filePath("demo"), &error), qPrintable(error));
 

@@ -9,9 +9,8 @@
 
 #include "dialog/weftmap.h"
 #include "engine/connectivityobject.h"
-#include "plugin/hostapi.h"
+#include "plugin/module/weftmap_plugin.h"
 #include "plugin/settings.h"
-#include "plugin/weftmap_plugin.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -28,10 +27,10 @@
 struct MainDialogFixture
 {
     // For initTestCase: the plug-in's host functions bound to the substitute host.
-    static bool bindHost()
+    bool bindHost()
     {
         corvana::Host::instance().reset();
-        return hostapi::bindHostFunctions();
+        return plugin.bindHost();
     }
 
     // For init: a fresh host with a VMR open and the dialog shown; results are

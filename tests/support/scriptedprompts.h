@@ -2,7 +2,7 @@
 
 // Answers the plug-in's modal prompts from a script, in order, inside a test.
 
-#include "plugin/prompts.h"
+#include "plugin/prompts/prompts.h"
 
 #include <QAbstractButton>
 #include <QDialog>

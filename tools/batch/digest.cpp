@@ -1,5 +1,7 @@
 #include "tools/batch/digest.h"
 
+#include "core/files/inputfile.h"
+
 #include <QFile>
 
 #include <openssl/evp.h>
@@ -37,9 +39,10 @@ QString Sha256::hex()
 
 core::Result<FileDigest> sha256File(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return core::Error::inFile(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    core::Result<std::unique_ptr<QFile>> opened = core::inputs::openStream(path, core::inputs::AnyInput);
+    if (!opened)
+        return core::Error::inFile(path, opened.error().reason);
+    QFile &file = *opened.value();
     Sha256 digest;
     std::vector<char> buffer(size_t(4) << 20);
     qint64 total = 0;

@@ -5,6 +5,8 @@
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
 
+#include "core/files/inputfile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -102,10 +104,11 @@ int lockMarker(const QString &folder, bool wait)
 QSet<QString> ownFiles(const QString &folder)
 {
     QSet<QString> names{folderMarker(), subjectRecordFile()};
-    QFile file(folder + QLatin1Char('/') + subjectRecordFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const core::Result<QByteArray> bytes =
+        core::inputs::readWhole(folder + QLatin1Char('/') + subjectRecordFile(), core::inputs::SubjectRecord);
+    if (!bytes)
         return names;
-    const QJsonObject outputs = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("outputs")).toObject();
+    const QJsonObject outputs = QJsonDocument::fromJson(bytes.value()).object().value(QLatin1String("outputs")).toObject();
     for (auto it = outputs.constBegin(); it != outputs.constEnd(); ++it) {
         const QJsonValue value = it.value();
         if (value.isString())
@@ -185,10 +188,11 @@ bool isOwnSubjectFolder(const QString &path)
     if (kindOf(path + QLatin1Char('/') + folderMarker()) == Kind::File)
         return true;
     // Folders of versions before the marker: their record names the folder.
-    QFile file(path + QLatin1Char('/') + subjectRecordFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const core::Result<QByteArray> bytes =
+        core::inputs::readWhole(path + QLatin1Char('/') + subjectRecordFile(), core::inputs::SubjectRecord);
+    if (!bytes)
         return false;
-    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject record = QJsonDocument::fromJson(bytes.value()).object();
     return record.value(QLatin1String("folder")).toString() == QFileInfo(path).fileName()
            && record.value(QLatin1String("outputs")).isObject();
 }

@@ -2,10 +2,11 @@
 
 #include "tools/batch/digest.h"
 
+#include "core/files/inputfile.h"
+
 #include "tessela/csv.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -35,10 +36,10 @@ core::Error writeFileAtomically(const QString &path, const QByteArray &bytes)
 core::Result<Eigen::MatrixXf> readMatrixFile(const QString &path)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return core::Error::inFile(shownPath, QStringLiteral("cannot be read; run the subject again"));
-    const QByteArray bytes = file.readAll();
+    const core::Result<QByteArray> read = core::inputs::readWhole(path, core::inputs::MatrixFile);
+    if (!read)
+        return core::Error::inFile(shownPath, read.error().reason + QStringLiteral("; run the subject again"));
+    const QByteArray &bytes = read.value();
     Eigen::MatrixXf matrix;
     int line = 0;
     std::string why;

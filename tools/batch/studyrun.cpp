@@ -13,13 +13,13 @@
 #include "tools/batch/tangentgroup.h"
 
 #include "core/csvwriters.h"
+#include "core/files/inputfile.h"
 #include "core/groupdistance.h"
 #include "core/pipeline.h"
 #include "tessela/threads.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QJsonArray>
@@ -113,11 +113,13 @@ private:
 core::Result<QJsonObject> readRecord(const QString &path)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return core::Error::inFile(shownPath, QStringLiteral("no results there; run the subject first"));
+    const core::Result<QByteArray> bytes = core::inputs::readWhole(path, core::inputs::SubjectRecord);
+    if (!bytes)
+        return core::Error::inFile(shownPath, bytes.error().reason);
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return core::Error::inFile(shownPath, QStringLiteral("not a subject record; run the subject again"));
     return document.object();
@@ -129,10 +131,10 @@ core::Result<QJsonObject> readRecord(const QString &path)
 core::Error checkMatrixShape(const QString &path, int n)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return core::Error::inFile(shownPath, QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const core::Result<QByteArray> read = core::inputs::readWhole(path, core::inputs::MatrixFile);
+    if (!read)
+        return core::Error::inFile(shownPath, read.error().reason);
+    const QByteArray &bytes = read.value();
     if (bytes.isEmpty() || !bytes.endsWith('\n'))
         return core::Error::inFile(shownPath, QStringLiteral("does not end with a line break: the file is cut short"));
     const QList<QByteArray> rows = bytes.left(bytes.size() - 1).split('\n');

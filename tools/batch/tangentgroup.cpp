@@ -6,11 +6,11 @@
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
 
+#include "core/files/inputfile.h"
 #include "core/intervaltable.h"
 #include "core/pipeline.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 
 #include <memory>
@@ -77,11 +77,10 @@ bool readCovariances(const StudySubject &plan, const QJsonObject &record, Member
 // Copies a file of the earlier folder into the staging folder, whole.
 core::Error copyInto(const QString &from, const QString &to)
 {
-    QFile file(from);
-    if (!file.open(QIODevice::ReadOnly))
-        return core::Error::inFile(QDir::toNativeSeparators(from),
-                                   QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    return writeFileAtomically(to, file.readAll());
+    const core::Result<QByteArray> read = core::inputs::readWhole(from, core::inputs::MatrixFile);
+    if (!read)
+        return core::Error::inFile(QDir::toNativeSeparators(from), read.error().reason);
+    return writeFileAtomically(to, read.value());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "core/nodesubset.h"
 
 #include "engine/connectivityobject.h"
-#include "plugin/prompts.h"
+#include "plugin/prompts/prompts.h"
 #include "views/circular/circularplotwidget.h"
 #include "views/export/figureexport.h"
 #include "widgets/myslider.h"
@@ -20,10 +20,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-namespace Ui {
-
 // The window's form, laid out as a UI compiler would.
-class CircularPlotWindow
+class CircularPlotForm
 {
 public:
     QWidget *centralWidget = nullptr;
@@ -157,11 +155,9 @@ public:
     }
 };
 
-} // namespace Ui
-
 CircularPlot::CircularPlot(QWidget *parent)
     : QMainWindow(parent)
-    , ui(std::make_unique<Ui::CircularPlotWindow>())
+    , ui(std::make_unique<CircularPlotForm>())
 {
     plotWidget = new CircularPlotWidget(this);
     plotWidget->setObjectName(QStringLiteral("circularPlotWidget"));

@@ -14,9 +14,7 @@ class ConnectivityObject;
 class QCloseEvent;
 class QLabel;
 
-namespace Ui {
-class CircularPlotWindow;
-}
+class CircularPlotForm;
 
 // The "Connectivity Plot" window of one result: the circular plot and, for a
 // per-interval analysis, a condition slider whose release shows the chosen
@@ -74,7 +72,7 @@ private:
     void setUpConditionSlider();
 
     QMutex mutex;
-    std::unique_ptr<Ui::CircularPlotWindow> ui;
+    std::unique_ptr<CircularPlotForm> ui;
     CircularPlotWidget *plotWidget = nullptr;
     QLabel *tooManyNodes = nullptr;
     int currentSlice = 0;

@@ -1,6 +1,6 @@
 #include "views/export/figureexport.h"
 
-#include "plugin/prompts.h"
+#include "plugin/prompts/prompts.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "views/lineplot/densityplot.h"
 
 #include "core/csvwriters.h"
-#include "plugin/prompts.h"
+#include "plugin/prompts/prompts.h"
 #include "views/lineplot/plotchart.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "views/lineplot/lineplot.h"
 
-#include "plugin/prompts.h"
-#include "widgets/conditioncolor.h"
+#include "plugin/prompts/prompts.h"
+#include "views/lineplot/lineplotform.h"
 #include "views/lineplot/plotchart.h"
-#include "views/lineplot/ui_lineplot.h"
+#include "widgets/conditioncolor.h"
 #include "widgets/mylabel.h"
 
 #include <QCheckBox>
@@ -44,7 +44,7 @@ void setLinePens(QLineSeries *line, const QColor &color)
 LinePlot::LinePlot(const QString &title, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::LinePlot>()), title(title)
+      ui(std::make_unique<LinePlotForm>()), title(title)
 {
     ui->setupUi(this);
     ui->dw_Sources->hide();

@@ -15,9 +15,7 @@ class QChartView;
 class QLineSeries;
 QT_CHARTS_END_NAMESPACE
 
-namespace Ui {
-class LinePlot;
-}
+class LinePlotForm;
 
 // A node-wise graph feature as one line per slice, with a legend that
 // highlights, hides and, per condition, shows the lines.
@@ -53,7 +51,7 @@ private:
     QtCharts::QLineSeries *senderLine() const;
     void showConditionLines(bool visible);
 
-    std::unique_ptr<Ui::LinePlot> ui;
+    std::unique_ptr<LinePlotForm> ui;
     QtCharts::QChart *plotChart = nullptr;
     QtCharts::QChartView *plotView = nullptr;
     QList<QtCharts::QLineSeries *> series;

@@ -1,7 +1,7 @@
 #include "views/lineplot/timeserieslineplot.h"
 
 #include "views/lineplot/plotchart.h"
-#include "views/lineplot/ui_timeserieslineplot.h"
+#include "views/lineplot/timeserieslineplotform.h"
 
 #include <QMenu>
 #include <QtCharts/QBarCategoryAxis>
@@ -16,7 +16,7 @@ QT_CHARTS_USE_NAMESPACE
 TimeseriesLinePlot::TimeseriesLinePlot(const QString &title, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::TimeseriesLineplot>()), title(title)
+      ui(std::make_unique<TimeseriesLineplotForm>()), title(title)
 {
     ui->setupUi(this);
     // The legend holds no entries here, so there is nothing to show or hide.

@@ -14,9 +14,7 @@ class QChartView;
 class QLineSeries;
 QT_CHARTS_END_NAMESPACE
 
-namespace Ui {
-class TimeseriesLineplot;
-}
+class TimeseriesLineplotForm;
 
 // One global graph measure across the slices of a dynamic analysis, one point
 // per interval in time order, each interval's number and label (its condition,
@@ -43,7 +41,7 @@ public slots:
     void saveFigure();
 
 private:
-    std::unique_ptr<Ui::TimeseriesLineplot> ui;
+    std::unique_ptr<TimeseriesLineplotForm> ui;
     QtCharts::QChart *plotChart = nullptr;
     QtCharts::QChartView *plotView = nullptr;
     QtCharts::QLineSeries *series = nullptr;

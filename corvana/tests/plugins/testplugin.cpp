@@ -1,7 +1,7 @@
 // A plug-in for the host's tests: it reports each call the host makes through
 // the host's own log, found by name in the process like any plug-in would.
 
-#include "plugin/cvhxplugininterface.h"
+#include "plugin/hostabi/cvhxplugininterface.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/cvhxplugininterface.h"
+#include "plugin/hostabi/cvhxplugininterface.h"
 
 CVHXPluginInterface::CVHXPluginInterface() = default;
 CVHXPluginInterface::CVHXPluginInterface(const CVHXPluginInterface &) = default;

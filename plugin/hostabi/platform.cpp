@@ -1,4 +1,4 @@
-#include "plugin/platform.h"
+#include "plugin/hostabi/platform.h"
 
 #if defined(_WIN32)
 #  include <windows.h>

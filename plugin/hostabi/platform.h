@@ -1,17 +1,7 @@
 #pragma once
 
-// The one place that knows how this system finds modules and symbols, and how a
-// symbol leaves the plug-in library.
-
-#if defined(_WIN32)
-#  if defined(WEFTMAP_BUILDING_PLUGIN)
-#    define WEFTMAP_EXPORT __declspec(dllexport)
-#  else
-#    define WEFTMAP_EXPORT __declspec(dllimport)
-#  endif
-#else
-#  define WEFTMAP_EXPORT __attribute__((visibility("default")))
-#endif
+// The one place that knows how this system finds modules and symbols (how a
+// symbol leaves the plug-in library: export.h).
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/platform.h"
+#include "plugin/hostabi/export.h"
 
 // The abstract plug-in interface the host knows. No data members.
 class WEFTMAP_EXPORT CVHXPluginInterface

@@ -12,7 +12,7 @@
 
 // The legend group both plot windows share: the condition selector with its
 // Show and Hide buttons above a scrollable grid of line entries.
-class Ui_LegendGroup
+class LegendGroupForm
 {
 public:
     QGroupBox *groupBox = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/datasource.h"
-#include "plugin/hostapi.h"
+#include "plugin/hostabi/hostapi.h"
 
 #include <QString>
 #include <QStringList>

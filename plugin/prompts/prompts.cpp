@@ -1,4 +1,4 @@
-#include "plugin/prompts.h"
+#include "plugin/prompts/prompts.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -26,7 +26,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
-class Ui_Weftmap
+class WeftmapForm
 {
 public:
     QVBoxLayout *verticalLayout;
@@ -571,9 +571,3 @@ private:
         tabWidget->addTab(tab_Graphs, QString());
     }
 };
-
-namespace Ui {
-class Weftmap : public Ui_Weftmap
-{
-};
-} // namespace Ui

@@ -4,8 +4,9 @@
 #include <vector>
 
 // The host's C interface as the plug-in binds it: one process-wide table of
-// function pointers, filled by name from the host module already in the process.
-// Signatures: docs/host-interface.md.
+// function pointers, filled by name from the host module already in the process,
+// and the typed functions the plug-in calls, taken from it by the plug-in
+// object. Signatures: docs/host-interface.md.
 
 namespace hostapi {
 
@@ -69,17 +70,16 @@ struct HostFunctions
     GetProtocolConditionFn hxGetProtocolCondition = nullptr;
 };
 
-// Binds all 150 names from the loaded host module. Fails when the module is not
-// in the process, and when it lacks any of the functions in HostFunctions:
-// those are then added to missing, in table order, and the entries found stay
-// bound until releaseHostFunctions, so that the caller can still tell the host.
-bool bindHostFunctions(std::vector<const char *> *missing = nullptr);
+// Binds all 150 names from the loaded host module into the process-wide table
+// and fills called with the functions the plug-in calls. Fails when the module
+// is not in the process, and when it lacks any of the functions in
+// HostFunctions: those are then added to missing, in table order, and the
+// entries found stay filled (in the table until releaseHostFunctions), so that
+// the caller can still tell the host.
+bool bindHostFunctions(HostFunctions &called, std::vector<const char *> *missing = nullptr);
 
-// Empties every entry of the table.
+// Empties every entry of the process-wide table.
 void releaseHostFunctions();
-
-// The process-wide table; every entry null until bindHostFunctions succeeds.
-const HostFunctions &hostFunctions();
 
 // Untyped address of the entry for a binding-table name, or null.
 void *boundAddress(const char *name);

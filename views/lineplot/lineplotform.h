@@ -2,7 +2,7 @@
 
 #include "views/lineplot/lineplot.h"
 
-#include "views/lineplot/ui_legendgroup.h"
+#include "views/lineplot/legendgroupform.h"
 
 #include <QCoreApplication>
 #include <QtWidgets/QCheckBox>
@@ -20,7 +20,7 @@
 #include <QtWidgets/QWidget>
 
 // The line plot window's form, built as a UI compiler would.
-class Ui_LinePlot : public Ui_LegendGroup
+class LinePlotForm : public LegendGroupForm
 {
 public:
     QWidget *centralwidget = nullptr;
@@ -102,9 +102,3 @@ public:
         groupBox_2->setTitle(QString());
     }
 };
-
-namespace Ui {
-class LinePlot : public Ui_LinePlot
-{
-};
-} // namespace Ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/lineplot/ui_legendgroup.h"
+#include "views/lineplot/legendgroupform.h"
 
 #include <QCoreApplication>
 #include <QtWidgets/QComboBox>
@@ -16,7 +16,7 @@
 #include <QtWidgets/QWidget>
 
 // The time-series plot window's form, built as a UI compiler would.
-class Ui_TimeseriesLineplot : public Ui_LegendGroup
+class TimeseriesLineplotForm : public LegendGroupForm
 {
 public:
     QWidget *centralwidget = nullptr;
@@ -55,9 +55,3 @@ public:
         btn_Hide->setText(QCoreApplication::translate("TimeseriesLineplot", "Hide", nullptr));
     }
 };
-
-namespace Ui {
-class TimeseriesLineplot : public Ui_TimeseriesLineplot
-{
-};
-} // namespace Ui

@@ -1,9 +1,9 @@
-#include "data/hostbindingsource.h"
+#include "sources/hostbinding/hostbindingsource.h"
 
 #include "core/vtcextraction.h"
-#include "data/hostrecords.h"
 #include "plugin/hostlog.h"
 #include "plugin/settings.h"
+#include "sources/hostbinding/hostrecords.h"
 
 #include <QDebug>
 

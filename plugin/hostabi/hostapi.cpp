@@ -1,7 +1,7 @@
-#include "plugin/hostapi.h"
+#include "plugin/hostabi/hostapi.h"
 
-#include "plugin/hostfunctionnames.inc"
-#include "plugin/platform.h"
+#include "plugin/hostabi/hostfunctionnames.inc"
+#include "plugin/hostabi/platform.h"
 
 #include <algorithm>
 #include <array>
@@ -44,7 +44,6 @@ constexpr const char *calledNames[] = {WEFTMAP_CALLED_HOST_FUNCTIONS(WEFTMAP_NAM
 static_assert(sizeof(HostFunctions) == std::size(calledNames) * sizeof(void (*)()),
               "every entry of HostFunctions is bound and checked");
 
-HostFunctions typedTable;
 std::array<platform::Symbol, HostFunctionCount> untypedTable{};
 
 platform::Symbol untypedEntry(const char *name)
@@ -64,16 +63,17 @@ bool isCalled(const char *name)
 
 } // namespace
 
-bool bindHostFunctions(std::vector<const char *> *missing)
+bool bindHostFunctions(HostFunctions &called, std::vector<const char *> *missing)
 {
     releaseHostFunctions();
+    called = HostFunctions();
     platform::ModuleHandle module = platform::findLoadedModule(platform::hostModuleName());
     if (!module)
         return false;
     for (int i = 0; i < HostFunctionCount; ++i)
         untypedTable[i] = platform::findSymbol(module, names[i]);
 
-#define WEFTMAP_TAKE(name) typedTable.name = reinterpret_cast<decltype(typedTable.name)>(untypedEntry(#name));
+#define WEFTMAP_TAKE(name) called.name = reinterpret_cast<decltype(called.name)>(untypedEntry(#name));
     WEFTMAP_CALLED_HOST_FUNCTIONS(WEFTMAP_TAKE)
 #undef WEFTMAP_TAKE
 
@@ -91,13 +91,7 @@ bool bindHostFunctions(std::vector<const char *> *missing)
 
 void releaseHostFunctions()
 {
-    typedTable = HostFunctions();
     untypedTable.fill(nullptr);
-}
-
-const HostFunctions &hostFunctions()
-{
-    return typedTable;
 }
 
 void *boundAddress(const char *name)
