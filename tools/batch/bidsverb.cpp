@@ -4,6 +4,8 @@
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputs.h"
 
+#include "core/files/savefile.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -133,7 +135,12 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
                                                                           : QStringLiteral("file not found")));
     }
     const QString studyPath = QFileInfo(parser.value(output)).absoluteFilePath();
-    if (QFileInfo::exists(studyPath) && !parser.isSet(force))
+    // --force replaces a study file, never a device, a pipe or a folder, nor
+    // a file a link leads to outside the study file's folder.
+    const QString studyFolder = QFileInfo(studyPath).absolutePath();
+    if (const core::Error refusal = core::checkReplaceable(studyPath, studyFolder); refusal.isSet())
+        problems.append(refusal.toString());
+    else if (QFileInfo::exists(studyPath) && !parser.isSet(force))
         problems.append(QStringLiteral("%1: exists; give --force to replace it").arg(shown(studyPath)));
 
     const bids::RunFilter filter{parser.value(task), parser.value(space), parser.value(desc)};
@@ -190,12 +197,12 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
         study.insert(QStringLiteral("use_protocol"), true);
     if (denoising.any())
         study.insert(QStringLiteral("denoise"), denoiseJson(denoising));
-    const core::Error unwritten = QDir().mkpath(base.absolutePath())
-                                      ? writeFileAtomically(studyPath, jsonBytes(study))
-                                      : core::Error::inFile(shown(base.absolutePath()),
-                                                            QStringLiteral("the folder cannot be created"));
-    if (unwritten.isSet()) {
-        sink(QStringLiteral("error: ") + unwritten.toString());
+    if (!QDir().mkpath(base.absolutePath())) {
+        sink(QStringLiteral("error: %1: the folder cannot be created").arg(shown(base.absolutePath())));
+        return Failed;
+    }
+    if (const core::Error failure = core::saveWholeFile(studyPath, jsonBytes(study), studyFolder); failure.isSet()) {
+        sink(QStringLiteral("error: ") + failure.toString());
         return Failed;
     }
     int withEvents = 0;

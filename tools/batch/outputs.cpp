@@ -3,13 +3,13 @@
 #include "tools/batch/digest.h"
 
 #include "core/files/inputfile.h"
+#include "core/files/savefile.h"
 
 #include "tessela/csv.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace batch {
 
@@ -27,10 +27,7 @@ core::Result<QJsonObject> describeFile(const QString &given, const QString &path
 
 core::Error writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return core::Error::inFile(path, QStringLiteral("cannot be written: %1").arg(file.errorString()));
-    return core::Error();
+    return core::saveWholeFile(path, bytes);
 }
 
 core::Result<Eigen::MatrixXf> readMatrixFile(const QString &path)

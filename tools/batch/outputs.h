@@ -17,8 +17,8 @@ namespace batch {
 // error names the file when it cannot be read.
 core::Result<QJsonObject> describeFile(const QString &given, const QString &path);
 
-// Writes the whole file or nothing (temporary file, then renamed); the error
-// names the file and the system's reason.
+// Writes the whole file or nothing (core::saveWholeFile); the error names
+// the file and the system's reason.
 core::Error writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // Reads a matrix the tool wrote (tessela's CSV); the error names the file

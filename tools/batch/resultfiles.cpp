@@ -19,8 +19,7 @@ namespace batch {
 
 core::Error writeMatrix(const Eigen::MatrixXf &matrix, const QString &path)
 {
-    const std::string text = tessela::csv::format(matrix);
-    return writeFileAtomically(path, QByteArray(text.data(), int(text.size())));
+    return core::writeMatrix(matrix, path);
 }
 
 QString segmentMatrixFile(const QString &base, const SegmentNames &names, int k)

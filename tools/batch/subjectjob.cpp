@@ -375,8 +375,6 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return outcome;
     };
 
-    // Written here rather than by core::writeMatrix, for the system's reason
-    // when a file cannot be written.
     const QString seriesFile = QStringLiteral("timeseries.csv");
     if (const core::Error failed = writeMatrix(result.series, stage.filePath(seriesFile)); failed.isSet())
         return failWrite(failed);

@@ -82,7 +82,9 @@ TESSELA_EXPORT float spectral_distance(const Eigen::VectorXd &a, const Eigen::Ve
 
 // Writes M as comma-separated text, one line per row, each value in the
 // shortest form that reads back as the same float. The file appears whole or
-// not at all (temporary file in the target folder, then renamed).
+// not at all (temporary file in the target folder, then renamed). Only a
+// regular file is replaced: false when a folder, a device or a pipe stands
+// at the path.
 TESSELA_EXPORT bool to_csv(const Eigen::MatrixXf &M, const std::string &path);
 
 } // namespace tessela
