@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <vector>
@@ -15,6 +16,11 @@ struct Sha256::Context
     EVP_MD_CTX *md = EVP_MD_CTX_new();
     ~Context() { EVP_MD_CTX_free(md); }
 };
+
+void prepareDigests()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+}
 
 Sha256::Sha256()
     : context(std::make_unique<Context>())
