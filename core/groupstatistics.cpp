@@ -88,9 +88,13 @@ QVector<FeatureTest> testFeatures(const GroupComparison &comparison, const Membe
     const auto matrixOf = [&](Eigen::Index m) { return *members.matrices.at(int(m)).at(segment); };
     const auto add = [&](const QString &feature, const QString &node, const Eigen::VectorXd &values,
                          const tessela::groupstats::PermutationTest &test, size_t column) {
+        // The means of the subjects that have the value; a subject without
+        // it (a segment left empty) leaves the test itself NaN.
         double sum[2] = {0, 0};
         double size[2] = {0, 0};
         for (Eigen::Index m = 0; m < values.size(); ++m) {
+            if (std::isnan(values[m]))
+                continue;
             sum[members.first[size_t(m)] ? 0 : 1] += values[m];
             ++size[members.first[size_t(m)] ? 0 : 1];
         }
