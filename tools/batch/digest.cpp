@@ -32,11 +32,6 @@ struct Sha256::Context
     ~Context() { EVP_MD_CTX_free(md); }
 };
 
-void prepareDigests()
-{
-    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
-}
-
 Sha256::Sha256()
     : context((initialiseOpenSslOnce(), std::make_unique<Context>()))
 {

@@ -28,12 +28,6 @@ private:
     std::unique_ptr<Context> context;
 };
 
-// OpenSSL sets itself up on first use and keeps part of that with the
-// thread it ran on. Done on the main thread, it is freed at exit; done on a
-// pool thread, it may still be freed while the process ends (which the leak
-// checker of the sanitizer build reports, now and then).
-void prepareDigests();
-
 struct FileDigest
 {
     QString sha256; // lower-case hex

@@ -1,7 +1,6 @@
 // weftmap-batch: the main dialog's computation for whole studies, without a window.
 
 #include "tools/batch/bidsverb.h"
-#include "tools/batch/digest.h"
 #include "tools/batch/stopsignal.h"
 #include "tools/batch/studyrun.h"
 
@@ -60,7 +59,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(batch::toolVersion());
     qInstallMessageHandler(messageHandler);
     batch::installStopHandlers();
-    batch::prepareDigests();
     // `bids` has options of its own.
     if (app.arguments().value(1) == QLatin1String("bids"))
         return batch::bidsCommand(app.arguments(), &printLine, &printText);
