@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/choices.h"
-#include "core/error.h"
+#include "core/base/error.h"
 #include "core/estimators/emptysegments.h"
 #include "core/intervaltable.h"
 #include "core/measures.h"
@@ -12,6 +12,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
+#include <vector>
 
 namespace core {
 
@@ -46,7 +49,10 @@ struct Estimates
 struct MeasureInput
 {
     QVector<int> seeds;        // region indices, in seed order (all regions when none were chosen)
-    Eigen::MatrixXf series;    // seeds x volumes
+    // Seeds x volumes in double precision: the region means and their
+    // denoising, which the estimators round to single precision once, after
+    // centring each segment.
+    Eigen::MatrixXd series;
     IntervalTable intervals;   // the whole run, or one per protocol interval in time order
     QStringList nodeLabels;    // one per row of series
 };
@@ -58,7 +64,7 @@ struct AnalysisResult
     QVector<int> seeds;                 // as in MeasureInput
     QStringList seedLabels;             // the seeds' region names in seed order (voxel to voxel: the voxels')
     Scope scope = Scope::WholeRun;
-    Eigen::MatrixXf series;             // seeds x volumes
+    Eigen::MatrixXf series;             // seeds x volumes: the input's series, rounded once to single precision
     IntervalTable intervals;            // one per matrix
     QVector<estimators::EmptySegment> emptySegments; // matrices left NaN before the treatments, and why
     QVector<Eigen::MatrixXf> matrices;  // after both treatments
@@ -89,7 +95,7 @@ QVector<int> effectiveSeeds(const SubjectData &subject, const QVector<int> &seed
 // subject's confound design is regressed out, in one least-squares fit in
 // double precision; unchanged without a design. Set, naming the confounds
 // file, when the design does not have one row per volume.
-Error removeConfounds(const SubjectData &subject, Eigen::MatrixXf &series);
+Error removeConfounds(const SubjectData &subject, Eigen::MatrixXd &series);
 
 // Set, naming the subject's region file, when a seed is not one of the
 // subject's regions, its time courses do not cover the run, or the region
@@ -99,7 +105,7 @@ Error checkSeeds(const SubjectData &subject, const QVector<int> &seeds);
 // The worker: one matrix per interval, in interval order. Empty when an
 // interval lies outside the columns of `series` or the function is empty.
 QVector<Eigen::MatrixXf> estimateConnectivity(const QVector<Interval> &intervals, const MeasureFunction &measure,
-                                              Eigen::MatrixXf series);
+                                              const Eigen::MatrixXd &series);
 
 // The chosen measure of every segment (with shrinkage, Fisher's z and the
 // windows' taper), on the calling thread and the shared pool: the worker's
@@ -125,21 +131,24 @@ Result<TangentReference> completeTangent(QVector<Estimates *> subjects);
 // "Tangent space at the geometric mean of N covariance matrices of A, B (k iterations, |G| = x)."
 QString describeTangentReference(const TangentReference &reference, const QStringList &subjectNames);
 
-// Keeps the absolute, positive or negative values, in place, on every entry.
+// Keeps the absolute, positive or negative values, in place, on every entry;
+// NaN stays NaN under each, so a segment left empty stays empty.
 void applyValueTreatment(Eigen::MatrixXf &matrix, MatrixValues values);
 
 // The treatments of fresh matrices, in place, with the dumps between them:
 // the measure's output, the value treatment, then the library's treatment.
 void treatMatrices(QVector<Eigen::MatrixXf> &matrices, MatrixValues values, const DumpWriter *dumps = nullptr);
 
-// The strongest spanning tree of every matrix.
+// The strongest spanning tree of every matrix; a matrix left empty (NaN,
+// core/leftempty.h) has no tree edges and keeps its NaN as the tree's weights.
 SpanningTrees spanningTrees(const QVector<Eigen::MatrixXf> &matrices);
 
 // The one order of operations from a subject and a choice to a result, for
-// every front end: prepare (checks, seed time series, confound regression,
-// intervals), measure per interval, value treatment, the library's treatment,
-// spanning trees. The main dialog runs the measure on a worker between
-// prepare() and finish(); the batch tool calls run().
+// every front end: prepare (the choice's rules, checks, seed time series,
+// confound regression, intervals), measure per interval, value treatment, the
+// library's treatment, spanning trees. The main dialog runs the measure on a
+// worker between prepare() and finish(); the batch tool calls run(); the
+// tangent measure ends in finishTangentGroup().
 class Pipeline
 {
 public:
@@ -173,5 +182,33 @@ private:
     AnalysisChoice chosen;
     const DumpWriter *dumps = nullptr;
 };
+
+// One subject of a tangent group: its pipeline (the subject may be given by
+// name only when its input and covariances are at hand), its measure input
+// and its segments' covariances, from Pipeline::estimate or read back.
+struct TangentMember
+{
+    Pipeline pipeline;
+    MeasureInput input;
+    Estimates estimates;
+};
+
+struct TangentGroup
+{
+    TangentReference reference;
+    QVector<AnalysisResult> results; // one per member, in order
+};
+
+// The group step of Tangent and the end of every member's pipeline:
+// completeTangent over all members' covariances, then each member's
+// Pipeline::finish. Fails, finishing none, as completeTangent does.
+Result<TangentGroup> finishTangentGroup(std::vector<TangentMember> members);
+
+// Every member's covariances (Pipeline::estimate), then finishTangentGroup;
+// on the calling thread, for a worker. `stopped`, when given, is asked
+// before each subject and before the group step; once it answers true the
+// group gives up (an error).
+Result<TangentGroup> computeTangentGroup(std::vector<TangentMember> members,
+                                         const std::function<bool()> &stopped = {});
 
 } // namespace core

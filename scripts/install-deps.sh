@@ -7,7 +7,7 @@ packages=(
   qtbase5-dev libqt5charts5-dev libqt5svg5-dev
   libeigen3-dev libbenchmark-dev libssl-dev
   libnifti2-dev libisal-dev zlib1g-dev
-  libopenblas-dev libigraph-dev
+  libopenblas-dev liblapacke-dev libigraph-dev
   # The figure layer: PDF and PNG through cairo, embedded rasters through libpng.
   libcairo2-dev libpng-dev fonts-dejavu-core
   slurm-wlm munge

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/denoise/confounds.h"
-#include "core/error.h"
+#include "core/base/error.h"
 
 #include <Eigen/Core>
 
@@ -26,6 +26,12 @@ struct DenoiseOptions
 // columns are chosen. Its rows must be the run's volumes.
 core::Result<Eigen::MatrixXd> designMatrix(const ConfoundTable *table, const DenoiseOptions &options, int volumes,
                                            double repetitionTime);
+
+// A warning for each of the chosen columns whose values are too large for
+// the fit: the sum of their squares (demeaned, as in the design) overflows
+// double precision, and every denoised time course would be NaN. It names
+// the column, its largest value and that value's line.
+QVector<core::Error> unfittableColumns(const ConfoundTable &table, const QStringList &columns);
 
 // What is left of every column of `timeCourses` (volumes x regions) after a
 // least-squares fit of `design` in double precision, all columns in one

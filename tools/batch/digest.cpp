@@ -7,33 +7,33 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <mutex>
 #include <vector>
 
 namespace batch {
 
 namespace {
 
-// OpenSSL frees its state in an exit handler unless told not to; a pool
-// thread still ending then freed its per-thread state after that, and the
-// tool crashed once its work was done (exit status -1 now and then, under
-// load). The state now goes with the process.
-EVP_MD_CTX *newContext()
+// Without this OpenSSL frees its state from an exit handler while pool
+// threads that hashed may still be ending; their thread-local clean-up then
+// runs on freed state (an intermittent crash after "done"). The process's end
+// returns the memory anyway.
+void initialiseOpenSslOnce()
 {
-    static const bool kept = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
-    (void)kept;
-    return EVP_MD_CTX_new();
+    static std::once_flag once;
+    std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); });
 }
 
 } // namespace
 
 struct Sha256::Context
 {
-    EVP_MD_CTX *md = newContext();
+    EVP_MD_CTX *md = EVP_MD_CTX_new();
     ~Context() { EVP_MD_CTX_free(md); }
 };
 
 Sha256::Sha256()
-    : context(std::make_unique<Context>())
+    : context((initialiseOpenSslOnce(), std::make_unique<Context>()))
 {
     EVP_DigestInit_ex(context->md, EVP_sha256(), nullptr);
 }
@@ -53,31 +53,25 @@ QString Sha256::hex()
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
-bool sha256File(const QString &path, QString *hex, qint64 *size, QString *error)
+core::Result<FileDigest> sha256File(const QString &path)
 {
     core::Result<std::unique_ptr<QFile>> opened = core::inputs::openStream(path, core::inputs::AnyInput);
-    if (!opened) {
-        *error = opened.error().reason;
-        return false;
-    }
+    if (!opened)
+        return core::Error::inFile(path, opened.error().reason);
     QFile &file = *opened.value();
     Sha256 digest;
     std::vector<char> buffer(size_t(4) << 20);
     qint64 total = 0;
     for (;;) {
         const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
-        if (got < 0) {
-            *error = QStringLiteral("cannot be read: %1").arg(file.errorString());
-            return false;
-        }
+        if (got < 0)
+            return core::Error::inFile(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
         if (got == 0)
             break;
         digest.add(buffer.data(), got);
         total += got;
     }
-    *hex = digest.hex();
-    *size = total;
-    return true;
+    return FileDigest{digest.hex(), total};
 }
 
 } // namespace batch

@@ -109,12 +109,12 @@ ConditionMeans conditionMeans(const ReportStudy &study, const ReportSubject &sub
         return out;
     QVector<QVector<Eigen::MatrixXf>> byCondition;
     for (const ReportSegment &segment : subject.segments) {
-        Eigen::MatrixXf matrix;
-        QString error;
-        if (!readMatrixFile(subjectFile(study, subject, segment.matrixFile), &matrix, &error)) {
-            out.error = error;
+        core::Result<Eigen::MatrixXf> read = readMatrixFile(subjectFile(study, subject, segment.matrixFile));
+        if (!read) {
+            out.error = read.error().toString();
             return out;
         }
+        const Eigen::MatrixXf matrix = std::move(read).value();
         int k = out.conditions.indexOf(segment.condition);
         if (k < 0) {
             k = int(out.conditions.size());
@@ -182,16 +182,15 @@ QString pageFooter(const ReportContext &context)
         .arg(toolVersion(), html::escaped(QFileInfo(context.results->study->path).fileName()));
 }
 
-bool removeReport(const QString &outDir, QString *error)
+core::Error removeReport(const QString &outDir)
 {
     const QString path = QDir(outDir).filePath(Folder);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return true;
+        return core::Error();
     const auto refuse = [&](const QString &why) {
-        *error = QStringLiteral("%1: %2; it is left as it is (move it away, or choose another output folder)")
-                     .arg(QDir::toNativeSeparators(path), why);
-        return false;
+        return core::Error::inFile(QDir::toNativeSeparators(path),
+                                   why + QStringLiteral("; it is left as it is (move it away, or choose another output folder)"));
     };
     if (info.isSymLink() || !info.isDir())
         return refuse(QStringLiteral("a link or file stands where the tool writes its report"));
@@ -208,11 +207,9 @@ bool removeReport(const QString &outDir, QString *error)
             return refuse(QStringLiteral("holds %1, which the tool did not write").arg(QDir(path).relativeFilePath(entry.filePath())));
     }
     // Single-subject jobs may remove it at the same time: gone is gone.
-    if (!QDir(path).removeRecursively() && QFileInfo::exists(path)) {
-        *error = QStringLiteral("%1: cannot be removed").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    return true;
+    if (!QDir(path).removeRecursively() && QFileInfo::exists(path))
+        return core::Error::inFile(QDir::toNativeSeparators(path), QStringLiteral("cannot be removed"));
+    return core::Error();
 }
 
 bool writeReport(const Study &study, const QString &outDir, const ReportOptions &options, QString *where,
@@ -221,7 +218,7 @@ bool writeReport(const Study &study, const QString &outDir, const ReportOptions 
     const ReportStudy results = readReportStudy(study, outDir);
     StagingFolder staging(outDir, Folder);
     if (!staging.isValid()) {
-        errors->append(QStringLiteral("report: ") + staging.errorString());
+        errors->append(QStringLiteral("report: ") + staging.error().toString());
         return false;
     }
 
@@ -259,24 +256,26 @@ bool writeReport(const Study &study, const QString &outDir, const ReportOptions 
         *errors += pages.at(s).errors;
         if (!results.subjects.at(s).present)
             continue;
-        QString failure;
-        if (!writeFileAtomically(QDir(staging.path()).filePath(QStringLiteral("subjects/%1.html").arg(results.subjects.at(s).folder)),
-                                 pages.at(s).html.toUtf8(), &failure))
-            errors->append(QStringLiteral("report: ") + failure);
+        const core::Error failure = writeFileAtomically(
+            QDir(staging.path()).filePath(QStringLiteral("subjects/%1.html").arg(results.subjects.at(s).folder)),
+            pages.at(s).html.toUtf8());
+        if (failure.isSet())
+            errors->append(QStringLiteral("report: ") + failure.toString());
     }
     *errors += index.errors;
-    QString failure;
-    if (!writeFileAtomically(QDir(staging.path()).filePath(QStringLiteral("index.html")), index.html.toUtf8(), &failure))
-        errors->append(QStringLiteral("report: ") + failure);
+    if (const core::Error failure = writeFileAtomically(QDir(staging.path()).filePath(QStringLiteral("index.html")),
+                                                        index.html.toUtf8());
+        failure.isSet())
+        errors->append(QStringLiteral("report: ") + failure.toString());
     if (!errors->isEmpty())
         return false;
     // The earlier report goes only now that the new one is complete.
-    if (!removeReport(outDir, &failure)) {
-        errors->append(QStringLiteral("report: ") + failure);
+    if (const core::Error failure = removeReport(outDir); failure.isSet()) {
+        errors->append(QStringLiteral("report: ") + failure.toString());
         return false;
     }
-    if (!staging.publish(&failure)) {
-        errors->append(QStringLiteral("report: ") + failure);
+    if (const core::Error failure = staging.publish(); failure.isSet()) {
+        errors->append(QStringLiteral("report: ") + failure.toString());
         return false;
     }
     *where = QDir(outDir).filePath(Folder + QStringLiteral("/index.html"));
@@ -298,9 +297,9 @@ int reportStudy(const RunOptions &run, const LineSink &sink)
         return Failed;
     }
     OutputLock lock;
-    QString error, warning;
-    if (!lock.acquire(run.outDir, OutputLock::Mode::Exclusive, &error, &warning)) {
-        sink(QStringLiteral("error: ") + error);
+    QString warning;
+    if (const core::Error locked = lock.acquire(run.outDir, OutputLock::Mode::Exclusive, &warning); locked.isSet()) {
+        sink(QStringLiteral("error: ") + locked.toString());
         return Failed;
     }
     if (!warning.isEmpty())

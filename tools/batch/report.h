@@ -3,6 +3,8 @@
 #include "tools/batch/reportoptions.h"
 #include "tools/batch/studyrun.h"
 
+#include "core/base/error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +22,7 @@ QString reportFolder();
 // Removes OUT/report of an earlier run when it is the tool's (its marker,
 // and only HTML, SVG, CSV, PDF and PNG files in folders of its own); a link,
 // a file or a foreign folder stands in the way and is left as it is.
-bool removeReport(const QString &outDir, QString *error);
+core::Error removeReport(const QString &outDir);
 
 // Writes OUT/report for the study from what OUT holds; `where` gets the
 // path of index.html. False with one line per problem.

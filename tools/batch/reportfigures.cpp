@@ -28,9 +28,8 @@ bool FigureFolder::write(const QString &name, const QByteArray &content)
         }
         made = true;
     }
-    QString error;
-    if (!writeFileAtomically(QDir(folder).filePath(name), content, &error)) {
-        problems.append(error);
+    if (const core::Error failure = writeFileAtomically(QDir(folder).filePath(name), content); failure.isSet()) {
+        problems.append(failure.toString());
         return false;
     }
     bytes += content.size();

@@ -116,8 +116,9 @@ struct StudyPage
         QJsonObject record = results.summary.value(QLatin1String("study")).toObject();
         QString from = QStringLiteral("From %1.").arg(html::link(toOutput(QStringLiteral("study-results.json")), QStringLiteral("study-results.json")));
         if (record.isEmpty()) {
-            QString error;
-            describeFile(QFileInfo(results.study->path).fileName(), results.study->path, &record, &error);
+            const core::Result<QJsonObject> described = describeFile(QFileInfo(results.study->path).fileName(), results.study->path);
+            if (described)
+                record = described.value();
             from = QStringLiteral("Read now: OUT holds no study-results.json.");
         }
         QString body = html::table({QStringLiteral("study file"), QStringLiteral("bytes"), QStringLiteral("SHA-256")},
@@ -442,11 +443,14 @@ struct StudyPage
                 continue;
             const QString key = keyOf(components, row);
             const QString matrixFile = base + row.value(cMatrix);
-            Eigen::MatrixXf matrix;
-            if (row.value(cMatrix).isEmpty() || !readMatrixFile(batch::studyFile(results, matrixFile), &matrix, &error)) {
-                errors.append(QStringLiteral("report: ") + error);
+            core::Result<Eigen::MatrixXf> read = row.value(cMatrix).isEmpty()
+                                                     ? core::Result<Eigen::MatrixXf>(core::Error::inFile(componentsFile, QStringLiteral("a significant component without its matrix file")))
+                                                     : readMatrixFile(batch::studyFile(results, matrixFile));
+            if (!read) {
+                errors.append(QStringLiteral("report: ") + read.error().toString());
                 continue;
             }
+            const Eigen::MatrixXf matrix = std::move(read).value();
             figure::CircularSpec spec;
             spec.labels = matrix.rows() == mainLabels.size() ? mainLabels : QStringList();
             for (int k = int(spec.labels.size()); k < matrix.rows(); ++k)

@@ -191,10 +191,12 @@ struct SubjectPage
     QString carpet()
     {
         const QString file = subject.record.value(QLatin1String("outputs")).toObject().value(QLatin1String("timeseries")).toString();
-        Eigen::MatrixXf series;
-        QString error;
-        if (file.isEmpty() || !readMatrixFile(QDir(context.results->outDir).filePath(subject.folder + QLatin1Char('/') + file), &series, &error))
-            return QStringLiteral("<p class=\"warn\">No time series: %1</p>\n").arg(html::escaped(error));
+        if (file.isEmpty())
+            return QStringLiteral("<p class=\"warn\">No time series in subject.json.</p>\n");
+        core::Result<Eigen::MatrixXf> read = readMatrixFile(QDir(context.results->outDir).filePath(subject.folder + QLatin1Char('/') + file));
+        if (!read)
+            return QStringLiteral("<p class=\"warn\">No time series: %1</p>\n").arg(html::escaped(read.error().toString()));
+        const Eigen::MatrixXf series = std::move(read).value();
         const int n = int(series.rows()), volumes = int(series.cols());
         figure::HeatmapSpec spec;
         spec.title = QStringLiteral("%1: region time series").arg(subject.name);
@@ -265,13 +267,12 @@ struct SubjectPage
     QString matrices(QVector<Eigen::MatrixXf> *read)
     {
         for (const ReportSegment &segment : subject.segments) {
-            Eigen::MatrixXf m;
-            QString error;
-            if (!readMatrixFile(subjectFile(*context.results, subject, segment.matrixFile), &m, &error)) {
-                errors.append(QStringLiteral("report: ") + error);
+            core::Result<Eigen::MatrixXf> m = readMatrixFile(subjectFile(*context.results, subject, segment.matrixFile));
+            if (!m) {
+                errors.append(QStringLiteral("report: ") + m.error().toString());
                 return QString();
             }
-            read->append(m);
+            read->append(std::move(m).value());
         }
         const figure::ColourScale scale = figure::ColourScale::forValues(offDiagonal(*read), valueName(subject.record.value(QLatin1String("settings")).toObject()));
         QStringList items;
