@@ -14,6 +14,7 @@
 
 #include "bench/tessela/benchinputs.h"
 #include "core/estimators/estimators.h"
+#include "core/estimators/products.h"
 #include "core/estimators/tangent.h"
 #include "core/estimators/windows.h"
 
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,24 @@ int main(int argc, char **argv)
                 benchmark::DoNotOptimize(estimators::estimateRanges(wide, windows, Options(), taper).data());
         })->Unit(benchmark::kMicrosecond)->UseRealTime();
     }
+    }
+    // The products alone by each kernel, where the BLAS takes over (products.cpp).
+    for (const int n : {16, 48, 64, 96, 116, 200, 400, 1000}) {
+        const Eigen::MatrixXf X = benchinputs::timeSeries(n, 1200);
+        const auto centred = std::make_shared<estimators::CentredSeries>(X, Eigen::VectorXd());
+        for (const auto &[name, kernel] : {std::pair{"hand", estimators::Kernel::Hand}, std::pair{"blas", estimators::Kernel::Blas}}) {
+            benchmark::RegisterBenchmark(("products/" + std::string(name) + "/" + std::to_string(n) + "/1200").c_str(),
+                                         [centred, kernel = kernel](benchmark::State &state) {
+                                             Eigen::MatrixXf G;
+                                             for (auto _ : state) {
+                                                 estimators::symmetricProducts(centred->samples, estimators::Finish(), G,
+                                                                               false, kernel);
+                                                 benchmark::DoNotOptimize(G.data());
+                                             }
+                                         })
+                ->Unit(benchmark::kMicrosecond)
+                ->UseRealTime();
+        }
     }
     // The tangent space of 30 subjects: their covariances of 240 volumes.
     for (const int n : {116, 400}) {

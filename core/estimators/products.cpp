@@ -2,6 +2,8 @@
 
 #include "tessela/threads.h"
 
+#include <cblas.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +33,11 @@ constexpr std::ptrdiff_t kChunk = 256;
 constexpr double kParallelWork = 5.0e5;
 // Centring is shared out from this many values on.
 constexpr double kParallelCentring = 3.2e4;
+// From this many seeds on OpenBLAS's ssyrk (its AVX-512 kernels, packed
+// panels) forms the products faster than the kernels below: 1.3x at 400 and
+// 1.5x at 1000 seeds; below it they win, having no packing to pay for (2.2x at
+// 16, 1.1x at 116; bench_estimators, products/KERNEL/N/1200, one thread).
+constexpr int kBlasSeeds = 192;
 
 using Sums = double[kCols][kRows];
 
@@ -290,6 +297,45 @@ Centring<Scalar> centring()
     return centreLanes;
 }
 
+// The products through the BLAS: the packed values as a volumes x seeds
+// matrix, its Gram matrix in chunks of kChunk volumes (ssyrk, single
+// precision), each chunk added into double precision as the kernels do.
+void blasProducts(const Panels &samples, const Finish &finish, const double *inverseRoots, Eigen::MatrixXf &out)
+{
+    const int n = samples.seeds();
+    const int T = samples.volumes();
+    Eigen::MatrixXf columns(T, n);
+    for (int i = 0; i < n; ++i) {
+        const float *lane = samples.panel(i / 8) + i % 8;
+        float *column = columns.col(i).data();
+        for (int t = 0; t < T; ++t)
+            column[t] = lane[8 * std::ptrdiff_t(t)];
+    }
+    Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(n, n);
+    Eigen::MatrixXf chunk(n, n);
+    {
+        const tessela::BlasThreads threads(double(n) * double(n) * double(T));
+        for (int c0 = 0; c0 < T; c0 += int(kChunk)) {
+            const int k = std::min(int(kChunk), T - c0);
+            cblas_ssyrk(CblasColMajor, CblasLower, CblasTrans, n, k, 1.0f, columns.data() + c0, T, 0.0f,
+                        chunk.data(), n);
+            for (int j = 0; j < n; ++j) {
+                double *to = sums.col(j).data();
+                const float *from = chunk.col(j).data();
+                for (int i = j; i < n; ++i)
+                    to[i] += double(from[i]);
+            }
+        }
+    }
+    for (int j = 0; j < n; ++j) {
+        for (int i = j; i < n; ++i) {
+            const float value = finishEntry(finish, inverseRoots, j, i, sums(i, j));
+            out(i, j) = value;
+            out(j, i) = value;
+        }
+    }
+}
+
 } // namespace
 
 Panels::Panels(int seeds, int volumes)
@@ -399,12 +445,22 @@ void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::Matri
     if (n == 0)
         return;
 
+    std::vector<double> inverseRoots;
+    if (finish.kind == Finish::Correlation) {
+        inverseRoots.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            inverseRoots[std::size_t(i)] =
+                finish.norms[i] > 0 ? 1.0 / std::sqrt(finish.norms[i]) : std::numeric_limits<double>::quiet_NaN();
+    }
+    if (kernel == Kernel::Blas || (kernel == Kernel::Best && n >= kBlasSeeds && T > 0)) {
+        blasProducts(samples, finish, inverseRoots.data(), out);
+        return;
+    }
+
     auto tile = tilePortable;
 #ifdef WEFTMAP_PRODUCTS_AVX2
-    if (kernel == Kernel::Best && hasAvx2())
+    if ((kernel == Kernel::Best || kernel == Kernel::Hand) && hasAvx2())
         tile = tileAvx2;
-#else
-    (void)kernel;
 #endif
 
     // Tasks: one row group of 16 seeds against one block of 48 seeds, only
@@ -422,14 +478,6 @@ void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::Matri
             if (b * kBlock + kBlock - 1 >= g * kRows)
                 tasks.push_back({g, b});
         }
-    }
-
-    std::vector<double> inverseRoots;
-    if (finish.kind == Finish::Correlation) {
-        inverseRoots.resize(std::size_t(n));
-        for (int i = 0; i < n; ++i)
-            inverseRoots[std::size_t(i)] =
-                finish.norms[i] > 0 ? 1.0 / std::sqrt(finish.norms[i]) : std::numeric_limits<double>::quiet_NaN();
     }
 
     auto run = [&](int index) {

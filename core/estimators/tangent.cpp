@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 
+#include <cblas.h>
+#include <lapacke.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -17,24 +20,70 @@ QString tr(const char *text)
     return QCoreApplication::translate("estimators", text);
 }
 
+// A symmetric matrix's eigenvalues and eigenvectors through LAPACK's
+// divide-and-conquer solver (dsyevd): at 116 seeds and more several times
+// faster than Eigen's QR iteration, on OpenBLAS's BLAS-3 kernels.
+struct Spectrum
+{
+    Eigen::VectorXd values;
+    Eigen::MatrixXd vectors;
+};
+
+bool decompose(const Eigen::MatrixXd &A, Spectrum *spectrum)
+{
+    const lapack_int n = lapack_int(A.rows());
+    if (A.rows() != A.cols() || !A.allFinite())
+        return false;
+    spectrum->vectors = A;
+    spectrum->values.resize(n);
+    if (n == 0)
+        return true;
+    const tessela::BlasThreads threads(9.0 * double(n) * double(n) * double(n));
+    return LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'V', 'L', n, spectrum->vectors.data(), n, spectrum->values.data()) == 0;
+}
+
+// V f(L) V^T, made exactly symmetric.
+Eigen::MatrixXd valuesMapped(const Spectrum &spectrum, const std::function<double(double)> &f)
+{
+    const Eigen::MatrixXd &V = spectrum.vectors;
+    const int n = int(V.rows());
+    const Eigen::MatrixXd scaled = V * spectrum.values.unaryExpr(f).asDiagonal();
+    Eigen::MatrixXd F(n, n);
+    if (n > 0) {
+        const tessela::BlasThreads threads(2.0 * double(n) * double(n) * double(n));
+        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, n, 1.0, scaled.data(), n, V.data(), n, 0.0,
+                    F.data(), n);
+    }
+    return 0.5 * (F + F.transpose());
+}
+
 bool eigenFunction(const Eigen::MatrixXd &A, const std::function<double(double)> &f, bool needsPositive,
                    Eigen::MatrixXd *out)
 {
-    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(A);
-    if (solver.info() != Eigen::Success)
+    Spectrum spectrum;
+    if (!decompose(A, &spectrum))
         return false;
-    const Eigen::VectorXd &values = solver.eigenvalues();
-    if (needsPositive && !(values.size() == 0 || values.minCoeff() > 0))
+    if (needsPositive && !(spectrum.values.size() == 0 || spectrum.values.minCoeff() > 0))
         return false;
-    const Eigen::MatrixXd &V = solver.eigenvectors();
-    const Eigen::MatrixXd F = V * values.unaryExpr(f).asDiagonal() * V.transpose();
-    *out = 0.5 * (F + F.transpose());
+    *out = valuesMapped(spectrum, f);
     return true;
+}
+
+// X Y through the BLAS.
+Eigen::MatrixXd product(const Eigen::MatrixXd &X, const Eigen::MatrixXd &Y)
+{
+    Eigen::MatrixXd P(X.rows(), Y.cols());
+    if (P.size() == 0 || X.cols() == 0)
+        return Eigen::MatrixXd::Zero(X.rows(), Y.cols());
+    const tessela::BlasThreads threads(2.0 * double(X.rows()) * double(X.cols()) * double(Y.cols()));
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, int(X.rows()), int(Y.cols()), int(X.cols()), 1.0,
+                X.data(), int(X.rows()), Y.data(), int(Y.rows()), 0.0, P.data(), int(P.rows()));
+    return P;
 }
 
 Eigen::MatrixXd whitened(const Eigen::MatrixXd &C, const Eigen::MatrixXd &inverseSqrt)
 {
-    const Eigen::MatrixXd W = inverseSqrt * C * inverseSqrt;
+    const Eigen::MatrixXd W = product(product(inverseSqrt, C), inverseSqrt);
     return 0.5 * (W + W.transpose());
 }
 
@@ -87,9 +136,12 @@ core::Result<GeometricMean> geometricMean(const std::vector<Eigen::MatrixXd> &ma
     double step = 1.0;
     double previousNorm = std::numeric_limits<double>::infinity();
     for (int iteration = 0;; ++iteration) {
-        Eigen::MatrixXd root, inverseRoot;
-        if (!matrixSqrt(result.mean, &root) || !matrixInverseSqrt(result.mean, &inverseRoot))
+        // The root and its inverse from one decomposition of the mean.
+        Spectrum spectrum;
+        if (!decompose(result.mean, &spectrum) || !(n == 0 || spectrum.values.minCoeff() > 0))
             return core::Error::plain(tr("A covariance matrix is not positive definite."));
+        const Eigen::MatrixXd root = valuesMapped(spectrum, [](double v) { return std::sqrt(v); });
+        const Eigen::MatrixXd inverseRoot = valuesMapped(spectrum, [](double v) { return 1.0 / std::sqrt(v); });
         tessela::parallel_for(count, [&](int s) {
             valid[std::size_t(s)] = matrixLog(whitened(matrices[std::size_t(s)], inverseRoot), &logs[std::size_t(s)]);
         });
@@ -120,7 +172,7 @@ core::Result<GeometricMean> geometricMean(const std::vector<Eigen::MatrixXd> &ma
             step /= 2;
         else
             previousNorm = norm;
-        const Eigen::MatrixXd next = root * matrixExp(step * gradient) * root;
+        const Eigen::MatrixXd next = product(product(root, matrixExp(step * gradient)), root);
         result.mean = 0.5 * (next + next.transpose());
     }
 }

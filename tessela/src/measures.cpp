@@ -37,6 +37,7 @@ void lowerSquare(const Eigen::MatrixXf &R, Eigen::MatrixXf &S)
     if (n == 0)
         return;
     const int lda = std::max(1, n);
+    const BlasThreads threads(double(n) * double(n) * double(k));
     cblas_ssyrk(CblasColMajor, CblasLower, CblasNoTrans, n, k, 1.0f, R.data(), lda, 0.0f, S.data(), lda);
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <limits>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -32,6 +35,34 @@ int usableCpus()
         return CPU_COUNT(&mask);
 #endif
     return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// CPUs of this process that nothing else runs on, from the kernel's count of
+// runnable threads (/proc/loadavg), read at most every 20 ms: on a machine
+// that other programs keep busy, threads woken to help wait for a core and
+// then hold up the caller, so work is shared only over cores that are free.
+int freeCpus(int usable)
+{
+    static std::atomic<long long> readAt{std::numeric_limits<long long>::min()};
+    static std::atomic<int> free{usable};
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    if (now - readAt.load(std::memory_order_relaxed) < 20)
+        return free.load(std::memory_order_relaxed);
+    readAt.store(now, std::memory_order_relaxed);
+    int runnable = -1;
+    if (std::FILE *file = std::fopen("/proc/loadavg", "r")) {
+        double one, five, fifteen;
+        int total = 0;
+        if (std::fscanf(file, "%lf %lf %lf %d/%d", &one, &five, &fifteen, &runnable, &total) != 5)
+            runnable = -1;
+        std::fclose(file);
+    }
+    // The count includes the thread asking.
+    const int found = runnable > 0 ? std::max(0, usable - (runnable - 1)) : usable;
+    free.store(found, std::memory_order_relaxed);
+    return found;
 }
 
 // OpenBLAS's own thread count, when OpenBLAS is the BLAS this process loaded.
@@ -80,6 +111,12 @@ public:
         return target;
     }
 
+    // How many threads may work now: the setting, less the cores others keep busy.
+    int freeWidth()
+    {
+        return std::max(1, std::min(size(), 1 + freeCpus(cpus)));
+    }
+
     void resize(int threads)
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -111,7 +148,7 @@ public:
     }
 
 private:
-    Pool() : target(usableCpus()) {}
+    Pool() : cpus(usableCpus()), target(cpus) {}
 
     void startWorkers() // with the mutex held
     {
@@ -159,6 +196,7 @@ private:
     std::condition_variable wake;
     std::deque<std::function<void()>> queue;
     std::vector<char> alive; // per worker index
+    const int cpus;
     int target;
     int waiting = 0;
 };
@@ -223,7 +261,7 @@ void parallel_for(int count, const std::function<void(int)> &task, int threads)
 {
     if (count <= 0)
         return;
-    int width = thread_count();
+    int width = Pool::instance().freeWidth();
     if (threads > 0)
         width = std::min(width, threads);
     width = std::min(width, count);
@@ -291,7 +329,7 @@ BlasThreads::BlasThreads(double operations)
     holdBlasToOne();
     if (onPoolThread || activeWork.load() > 0 || operations < kWideBlasOperations)
         return;
-    const int threads = thread_count();
+    const int threads = Pool::instance().freeWidth();
     if (threads <= 1 || blasWide.exchange(true))
         return;
     setBlasThreads(threads);

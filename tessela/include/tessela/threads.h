@@ -4,7 +4,9 @@
 // pool of threads for the whole process, sized by one setting.
 //
 // A parallel_for runs on its caller and on the pool's threads that are idle
-// at that moment; it never waits for a busy one, so a call from inside a task
+// at that moment, no more of them than the machine has cores that nothing
+// else runs on (a helper woken onto a busy core holds up the caller: then the
+// caller does the work alone); it never waits for a busy one, so a call from inside a task
 // (a measure inside a subject's task, a feature inside a density sweep) runs
 // on what is free, never deadlocks and never starts more threads than the
 // setting allows. Which thread ran which index never changes a result: tasks
@@ -60,8 +62,9 @@ namespace tessela {
 
 // Held around one BLAS or LAPACK call of about `operations` floating-point
 // operations. Outside any parallel work, from a thread of no pool, a call
-// large enough to share gets thread_count() OpenBLAS threads; every other
-// call runs on its own thread. Without OpenBLAS it does nothing.
+// large enough to share gets as many OpenBLAS threads as there are free
+// cores, up to thread_count(); every other call runs on its own thread.
+// Without OpenBLAS it does nothing.
 class TESSELA_EXPORT BlasThreads
 {
 public:
