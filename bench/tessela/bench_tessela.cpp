@@ -135,6 +135,13 @@ int main(int argc, char **argv)
                 })->Unit(benchmark::kMicrosecond);
             }
             // Node roles of a given partition, as the reference gets it too.
+            // Leiden's partition once, with its Q, for bench/compare_leiden.py.
+            benchmark::RegisterBenchmark(("leiden_partition" + suffix).c_str(), [W](benchmark::State &state) {
+                tessela::modules::Partition partition;
+                for (auto _ : state)
+                    partition = tessela::modules::detect(W, tessela::modules::Method::Leiden);
+                state.counters["Q"] = partition.modularity;
+            })->Iterations(1);
             const Eigen::VectorXi module = tessela::modules::detect(W).module;
             // Given the modules, as the numpy reference is; the table's entries include finding them.
             benchmark::RegisterBenchmark(("participation_given_modules" + suffix).c_str(), [W, module](benchmark::State &state) {
