@@ -2,6 +2,7 @@
 
 #include "core/denoise/regression.h"
 #include "tools/batch/studyrun.h"
+#include "tools/commandline/reading.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,7 @@ bool parseDenoiseOption(const QString &value, core::denoise::DenoiseOptions *opt
 
 // weftmap-batch bids DIR --atlas FILE --labels FILE [--task NAME] [--space NAME] [--desc NAME]
 //   [--denoise ITEMS]... [--use-protocol] -o STUDY.json [--force]
-// `arguments` as the process got them (the program, "bids", ...).
-int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSink &out);
+// `line` as the tool's declaration (commandline.h) read it.
+int bidsCommand(const commandline::CommandLine &line, const LineSink &sink);
 
 } // namespace batch
