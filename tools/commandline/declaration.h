@@ -94,9 +94,11 @@ struct Messages
     VerbWords missingOptions = [](const QString &verb, const QStringList &options) {
         return QStringLiteral("%1 needs %2").arg(verb, options.join(QStringLiteral(", ")));
     };
-    // `given`: the options the verb does not read; `reads`: those it does.
-    std::function<QString(const QString &verb, const QStringList &given, const QStringList &reads)> notRead =
-        [](const QString &verb, const QStringList &given, const QStringList &reads) {
+    // `given`: the options the verb does not read; `reads`: those it does;
+    // `readers`: the verbs that read the first of `given`.
+    std::function<QString(const QString &verb, const QStringList &given, const QStringList &reads,
+                          const QStringList &readers)>
+        notRead = [](const QString &verb, const QStringList &given, const QStringList &reads, const QStringList &) {
             if (reads.isEmpty())
                 return QStringLiteral("%1 takes no options").arg(verb);
             return QStringLiteral("%1 takes no %2 (it takes %3)")

@@ -204,16 +204,28 @@ struct Reader
         const Verb &verb = *line.verb;
 
         const QVector<const Option *> given = givenInOrder();
+        const auto reads = [](const Verb &reader, const QString &name) {
+            return reader.options.contains(name) || reader.selector == name;
+        };
         QStringList notRead;
+        QString firstNotRead;
         for (const Option &option : tool.options) {
-            if (given.contains(&option) && !verb.options.contains(option.name()) && verb.selector != option.name())
+            if (given.contains(&option) && !reads(verb, option.name())) {
                 notRead.append(shownName(option.name()));
+                if (firstNotRead.isEmpty())
+                    firstNotRead = option.name();
+            }
         }
         if (!notRead.isEmpty()) {
-            QStringList reads;
+            QStringList read;
             for (const QString &name : verb.options)
-                reads.append(shownName(name));
-            return refuse(tool.messages.notRead(shownVerb(tool, verb), notRead, reads));
+                read.append(shownName(name));
+            QStringList readers;
+            for (const Verb &other : tool.verbs) {
+                if (reads(other, firstNotRead))
+                    readers.append(shownVerb(tool, other));
+            }
+            return refuse(tool.messages.notRead(shownVerb(tool, verb), notRead, read, readers));
         }
 
         QHash<const Option *, int> seen;
