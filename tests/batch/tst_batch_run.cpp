@@ -486,9 +486,16 @@ void TestBatchRun::subjectErrors()
     for (const QString &mention : mentions)
         QVERIFY2(errors.first().contains(mention), qPrintable(errors.first()));
     QVERIFY2(run.lines.filter("s1: done").size() == 1, qPrintable(run.all()));
-    // The failed subject leaves nothing; the study's summary is not written.
+    // The failed subject leaves nothing; the study's summary is not written. The
+    // report shows the subject that was computed and names the one that failed, with why.
     QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{".weftmap-batch.lock", "s1"}));
+             (QStringList{".weftmap-batch.lock", "report", "s1"}));
+    const QString index = QString::fromUtf8(readBytes(out() + "/report/index.html"));
+    QVERIFY(index.contains(QStringLiteral("OUT holds no study-results.json")));
+    QVERIFY(index.contains(QStringLiteral("<td>bad</td><td><span class=\"bad\">excluded: no results in OUT")));
+    QVERIFY(index.contains(errors.first().section(QStringLiteral("weftmap-batch: "), 1).toHtmlEscaped().replace('\'', QStringLiteral("&#39;"))));
+    QVERIFY(QFileInfo(out() + "/report/subjects/s1.html").isFile());
+    QVERIFY(!QFileInfo::exists(out() + "/report/subjects/bad.html"));
 }
 
 // The host's files carry names in UTF-8; the file names and the record keep them.
@@ -668,7 +675,10 @@ void TestBatchRun::commandLines_data()
     QTest::addColumn<QString>("usage");         // the second line begins with it, after "weftmap-batch: "
 
     const QString run = "usage: weftmap-batch run STUDY.json OUT/ [--subject NAME | --subject-index K] [--fail-fast] "
-                        "[--skip-existing] [--jobs N]";
+                        "[--skip-existing] [--jobs N] [--no-report] [--formats pdf,png] [--dpi N] [--strongest N] "
+                        "[--threshold X]";
+    const QString report = "usage: weftmap-batch report STUDY.json OUT/ [--formats pdf,png] [--dpi N] [--strongest N] "
+                           "[--threshold X]";
     const QString all = run + "; weftmap-batch group ";
     QTest::newRow("no arguments") << QStringList{} << "no command given" << all;
     QTest::newRow("unknown command") << QStringList{"walk", "STUDY", "OUT"} << "unknown command 'walk'" << all;
@@ -690,10 +700,25 @@ void TestBatchRun::commandLines_data()
     QTest::newRow("list with an option") << QStringList{"list", "STUDY", "--jobs", "2"} << "list takes no options"
                                          << "usage: weftmap-batch list STUDY.json";
     QTest::newRow("group with an option of run") << QStringList{"group", "STUDY", "OUT", "--fail-fast"}
-                                                 << "group takes no options" << "usage: weftmap-batch group STUDY.json OUT/";
+                                                 << "group takes no --fail-fast (it takes --no-report, --formats, --dpi, "
+                                                    "--strongest, --threshold)"
+                                                 << "usage: weftmap-batch group STUDY.json OUT/";
     QTest::newRow("run with an option of bids")
         << QStringList{"run", "STUDY", "OUT", "--force"}
-        << "run takes no --force (it takes --subject, --subject-index, --fail-fast, --skip-existing, --jobs)" << run;
+        << "run takes no --force (it takes --subject, --subject-index, --fail-fast, --skip-existing, --jobs, "
+           "--no-report, --formats, --dpi, --strongest, --threshold)"
+        << run;
+    QTest::newRow("report with an option of run") << QStringList{"report", "STUDY", "OUT", "--jobs", "2"}
+                                                  << "report takes no --jobs (it takes --formats, --dpi, --strongest, "
+                                                     "--threshold)"
+                                                  << report;
+    QTest::newRow("a format that is none") << QStringList{"report", "STUDY", "OUT", "--formats", "pdf, jpeg"}
+                                           << "--formats: \" jpeg\" is not pdf, png or svg" << report;
+    QTest::newRow("a resolution out of range") << QStringList{"run", "STUDY", "OUT", "--dpi", "5000"}
+                                               << "--dpi: expected a whole number from 72 to 1200" << run;
+    QTest::newRow("a threshold that is no number") << QStringList{"group", "STUDY", "OUT", "--threshold", "nan"}
+                                                   << "--threshold: expected a number from 0"
+                                                   << "usage: weftmap-batch group STUDY.json OUT/";
     QTest::newRow("an argument too many") << QStringList{"list", "STUDY", "OUT"} << "list takes STUDY.json"
                                           << "usage: weftmap-batch list STUDY.json";
     QTest::newRow("an argument too few") << QStringList{"run", "STUDY"} << "run takes STUDY.json OUT/" << run;

@@ -1,5 +1,6 @@
 #include "tools/batch/commandline.h"
 
+#include "core/figure/cairowriter.h"
 #include "tools/batch/studyrun.h"
 #include "tools/commandline/checks.h"
 
@@ -27,6 +28,16 @@ QVector<Option> options()
         Option({"jobs"}, "N", "run: subjects computed at once (default: one per core)",
                wholeNumber(1, INT_MAX, "expected a whole number from 1")),
 
+        Option({"no-report"}, {}, "run, group: write no study report (OUT/report) at the end"),
+        Option({"formats"}, "pdf,png", "run, group, report: the figures' formats besides SVG, comma-separated: pdf, png",
+               commandline::listOf({"pdf", "png", "svg"})),
+        Option({"dpi"}, "N", "run, group, report: the PNG figures' resolution (default 300)",
+               wholeNumber(figure::MinimumDpi, figure::MaximumDpi)),
+        Option({"strongest"}, "N", "run, group, report: the circular figures' strongest N edges (default 40, 0: every edge)",
+               wholeNumber(0, INT_MAX, "expected a whole number from 0")),
+        Option({"threshold"}, "X", "run, group, report: the circular figures' edges with |value| at or above it",
+               commandline::number(0)),
+
         Option({"atlas"}, "FILE", "bids: the label atlas, on the runs' grid"),
         Option({"labels"}, "FILE", "bids: the atlas's labels file"),
         Option({"task"}, "NAME", "bids: only runs of this task"),
@@ -47,13 +58,21 @@ QVector<Verb> verbs()
     const Argument study("STUDY.json", "the study file (JSON)");
     const Argument out("OUT/", "the output folder");
 
-    Verb run("run", "compute every subject, then the group table and study-results.json");
+    // The report at the end of run and group, and the report alone.
+    const QStringList report{"formats", "dpi", "strongest", "threshold"};
+
+    Verb run("run", "compute every subject, then the group table, study-results.json and the report");
     run.arguments = {study, out};
-    run.options = QStringList{"subject", "subject-index", "fail-fast", "skip-existing", "jobs"};
+    run.options = QStringList{"subject", "subject-index", "fail-fast", "skip-existing", "jobs", "no-report"} + report;
     run.exclusive = {{"subject", "subject-index"}};
 
-    Verb group("group", "the group table and study-results.json from the subject folders in OUT/");
+    Verb group("group", "the group table, study-results.json and the report from the subject folders in OUT/");
     group.arguments = {study, out};
+    group.options = QStringList{"no-report"} + report;
+
+    Verb reportVerb("report", "the study report (OUT/report) of the results in OUT/, written again");
+    reportVerb.arguments = {study, out};
+    reportVerb.options = report;
 
     Verb list("list", "the subject names, one a line, in study order, on standard output");
     list.arguments = {study};
@@ -64,7 +83,7 @@ QVector<Verb> verbs()
     bids.options = QStringList{"atlas", "labels", "task", "space", "desc", "denoise", "use-protocol", "output", "force"};
     bids.required = QStringList{"atlas", "labels", "output"};
 
-    return {run, group, list, bids};
+    return {run, group, reportVerb, list, bids};
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "tools/batch/bidsverb.h"
 #include "tools/batch/commandline.h"
+#include "tools/batch/report.h"
 #include "tools/batch/stopsignal.h"
 #include "tools/batch/studyrun.h"
 #include "tools/commandline/help.h"
@@ -86,6 +87,20 @@ int main(int argc, char *argv[])
     batch::RunOptions options;
     options.study = line.arguments.at(0);
     options.outDir = line.arguments.at(1);
+    options.report.write = !line.isSet(QStringLiteral("no-report"));
+    for (const QString &item : line.value(QStringLiteral("formats")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString format = item.trimmed().toLower();
+        options.report.formats.pdf = options.report.formats.pdf || format == QLatin1String("pdf");
+        options.report.formats.png = options.report.formats.png || format == QLatin1String("png");
+    }
+    if (line.isSet(QStringLiteral("dpi")))
+        options.report.formats.dpi = line.value(QStringLiteral("dpi")).toInt();
+    if (line.isSet(QStringLiteral("strongest")))
+        options.report.strongest = line.value(QStringLiteral("strongest")).toInt();
+    if (line.isSet(QStringLiteral("threshold")))
+        options.report.threshold = line.value(QStringLiteral("threshold")).toDouble();
+    if (verb == QLatin1String("report"))
+        return batch::reportStudy(options, &printLine);
     if (verb == QLatin1String("group"))
         return batch::groupStudy(options, &printLine);
     options.subject = line.value(QStringLiteral("subject"));

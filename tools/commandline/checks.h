@@ -15,7 +15,14 @@ namespace commandline {
 // most is given), or `expected` when given.
 Check wholeNumber(qint64 least, qint64 most = std::numeric_limits<qint64>::max(), const QString &expected = {});
 
+// A finite number of at least `least`: "expected a number from 0".
+Check number(double least);
+
 // One of the names, exactly: "expected one of pdf, png or svg".
 Check oneOf(const QStringList &choices);
+
+// Names separated by commas, each one of the choices in any case, blanks
+// around them and empty items ignored: "\"jpeg\" is not pdf, png or svg".
+Check listOf(const QStringList &choices);
 
 } // namespace commandline
