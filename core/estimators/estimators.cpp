@@ -57,7 +57,7 @@ double pivotThreshold(int n)
 
 } // namespace
 
-Eigen::MatrixXf correlation(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights)
+Eigen::MatrixXf correlation(const SeriesView &series, const Eigen::VectorXd &weights)
 {
     const CentredSeries centred(series, weights);
     Finish finish;
@@ -68,7 +68,7 @@ Eigen::MatrixXf correlation(const Eigen::MatrixXf &series, const Eigen::VectorXd
     return R;
 }
 
-Eigen::MatrixXf covariance(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights)
+Eigen::MatrixXf covariance(const SeriesView &series, const Eigen::VectorXd &weights)
 {
     const CentredSeries centred(series, weights);
     Finish finish;
@@ -80,7 +80,7 @@ Eigen::MatrixXf covariance(const Eigen::MatrixXf &series, const Eigen::VectorXd 
     return C;
 }
 
-ShrunkCovariance ledoitWolf(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights)
+ShrunkCovariance ledoitWolf(const SeriesView &series, const Eigen::VectorXd &weights)
 {
     const CentredSeries centred(series, weights, true);
     const int n = int(series.rows());
@@ -229,7 +229,7 @@ QString refusalReason(Refusal refusal)
     return QString();
 }
 
-SegmentEstimate estimate(const Eigen::MatrixXf &series, const Options &options, const Eigen::VectorXd &weights)
+SegmentEstimate estimate(const SeriesView &series, const Options &options, const Eigen::VectorXd &weights)
 {
     const int n = int(series.rows());
     const int T = int(series.cols());

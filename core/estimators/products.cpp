@@ -269,7 +269,7 @@ Panels::Panels(int seeds, int volumes)
     std::fill(panel(full), panel(panelCount), 0.0f);
 }
 
-CentredSeries::CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights, bool perVolume)
+CentredSeries::CentredSeries(const Eigen::Ref<const Eigen::MatrixXf> &series, const Eigen::VectorXd &weights, bool perVolume)
     : samples(int(series.rows()), int(series.cols()))
     , squares(Eigen::VectorXd::Zero(series.rows()))
 {
@@ -288,7 +288,7 @@ CentredSeries::CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorX
         const int lanes = std::min(8, n - first);
         double sums[8];
         if (lanes == 8) {
-            centre(series.data() + first, n, T, weighted ? weights.data() : nullptr, weightSum,
+            centre(series.data() + first, series.outerStride(), T, weighted ? weights.data() : nullptr, weightSum,
                         samples.panel(p), sums, perVolume ? panelVolumeSquares.col(p).data() : nullptr);
         } else {
             // The last seeds, padded to 8 for the kernel; the padding is centred to zero.

@@ -41,7 +41,7 @@ struct CentredSeries
 {
     // weights: one positive weight per volume, or empty for weight 1 each.
     // perVolume keeps panelVolumeSquares.
-    CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights = Eigen::VectorXd(),
+    CentredSeries(const Eigen::Ref<const Eigen::MatrixXf> &series, const Eigen::VectorXd &weights = Eigen::VectorXd(),
                   bool perVolume = false);
 
     Panels samples;

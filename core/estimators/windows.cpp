@@ -15,13 +15,13 @@ std::vector<VolumeRange> slidingWindows(int volumes, int length, int step)
     return windows;
 }
 
-std::vector<SegmentEstimate> estimateRanges(const Eigen::MatrixXf &series, const std::vector<VolumeRange> &ranges,
+std::vector<SegmentEstimate> estimateRanges(const SeriesView &series, const std::vector<VolumeRange> &ranges,
                                             const Options &options, Taper taper)
 {
     std::vector<SegmentEstimate> results(ranges.size());
     parallelFor(int(ranges.size()), [&](int r) {
         const VolumeRange range = ranges[std::size_t(r)];
-        const Eigen::MatrixXf block = series.middleCols(range.start, range.length);
+        const SeriesView block = series.middleCols(range.start, range.length);
         const Eigen::VectorXd weights = taper == Taper::Hamming ? hammingWeights(range.length) : Eigen::VectorXd();
         results[std::size_t(r)] = estimate(block, options, weights);
     });
