@@ -169,7 +169,7 @@ SeriesArgument::SeriesArgument(const py::handle &object, const std::string &what
     if (given.shape(1) < 1)
         throw InputError(what + ": the array of shape " + shapeText(given) + " has no regions");
     borrowed = given.dtype().is(py::dtype::of<float>()) && (given.flags() & py::array::c_style);
-    array = py::array_t<float, py::array::c_style>::ensure(given);
+    array = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(given);
     if (!array)
         throw py::error_already_set();
 }
@@ -224,7 +224,7 @@ Eigen::MatrixXf squareMatrix(const py::handle &object, const std::string &what, 
     const Eigen::Index n = given.shape(0);
     if (n == 0)
         throw InputError(what + ": the matrix is empty");
-    py::array_t<float> values = py::array_t<float>::ensure(given);
+    py::array_t<float> values = py::array_t<float, py::array::forcecast>::ensure(given);
     if (!values)
         throw py::error_already_set();
     Eigen::MatrixXf W(n, n);

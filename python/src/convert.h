@@ -76,7 +76,7 @@ public:
     bool finite() const;
 
 private:
-    py::array_t<float, py::array::c_style> array;
+    py::array_t<float, py::array::c_style | py::array::forcecast> array;
     bool borrowed = false;
 };
 

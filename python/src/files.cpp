@@ -161,7 +161,7 @@ py::array denoise(const py::object &seriesObject, const py::object &confounds, c
         throw InputError("series: expected a 2-D array (volumes x regions), got a " + std::to_string(given.ndim()) +
                          "-D array of shape " + shapeText(given));
     const bool single = given.dtype().is(py::dtype::of<float>());
-    const py::array_t<double> values = py::array_t<double>::ensure(given);
+    const py::array_t<double> values = py::array_t<double, py::array::forcecast>::ensure(given);
     const py::ssize_t volumes = values.shape(0);
     const py::ssize_t regions = values.shape(1);
     Eigen::MatrixXd series(volumes, regions);
@@ -206,7 +206,7 @@ py::array denoise(const py::object &seriesObject, const py::object &confounds, c
         const py::array array = realArray(confounds, "confounds");
         if (array.ndim() != 1 && array.ndim() != 2)
             throw InputError("confounds: expected a 2-D array (volumes x confounds), got shape " + shapeText(array));
-        const py::array_t<double> c = py::array_t<double>::ensure(array);
+        const py::array_t<double> c = py::array_t<double, py::array::forcecast>::ensure(array);
         core::denoise::ConfoundTable t;
         const py::ssize_t k = c.ndim() == 2 ? c.shape(1) : 1;
         t.values.resize(c.shape(0), k);

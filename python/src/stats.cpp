@@ -149,7 +149,7 @@ Eigen::MatrixXd valueRows(const py::object &object, const char *what)
     if (given.ndim() != 1 && given.ndim() != 2)
         throw InputError(std::string(what) + ": expected one value per subject (1-D) or subjects x tests (2-D), got a "
                          + std::to_string(given.ndim()) + "-D array of shape " + shapeText(given));
-    const py::array_t<double> values = py::array_t<double>::ensure(given);
+    const py::array_t<double> values = py::array_t<double, py::array::forcecast>::ensure(given);
     const auto rows = values.shape(0);
     const auto cols = values.ndim() == 2 ? values.shape(1) : 1;
     Eigen::MatrixXd out(rows, cols);
@@ -200,7 +200,7 @@ py::array_t<double> fdr(const py::object &p)
     const py::array given = realArray(p, "p");
     if (given.ndim() != 1)
         throw InputError("p: expected a 1-D array of p values, got shape " + shapeText(given));
-    const py::array_t<double> values = py::array_t<double>::ensure(given);
+    const py::array_t<double> values = py::array_t<double, py::array::forcecast>::ensure(given);
     std::vector<double> list(values.data(), values.data() + values.size());
     for (double v : list) {
         if (!std::isnan(v) && !(v >= 0 && v <= 1))

@@ -66,7 +66,8 @@ except ImportError:  # scikit-learn is optional: the same conventions, by hand.
             return f"{type(self).__name__}({args})"
 
     class TransformerMixin:
-        pass
+        def __init_subclass__(cls, **kwargs):
+            pass
 
 
 class EstimateWarning(RuntimeWarning):
@@ -100,7 +101,8 @@ def vectorize_matrices(matrices, discard_diagonal=False):
     return vectors
 
 
-class ConnectivityMeasure(TransformerMixin, BaseEstimator):
+# Its output is a stack of matrices, which no table (set_output) can hold.
+class ConnectivityMeasure(TransformerMixin, BaseEstimator, auto_wrap_output_keys=None):
     """One connectivity matrix per subject, by the core's estimators.
 
     Parameters
