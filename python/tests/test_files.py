@@ -31,7 +31,10 @@ def test_nan_voxels_and_empty_regions(tmp_path, rng):
     run = write_nifti_run(str(tmp_path), rng)
     data = run["data"].copy()
     data[0, 0, 0, :] = np.nan
-    nib.save(nib.Nifti1Image(data, np.diag([3.0, 3, 3, 1])), run["bold"])
+    image = nib.Nifti1Image(data, np.diag([3.0, 3, 3, 1]))
+    image.header.set_xyzt_units("mm", "sec")
+    image.header["pixdim"][4] = 2.5
+    nib.save(image, run["bold"])
     with open(run["labels"], "a") as f:
         f.write("9\tnowhere\n")
     regions = weftmap.read_regions(run["bold"], run["atlas"], run["labels"])
@@ -40,7 +43,8 @@ def test_nan_voxels_and_empty_regions(tmp_path, rng):
     assert any("label(s) 9" in w for w in regions.warnings), regions.warnings
     # Without a sidecar the header's pixdim[4] gives the repetition time.
     os.remove(os.path.join(str(tmp_path), "sub-01_task-rest_bold.json"))
-    assert weftmap.read_regions(run["bold"], run["atlas"], run["labels"]).repetition_time == 2.0
+    assert regions.repetition_time == 2.0 and any("2.5" in w for w in regions.warnings), regions.warnings
+    assert weftmap.read_regions(run["bold"], run["atlas"], run["labels"]).repetition_time == 2.5
 
 
 def test_file_problems_are_os_errors_naming_the_file(tmp_path, nifti_run):
