@@ -142,7 +142,7 @@ class ConnectivityMeasure(TransformerMixin, BaseEstimator, auto_wrap_output_keys
         if not isinstance(self.kind, str):
             raise ValueError(f"kind: expected one of {', '.join(KINDS)}, got {self.kind!r}")
         _weftmap.check_choice(self.kind, self.shrinkage, bool(self.fisher_z))
-        return self.kind.replace("_", " ") == "tangent"
+        return self._tangent()
 
     def _finish(self, matrices):
         return vectorize_matrices(matrices, bool(self.discard_diagonal)) if self.vectorize else matrices
@@ -163,9 +163,13 @@ class ConnectivityMeasure(TransformerMixin, BaseEstimator, auto_wrap_output_keys
             self.n_regions_ = _weftmap.check_series(X)
         return self
 
+    def _tangent(self):
+        # The core checks the choice again with every call.
+        return isinstance(self.kind, str) and self.kind == "tangent"
+
     def transform(self, X):
         """The subjects' matrices (subjects x regions x regions), or their vectors."""
-        tangent = self._check_choice()
+        tangent = self._tangent()
         if not hasattr(self, "n_regions_"):
             raise _not_fitted(self)
         matrices, refused = _weftmap.connectivity(X, self.kind, self.shrinkage, bool(self.fisher_z))
@@ -179,7 +183,7 @@ class ConnectivityMeasure(TransformerMixin, BaseEstimator, auto_wrap_output_keys
 
     def fit_transform(self, X, y=None):
         """fit(X).transform(X), each subject's matrix computed once."""
-        tangent = self._check_choice()
+        tangent = self._tangent()
         matrices, refused = _weftmap.connectivity(X, self.kind, self.shrinkage, bool(self.fisher_z))
         _warn(refused)
         self.n_regions_ = matrices.shape[1]
