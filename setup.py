@@ -42,8 +42,14 @@ class CMakeBuild(build_ext):
         subprocess.run(["cmake", "--build", build, "--target", "weftmap_python", "-j", jobs], check=True)
         os.makedirs(target, exist_ok=True)
         made = os.path.join(build, "python", "weftmap")
-        for path in glob.glob(os.path.join(made, "_weftmap*.so")) + glob.glob(os.path.join(made, "lib*.so*")):
+        libraries = glob.glob(os.path.join(made, "lib*.so*"))
+        for path in glob.glob(os.path.join(made, "_weftmap*.so")) + libraries:
             shutil.copy2(path, target)
+        # An editable install copies only the module into the source tree;
+        # the libraries it links must lie beside it there too.
+        if getattr(self, "editable_mode", False) or self.inplace:
+            for path in libraries:
+                shutil.copy2(path, os.path.join(SOURCE, "python", "weftmap"))
 
 
 setup(ext_modules=[CMakeExtension("weftmap._weftmap")], cmdclass={"build_ext": CMakeBuild})
