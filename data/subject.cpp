@@ -138,7 +138,7 @@ bool Subject::loadData()
 
 Eigen::MatrixXf Subject::seedTimeSeries(const QVector<int> &seeds) const
 {
-    return core::seedTimeSeries(m_timeSeries, seeds);
+    return core::seedTimeSeries(m_timeSeries, seeds).cast<float>();
 }
 
 core::SubjectData Subject::analysisData() const

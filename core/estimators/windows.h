@@ -23,7 +23,9 @@ std::vector<VolumeRange> slidingWindows(int volumes, int length, int step);
 // estimate() for every range of the series (seeds x volumes), weighted by the
 // taper over each range's own volumes; the ranges are shared out on the pool.
 // Ranges must lie within the series.
-std::vector<SegmentEstimate> estimateRanges(const SeriesView &series, const std::vector<VolumeRange> &ranges,
+std::vector<SegmentEstimate> estimateRanges(const Eigen::MatrixXf &series, const std::vector<VolumeRange> &ranges,
+                                            const Options &options, Taper taper = Taper::None);
+std::vector<SegmentEstimate> estimateRanges(const Eigen::MatrixXd &series, const std::vector<VolumeRange> &ranges,
                                             const Options &options, Taper taper = Taper::None);
 
 } // namespace estimators

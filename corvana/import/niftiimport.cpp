@@ -5,6 +5,7 @@
 #include "core/nifti/labelatlas.h"
 #include "core/nifti/niftiimage.h"
 #include "core/nifti/repetitiontime.h"
+#include "core/files/savefile.h"
 
 #include <corvana/formats.h>
 #include <corvana/writers.h>
@@ -58,15 +59,22 @@ core::Error written(bool ok, const QString &path, const QString &error, QStringL
     return {};
 }
 
+// Before anything is read: a device, a pipe, a folder or a link out of OUT
+// in place of a file is never replaced, even with --force; earlier files
+// only with it.
 core::Error refuseToReplace(const NiftiImport &files)
 {
-    if (files.replace)
-        return {};
     QStringList names{QStringLiteral("anat.vmr"), QStringLiteral("func.vtc"), QStringLiteral("regions.voi")};
     if (!files.events.isEmpty())
         names.append(QStringLiteral("task.prt"));
+    for (const QString &name : qAsConst(names)) {
+        if (core::Error refusal = core::checkReplaceable(QDir(files.outDir).filePath(name), files.outDir); refusal.isSet())
+            return refusal;
+    }
+    if (files.replace)
+        return {};
     QStringList existing;
-    for (const QString &name : names) {
+    for (const QString &name : qAsConst(names)) {
         if (QFileInfo::exists(QDir(files.outDir).filePath(name)))
             existing.append(name);
     }

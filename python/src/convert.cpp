@@ -168,20 +168,20 @@ SeriesArgument::SeriesArgument(const py::handle &object, const std::string &what
                          + "-D array of shape " + shapeText(given));
     if (given.shape(1) < 1)
         throw InputError(what + ": the array of shape " + shapeText(given) + " has no regions");
-    borrowed = given.dtype().is(py::dtype::of<float>()) && (given.flags() & py::array::c_style);
-    array = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(given);
+    const bool single = given.dtype().is(py::dtype::of<float>());
+    doubles = !single;
+    borrowed = (single || given.dtype().is(py::dtype::of<double>())) && (given.flags() & py::array::c_style);
+    if (single)
+        array = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(given);
+    else
+        array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(given);
     if (!array)
         throw py::error_already_set();
 }
 
-estimators::SeriesView SeriesArgument::view() const
-{
-    return Eigen::Map<const Eigen::MatrixXf>(array.data(), regions(), volumes());
-}
-
 bool SeriesArgument::finite() const
 {
-    return view().allFinite();
+    return apply([](const auto &view) { return view.allFinite(); });
 }
 
 std::vector<SeriesArgument> seriesList(const py::handle &object, const char *what)

@@ -59,9 +59,10 @@ std::string shapeText(const py::array &array);
 py::array realArray(const py::handle &object, const std::string &what);
 
 // Time courses, volumes x regions, as the estimators read them (seeds x
-// volumes, column-major): a float32 array in C order is exactly that and is
-// read where it lies; any other type or layout is converted once. Checks that
-// the array is 2-D; the numbers are checked by `finite`.
+// volumes, column-major): a float32 or float64 array in C order is exactly
+// that and is read where it lies; any other layout is converted once, in its
+// own precision (float32 stays float32, every other type becomes float64).
+// Checks that the array is 2-D; the numbers are checked by `finite`.
 class SeriesArgument
 {
 public:
@@ -69,14 +70,25 @@ public:
 
     int volumes() const { return int(array.shape(0)); }
     int regions() const { return int(array.shape(1)); }
+    bool isDouble() const { return doubles; }
     // Whether the caller's array is read in place.
     bool inPlace() const { return borrowed; }
-    estimators::SeriesView view() const;
+    // f(estimators::SeriesF) or f(estimators::SeriesD), as the array holds.
+    template <typename F>
+    decltype(auto) apply(F &&f) const
+    {
+        if (doubles)
+            return f(estimators::SeriesD(Eigen::Map<const Eigen::MatrixXd>(static_cast<const double *>(array.data()),
+                                                                          regions(), volumes())));
+        return f(estimators::SeriesF(
+            Eigen::Map<const Eigen::MatrixXf>(static_cast<const float *>(array.data()), regions(), volumes())));
+    }
     // True when every value is a finite number.
     bool finite() const;
 
 private:
-    py::array_t<float, py::array::c_style | py::array::forcecast> array;
+    py::array array; // C order, float32 or float64
+    bool doubles = false;
     bool borrowed = false;
 };
 

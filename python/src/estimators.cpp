@@ -68,7 +68,8 @@ py::tuple connectivity(const py::object &seriesObject, const std::string &kind, 
     {
         py::gil_scoped_release release;
         estimators::parallelFor(int(series.size()), [&](int s) {
-            estimates[std::size_t(s)] = estimators::estimate(series[std::size_t(s)].view(), choice.options);
+            estimates[std::size_t(s)] = series[std::size_t(s)].apply(
+                [&](const auto &view) { return estimators::estimate(view, choice.options); });
         });
     }
     std::vector<Refused> refused;
@@ -95,7 +96,11 @@ py::tuple slidingWindows(const py::object &seriesObject, int window, int step, c
     std::vector<estimators::SegmentEstimate> estimates;
     {
         py::gil_scoped_release release;
-        estimates = estimators::estimateRanges(series.view(), ranges, choice.options, taper);
+        // The windows read a matrix of their own: one copy of the run.
+        estimates = series.apply([&](const auto &view) {
+            using Matrix = Eigen::Matrix<typename std::decay_t<decltype(view)>::Scalar, Eigen::Dynamic, Eigen::Dynamic>;
+            return estimators::estimateRanges(Matrix(view), ranges, choice.options, taper);
+        });
     }
     std::vector<Refused> refused;
     std::vector<Eigen::MatrixXf> matrices;
@@ -178,7 +183,8 @@ std::vector<double> coreSeconds(const py::object &seriesObject, const std::strin
     py::gil_scoped_release release;
     for (int r = 0; r < repeats; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        const estimators::SegmentEstimate estimate = estimators::estimate(series.view(), choice.options);
+        const estimators::SegmentEstimate estimate =
+            series.apply([&](const auto &view) { return estimators::estimate(view, choice.options); });
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (estimate.matrix.size() == 0)
             break;

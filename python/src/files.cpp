@@ -75,14 +75,13 @@ py::dict readRegions(const py::object &boldObject, const py::object &atlasObject
         raise(sidecar.error());
     core::nifti::RegionTimeCourses &means = read.value();
 
-    // Single precision, volumes x regions in C order: what the estimators
-    // read in place, and the precision the batch pipeline computes in.
+    // Double precision, volumes x regions in C order: what the estimators
+    // read in place, as the batch pipeline keeps the means.
     const py::ssize_t volumes = py::ssize_t(means.values.rows());
     const py::ssize_t regions = py::ssize_t(means.values.cols());
-    py::array_t<float> series({volumes, regions});
-    Eigen::Map<Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(series.mutable_data(), volumes,
-                                                                                     regions) =
-        means.values.cast<float>();
+    py::array_t<double> series({volumes, regions});
+    Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(series.mutable_data(), volumes,
+                                                                                      regions) = means.values;
 
     py::dict out;
     out["series"] = series;
@@ -240,9 +239,13 @@ py::array denoise(const py::object &seriesObject, const py::object &confounds, c
     }
     if (!design)
         raise(design.error());
-    if (!single)
-        return toArray(std::move(residuals));
-    // Back to the caller's precision, as the batch pipeline does.
+    // C order, which the estimators read in place; in the caller's precision.
+    if (!single) {
+        py::array_t<double> out({volumes, regions});
+        Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(out.mutable_data(), volumes,
+                                                                                          regions) = residuals;
+        return out;
+    }
     py::array_t<float> out({volumes, regions});
     Eigen::Map<Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(out.mutable_data(), volumes,
                                                                                      regions) = residuals.cast<float>();

@@ -50,6 +50,7 @@ py::list table()
         entry["title"] = f.title;
         entry["summary"] = f.summary;
         entry["description"] = f.description;
+        entry["definition"] = f.definition ? py::object(py::str(f.definition)) : py::object(py::none());
         entry["group"] = f.group;
         entry["kind"] = kindName(f.kind);
         entry["costly"] = f.costly;

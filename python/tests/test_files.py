@@ -13,10 +13,10 @@ from conftest import write_nifti_run
 def test_region_means_and_repetition_time(nifti_run):
     regions = weftmap.read_regions(nifti_run["bold"], nifti_run["atlas"], nifti_run["labels"])
     assert regions.names == ["front", "middle", "back"] and regions.labels == [1, 2, 3]
-    assert regions.series.dtype == np.float32 and regions.series.flags.c_contiguous
+    assert regions.series.dtype == np.float64 and regions.series.flags.c_contiguous
     atlas, data = nifti_run["atlas_array"], nifti_run["data"].astype(np.float64)
     expected = np.stack([data[atlas == label].mean(axis=0) for label in (1, 2, 3)], axis=1)
-    np.testing.assert_allclose(regions.series, expected, rtol=1e-6)
+    np.testing.assert_allclose(regions.series, expected, rtol=1e-12)
     assert regions.voxel_counts == [int((atlas == label).sum()) for label in (1, 2, 3)]
     assert regions.repetition_time == 2.0 and "RepetitionTime" in regions.repetition_time_source
     assert regions.empty == [] and regions.nan_values == 0

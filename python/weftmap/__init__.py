@@ -16,13 +16,14 @@ Arrays
 Inputs are numpy arrays (or anything numpy turns into one) of float32 or
 float64; integer and bool arrays are taken too and converted. Complex, object
 and text arrays raise TypeError, wrong shapes and non-finite time courses
-ValueError. The core computes time courses, connectivity matrices, graph
-features and group statistics in single precision (float32) and region means
-and the confound regression in double precision:
+ValueError. The core keeps region means and the confound regression in
+double precision, centres time courses in it and computes connectivity
+matrices, graph features and group statistics in single precision (float32):
 
-- time courses are (volumes x regions); a float32 array in C order (numpy's
-  default) is read where it lies, any other dtype or layout (float64, a
-  transposed or strided view) is converted once to float32;
+- time courses are (volumes x regions); a float32 or float64 array in C
+  order (numpy's default) is read where it lies, in its own precision; any
+  other layout (Fortran order, a transposed or strided view) is converted
+  once, float32 to float32 and every other type to float64;
 - matrices are square (n x n), read by numpy's indices (W[i, j] is the weight
   of the edge from i to j; the graph functions read the upper triangle,
   i < j), copied once into the graph library's layout;

@@ -31,8 +31,9 @@ Regions = namedtuple("Regions", "series names labels repetition_time repetition_
                                 "nan_values warnings file")
 Regions.__doc__ = """A run's region time courses.
 
-series: (volumes x regions) float32 in C order, the regions in the labels
-file's order (an empty region's column is 0); names; labels: each region's
+series: (volumes x regions) float64 in C order (the means in double
+precision, as the batch pipeline keeps them, read in place by the
+estimators), the regions in the labels file's order (an empty region's column is 0); names; labels: each region's
 atlas value; repetition_time: seconds, or None when the run gives none
 (repetition_time_source then says why); voxel_counts; empty: the indices of
 regions without voxels; nan_values: voxel values left out as NaN; warnings:
@@ -87,7 +88,7 @@ def denoise(series, confounds=None, columns=None, detrend=False, high_pass_hz=0.
     repetition_time : seconds; taken from a Regions when not given.
 
     The fit is in double precision; the result has the dtype of ``series``
-    (float32 stays float32, as in the batch pipeline), the same shape.
+    (float32 stays float32, anything else is float64), the same shape, in C order.
     """
     if isinstance(series, Regions):
         if repetition_time is None:

@@ -3,13 +3,13 @@
 #include "tools/batch/digest.h"
 
 #include "core/files/inputfile.h"
+#include "core/files/savefile.h"
 
 #include "tessela/csv.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace batch {
 
@@ -29,12 +29,10 @@ bool describeFile(const QString &given, const QString &path, QJsonObject *record
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    const core::Error failure = core::saveWholeFile(path, bytes);
+    if (failure.isSet())
+        *error = failure.toString();
+    return !failure.isSet();
 }
 
 bool readMatrixFile(const QString &path, Eigen::MatrixXf *matrix, QString *error)

@@ -204,7 +204,9 @@ bool recordMatches(const StudySubject &plan, const QJsonObject &record)
 
 // A subject folder that --skip-existing may keep: the tool's own, computed
 // with the settings and files the study gives, its inputs unchanged since
-// (same size and SHA-256) and every output it lists still there.
+// (same size and SHA-256) and every output it lists still there and not
+// empty (no file the tool writes is; a full disk left empty ones before
+// writes were checked).
 bool upToDate(const Study &study, const StudySubject &plan, const QString &outDir, QJsonObject *record)
 {
     const QString folder = QDir(outDir).absoluteFilePath(plan.folder);
@@ -236,7 +238,8 @@ bool upToDate(const Study &study, const StudySubject &plan, const QString &outDi
             files.append(it.value().toString());
     }
     for (const QString &file : qAsConst(files)) {
-        if (file.isEmpty() || !QFileInfo(QDir(folder).filePath(file)).isFile())
+        const QFileInfo info(QDir(folder).filePath(file));
+        if (file.isEmpty() || !info.isFile() || info.size() == 0)
             return false;
     }
     return true;

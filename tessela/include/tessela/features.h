@@ -10,6 +10,7 @@
 
 #include <Eigen/Dense>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct FeatureParameters
     double resolution = 1.0; // of modularity (1 is Newman's Q)
     unsigned seed = 0;       // of module detection and of the randomisations
     int randomisations = 100; // null-model graphs behind the small-world indices
+    // How far a randomising feature (small_world, the normalised rich clubs)
+    // has come, as SmallWorldOptions::progress; may be empty. The others
+    // never call it.
+    std::function<void(int done, int total)> progress;
 };
 
 enum FeatureParameter : unsigned {
@@ -52,6 +57,8 @@ struct Feature
     std::vector<const char *> valueNames;
     // n values per node, one per degree level, or the global value(s).
     Eigen::VectorXf (*compute)(const Eigen::MatrixXf &W, const FeatureParameters &parameters);
+    // Its formula and reference in one line of plain text, for the tool's help; null if none is given.
+    const char *definition = nullptr;
 
     // The feature with the default parameters.
     Eigen::VectorXf operator()(const Eigen::MatrixXf &W) const { return compute(W, FeatureParameters()); }
