@@ -97,7 +97,46 @@ def eigenvector(W):
     return v / np.linalg.norm(v)
 
 
+def transitivity(W):
+    G = to_networkx(W)
+    c = nx.clustering(G, weight="weight")
+    k = dict(G.degree())
+    pairs = sum(k[i] * (k[i] - 1) for i in G)
+    return sum(c[i] * k[i] * (k[i] - 1) for i in G) / pairs if pairs else 0.0
+
+
+def betweenness(W):
+    G = to_networkx(W)
+    for _, _, data in G.edges(data=True):
+        data["length"] = 1.0 / data["weight"]
+    return np.array(list(nx.betweenness_centrality(G, weight="length", normalized=True).values()))
+
+
+def assortativity(W):
+    A = edges_of(W)
+    s = A.sum(axis=1)
+    i, j = np.nonzero(np.triu(A, 1))
+    return np.corrcoef(np.r_[s[i], s[j]], np.r_[s[j], s[i]])[0, 1]
+
+
+def s_core(W):
+    A = edges_of(W)
+    left = list(range(len(A)))
+    core, level = np.zeros(len(A)), 0.0
+    while left:
+        strengths = A[np.ix_(left, left)].sum(axis=1)
+        m = int(np.argmin(strengths))
+        level = max(level, strengths[m])
+        core[left.pop(m)] = level
+    return core
+
+
 REFERENCES = {  # feature: (reference of W, tolerance)
+    "transitivity": (transitivity, 1e-5),
+    "betweenness_centrality": (betweenness, 1e-5),
+    "assortativity": (assortativity, 1e-4),
+    "k_core": (lambda W: np.array(list(nx.core_number(to_networkx(W)).values())), 0),
+    "s_core": (s_core, 1e-5),
     "degree": (lambda W: (edges_of(W) > 0).sum(axis=1), 0),
     "strength": (lambda W: edges_of(W).sum(axis=1), 1e-5),
     "clustering_coeff": (lambda W: np.array(list(nx.clustering(to_networkx(W), weight="weight").values())), 1e-5),
@@ -151,6 +190,13 @@ def test_module_roles_agree_with_numpy(graph):
                                participation(graph, graph_module), atol=1e-5)
     np.testing.assert_allclose(weftmap.graph.within_module_degree_z(graph, seed=5),
                                within_module_z(graph, labels), atol=1e-4)
+
+
+def test_normalised_rich_clubs_divide_by_their_randomisations(graph):
+    for name, plain in (("rich_club_normalised", "rich_club"), ("rich_club_weighted_normalised", "rich_club_weighted")):
+        values = getattr(weftmap.graph, name)(graph, seed=4, randomisations=30)
+        assert values.shape == getattr(weftmap.graph, plain)(graph).shape and np.isfinite(values).all()
+        np.testing.assert_array_equal(getattr(weftmap.graph, name)(graph, seed=4, randomisations=30), values)
 
 
 def test_small_world_values_are_a_dict_that_holds_together(graph):
