@@ -26,7 +26,8 @@ def test_a_study_gives_the_numbers_of_the_package(tmp_path, rng):
     study, subjects = write_study(str(tmp_path), rng, measure="partial_correlation", shrinkage="ledoit_wolf")
     lines = []
     result = weftmap.run_study(study, str(tmp_path / "out"), on_line=lines.append)
-    assert result.status == 0 and result.lines == lines and "[2/2] sub-01: done" in lines[-1]
+    assert result.status == 0 and result.lines == lines
+    assert sorted(line.split(":")[0].split()[1] for line in lines if ": done" in line) == ["sub-00", "sub-01"]
     for subject in subjects:
         regions = weftmap.read_regions(subject["bold"], subject["atlas"], subject["labels"])
         M = weftmap.ConnectivityMeasure(kind="partial correlation", shrinkage="ledoit_wolf").fit_transform(
