@@ -64,7 +64,7 @@ def test_file_problems_are_os_errors_naming_the_file(tmp_path, nifti_run):
         whole = f.read()
     with open(truncated, "wb") as f:
         f.write(whole[: len(whole) // 2])
-    with pytest.raises(weftmap._weftmap.FileError) as raised:
+    with pytest.raises(weftmap.FileError) as raised:
         weftmap.read_regions(truncated, nifti_run["atlas"], nifti_run["labels"])
     assert isinstance(raised.value, OSError) and raised.value.filename == truncated
     assert str(raised.value).startswith(truncated + ": ")

@@ -38,16 +38,20 @@ PermissionError, ...) for files, with the file in the message and in
 """
 
 from weftmap import _weftmap
-from weftmap.connectivity import ConnectivityMeasure, sliding_windows, vectorize_matrices
+from weftmap.connectivity import ConnectivityMeasure, EstimateWarning, sliding_windows, vectorize_matrices
 from weftmap.files import Events, Regions, denoise, read_events, read_regions
 from weftmap.study import StudyError, StudyRun, run_study
 from weftmap import graph, stats
 
 __version__ = "1.0.0"
 
+FileError = _weftmap.FileError
+
 __all__ = [
     "ConnectivityMeasure",
+    "EstimateWarning",
     "Events",
+    "FileError",
     "Regions",
     "StudyError",
     "StudyRun",
