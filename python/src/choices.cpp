@@ -2,6 +2,8 @@
 
 #include "python/src/convert.h"
 
+#include "core/validation.h"
+
 namespace pyweft {
 namespace {
 
@@ -42,9 +44,13 @@ EstimatorChoice estimatorChoice(const std::string &kind, const py::object &shrin
             throw InputError("shrinkage: expected None or \"ledoit_wolf\", got " + given(shrinkage));
         ledoitWolf = *named;
     }
-    if (fisherZ && !core::measureTakesFisherZ(choice.measure))
-        throw InputError("fisher_z: Fisher's z applies to correlation and partial correlation only, not to "
-                         + spoken(core::measureName(choice.measure)));
+    core::AnalysisChoice analysis;
+    analysis.measure = choice.measure;
+    analysis.fisherZ = fisherZ;
+    const QVector<core::ChoiceProblem> problems = core::validate(analysis);
+    if (!problems.isEmpty())
+        throw InputError("fisher_z: " + toStd(problems.first().reason) + ", not to " +
+                         spoken(core::measureName(choice.measure)));
     switch (choice.measure) {
     case core::Measure::Correlation:
         choice.options.measure = estimators::SegmentMeasure::Correlation;
@@ -75,11 +81,15 @@ estimators::Taper taperChoice(const py::object &taper)
 
 void checkWindows(int window, int step, int volumes)
 {
-    if (window < estimators::kMinimumVolumes)
-        throw InputError("window: expected a whole number of volumes from " + std::to_string(estimators::kMinimumVolumes)
-                         + ", got " + std::to_string(window));
-    if (step < 1)
-        throw InputError("step: expected a whole number of volumes from 1, got " + std::to_string(step));
+    core::AnalysisChoice analysis;
+    analysis.scope = core::Scope::Windows;
+    analysis.windows.length = window;
+    analysis.windows.step = step;
+    for (const core::ChoiceProblem &problem : core::validate(analysis)) {
+        const char *argument = problem.field == core::ChoiceField::WindowStep ? "step" : "window";
+        throw InputError(std::string(argument) + ": " + toStd(problem.reason) + ", got " +
+                         std::to_string(problem.field == core::ChoiceField::WindowStep ? step : window));
+    }
     if (window > volumes)
         throw InputError("window: " + std::to_string(window) + " volumes is longer than the run (" +
                          std::to_string(volumes) + " volumes)");

@@ -3,12 +3,15 @@
 #include "python/src/bindings.h"
 #include "python/src/convert.h"
 
+#include "core/validation.h"
+
 #include <tessela/density.h>
 #include <tessela/features.h>
 #include <tessela/tessela.h>
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -76,21 +79,24 @@ const tessela::Feature &featureNamed(const std::string &name)
     return *feature;
 }
 
+// The feature parameters, checked by the core's rules (core/validation.h).
 tessela::FeatureParameters parameters(double resolution, long long seed, long long randomisations)
 {
-    if (!std::isfinite(resolution) || !(resolution > 0))
-        throw InputError("resolution: expected a number above 0, got " + std::to_string(resolution));
+    core::FeatureChoice choice;
+    choice.parameters.resolution = resolution;
+    choice.parameters.seed = unsigned(std::clamp<long long>(seed, 0, std::numeric_limits<unsigned>::max()));
+    choice.parameters.randomisations = int(std::clamp<long long>(randomisations, -1, std::numeric_limits<int>::max()));
+    QVector<core::ChoiceProblem> problems = core::validate(choice);
     if (seed < 0 || seed > (long long)std::numeric_limits<unsigned>::max())
-        throw InputError("seed: expected a whole number from 0 to " +
-                         std::to_string(std::numeric_limits<unsigned>::max()) + ", got " + std::to_string(seed));
-    if (randomisations < 1 || randomisations > 100000)
-        throw InputError("randomisations: expected a whole number from 1 to 100000, got " +
-                         std::to_string(randomisations));
-    tessela::FeatureParameters p;
-    p.resolution = resolution;
-    p.seed = unsigned(seed);
-    p.randomisations = int(randomisations);
-    return p;
+        problems.prepend({core::ChoiceField::FeatureSeed, core::expectation(core::ChoiceField::FeatureSeed)});
+    if (!problems.isEmpty()) {
+        const core::ChoiceProblem &problem = problems.first();
+        const char *argument = problem.field == core::ChoiceField::Resolution  ? "resolution"
+                               : problem.field == core::ChoiceField::FeatureSeed ? "seed"
+                                                                                 : "randomisations";
+        throw InputError(std::string(argument) + ": " + toStd(problem.reason));
+    }
+    return choice.parameters;
 }
 
 py::array_t<float> feature(const std::string &name, const py::object &matrix, double resolution, long long seed,

@@ -3,7 +3,16 @@
 #include "python/src/bindings.h"
 #include "python/src/convert.h"
 
+#include "core/groupstatistics.h"
+#include "core/validation.h"
+
+#include <tessela/features.h>
 #include <tessela/groupstats.h>
+
+#include <QThread>
+
+#include <algorithm>
+#include <limits>
 
 #include <pybind11/stl.h>
 
@@ -18,6 +27,8 @@ struct Groups
 {
     std::vector<Eigen::MatrixXf> matrices;
     std::vector<bool> first;
+    int n = 0;
+    int sizes[2] = {0, 0};
 };
 
 Groups groups(const py::object &a, const py::object &b)
@@ -31,6 +42,9 @@ Groups groups(const py::object &a, const py::object &b)
     if (first.front().rows() != second.front().rows())
         throw InputError("the groups' matrices differ in size: " + std::to_string(first.front().rows()) + " and " +
                          std::to_string(second.front().rows()) + " nodes");
+    g.n = int(first.front().rows());
+    g.sizes[0] = int(first.size());
+    g.sizes[1] = int(second.size());
     for (auto &m : first) {
         g.matrices.push_back(std::move(m));
         g.first.push_back(true);
@@ -53,63 +67,105 @@ gs::Tail tailNamed(const std::string &tail)
     throw InputError("tail: expected \"both\", \"first_greater\" or \"second_greater\", got \"" + tail + "\"");
 }
 
-gs::NbsOptions nbsOptions(double threshold, long long permutations, long long seed, double alpha,
-                          const std::string &tail)
+// The Python argument of each of the core's fields.
+const char *argumentOf(core::ChoiceField field)
 {
-    if (!std::isfinite(threshold) || !(threshold > 0))
-        throw InputError("threshold: expected a primary threshold on |t| above 0, such as 3; got " +
-                         std::to_string(threshold));
-    if (permutations < 1 || permutations > 10000000)
-        throw InputError("permutations: expected a whole number of permutations from 1 to 10000000, such as 5000; got "
-                         + std::to_string(permutations));
-    if (seed < 0 || seed > (1LL << 53))
-        throw InputError("seed: expected a whole number from 0 to 2^53, got " + std::to_string(seed));
-    if (!std::isfinite(alpha) || !(alpha > 0 && alpha < 1))
-        throw InputError("alpha: expected a family-wise error level between 0 and 1, such as 0.05; got " +
-                         std::to_string(alpha));
-    gs::NbsOptions options;
-    options.threshold = threshold;
-    options.permutations = int(permutations);
-    options.seed = std::uint64_t(seed);
-    options.alpha = alpha;
-    options.tail = tailNamed(tail);
-    return options;
+    switch (field) {
+    case core::ChoiceField::Threshold:
+        return "threshold";
+    case core::ChoiceField::Alpha:
+        return "alpha";
+    case core::ChoiceField::FdrQ:
+        return "fdr_q";
+    case core::ChoiceField::Permutations:
+        return "permutations";
+    case core::ChoiceField::PermutationSeed:
+        return "seed";
+    case core::ChoiceField::Resolution:
+        return "resolution";
+    case core::ChoiceField::FeatureSeed:
+        return "feature_seed";
+    case core::ChoiceField::Randomisations:
+        return "randomisations";
+    default:
+        return "groups";
+    }
 }
 
-// q after Benjamini and Hochberg over the edges {i, j}, i < j, as a symmetric matrix.
-Eigen::MatrixXf edgeQ(const Eigen::MatrixXf &p)
+[[noreturn]] void refuse(const core::ChoiceProblem &problem)
 {
-    const Eigen::Index n = p.rows();
-    std::vector<double> values;
-    for (Eigen::Index j = 1; j < n; ++j)
-        for (Eigen::Index i = 0; i < j; ++i)
-            values.push_back(double(p(i, j)));
-    const std::vector<double> q = gs::fdr(values);
-    Eigen::MatrixXf out = Eigen::MatrixXf::Zero(n, n);
-    std::size_t e = 0;
-    for (Eigen::Index j = 1; j < n; ++j)
-        for (Eigen::Index i = 0; i < j; ++i, ++e)
-            out(i, j) = out(j, i) = float(q[e]);
-    return out;
+    throw InputError(std::string(argumentOf(problem.field)) + ": " + toStd(problem.reason));
+}
+
+// The tests' parameters, checked by the core's rules (core/validation.h).
+core::GroupStatisticsParameters parameters(double threshold, long long permutations, long long seed, double alpha,
+                                           double fdrQ, const std::string &tail)
+{
+    core::GroupStatisticsParameters p;
+    p.threshold = threshold;
+    p.permutations = int(std::clamp<long long>(permutations, -1, std::numeric_limits<int>::max()));
+    p.seed = seed;
+    p.alpha = alpha;
+    p.fdrQ = fdrQ;
+    p.tail = tailNamed(tail);
+    const QVector<core::ChoiceProblem> problems = core::validate(p);
+    if (!problems.isEmpty())
+        refuse(problems.first());
+    return p;
+}
+
+// The two groups as the core's group comparison: one segment each subject,
+// nodes named by their index.
+core::GroupComparison comparison(const Groups &g, const core::GroupStatisticsParameters &p)
+{
+    core::GroupComparison c;
+    c.groups = QStringList{QStringLiteral("matrices_a"), QStringLiteral("matrices_b")};
+    c.parameters = p;
+    c.threads = std::max(1, QThread::idealThreadCount());
+    QStringList labels;
+    for (int i = 0; i < g.n; ++i)
+        labels.append(QString::number(i));
+    int index[2] = {0, 0};
+    for (std::size_t s = 0; s < g.matrices.size(); ++s) {
+        core::GroupSubject subject;
+        const int group = g.first[s] ? 0 : 1;
+        subject.name = QStringLiteral("%1[%2]").arg(c.groups.at(group)).arg(index[group]++);
+        subject.group = group;
+        subject.nodeLabels = labels;
+        subject.segments = QStringList{QStringLiteral("run")};
+        subject.matrices = QVector<Eigen::MatrixXf>{g.matrices[s]};
+        c.subjects.append(subject);
+    }
+    return c;
+}
+
+core::GroupStatistics compare(const core::GroupComparison &c)
+{
+    core::Result<core::GroupStatistics> result = core::Error();
+    {
+        py::gil_scoped_release release;
+        result = core::compareGroups(c);
+    }
+    if (!result)
+        raise(result.error());
+    return std::move(result).value();
 }
 
 py::dict nbs(const py::object &a, const py::object &b, double threshold, long long permutations, long long seed,
              double alpha, const std::string &tail)
 {
-    const gs::NbsOptions options = nbsOptions(threshold, permutations, seed, alpha, tail);
+    const core::GroupStatisticsParameters p = parameters(threshold, permutations, seed, alpha, 0.05, tail);
     const Groups g = groups(a, b);
-    gs::NbsResult result;
-    Eigen::MatrixXf q;
-    {
-        py::gil_scoped_release release;
-        result = gs::nbs(g.matrices, g.first, options);
-        if (result.error.empty())
-            q = edgeQ(result.p);
+    core::GroupStatistics statistics = compare(comparison(g, p));
+    core::SegmentStatistics &segment = statistics.segments.first();
+    Eigen::MatrixXf pMatrix = Eigen::MatrixXf::Zero(g.n, g.n), qMatrix = Eigen::MatrixXf::Zero(g.n, g.n);
+    for (const core::EdgeTest &e : segment.edges) {
+        pMatrix(e.i, e.j) = pMatrix(e.j, e.i) = float(e.p);
+        qMatrix(e.i, e.j) = qMatrix(e.j, e.i) = float(e.q);
     }
-    if (!result.error.empty())
-        throw InputError(result.error);
     py::list components;
-    for (const gs::Component &c : result.components) {
+    for (const core::ComponentTest &test : segment.components) {
+        const gs::Component &c = test.component;
         py::array_t<int> edges({py::ssize_t(c.edges.size()), py::ssize_t(2)});
         auto e = edges.mutable_unchecked<2>();
         for (std::size_t k = 0; k < c.edges.size(); ++k) {
@@ -117,16 +173,50 @@ py::dict nbs(const py::object &a, const py::object &b, double threshold, long lo
             e(k, 1) = c.edges[k].second;
         }
         components.append(py::make_tuple(c.direction, edges, py::array_t<int>(py::cast(c.nodes)), c.p,
-                                         c.p < options.alpha));
+                                         test.significant));
     }
     py::dict out;
-    out["t"] = toArray(std::move(result.t));
-    out["p"] = toArray(std::move(result.p));
-    out["q"] = toArray(std::move(q));
+    out["t"] = toArray(std::move(segment.t));
+    out["p"] = toArray(std::move(pMatrix));
+    out["q"] = toArray(std::move(qMatrix));
     out["components"] = components;
-    out["largest_positive"] = py::array_t<int>(py::cast(result.largestPositive));
-    out["largest_negative"] = py::array_t<int>(py::cast(result.largestNegative));
     return out;
+}
+
+py::list featureTests(const py::object &a, const py::object &b, const std::vector<std::string> &features,
+                      long long permutations, long long seed, double fdrQ, double resolution, long long featureSeed,
+                      long long randomisations)
+{
+    const core::GroupStatisticsParameters p = parameters(3.0, permutations, seed, 0.05, fdrQ, "both");
+    core::FeatureChoice choice;
+    for (const std::string &name : features) {
+        const tessela::Feature *feature = tessela::findFeature(name);
+        if (!feature)
+            throw InputError("features: no graph feature \"" + name + "\"; weftmap.graph.table() lists them");
+        if (feature->kind == tessela::FeatureKind::PerLevel)
+            throw InputError("features: " + name + " has one value per degree level, which differ from subject to "
+                             "subject; it is not tested");
+        choice.features.append(QString::fromLatin1(feature->key));
+    }
+    if (featureSeed < 0 || featureSeed > (long long)std::numeric_limits<unsigned>::max())
+        refuse({core::ChoiceField::FeatureSeed, core::expectation(core::ChoiceField::FeatureSeed)});
+    choice.parameters.resolution = resolution;
+    choice.parameters.seed = unsigned(featureSeed);
+    choice.parameters.randomisations = int(std::clamp<long long>(randomisations, -1, std::numeric_limits<int>::max()));
+    const QVector<core::ChoiceProblem> problems = core::validate(choice);
+    if (!problems.isEmpty())
+        refuse(problems.first());
+    const Groups g = groups(a, b);
+    core::GroupComparison c = comparison(g, p);
+    c.features = choice.features;
+    c.featureParameters = choice.parameters;
+    const core::GroupStatistics statistics = compare(c);
+    py::list rows;
+    for (const core::FeatureTest &t : statistics.segments.first().features) {
+        rows.append(py::make_tuple(toStd(t.feature), t.node.isEmpty() ? py::object(py::none()) : py::object(py::int_(t.node.toInt())),
+                                   t.meanFirst, t.meanSecond, t.difference, t.p, t.q, t.significant));
+    }
+    return rows;
 }
 
 py::array_t<float> edgeT(const py::object &a, const py::object &b)
@@ -167,11 +257,7 @@ Eigen::MatrixXd valueRows(const py::object &object, const char *what)
 
 py::tuple permutationTest(const py::object &a, const py::object &b, long long permutations, long long seed)
 {
-    if (permutations < 1 || permutations > 10000000)
-        throw InputError("permutations: expected a whole number of permutations from 1 to 10000000, such as 5000; got "
-                         + std::to_string(permutations));
-    if (seed < 0 || seed > (1LL << 53))
-        throw InputError("seed: expected a whole number from 0 to 2^53, got " + std::to_string(seed));
+    parameters(3.0, permutations, seed, 0.05, 0.05, "both");
     const Eigen::MatrixXd first = valueRows(a, "values_a");
     const Eigen::MatrixXd second = valueRows(b, "values_b");
     if (first.cols() != second.cols())
@@ -215,6 +301,9 @@ void bindStats(py::module_ &m)
 {
     m.def("nbs", &nbs, py::arg("matrices_a"), py::arg("matrices_b"), py::arg("threshold"), py::arg("permutations"),
           py::arg("seed"), py::arg("alpha"), py::arg("tail"));
+    m.def("feature_tests", &featureTests, py::arg("matrices_a"), py::arg("matrices_b"), py::arg("features"),
+          py::arg("permutations"), py::arg("seed"), py::arg("fdr_q"), py::arg("resolution"), py::arg("feature_seed"),
+          py::arg("randomisations"));
     m.def("edge_t", &edgeT, py::arg("matrices_a"), py::arg("matrices_b"));
     m.def("permutation_test", &permutationTest, py::arg("values_a"), py::arg("values_b"), py::arg("permutations"),
           py::arg("seed"));

@@ -180,7 +180,7 @@ BAD_INPUT = {  # name: (series, parameters, exception, part of the message)
     "an unknown shrinkage": (lambda r: [correlated_series(r, 30, 4)], {"shrinkage": "oas"}, ValueError,
                              'expected None or "ledoit_wolf"'),
     "Fisher's z of a covariance": (lambda r: [correlated_series(r, 30, 4)], {"kind": "covariance", "fisher_z": True},
-                                   ValueError, "correlation and partial correlation only"),
+                                   ValueError, "fisher_z: applies to correlation and partial_correlation only"),
 }
 
 

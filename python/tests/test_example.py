@@ -5,6 +5,8 @@ import re
 import subprocess
 import sys
 
+import weftmap
+
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
@@ -19,5 +21,8 @@ def test_the_worked_example_prints_what_the_page_shows(tmp_path):
     root = tmp_path / "build" / "group-example"
     subprocess.run([sys.executable, os.path.join(SOURCE, "python", "examples", "make_group_example.py"), str(root)],
                    check=True, capture_output=True)
-    run = subprocess.run([sys.executable, script], cwd=tmp_path, check=True, capture_output=True, text=True)
+    # The package this test imports, wherever the example runs.
+    package = os.path.dirname(os.path.dirname(os.path.abspath(weftmap.__file__)))
+    env = dict(os.environ, PYTHONPATH=package)
+    run = subprocess.run([sys.executable, script], cwd=tmp_path, check=True, capture_output=True, text=True, env=env)
     assert run.stdout.splitlines() == expected

@@ -279,7 +279,7 @@ BAD = {  # name: (call, exception, part of the message)
     "an unknown feature": (lambda W: graph.features(W, ["betweenness_of_everything"]), ValueError,
                            'no graph feature "betweenness_of_everything"'),
     "a parameter it does not read": (lambda W: graph.degree(W, seed=3), TypeError, "takes no parameters"),
-    "resolution 0": (lambda W: graph.module(W, resolution=0), ValueError, "resolution: expected a number above 0"),
+    "resolution 0": (lambda W: graph.module(W, resolution=0), ValueError, "resolution: expected a modularity resolution above 0"),
     "a negative seed": (lambda W: graph.module(W, seed=-1), ValueError, "seed: expected a whole number"),
     "no randomisation": (lambda W: graph.small_world(W, randomisations=0), ValueError, "randomisations"),
     "a density over 1": (lambda W: graph.proportional_threshold(W, 1.5), ValueError, "density"),

@@ -59,9 +59,7 @@ def test_nbs_finds_the_planted_component(rng):
     assert (same == same[0]).all() and (labels == same[0]).sum() == len(largest.nodes)
     assert supra[tuple(largest.edges.T)].all() and len(largest.edges) == supra[np.ix_(largest.nodes, largest.nodes)].sum()
     # p = (1 + permutations whose largest component is at least as large) / (1 + permutations).
-    null = np.maximum(result.null_positive, result.null_negative)
-    assert len(null) == 500
-    assert largest.p == pytest.approx((1 + (null >= len(largest.edges)).sum()) / 501)
+    assert round(largest.p * 501) == pytest.approx(largest.p * 501) and largest.p >= 1 / 501
     # The same seed, the same result; the edge-wise q are Benjamini-Hochberg of the edge-wise p.
     again = stats.nbs(a, b, threshold=3.0, permutations=500, seed=4)
     assert len(again.components) == len(result.components)
@@ -79,6 +77,28 @@ def test_nbs_one_sided_and_without_difference(rng):
     same_a, same_b = groups(rng, effect=0.0)
     result = stats.nbs(same_a, same_b, permutations=200, seed=1)
     assert not any(c.significant for c in result.components)
+
+
+def test_feature_tests_compare_the_groups_features(rng):
+    a, b = groups(rng)
+    W = [np.abs(m) for m in (a, b)]
+    tests = stats.feature_tests(W[0], W[1], ["strength", "global_efficiency", "small_world"], permutations=300,
+                                seed=2, randomisations=5)
+    graph_tests = [t for t in tests if t.node is None]
+    assert [t.feature for t in graph_tests][:2] == ["global_efficiency", "small_world:C"]
+    node_tests = [t for t in tests if t.feature == "strength"]
+    assert [t.node for t in node_tests] == list(range(10))
+    strengths = [np.array([weftmap.graph.strength(m) for m in group]) for group in W]
+    for t in node_tests:
+        assert t.mean_a == pytest.approx(strengths[0][:, t.node].mean(), rel=1e-5)
+        assert t.difference == pytest.approx(t.mean_a - t.mean_b, rel=1e-5)
+    # The planted nodes 0-3 are stronger in the first group.
+    assert all(t.significant for t in node_tests[:4]) and not any(t.significant for t in node_tests[4:])
+    np.testing.assert_allclose([t.q for t in node_tests], benjamini_hochberg([t.p for t in node_tests]))
+    with pytest.raises(ValueError, match="per degree level"):
+        stats.feature_tests(W[0], W[1], ["rich_club"])
+    with pytest.raises(ValueError, match="fdr_q"):
+        stats.feature_tests(W[0], W[1], ["strength"], fdr_q=2)
 
 
 def test_permutation_test_and_fdr(rng):

@@ -23,7 +23,9 @@ the second. Edges are the pairs {i, j}, i < j, of the upper triangles.
   (1 + #permutations), q after Benjamini and Hochberg over the columns.
 
 The same seed gives the same relabellings, and so the same results, on any
-number of threads.
+number of threads. nbs, edge_tests and feature_tests are the analysis core's
+group statistics (those of weftmap-batch's "group_statistics"), with its
+checks of the parameters.
 """
 
 from collections import namedtuple
@@ -39,18 +41,22 @@ direction: +1 (t > threshold: first group greater) or -1 (t < -threshold);
 edges: (k x 2) int array of (i, j), i < j; nodes: its nodes, ascending;
 p: family-wise error corrected; significant: p < alpha."""
 
-NBSResult = namedtuple("NBSResult", "t p q components null_positive null_negative")
+NBSResult = namedtuple("NBSResult", "t p q components")
 NBSResult.__doc__ = """The network-based statistic of two groups.
 
 t: the edge-wise t (n x n, symmetric, zero diagonal); p: each edge's own
 permutation p (uncorrected, in the direction of the tail; NaN where t is NaN);
 q: Benjamini-Hochberg over the edges; components: every supra-threshold
-component, largest first; null_positive, null_negative: the largest
-component (in edges) of each permutation per direction, the null
-distributions the components' p come from."""
+component, largest first."""
 
 EdgeTests = namedtuple("EdgeTests", "t p q")
 EdgeTests.__doc__ = """Edge-wise tests: t, uncorrected permutation p and Benjamini-Hochberg q, each n x n."""
+
+FeatureTest = namedtuple("FeatureTest", "feature node mean_a mean_b difference p q significant")
+FeatureTest.__doc__ = """A permutation test of a graph feature: the feature's key ("small_world:sigma"
+for a named value), the node (None for a feature of the graph), the group means, their difference,
+two-sided p, q (Benjamini-Hochberg over the tests of one family: the graph's features; each node
+feature over the nodes) and whether q is below fdr_q."""
 
 PermutationTest = namedtuple("PermutationTest", "difference p q")
 PermutationTest.__doc__ = """Per column: mean of the first group minus the second, two-sided p, and q."""
@@ -67,13 +73,29 @@ def nbs(matrices_a, matrices_b, threshold=3.0, permutations=5000, seed=0, alpha=
     """
     r = _weftmap.nbs(matrices_a, matrices_b, float(threshold), int(permutations), int(seed), float(alpha), tail)
     components = [Component(d, e, n, p, s) for d, e, n, p, s in r["components"]]
-    return NBSResult(r["t"], r["p"], r["q"], components, r["largest_positive"], r["largest_negative"])
+    return NBSResult(r["t"], r["p"], r["q"], components)
 
 
 def edge_tests(matrices_a, matrices_b, permutations=5000, seed=0, tail="both"):
     """Edge-wise t, permutation p and Benjamini-Hochberg q of two groups of matrices (EdgeTests)."""
     r = _weftmap.nbs(matrices_a, matrices_b, 3.0, int(permutations), int(seed), 0.05, tail)
     return EdgeTests(r["t"], r["p"], r["q"])
+
+
+def feature_tests(matrices_a, matrices_b, features, permutations=5000, seed=0, fdr_q=0.05, resolution=1.0,
+                  feature_seed=0, randomisations=100):
+    """Permutation tests of graph features between the groups, as weftmap-batch's group statistics make them.
+
+    ``features`` are names or keys of the feature table (weftmap.graph.table();
+    features per degree level are not tested: their levels differ from subject
+    to subject); each is computed on every subject's matrix with
+    ``resolution``, ``feature_seed`` and ``randomisations`` where it reads
+    them, and its difference of group means tested with the same relabellings
+    for all. Returns a list of FeatureTest, the graph's features first.
+    """
+    rows = _weftmap.feature_tests(matrices_a, matrices_b, list(features), int(permutations), int(seed),
+                                  float(fdr_q), float(resolution), int(feature_seed), int(randomisations))
+    return [FeatureTest(*row) for row in rows]
 
 
 def ttest(matrices_a, matrices_b):
@@ -95,8 +117,8 @@ def fdr(p):
 
 
 # The general linear model of the group-model work binds here when the core
-# offers it: a design matrix and contrasts over the same matrices, with the
-# network-based statistic on its t.
+# offers it, beside nbs and edge_tests: a design matrix and contrasts over the
+# same matrices, through the core's group statistics as these are.
 
-__all__ = ["Component", "EdgeTests", "NBSResult", "PermutationTest", "edge_tests", "fdr", "nbs",
-           "permutation_test", "ttest"]
+__all__ = ["Component", "EdgeTests", "FeatureTest", "NBSResult", "PermutationTest", "edge_tests", "fdr",
+           "feature_tests", "nbs", "permutation_test", "ttest"]
