@@ -340,6 +340,11 @@ void TestBatchRun::listAndSubjectIndex()
     QCOMPARE(second.exitCode, 0);
     QVERIFY(QFileInfo::exists(out() + "/s2/subject.json"));
     QVERIFY(!QFileInfo::exists(out() + "/s1"));
+    // Options may stand before the command and give their value after "="; "--" ends them.
+    const ToolRun again = runTool({"--subject-index=1", "run", studyPath(), out(), "--skip-existing"});
+    QVERIFY2(again.exitCode == 0 && again.all().contains("s2: up to date, skipped"), qPrintable(again.all()));
+    QVERIFY(!QFileInfo::exists(out() + "/s1"));
+    QCOMPARE(runTool({"list", "--", studyPath()}).out, QByteArray("s1\ns2\n"));
 
     const ToolRun beyond = runTool({"run", studyPath(), out(), "--subject-index", "2"});
     QCOMPARE(beyond.exitCode, 2);

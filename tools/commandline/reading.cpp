@@ -157,9 +157,8 @@ struct Reader
         return nullptr;
     }
 
-    // By its selector, by the first argument, or the tool's only form; false
-    // when the tool's verbs have names.
-    bool resolveVerb()
+    // By its selector, by the first argument, or the tool's only form.
+    void resolveVerb()
     {
         CommandLine &line = reading.line;
         const QStringList positional = parser.positionalArguments();
@@ -177,7 +176,6 @@ struct Reader
         }
         if (!line.verb && !named)
             line.verb = onlyForm();
-        return named;
     }
 
     Reading read()
