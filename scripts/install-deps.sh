@@ -23,6 +23,9 @@ packages=(
   python3-sklearn python3-threadpoolctl python3-igraph isal
   # The layering test (tests/layering) reads the build's targets with Python 3.
   python3
+  # The Python package (python/, docs/python.md): its build, its tests and its benchmark.
+  python3-dev pybind11-dev python3-pybind11 python3-pytest python3-sklearn python3-threadpoolctl
+  python3-setuptools python3-wheel python3-pip python3-venv
   # The study report in a real browser (tests/report), driven through chromedriver.
   chromium chromium-driver python3-selenium
 )
