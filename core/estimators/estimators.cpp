@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // Matrices from this many entries on are normalised on the shared pool.
-constexpr int kParallelEntries = 1 << 15;
+constexpr int kParallelEntries = 1 << 20;
 
 void forColumns(int n, const std::function<void(int)> &column)
 {

@@ -20,7 +20,10 @@ bool choleskyInPlace(Eigen::MatrixXd &A, double threshold)
     if (!A.allFinite())
         return false;
     {
-        const tessela::BlasThreads threads(double(n) * double(n) * double(n) / 3.0);
+        // On its own thread: OpenBLAS's threaded factorisation, many small
+        // steps each waiting for every thread, took ten times as long on a
+        // machine others load (1000 seeds: 0.31 s against 0.024 s).
+        const tessela::BlasThreads threads(0);
         if (LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'L', n, A.data(), lapack_int(A.outerStride())) != 0)
             return false;
     }
@@ -38,7 +41,7 @@ bool inverseFromCholesky(Eigen::MatrixXd &L)
     const lapack_int n = lapack_int(L.rows());
     if (n == 0)
         return true;
-    const tessela::BlasThreads threads(2.0 * double(n) * double(n) * double(n) / 3.0);
+    const tessela::BlasThreads threads(0);
     return LAPACKE_dpotri(LAPACK_COL_MAJOR, 'L', n, L.data(), lapack_int(L.outerStride())) == 0;
 }
 

@@ -29,15 +29,17 @@ constexpr int kBlock = 48;
 // Float sums run over at most this many volumes before they are added into
 // double precision: fewer rounding steps, and the chunk stays in cache.
 constexpr std::ptrdiff_t kChunk = 256;
-// Below this many multiply-adds the products are done on the calling thread.
-constexpr double kParallelWork = 5.0e5;
+// Multiply-adds per thread: a helper woken for less (about 100 us of work)
+// costs more than it saves on a machine that other programs keep busy.
+constexpr double kParallelWork = 4.0e6;
 // Centring is shared out from this many values on.
-constexpr double kParallelCentring = 3.2e4;
+constexpr double kParallelCentring = 5.0e5;
 // From this many seeds on OpenBLAS's ssyrk (its AVX-512 kernels, packed
 // panels) forms the products faster than the kernels below: 1.3x at 400 and
 // 1.5x at 1000 seeds; below it they win, having no packing to pay for (2.2x at
 // 16, 1.1x at 116; bench_estimators, products/KERNEL/N/1200, one thread).
 constexpr int kBlasSeeds = 192;
+constexpr int kBlasBlock = 96;
 
 using Sums = double[kCols][kRows];
 
@@ -298,42 +300,68 @@ Centring<Scalar> centring()
 }
 
 // The products through the BLAS: the packed values as a volumes x seeds
-// matrix, its Gram matrix in chunks of kChunk volumes (ssyrk, single
-// precision), each chunk added into double precision as the kernels do.
+// matrix, its Gram matrix in tiles of kBlasBlock seeds (ssyrk on the
+// diagonal, sgemm below it) and chunks of kChunk volumes, each chunk added
+// into double precision as the kernels do. The tiles are the pool's tasks,
+// each with OpenBLAS on its own thread: OpenBLAS's own threads, which split
+// each call evenly, were held up by any one of them that another program
+// preempted.
 void blasProducts(const Panels &samples, const Finish &finish, const double *inverseRoots, Eigen::MatrixXf &out)
 {
     const int n = samples.seeds();
     const int T = samples.volumes();
     Eigen::MatrixXf columns(T, n);
-    for (int i = 0; i < n; ++i) {
-        const float *lane = samples.panel(i / 8) + i % 8;
-        float *column = columns.col(i).data();
-        for (int t = 0; t < T; ++t)
-            column[t] = lane[8 * std::ptrdiff_t(t)];
+    const auto unpack = [&](int p) {
+        for (int i = 8 * p; i < std::min(n, 8 * p + 8); ++i) {
+            const float *lane = samples.panel(p) + i % 8;
+            float *column = columns.col(i).data();
+            for (int t = 0; t < T; ++t)
+                column[t] = lane[8 * std::ptrdiff_t(t)];
+        }
+    };
+    const int panels = (n + 7) / 8;
+    const double work = double(n) * double(n) * double(T) / 2;
+    tessela::parallel_for(panels, unpack, int(work / kParallelWork) + 1);
+
+    // Tiles of kBlasBlock x kBlasBlock seeds on and below the diagonal.
+    const int blocks = (n + kBlasBlock - 1) / kBlasBlock;
+    std::vector<std::pair<int, int>> tiles;
+    for (int J = 0; J < blocks; ++J) {
+        for (int I = J; I < blocks; ++I)
+            tiles.emplace_back(I, J);
     }
-    Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(n, n);
-    Eigen::MatrixXf chunk(n, n);
-    {
-        const tessela::BlasThreads threads(double(n) * double(n) * double(T));
-        for (int c0 = 0; c0 < T; c0 += int(kChunk)) {
-            const int k = std::min(int(kChunk), T - c0);
-            cblas_ssyrk(CblasColMajor, CblasLower, CblasTrans, n, k, 1.0f, columns.data() + c0, T, 0.0f,
-                        chunk.data(), n);
-            for (int j = 0; j < n; ++j) {
-                double *to = sums.col(j).data();
-                const float *from = chunk.col(j).data();
-                for (int i = j; i < n; ++i)
-                    to[i] += double(from[i]);
+    tessela::parallel_for(
+        int(tiles.size()),
+        [&](int index) {
+            const int i0 = tiles[size_t(index)].first * kBlasBlock, j0 = tiles[size_t(index)].second * kBlasBlock;
+            const int rows = std::min(kBlasBlock, n - i0), width = std::min(kBlasBlock, n - j0);
+            Eigen::MatrixXf chunk(rows, width);
+            Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(rows, width);
+            const tessela::BlasThreads one(0);
+            for (int c0 = 0; c0 < T; c0 += int(kChunk)) {
+                const int k = std::min(int(kChunk), T - c0);
+                const float *Y = columns.data() + c0;
+                if (i0 == j0)
+                    cblas_ssyrk(CblasColMajor, CblasLower, CblasTrans, width, k, 1.0f, Y + std::ptrdiff_t(j0) * T,
+                                T, 0.0f, chunk.data(), rows);
+                else
+                    cblas_sgemm(CblasColMajor, CblasTrans, CblasNoTrans, rows, width, k, 1.0f,
+                                Y + std::ptrdiff_t(i0) * T, T, Y + std::ptrdiff_t(j0) * T, T, 0.0f, chunk.data(),
+                                rows);
+                for (int j = 0; j < width; ++j) {
+                    for (int i = i0 == j0 ? j : 0; i < rows; ++i)
+                        sums(i, j) += double(chunk(i, j));
+                }
             }
-        }
-    }
-    for (int j = 0; j < n; ++j) {
-        for (int i = j; i < n; ++i) {
-            const float value = finishEntry(finish, inverseRoots, j, i, sums(i, j));
-            out(i, j) = value;
-            out(j, i) = value;
-        }
-    }
+            for (int j = 0; j < width; ++j) {
+                for (int i = i0 == j0 ? j : 0; i < rows; ++i) {
+                    const float value = finishEntry(finish, inverseRoots, j0 + j, i0 + i, sums(i, j));
+                    out(i0 + i, j0 + j) = value;
+                    out(j0 + j, i0 + i) = value;
+                }
+            }
+        },
+        int(work / kParallelWork) + 1);
 }
 
 } // namespace

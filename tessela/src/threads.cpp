@@ -21,10 +21,11 @@
 namespace tessela {
 namespace {
 
-// Below this many operations a BLAS call is not worth waking other threads
-// for (measured: OpenBLAS's threads make dsyevd and ssyrk slower below about
-// 200 nodes on a loaded machine).
-constexpr double kWideBlasOperations = 2.0e7;
+// Below this many operations (some 10 ms on one core) a BLAS call is not
+// worth waking OpenBLAS's threads for: they split the call evenly and wait
+// for the slowest, so on a machine others load they made dpotrf, dsyevd and
+// ssyrk slower than one thread up to 1000 nodes.
+constexpr double kWideBlasOperations = 5.0e8;
 
 int usableCpus()
 {
