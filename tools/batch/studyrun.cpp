@@ -557,7 +557,17 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
             SubjectOutcome outcome;
             {
                 LoadedSubject subject;
-                const bool ok = loadSubject(plan, &subject, &outcome.errors);
+                // The inputs are hashed while the subject loads, on an idle
+                // thread of the pool if there is one, else after it on this one.
+                bool ok = false;
+                QHash<QString, QJsonObject> described;
+                tessela::parallel_for(2, [&](int part) {
+                    if (part == 0)
+                        ok = loadSubject(plan, &subject, &outcome.errors);
+                    else
+                        described = hashInputs(plan);
+                });
+                subject.described = std::move(described);
                 if (!ok) {
                     anyFailed = true;
                     for (const QString &line : qAsConst(subject.warningLines))
