@@ -209,6 +209,27 @@ int main(int argc, char **argv)
                 benchmark::DoNotOptimize(tessela::rich_club_normalised(W, false, 100, 0).data());
         })->Unit(benchmark::kMillisecond)->Iterations(1);
     }
+    // Every feature of the table at 10 to 2000 dense nodes, once each
+    // (cost/KEY/N; bench/feature_costs.py runs them one at a time under a time
+    // limit and writes docs/feature-costs.md). Randomising features with 10
+    // randomisations (cost/KEY/N/r10): their time grows in proportion; on
+    // half of the pairs, since a complete graph allows no swap at all.
+    for (const int n : {10, 50, 116, 400, 1000, 2000}) {
+        const Eigen::MatrixXf W = benchinputs::graph(n, 1.0, 5);
+        const Eigen::MatrixXf half = benchinputs::graph(n, 0.5, 5);
+        for (const tessela::Feature &feature : tessela::features()) {
+            const bool randomising = feature.parameters & tessela::UsesRandomisations;
+            const Eigen::MatrixXf &input = randomising ? half : W;
+            const std::string name = std::string("cost/") + feature.key + "/" + std::to_string(n) + (randomising ? "/r10" : "");
+            benchmark::RegisterBenchmark(name.c_str(), [input, &feature, randomising](benchmark::State &state) {
+                tessela::FeatureParameters parameters;
+                if (randomising)
+                    parameters.randomisations = 10;
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(feature.compute(input, parameters).data());
+            })->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        }
+    }
     // Clustering of 1000 dense nodes, beside numpy's cbrt and one product.
     {
         const Eigen::MatrixXf W = benchinputs::graph(1000, 1.0, 1);

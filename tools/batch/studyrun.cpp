@@ -17,6 +17,7 @@
 #include "core/files/inputfile.h"
 #include "core/groupdistance.h"
 #include "core/pipeline.h"
+#include "tessela/features.h"
 #include "tessela/threads.h"
 
 #include <QDir>
@@ -473,6 +474,29 @@ LineSink keepingMessages(const LineSink &sink, QStringList *messages)
 
 } // namespace
 
+namespace {
+
+// The features of the subject's study that take minutes a matrix at its
+// number of regions, as lines for standard error.
+QStringList slowFeatureWarnings(const LoadedSubject &subject)
+{
+    const long nodes = subject.choice.seeds.isEmpty() ? long(subject.data.regionNames.size())
+                                                      : long(subject.choice.seeds.size());
+    QStringList lines;
+    for (const QString &key : subject.plan.analysis.features) {
+        if (const tessela::Feature *feature = tessela::findFeature(key.toStdString())) {
+            const std::string warning =
+                tessela::slow_feature_warning(*feature, nodes, subject.plan.analysis.featureParameters);
+            if (!warning.empty())
+                lines.append(QStringLiteral("%1: %2; leave it out of \"features\" for a faster run")
+                                 .arg(subject.plan.name, QString::fromStdString(warning)));
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
 QString toolVersion()
 {
     return QStringLiteral(WEFTMAP_BATCH_VERSION);
@@ -574,8 +598,11 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
                         outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, line));
                 }
                 loaded->release();
-                if (ok)
+                if (ok) {
+                    // Before a feature of minutes, not after it (docs/feature-costs.md).
+                    sink.warnings(slowFeatureWarnings(subject));
                     outcome = computeSubject(subject, options.outDir);
+                }
             }
             capacity.release();
             if (!outcome.ok && outcome.errors.isEmpty() && stopRequested())
