@@ -7,6 +7,7 @@
 #include <Cifti/Label.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -133,7 +134,7 @@ core::Error writeThroughLibrary(const QString &path, const CiftiXML &xml, const 
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return core::Error::inFile(path, QStringLiteral("cannot be written: no temporary folder can be made"));
-    const QString temporary = scratch.filePath(QStringLiteral("out.nii"));
+    const QString temporary = scratch.filePath(QFileInfo(path).fileName());
     try {
         ::cifti::CiftiFile file;
         file.setWritingFile(pathName(temporary));

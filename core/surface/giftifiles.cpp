@@ -3,7 +3,10 @@
 #include "core/files/inputfile.h"
 #include "core/files/savefile.h"
 
+// gifticlib's header declares C functions without extern "C".
+extern "C" {
 #include <gifti/gifti_io.h>
+}
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -321,6 +324,36 @@ core::Error writeSeries(const QString &path, Hemisphere hemisphere, const Hemisp
         if (series.timeStepMs > 0)
             gifti_add_to_meta(&array->meta, "TimeStep", step.constData(), 1);
     }
+    return writeImage(path, image.get());
+}
+
+core::Error writeMesh(const QString &path, Hemisphere hemisphere, const std::vector<float> &points,
+                      const std::vector<qint32> &triangles)
+{
+    Image image = newImage(2, NIFTI_INTENT_POINTSET, NIFTI_TYPE_FLOAT32, qint64(points.size() / 3));
+    if (!image)
+        return core::Error::inFile(path, QStringLiteral("cannot be written: the GIFTI library made no image"));
+    gifti_add_to_meta(&image->meta, "AnatomicalStructurePrimary", primaryStructure(hemisphere), 1);
+    giiDataArray *pointArray = image->darray[0];
+    giiDataArray *triangleArray = image->darray[1];
+    // Both arrays are rows of three, which the library allocates anew.
+    for (giiDataArray *array : {pointArray, triangleArray}) {
+        free(array->data);
+        array->num_dim = 2;
+        array->dims[1] = 3;
+        array->ind_ord = GIFTI_IND_ORD_ROW_MAJOR;
+        array->encoding = GIFTI_ENCODING_B64GZ;
+    }
+    pointArray->dims[0] = int(points.size() / 3);
+    triangleArray->intent = NIFTI_INTENT_TRIANGLE;
+    triangleArray->datatype = NIFTI_TYPE_INT32;
+    triangleArray->dims[0] = int(triangles.size() / 3);
+    for (giiDataArray *array : {pointArray, triangleArray}) {
+        array->nvals = gifti_darray_nvals(array);
+        array->data = calloc(size_t(array->nvals), 4);
+    }
+    std::memcpy(pointArray->data, points.data(), points.size() * sizeof(float));
+    std::memcpy(triangleArray->data, triangles.data(), triangles.size() * sizeof(qint32));
     return writeImage(path, image.get());
 }
 

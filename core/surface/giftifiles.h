@@ -56,6 +56,11 @@ core::Error writeMap(const QString &path, Hemisphere hemisphere, const float *va
 // per volume, TimeStep in ms.
 core::Error writeSeries(const QString &path, Hemisphere hemisphere, const HemisphereSeries &series);
 
+// Writes a mesh as a surf.gii (for generated examples): points in mm,
+// three vertex indices per triangle.
+core::Error writeMesh(const QString &path, Hemisphere hemisphere, const std::vector<float> &points,
+                      const std::vector<qint32> &triangles);
+
 // Writes a label file (for generated examples and tests).
 core::Error writeLabels(const QString &path, Hemisphere hemisphere, const HemisphereLabels &labels);
 

@@ -5,6 +5,7 @@
 #include "tools/batch/outputs.h"
 
 #include "core/files/savefile.h"
+#include "core/surface/grayordinates.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -65,11 +66,13 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes a study file with one subject per run of a BIDS folder: its *_bold.nii[.gz], the events and the "
-        "confounds table that belong to it, and the atlas given."));
+        "Writes a study file with one subject per run of a BIDS folder: its *_bold.nii[.gz] (with a surface "
+        "atlas: its *_hemi-L/R_*_bold.func.gii pair or *_bold.dtseries.nii), the events and the confounds table "
+        "that belong to it, and the atlas given."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Displays this help."));
-    const QCommandLineOption atlas(QStringLiteral("atlas"), QStringLiteral("the label atlas, on the runs' grid"),
+    const QCommandLineOption atlas(QStringLiteral("atlas"), QStringLiteral("the label atlas, on the runs' grid; for surface runs a dlabel.nii, or "
+                                                                  "the left then the right label.gii (the option twice)"),
                                    QStringLiteral("file"));
     const QCommandLineOption labels(QStringLiteral("labels"), QStringLiteral("the atlas's labels file"),
                                     QStringLiteral("file"));
@@ -92,7 +95,7 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
     parser.addPositionalArgument(QStringLiteral("bids"), QStringLiteral("the command"));
     parser.addPositionalArgument(QStringLiteral("dir"), QStringLiteral("the BIDS folder"));
 
-    const QString usage = QStringLiteral("usage: weftmap-batch bids DIR --atlas FILE --labels FILE [--task NAME] "
+    const QString usage = QStringLiteral("usage: weftmap-batch bids DIR --atlas FILE [--atlas RIGHT] [--labels FILE] [--task NAME] "
                                          "[--space NAME] [--desc NAME] [--denoise ITEMS]... [--use-protocol] "
                                          "-o STUDY.json [--force]");
     if (!parser.parse(arguments)) {
@@ -106,8 +109,12 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
     }
     const QStringList positional = parser.positionalArguments();
     QStringList missing;
+    // A surface atlas names its regions itself, and labels surface runs.
+    const QStringList atlasFiles = parser.values(atlas);
+    const bool surface = !atlasFiles.isEmpty()
+                         && (core::surface::isGiftiPath(atlasFiles.first()) || core::surface::isCiftiPath(atlasFiles.first()));
     for (const QCommandLineOption *required : {&atlas, &labels, &output}) {
-        if (!parser.isSet(*required))
+        if (!parser.isSet(*required) && !(surface && required == &labels))
             missing.append(QStringLiteral("--") + required->names().last());
     }
     if (positional.size() != 2 || !missing.isEmpty()) {
@@ -131,9 +138,23 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
         return UsageError;
     }
     QStringList problems;
-    const QString atlasPath = QFileInfo(parser.value(atlas)).absoluteFilePath();
-    const QString labelsPath = QFileInfo(parser.value(labels)).absoluteFilePath();
-    for (const QString &file : {atlasPath, labelsPath}) {
+    const QString atlasPath = QFileInfo(atlasFiles.first()).absoluteFilePath();
+    const QString atlasRight = atlasFiles.size() > 1 ? QFileInfo(atlasFiles.at(1)).absoluteFilePath() : QString();
+    const QString labelsPath = surface ? QString() : QFileInfo(parser.value(labels)).absoluteFilePath();
+    const bool giftiAtlas = core::surface::isGiftiPath(atlasPath);
+    if (atlasFiles.size() > 2 || (atlasFiles.size() == 2) != giftiAtlas)
+        problems.append(giftiAtlas ? QStringLiteral("--atlas: a GIFTI atlas is two label.gii files, the left hemisphere's "
+                                                    "then the right's: give --atlas twice")
+                                   : QStringLiteral("--atlas: give one atlas file (twice only for the two hemispheres' "
+                                                    "label.gii)"));
+    if (surface && parser.isSet(labels))
+        problems.append(QStringLiteral("--labels: a surface atlas names its regions in its label table; leave it out"));
+    QStringList checked{atlasPath};
+    if (!atlasRight.isEmpty())
+        checked.append(atlasRight);
+    if (!labelsPath.isEmpty())
+        checked.append(labelsPath);
+    for (const QString &file : qAsConst(checked)) {
         if (!QFileInfo(file).isFile())
             problems.append(QStringLiteral("%1: %2").arg(shown(file), QFileInfo::exists(file)
                                                                           ? QStringLiteral("not a file")
@@ -148,7 +169,10 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
     else if (QFileInfo::exists(studyPath) && !parser.isSet(force))
         problems.append(QStringLiteral("%1: exists; give --force to replace it").arg(shown(studyPath)));
 
-    const bids::RunFilter filter{parser.value(task), parser.value(space), parser.value(desc)};
+    const bids::RunFilter filter{parser.value(task), parser.value(space), parser.value(desc),
+                                 !surface     ? bids::RunFilter::Form::Volume
+                                 : giftiAtlas ? bids::RunFilter::Form::Gifti
+                                              : bids::RunFilter::Form::Cifti};
     QVector<bids::RunFiles> runs;
     QStringList leftOut;
     bids::findRuns(root, filter, &runs, &problems, &leftOut);
@@ -162,8 +186,12 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
             taken.append(QStringLiteral("space-") + filter.space);
         if (!filter.desc.isEmpty())
             taken.append(QStringLiteral("desc-") + filter.desc);
-        problems.append(QStringLiteral("%1: no runs found: no *_bold.nii or *_bold.nii.gz%2 below it")
-                            .arg(shown(root), taken.isEmpty() ? QString()
+        problems.append(QStringLiteral("%1: no runs found: no %2%3 below it")
+                            .arg(shown(root),
+                                 !surface     ? QStringLiteral("*_bold.nii or *_bold.nii.gz")
+                                 : giftiAtlas ? QStringLiteral("*_hemi-L_*_bold.func.gii with its hemi-R file (for a label.gii atlas)")
+                                              : QStringLiteral("*_bold.dtseries.nii (for a dlabel.nii atlas)"),
+                                 taken.isEmpty() ? QString()
                                                               : QStringLiteral(" with ") + taken.join(QStringLiteral(", "))));
     }
     const bool needsEvents = parser.isSet(useProtocol);
@@ -187,10 +215,15 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
     const QDir base = QFileInfo(studyPath).absoluteDir();
     QJsonArray subjects;
     for (const bids::RunFiles &run : qAsConst(runs)) {
+        const auto fileOrPair = [&](const QString &first, const QString &second) {
+            return second.isEmpty() ? QJsonValue(base.relativeFilePath(first))
+                                    : QJsonValue(QJsonArray{base.relativeFilePath(first), base.relativeFilePath(second)});
+        };
         QJsonObject subject{{QStringLiteral("name"), run.name},
-                            {QStringLiteral("bold"), base.relativeFilePath(run.bold)},
-                            {QStringLiteral("atlas"), base.relativeFilePath(atlasPath)},
-                            {QStringLiteral("labels"), base.relativeFilePath(labelsPath)}};
+                            {QStringLiteral("bold"), fileOrPair(run.bold, run.boldRight)},
+                            {QStringLiteral("atlas"), fileOrPair(atlasPath, atlasRight)}};
+        if (!surface)
+            subject.insert(QStringLiteral("labels"), base.relativeFilePath(labelsPath));
         if (!run.events.isEmpty())
             subject.insert(QStringLiteral("events"), base.relativeFilePath(run.events));
         if (needsConfounds)

@@ -6,6 +6,7 @@
 #include "core/exportnames.h"
 #include "core/files/inputfile.h"
 #include "core/graphfeatures.h"
+#include "core/surface/grayordinates.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -416,8 +417,24 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
         return;
     }
     subject->kind = nifti.isEmpty() ? InputKind::HostFiles : InputKind::Nifti;
+    // A surface run or atlas: a CIFTI file, or GIFTI files as [left, right].
+    const auto surfaceValue = [&](const char *key) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        return value.isArray() || core::surface::isGiftiPath(value.toString()) || core::surface::isCiftiPath(value.toString());
+    };
+    const bool surfaceAtlas = surfaceValue("atlas");
+    if (subject->kind == InputKind::Nifti && surfaceValue("bold"))
+        subject->kind = InputKind::Surface;
+    if (subject->kind != InputKind::HostFiles && object.contains(QLatin1String("atlas"))
+        && surfaceAtlas != (subject->kind == InputKind::Surface)) {
+        problems.add(place + quoted(QStringLiteral("atlas")),
+                     subject->kind == InputKind::Surface
+                         ? QStringLiteral("a surface run needs a surface atlas: a dlabel.nii, or the two hemispheres' label.gii files")
+                         : QStringLiteral("a NIfTI run needs a NIfTI atlas on its grid; a surface atlas labels a surface run"));
+        return;
+    }
     QVector<FileKey> keys;
-    if (subject->kind == InputKind::Nifti) {
+    if (subject->kind != InputKind::HostFiles) {
         for (const FileKey &key : NiftiFileKeys)
             keys.append(key);
     } else {
@@ -427,6 +444,28 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
     keys.append(ConfoundsKey);
     for (const FileKey &key : qAsConst(keys)) {
         const QJsonValue value = object.value(QLatin1String(key.key));
+        const QLatin1String name(key.key);
+        if (surfaceAtlas && name == QLatin1String("labels")) {
+            if (!value.isUndefined())
+                problems.add(place + quoted(name), QStringLiteral("a surface atlas names its regions in its label "
+                                                                  "table; leave the key out"));
+            continue;
+        }
+        if (value.isArray() && (name == QLatin1String("bold") || name == QLatin1String("atlas"))) {
+            const QJsonArray pair = value.toArray();
+            if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString() || pair.at(0).toString().isEmpty()
+                || pair.at(1).toString().isEmpty()) {
+                problems.add(place + quoted(name), QStringLiteral("expected a file path, or the left and the right "
+                                                                  "hemisphere's GIFTI files as an array of two paths"));
+                continue;
+            }
+            const bool run = name == QLatin1String("bold");
+            subject->*key.given = pair.at(0).toString();
+            subject->*key.path = resolve(base, pair.at(0).toString());
+            (run ? subject->boldRightGiven : subject->atlasRightGiven) = pair.at(1).toString();
+            (run ? subject->boldRight : subject->atlasRight) = resolve(base, pair.at(1).toString());
+            continue;
+        }
         if (value.isUndefined() && !key.required)
             continue;
         if (!value.isString() || value.toString().isEmpty()) {
@@ -553,9 +592,14 @@ QVector<InputFile> StudySubject::namedFiles() const
         if (!(this->*key.path).isEmpty())
             files.append(InputFile{QLatin1String(key.key), this->*key.given, this->*key.path});
     };
-    if (kind == InputKind::Nifti) {
-        for (const FileKey &key : NiftiFileKeys)
+    if (kind != InputKind::HostFiles) {
+        for (const FileKey &key : NiftiFileKeys) {
             add(key);
+            if (QLatin1String(key.key) == QLatin1String("bold") && !boldRight.isEmpty())
+                files.append(InputFile{QStringLiteral("bold_right"), boldRightGiven, boldRight});
+            if (QLatin1String(key.key) == QLatin1String("atlas") && !atlasRight.isEmpty())
+                files.append(InputFile{QStringLiteral("atlas_right"), atlasRightGiven, atlasRight});
+        }
     } else {
         for (const FileKey &key : HostFileKeys)
             add(key);
@@ -566,7 +610,7 @@ QVector<InputFile> StudySubject::namedFiles() const
 
 InputFile StudySubject::sidecar() const
 {
-    if (kind != InputKind::Nifti)
+    if (kind == InputKind::HostFiles)
         return InputFile();
     return InputFile{QStringLiteral("sidecar"), core::bids::sidecarPath(boldGiven), core::bids::sidecarPath(bold)};
 }
