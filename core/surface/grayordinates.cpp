@@ -61,18 +61,20 @@ bool sameVolume(const Grayordinates &a, const Grayordinates &b)
     return true;
 }
 
-QString atlasName(const SurfaceAtlas &atlas)
+// Of a hemisphere pair, the file of the structure's side.
+QString fileOf(const QStringList &files, const QString &structure)
 {
-    return atlas.files.join(QStringLiteral(" and "));
+    return files.size() == 2 && structure == QLatin1String("CORTEX_RIGHT") ? files.at(1) : files.value(0);
 }
 
 } // namespace
 
-core::Result<std::vector<int>> regionsOnRun(const Grayordinates &run, const QString &runFile,
+core::Result<std::vector<int>> regionsOnRun(const Grayordinates &run, const QStringList &runFiles,
                                             const SurfaceAtlas &atlas, QVector<core::Error> *warnings)
 {
-    const QString atlasFile = atlasName(atlas);
     for (const BrainModel &wanted : atlas.layout.models) {
+        const QString runFile = fileOf(runFiles, wanted.structure);
+        const QString atlasFile = fileOf(atlas.files, wanted.structure);
         const BrainModel *model = run.find(wanted.structure);
         if (!model)
             return core::Error::inFile(runFile, QStringLiteral("has no %1, which the atlas %2 labels; the run's "
@@ -105,11 +107,11 @@ core::Result<std::vector<int>> regionsOnRun(const Grayordinates &run, const QStr
     for (const BrainModel &model : run.models) {
         const BrainModel *labelled = atlas.layout.find(model.structure);
         if (!labelled) {
-            warnings->append(core::Error::inFile(runFile, QStringLiteral("%1 (%2 grayordinates) is in no region: the "
+            warnings->append(core::Error::inFile(fileOf(runFiles, model.structure), QStringLiteral("%1 (%2 grayordinates) is in no region: the "
                                                                          "atlas %3 does not label it")
                                                               .arg(model.structure)
                                                               .arg(model.count())
-                                                              .arg(atlasFile)));
+                                                              .arg(atlas.files.join(QStringLiteral(" and ")))));
             continue;
         }
         if (model.surface) {

@@ -60,7 +60,9 @@ struct SurfaceAtlas
 // (the same number of vertices) and voxels in the same volume; the run's
 // grayordinates are matched by vertex and by voxel. Structures the run has
 // and the atlas lacks belong to no region, with a warning.
-core::Result<std::vector<int>> regionsOnRun(const Grayordinates &run, const QString &runFile,
+// Messages name the file that holds the structure (of a pair, the
+// hemisphere's own).
+core::Result<std::vector<int>> regionsOnRun(const Grayordinates &run, const QStringList &runFiles,
                                             const SurfaceAtlas &atlas, QVector<core::Error> *warnings);
 
 // Whether a path names a surface or grayordinate file the readers take.

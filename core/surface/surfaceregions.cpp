@@ -11,7 +11,7 @@ core::Result<SurfaceRegionMeans> regionMeans(const SurfaceRun &run, const Surfac
     means.names = atlas.names;
     means.warnings = atlas.warnings;
     const QString runFile = run.files().join(QStringLiteral(" and "));
-    core::Result<std::vector<int>> regionOf = regionsOnRun(run.layout(), runFile, atlas, &means.warnings);
+    core::Result<std::vector<int>> regionOf = regionsOnRun(run.layout(), run.files(), atlas, &means.warnings);
     if (!regionOf)
         return regionOf.error();
     const int regions = atlas.names.size();
