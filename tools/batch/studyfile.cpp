@@ -524,6 +524,8 @@ int Study::indexOf(const QString &name) const
 QJsonObject analysisToJson(const Analysis &analysis)
 {
     QJsonObject object;
+    if (analysis.maps.requested)
+        object.insert(QStringLiteral("maps"), mapsToJson(analysis.maps));
     if (analysis.seedsGiven) {
         QJsonArray seeds;
         for (const SeedChoice &seed : analysis.seeds)
@@ -637,7 +639,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
     const QJsonObject top = document.object();
     checkKeys(top, AnalysisKeys + groupTopKeys() + QStringList{QStringLiteral("subjects"), QStringLiteral("group"),
                                                                QStringLiteral("denoise"),
-                                                               QStringLiteral("feature_parameters")},
+                                                               QStringLiteral("feature_parameters"),
+                                                               QStringLiteral("maps")},
               QString(), problems);
 
     Study result;
@@ -650,6 +653,9 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         !top.contains(QLatin1String("denoise")) || readDenoise(top.value(QLatin1String("denoise")), &defaults.denoise, problems);
     if (top.contains(QLatin1String("feature_parameters")))
         readFeatureParameters(top.value(QLatin1String("feature_parameters")), &defaults.featureParameters, problems);
+    if (top.contains(QLatin1String("maps")))
+        readMaps(top.value(QLatin1String("maps")), base, &defaults.maps,
+                 [&](const QString &place, const QString &text) { problems.add(place, text); });
 
     if (top.contains(QLatin1String("group"))) {
         const QJsonValue value = top.value(QLatin1String("group"));
@@ -727,6 +733,15 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         subject.analysis = defaults;
         readAnalysis(object, place, &subject.analysis, problems);
         readFiles(object, base, place, denoiseRead, &subject, problems);
+        if (subject.analysis.maps.requested && subject.kind == InputKind::HostFiles)
+            problems.add(place.chopped(2), QStringLiteral("\"maps\" needs a NIfTI or surface run; the host's files "
+                                                          "give no voxels to map"));
+        else if (subject.analysis.maps.requested && subject.analysis.dynamic)
+            problems.add(place.chopped(2), QStringLiteral("\"maps\" are made for the whole run or per protocol "
+                                                          "interval, not for sliding windows (\"dynamic\")"));
+        else if (subject.analysis.maps.requested && subject.kind == InputKind::Surface && !subject.analysis.maps.atlasMask)
+            problems.add(QStringLiteral("\"maps\".\"mask\""), QStringLiteral("a mask file is for NIfTI runs; a "
+                                                                             "surface run's maps cover the atlas's grayordinates"));
         result.subjects.append(subject);
     }
 

@@ -3,6 +3,7 @@
 #include "core/choices.h"
 #include "core/denoise/regression.h"
 #include "tools/batch/groupchoice.h"
+#include "tools/batch/mapschoice.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -45,6 +46,7 @@ struct Analysis
     // The study's "feature_parameters" (top level only), passed to every
     // feature; each reads only those the library's table lists for it.
     tessela::FeatureParameters featureParameters;
+    MapsChoice maps; // the study's "maps" (top level only)
 };
 
 // What a subject's data is read from.

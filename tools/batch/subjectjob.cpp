@@ -1,5 +1,6 @@
 #include "tools/batch/subjectjob.h"
 
+#include "tools/batch/mapsoutput.h"
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputs.h"
@@ -419,6 +420,13 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     } else if (!writeConnectivityFiles(stage.path(), names, result.matrices, result.hasTrees ? &result.trees : nullptr,
                                        plan.analysis, &outputs, &error)) {
         return failWrite(error);
+    }
+
+    if (plan.analysis.maps.requested) {
+        QJsonArray maps;
+        if (!writeSubjectMaps(loaded, stage.path(), &maps, &error))
+            return failWrite(error);
+        outputs.insert(QStringLiteral("maps"), maps);
     }
 
     QJsonArray seeds;
