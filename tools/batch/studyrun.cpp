@@ -2,6 +2,7 @@
 
 #include "tools/batch/cpus.h"
 #include "tools/batch/digest.h"
+#include "tools/batch/groupmaps.h"
 #include "tools/batch/groupstatistics.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputlock.h"
@@ -378,6 +379,12 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
         if (runGroupStatistics(study, outDir, records, usableCpus(), &statistics, &errors))
             summary.insert(QStringLiteral("group_statistics"), statistics);
     }
+    const bool maps = !study.subjects.isEmpty() && study.subjects.first().analysis.maps.requested;
+    if (maps && errors.isEmpty()) {
+        QJsonObject groupMaps;
+        if (runGroupMaps(study, outDir, records, usableCpus(), &groupMaps, &errors))
+            summary.insert(QStringLiteral("group_maps"), groupMaps);
+    }
     if (errors.isEmpty()) {
         QString error;
         if (!checkWritableTarget(QDir(outDir).filePath(StudyResultsFile), &error)
@@ -437,7 +444,7 @@ int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLoc
             return Failed;
         }
     }
-    if (!removeGroupStatistics(options.outDir, &error)) {
+    if (!removeGroupStatistics(options.outDir, &error) || !removeGroupMaps(options.outDir, &error)) {
         sink.errors({error});
         return Failed;
     }

@@ -1,0 +1,236 @@
+#include "tools/batch/groupmaps.h"
+
+#include "tools/batch/outputfolder.h"
+#include "tools/batch/outputs.h"
+#include "tools/batch/studyfile.h"
+
+#include "core/exportnames.h"
+#include "core/maps/mapstatistics.h"
+#include "core/maps/volumemaps.h"
+#include "core/nifti/niftiimage.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <map>
+
+namespace batch {
+namespace {
+
+const QString Folder = QStringLiteral("group-maps");
+
+struct MapFiles
+{
+    QString seed, segment;
+    QVector<int> subjects;  // study indices
+    QStringList files;      // one per subject, absolute
+};
+
+core::Result<std::vector<float>> readVolume(const QString &path, std::array<qint64, 3> *grid)
+{
+    core::Result<std::unique_ptr<core::nifti::NiftiReader>> opened = core::nifti::NiftiReader::open(path);
+    if (!opened)
+        return opened.error();
+    core::nifti::NiftiReader &image = *opened.value();
+    const core::nifti::NiftiHeader &header = image.header();
+    *grid = header.grid.size;
+    std::vector<char> raw(size_t(header.volumeBytes()));
+    if (core::Error failed = image.readVolume(raw.data()); failed.isSet())
+        return failed;
+    std::vector<double> values(size_t(header.grid.voxels()));
+    core::nifti::volumeToDoubles(header, raw.data(), values.data());
+    return std::vector<float>(values.begin(), values.end());
+}
+
+QString number(double value)
+{
+    return std::isnan(value) ? QStringLiteral("nan") : QString::number(value, 'g', 9);
+}
+
+} // namespace
+
+QString groupMapsFolder()
+{
+    return Folder;
+}
+
+bool removeGroupMaps(const QString &outDir, QString *error)
+{
+    const QString path = QDir(outDir).filePath(Folder);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const auto refuse = [&](const QString &why) {
+        *error = QStringLiteral("%1: %2; it is left as it is (move it away, or choose another output folder)")
+                     .arg(QDir::toNativeSeparators(path), why);
+        return false;
+    };
+    if (info.isSymLink() || !info.isDir())
+        return refuse(QStringLiteral("a link or file stands where the tool writes its group maps"));
+    if (!QFileInfo(QDir(path).filePath(folderMarker())).isFile())
+        return refuse(QStringLiteral("a folder the tool did not write (it holds no %1)").arg(folderMarker()));
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString name = entry.fileName();
+        const bool own = !entry.isSymLink() && entry.isFile()
+                         && (name == folderMarker() || name.endsWith(QLatin1String(".nii.gz")) || name.endsWith(QLatin1String(".csv")));
+        if (!own)
+            return refuse(QStringLiteral("holds %1, which the tool did not write").arg(name));
+    }
+    if (!QDir(path).removeRecursively()) {
+        *error = QStringLiteral("%1: cannot be removed").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
+}
+
+bool runGroupMaps(const Study &study, const QString &outDir, const QVector<QJsonObject> &records, int threads,
+                  QJsonObject *summary, QStringList *errors)
+{
+    if (study.subjects.isEmpty())
+        return true;
+    const MapsChoice &choice = study.subjects.first().analysis.maps;
+    // The maps of every subject, by seed and segment, in study order.
+    std::map<std::pair<QString, QString>, MapFiles> byMap;
+    QStringList order;
+    bool volumes = true;
+    for (int s = 0; s < study.subjects.size(); ++s) {
+        const StudySubject &plan = study.subjects.at(s);
+        volumes = volumes && plan.kind == InputKind::Nifti;
+        const QJsonArray maps = records.at(s).value(QLatin1String("outputs")).toObject().value(QLatin1String("maps")).toArray();
+        for (const QJsonValue &entry : maps) {
+            const QJsonObject map = entry.toObject();
+            const auto key = std::make_pair(map.value(QLatin1String("seed")).toString(), map.value(QLatin1String("segment")).toString());
+            MapFiles &files = byMap[key];
+            files.seed = key.first;
+            files.segment = key.second;
+            files.subjects.append(s);
+            files.files.append(QDir(outDir).filePath(plan.folder + QLatin1Char('/')
+                                                     + map.value(QLatin1String("files")).toArray().first().toString()));
+        }
+    }
+    if (!volumes) {
+        summary->insert(QStringLiteral("skipped"), QStringLiteral("group maps are made of NIfTI maps; surface maps are not yet compared"));
+        return true;
+    }
+
+    StagingFolder staging(outDir, Folder);
+    if (!staging.isValid()) {
+        errors->append(QStringLiteral("group maps: ") + staging.errorString());
+        return false;
+    }
+    const QDir stage(staging.path());
+    core::maps::ClusterOptions options;
+    options.threshold = choice.clusterThreshold;
+    options.permutations = choice.permutations;
+    options.seed = std::uint64_t(choice.seed);
+    options.threads = threads;
+    QJsonArray written;
+    for (const auto &[key, files] : byMap) {
+        std::vector<std::vector<float>> values;
+        std::array<qint64, 3> grid{};
+        for (const QString &file : files.files) {
+            core::Result<std::vector<float>> read = readVolume(file, &grid);
+            if (!read) {
+                errors->append(QStringLiteral("group maps: ") + read.error().toString());
+                return false;
+            }
+            values.push_back(std::move(read).value());
+        }
+        std::vector<const std::vector<float> *> maps;
+        for (const std::vector<float> &v : values)
+            maps.push_back(&v);
+        QVector<core::maps::GroupDesign> designs{core::maps::GroupDesign::oneSample(int(maps.size()))};
+        if (study.statistics.requested) {
+            std::vector<const std::vector<float> *> members;
+            std::vector<bool> first;
+            for (int i = 0; i < files.subjects.size(); ++i) {
+                const int group = study.statistics.membership.value(files.subjects.at(i), -1);
+                if (group < 0)
+                    continue;
+                members.push_back(maps[size_t(i)]);
+                first.push_back(group == 0);
+            }
+            core::maps::GroupDesign two = core::maps::GroupDesign::twoSample(
+                first, QStringLiteral("%1-minus-%2").arg(exportnames::safePart(study.statistics.groups.value(0)),
+                                                         exportnames::safePart(study.statistics.groups.value(1))));
+            const core::Result<core::maps::GroupMap> tested = core::maps::groupMap(members, two, grid, options);
+            if (!tested) {
+                errors->append(QStringLiteral("group maps: seed %1, %2, %3: %4").arg(files.seed, files.segment, two.name, tested.error().reason));
+                return false;
+            }
+            designs.append(two);
+        }
+        for (const core::maps::GroupDesign &design : qAsConst(designs)) {
+            std::vector<const std::vector<float> *> members = maps;
+            if (design.name != QLatin1String("all")) {
+                members.clear();
+                for (int i = 0; i < files.subjects.size(); ++i)
+                    if (study.statistics.membership.value(files.subjects.at(i), -1) >= 0)
+                        members.push_back(maps[size_t(i)]);
+            }
+            const core::Result<core::maps::GroupMap> tested = core::maps::groupMap(members, design, grid, options);
+            if (!tested) {
+                errors->append(QStringLiteral("group maps: seed %1, %2, %3: %4").arg(files.seed, files.segment, design.name, tested.error().reason));
+                return false;
+            }
+            const core::maps::GroupMap &result = tested.value();
+            const QString base = QStringLiteral("seed-%1_%2_%3").arg(exportnames::safePart(files.seed), files.segment, design.name);
+            const std::pair<const char *, const std::vector<float> *> outputs[] = {
+                {"t", &result.t}, {"p", &result.p}, {"q", &result.q}, {"clusterp", &result.clusterP}};
+            QJsonArray names;
+            for (const auto &[suffix, data] : outputs) {
+                const QString name = QStringLiteral("%1_%2.nii.gz").arg(base, QLatin1String(suffix));
+                const QString description = QStringLiteral("%1 of %2, seed %3, %4, %5 dof").arg(QLatin1String(suffix), design.name, files.seed, files.segment).arg(result.degreesOfFreedom);
+                if (core::Error failed = core::maps::writeVolumeMap(stage.filePath(name), files.files.first(), *data,
+                                                                    QLatin1String(suffix), description);
+                    failed.isSet()) {
+                    errors->append(QStringLiteral("group maps: ") + failed.toString());
+                    return false;
+                }
+                names.append(name);
+            }
+            QString table = QStringLiteral("cluster,sign,voxels,mass,peak_t,peak_i,peak_j,peak_k,p_fwe\n");
+            for (int c = 0; c < result.clusters.size(); ++c) {
+                const core::maps::Cluster &cluster = result.clusters.at(c);
+                table += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9\n")
+                             .arg(c + 1).arg(cluster.sign).arg(cluster.points)
+                             .arg(number(cluster.mass), number(cluster.peak))
+                             .arg(cluster.peakVoxel[0]).arg(cluster.peakVoxel[1]).arg(cluster.peakVoxel[2])
+                             .arg(number(cluster.pFwe));
+            }
+            const QString tableName = base + QStringLiteral("_clusters.csv");
+            QString error;
+            if (!writeFileAtomically(stage.filePath(tableName), table.toUtf8(), &error)) {
+                errors->append(QStringLiteral("group maps: ") + error);
+                return false;
+            }
+            names.append(tableName);
+            written.append(QJsonObject{{QStringLiteral("seed"), files.seed},
+                                       {QStringLiteral("segment"), files.segment},
+                                       {QStringLiteral("model"), design.name},
+                                       {QStringLiteral("subjects"), int(members.size())},
+                                       {QStringLiteral("degrees_of_freedom"), result.degreesOfFreedom},
+                                       {QStringLiteral("voxels"), double(result.tested)},
+                                       {QStringLiteral("files"), names}});
+        }
+    }
+    QString error;
+    if (!staging.publish(&error)) {
+        errors->append(QStringLiteral("group maps: ") + error);
+        return false;
+    }
+    summary->insert(QStringLiteral("folder"), Folder);
+    summary->insert(QStringLiteral("cluster_forming_threshold"), choice.clusterThreshold);
+    summary->insert(QStringLiteral("connectivity"), QStringLiteral("26 (faces, edges and corners)"));
+    summary->insert(QStringLiteral("cluster_mass"), QStringLiteral("sum over the cluster's voxels of |t| minus the threshold"));
+    summary->insert(QStringLiteral("permutations"), choice.permutations);
+    summary->insert(QStringLiteral("seed"), double(choice.seed));
+    summary->insert(QStringLiteral("maps"), written);
+    return true;
+}
+
+} // namespace batch
