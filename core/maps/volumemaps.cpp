@@ -25,10 +25,15 @@ using core::nifti::NiftiHeader;
 using core::nifti::NiftiReader;
 
 // Volumes gathered before each matrix product: enough for the product to run
-// at speed, few enough that the block of masked voxels stays small.
+// at speed, few enough that the block of masked voxels stays small. The
+// block holds each value less its voxel's first one in single precision,
+// which keeps all the digits the residuals need; the products are in double.
 constexpr int VolumeBlock = 8;
-// Voxels per task of the products.
-constexpr Eigen::Index VoxelsPerTask = 8192;
+// Voxels per task of the products, and the threads they take at most: the
+// products are bound by memory and wait for the inflating thread anyway, and
+// each thread holds its own tile and product buffers.
+constexpr Eigen::Index VoxelsPerTask = 4096;
+constexpr int MostThreads = 4;
 
 template <typename T>
 void gather(const char *raw, const qint64 *voxels, qint64 count, double slope, double intercept, double *out)
@@ -137,16 +142,20 @@ core::Error runPass(NiftiReader &run, Pass &pass)
     const int segments = pass.segments.size();
     const Eigen::Index n = pass.count;
     pass.seedSeries = Eigen::MatrixXd::Zero(volumes, pass.seeds);
-    pass.crossSums.fill(Eigen::MatrixXd::Zero(n, width), segments);
+    pass.crossSums.resize(segments);
+    for (Eigen::MatrixXd &sums : pass.crossSums)
+        sums.setZero(n, width);
     pass.squareSums = Eigen::MatrixXd::Zero(n, segments);
     pass.basisSums = Eigen::MatrixXd::Zero(n, k);
     pass.unusable.assign(size_t(n), 0);
 
-    Eigen::MatrixXd block(n, VolumeBlock);        // voxels x volumes of the block, shifted
+    Eigen::MatrixXf block(n, VolumeBlock);        // voxels x volumes of the block, shifted
     Eigen::MatrixXd weights(VolumeBlock, width);  // per volume: [m - m0, 1, q]
-    Eigen::VectorXd shift(n);                     // each voxel's first value
+    // Each voxel's first value: any constant per voxel leaves its residuals
+    // as they are, and single precision holds it in half the memory.
+    Eigen::VectorXf shift(n);
     Eigen::RowVectorXd seedShift(pass.seeds);
-    std::vector<double> values(static_cast<size_t>(n)), means(static_cast<size_t>(pass.seeds)), scratch;
+    std::vector<double> column(static_cast<size_t>(n)), means(static_cast<size_t>(pass.seeds)), scratch;
 
     const qint64 volumeBytes = header.volumeBytes();
     core::nifti::VolumeQueue queue(volumeBytes, 3);
@@ -166,7 +175,7 @@ core::Error runPass(NiftiReader &run, Pass &pass)
         estimators::parallelFor(tasks, [&](int task) {
             const Eigen::Index r0 = Eigen::Index(task) * VoxelsPerTask;
             const Eigen::Index rows = std::min<Eigen::Index>(VoxelsPerTask, n - r0);
-            const auto y = block.block(r0, 0, rows, filled);
+            const Eigen::MatrixXd y = block.block(r0, 0, rows, filled).cast<double>();
             for (int j = 0; j < segments; ++j) {
                 const qint64 lo = std::max<qint64>(pass.segments.at(j).firstVolume - 1, firstVolume);
                 const qint64 hi = std::min<qint64>(pass.segments.at(j).lastVolume - 1, firstVolume + filled - 1);
@@ -178,7 +187,7 @@ core::Error runPass(NiftiReader &run, Pass &pass)
             }
             if (k > 0)
                 pass.basisSums.middleRows(r0, rows).noalias() += y * weights.block(0, pass.seeds + 1, filled, k);
-        }, pass.threads);
+        }, pass.threads > 0 ? std::min(pass.threads, MostThreads) : MostThreads);
     };
 
     int filled = 0;
@@ -187,22 +196,23 @@ core::Error runPass(NiftiReader &run, Pass &pass)
         const char *raw = queue.slotToUse(t);
         if (!raw)
             break;
-        gatherVoxels(header, raw, pass.voxels, n, values.data());
+        gatherVoxels(header, raw, pass.voxels, n, column.data());
         seedMeans(header, raw, pass.spans, pass.seeds, scratch, means.data());
         queue.used();
         if (t == 0) {
             for (Eigen::Index v = 0; v < n; ++v)
-                shift(v) = std::isfinite(values[size_t(v)]) ? values[size_t(v)] : 0.0;
+                shift(v) = std::isfinite(column[v]) ? float(column[v]) : 0.0f;
             for (int s = 0; s < pass.seeds; ++s)
                 seedShift(s) = std::isfinite(means[size_t(s)]) ? means[size_t(s)] : 0.0;
         }
+        float *shifted = block.col(filled).data();
         for (Eigen::Index v = 0; v < n; ++v) {
-            double x = values[size_t(v)];
+            double x = column[size_t(v)];
             if (!std::isfinite(x)) {
                 pass.unusable[size_t(v)] = 1;
-                x = shift(v);
+                x = double(shift(v));
             }
-            block(v, filled) = x - shift(v);
+            shifted[v] = float(x - double(shift(v)));
         }
         for (int s = 0; s < pass.seeds; ++s) {
             pass.seedSeries(t, s) = means[size_t(s)];
@@ -242,30 +252,33 @@ void finishPass(const Pass &pass, const Eigen::MatrixXd &seedsShifted, bool fish
         const Eigen::MatrixXd seedBasis = qs.transpose() * ss;            // k x seeds
         const Eigen::RowVectorXd seedSum = ss.colwise().sum();
         const Eigen::RowVectorXd seedSquares = ss.colwise().squaredNorm();
-        const Eigen::MatrixXd &cross = pass.crossSums[j];
-        const auto a = cross.leftCols(seeds);
-        const auto b = cross.col(seeds);
-        const auto fq = cross.rightCols(k);
-        const Eigen::MatrixXd &c = pass.basisSums;
-        // With r = y - Q c the voxel's residual over the whole run:
-        // r.s = a - F P - c H, sum r = b - c g, r.r = e - 2 c.F + c G c.
-        Eigen::MatrixXd rs = a;
-        Eigen::VectorXd rSum = b;
-        Eigen::VectorXd rSquares = pass.squareSums.col(j);
-        if (k > 0) {
-            rs.noalias() -= fq * projected;
-            rs.noalias() -= c * seedBasis;
-            rSum.noalias() -= c * ones;
-            rSquares -= 2.0 * c.cwiseProduct(fq).rowwise().sum();
-            rSquares += (c * gram).cwiseProduct(c).rowwise().sum();
-        }
-        for (int seed = 0; seed < seeds; ++seed) {
-            std::vector<float> &map = maps[size_t(seed * segments + j)];
-            for (Eigen::Index v = 0; v < n; ++v) {
-                double r = std::numeric_limits<double>::quiet_NaN();
-                if (!pass.unusable[size_t(v)] && len >= 3)
-                    r = correlationFromSums(double(len), rs(v, seed), rSum(v), seedSum(seed), rSquares(v), seedSquares(seed));
-                map[size_t(pass.voxels[v])] = float(fisherZ ? std::atanh(r) : r);
+        // A tile of voxels at a time, so that the temporaries stay small.
+        for (Eigen::Index v0 = 0; v0 < n; v0 += VoxelsPerTask) {
+            const Eigen::Index rows = std::min<Eigen::Index>(VoxelsPerTask, n - v0);
+            const auto cross = pass.crossSums[j].middleRows(v0, rows);
+            const auto c = pass.basisSums.middleRows(v0, rows);
+            const auto fq = cross.rightCols(k);
+            // With r = y - Q c the voxel's residual over the whole run:
+            // r.s = a - F P - c H, sum r = b - c g, r.r = e - 2 c.F + c G c.
+            Eigen::MatrixXd rs = cross.leftCols(seeds);
+            Eigen::VectorXd rSum = cross.col(seeds);
+            Eigen::VectorXd rSquares = pass.squareSums.col(j).segment(v0, rows);
+            if (k > 0) {
+                rs.noalias() -= fq * projected;
+                rs.noalias() -= c * seedBasis;
+                rSum.noalias() -= c * ones;
+                rSquares -= 2.0 * c.cwiseProduct(fq).rowwise().sum();
+                rSquares += (c * gram).cwiseProduct(c).rowwise().sum();
+            }
+            for (int seed = 0; seed < seeds; ++seed) {
+                std::vector<float> &map = maps[size_t(seed * segments + j)];
+                for (Eigen::Index v = 0; v < rows; ++v) {
+                    double r = std::numeric_limits<double>::quiet_NaN();
+                    if (!pass.unusable[size_t(v0 + v)] && len >= 3)
+                        r = correlationFromSums(double(len), rs(v, seed), rSum(v), seedSum(seed), rSquares(v),
+                                                seedSquares(seed));
+                    map[size_t(pass.voxels[v0 + v])] = float(fisherZ ? std::atanh(r) : r);
+                }
             }
         }
     }
@@ -391,8 +404,6 @@ core::Result<SeedMaps> volumeSeedMaps(const QString &runPath, const AtlasRegions
     result.seedNames = request.seedNames;
     result.segmentNames = request.segments.labels();
     result.maskPoints = qint64(mask.size());
-    result.maps.assign(size_t(seeds * segments),
-                       std::vector<float>(size_t(header.grid.voxels()), std::numeric_limits<float>::quiet_NaN()));
     std::unique_ptr<NiftiReader> run = std::move(opened).value();
     for (qint64 first = 0; first < qint64(mask.size()); first += group) {
         if (!run) {
@@ -415,6 +426,10 @@ core::Result<SeedMaps> volumeSeedMaps(const QString &runPath, const AtlasRegions
                                                             .arg(request.seedNames.value(s)));
             }
         }
+        // Made once the pass's buffers are gone, so that they never coexist.
+        if (result.maps.empty())
+            result.maps.assign(size_t(seeds * segments),
+                               std::vector<float>(size_t(header.grid.voxels()), std::numeric_limits<float>::quiet_NaN()));
         const Eigen::MatrixXd shifted = pass.seedSeries.rowwise() - pass.seedSeries.row(0);
         finishPass(pass, shifted, request.fisherZ, result.maps);
     }
