@@ -56,16 +56,15 @@ QString groupMapsFolder()
     return Folder;
 }
 
-bool removeGroupMaps(const QString &outDir, QString *error)
+core::Error removeGroupMaps(const QString &outDir)
 {
     const QString path = QDir(outDir).filePath(Folder);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return true;
+        return core::Error();
     const auto refuse = [&](const QString &why) {
-        *error = QStringLiteral("%1: %2; it is left as it is (move it away, or choose another output folder)")
-                     .arg(QDir::toNativeSeparators(path), why);
-        return false;
+        return core::Error::inFile(QDir::toNativeSeparators(path),
+                                   QStringLiteral("%1; it is left as it is (move it away, or choose another output folder)").arg(why));
     };
     if (info.isSymLink() || !info.isDir())
         return refuse(QStringLiteral("a link or file stands where the tool writes its group maps"));
@@ -80,18 +79,22 @@ bool removeGroupMaps(const QString &outDir, QString *error)
         if (!own)
             return refuse(QStringLiteral("holds %1, which the tool did not write").arg(name));
     }
-    if (!QDir(path).removeRecursively()) {
-        *error = QStringLiteral("%1: cannot be removed").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    return true;
+    if (!QDir(path).removeRecursively())
+        return core::Error::inFile(QDir::toNativeSeparators(path), QStringLiteral("cannot be removed"));
+    return core::Error();
 }
 
-bool runGroupMaps(const Study &study, const QString &outDir, const QVector<QJsonObject> &records, int threads,
-                  QJsonObject *summary, QStringList *errors)
+core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir, const QVector<QJsonObject> &records,
+                                       int threads)
 {
+    QJsonObject record;
+    QJsonObject *summary = &record;
+    const auto failed = [](core::Error error) {
+        error.reason = QStringLiteral("group maps: ") + error.reason;
+        return error;
+    };
     if (study.subjects.isEmpty())
-        return true;
+        return record;
     const MapsChoice &choice = study.subjects.first().analysis.maps;
     // The maps of every subject, by seed and segment, in study order.
     std::map<std::pair<QString, QString>, MapFiles> byMap;
@@ -114,14 +117,12 @@ bool runGroupMaps(const Study &study, const QString &outDir, const QVector<QJson
     }
     if (!volumes) {
         summary->insert(QStringLiteral("skipped"), QStringLiteral("group maps are made of NIfTI maps; surface maps are not yet compared"));
-        return true;
+        return record;
     }
 
     StagingFolder staging(outDir, Folder);
-    if (!staging.isValid()) {
-        errors->append(QStringLiteral("group maps: ") + staging.errorString());
-        return false;
-    }
+    if (!staging.isValid())
+        return failed(staging.error());
     const QDir stage(staging.path());
     core::maps::ClusterOptions options;
     options.threshold = choice.clusterThreshold;
@@ -134,10 +135,8 @@ bool runGroupMaps(const Study &study, const QString &outDir, const QVector<QJson
         std::array<qint64, 3> grid{};
         for (const QString &file : files.files) {
             core::Result<std::vector<float>> read = readVolume(file, &grid);
-            if (!read) {
-                errors->append(QStringLiteral("group maps: ") + read.error().toString());
-                return false;
-            }
+            if (!read)
+                return failed(read.error());
             values.push_back(std::move(read).value());
         }
         std::vector<const std::vector<float> *> maps;
@@ -158,10 +157,8 @@ bool runGroupMaps(const Study &study, const QString &outDir, const QVector<QJson
                 first, QStringLiteral("%1-minus-%2").arg(exportnames::safePart(study.statistics.groups.value(0)),
                                                          exportnames::safePart(study.statistics.groups.value(1))));
             const core::Result<core::maps::GroupMap> tested = core::maps::groupMap(members, two, grid, options);
-            if (!tested) {
-                errors->append(QStringLiteral("group maps: seed %1, %2, %3: %4").arg(files.seed, files.segment, two.name, tested.error().reason));
-                return false;
-            }
+            if (!tested)
+                return failed(core::Error::plain(QStringLiteral("seed %1, %2, %3: %4").arg(files.seed, files.segment, two.name, tested.error().reason)));
             designs.append(two);
         }
         for (const core::maps::GroupDesign &design : qAsConst(designs)) {
@@ -173,10 +170,8 @@ bool runGroupMaps(const Study &study, const QString &outDir, const QVector<QJson
                         members.push_back(maps[size_t(i)]);
             }
             const core::Result<core::maps::GroupMap> tested = core::maps::groupMap(members, design, grid, options);
-            if (!tested) {
-                errors->append(QStringLiteral("group maps: seed %1, %2, %3: %4").arg(files.seed, files.segment, design.name, tested.error().reason));
-                return false;
-            }
+            if (!tested)
+                return failed(core::Error::plain(QStringLiteral("seed %1, %2, %3: %4").arg(files.seed, files.segment, design.name, tested.error().reason)));
             const core::maps::GroupMap &result = tested.value();
             const QString base = QStringLiteral("seed-%1_%2_%3").arg(exportnames::safePart(files.seed), files.segment, design.name);
             const std::pair<const char *, const std::vector<float> *> outputs[] = {
@@ -185,12 +180,10 @@ bool runGroupMaps(const Study &study, const QString &outDir, const QVector<QJson
             for (const auto &[suffix, data] : outputs) {
                 const QString name = QStringLiteral("%1_%2.nii.gz").arg(base, QLatin1String(suffix));
                 const QString description = QStringLiteral("%1 of %2, seed %3, %4, %5 dof").arg(QLatin1String(suffix), design.name, files.seed, files.segment).arg(result.degreesOfFreedom);
-                if (core::Error failed = core::maps::writeVolumeMap(stage.filePath(name), files.files.first(), *data,
-                                                                    QLatin1String(suffix), description);
-                    failed.isSet()) {
-                    errors->append(QStringLiteral("group maps: ") + failed.toString());
-                    return false;
-                }
+                if (const core::Error unwritten = core::maps::writeVolumeMap(stage.filePath(name), files.files.first(), *data,
+                                                                             QLatin1String(suffix), description);
+                    unwritten.isSet())
+                    return failed(unwritten);
                 names.append(name);
             }
             QString table = QStringLiteral("cluster,sign,voxels,mass,peak_t,peak_i,peak_j,peak_k,p_fwe\n");
@@ -203,11 +196,8 @@ bool runGroupMaps(const Study &study, const QString &outDir, const QVector<QJson
                              .arg(number(cluster.pFwe));
             }
             const QString tableName = base + QStringLiteral("_clusters.csv");
-            QString error;
-            if (!writeFileAtomically(stage.filePath(tableName), table.toUtf8(), &error)) {
-                errors->append(QStringLiteral("group maps: ") + error);
-                return false;
-            }
+            if (const core::Error unwritten = writeFileAtomically(stage.filePath(tableName), table.toUtf8()); unwritten.isSet())
+                return failed(unwritten);
             names.append(tableName);
             written.append(QJsonObject{{QStringLiteral("seed"), files.seed},
                                        {QStringLiteral("segment"), files.segment},
@@ -218,11 +208,8 @@ bool runGroupMaps(const Study &study, const QString &outDir, const QVector<QJson
                                        {QStringLiteral("files"), names}});
         }
     }
-    QString error;
-    if (!staging.publish(&error)) {
-        errors->append(QStringLiteral("group maps: ") + error);
-        return false;
-    }
+    if (const core::Error unpublished = staging.publish(); unpublished.isSet())
+        return failed(unpublished);
     summary->insert(QStringLiteral("folder"), Folder);
     summary->insert(QStringLiteral("cluster_forming_threshold"), choice.clusterThreshold);
     summary->insert(QStringLiteral("connectivity"), QStringLiteral("26 (faces, edges and corners)"));
@@ -230,7 +217,7 @@ bool runGroupMaps(const Study &study, const QString &outDir, const QVector<QJson
     summary->insert(QStringLiteral("permutations"), choice.permutations);
     summary->insert(QStringLiteral("seed"), double(choice.seed));
     summary->insert(QStringLiteral("maps"), written);
-    return true;
+    return record;
 }
 
 } // namespace batch

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/error.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -18,11 +20,10 @@ QString groupMapsFolder();
 
 // Removes OUT's group maps of an earlier run; a link, a file, or a folder
 // with files the tool did not write stands in the way and is left as it is.
-bool removeGroupMaps(const QString &outDir, QString *error);
+core::Error removeGroupMaps(const QString &outDir);
 
-// False with one line per problem in *errors; *summary is the record for
-// study-results.json.
-bool runGroupMaps(const Study &study, const QString &outDir, const QVector<QJsonObject> &records, int threads,
-                  QJsonObject *summary, QStringList *errors);
+// The record for study-results.json, or what failed.
+core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir, const QVector<QJsonObject> &records,
+                                       int threads);
 
 } // namespace batch

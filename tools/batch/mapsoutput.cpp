@@ -17,7 +17,7 @@ namespace {
 const QString EmptySuffix = QStringLiteral(" (empty)");
 
 // The seeds' region indices, by the names the atlas gives them.
-bool resolveMapSeeds(const LoadedSubject &loaded, QVector<int> *seeds, QString *error)
+core::Error resolveMapSeeds(const LoadedSubject &loaded, QVector<int> *seeds)
 {
     QStringList names = loaded.data.regionNames;
     for (QString &name : names) {
@@ -26,32 +26,23 @@ bool resolveMapSeeds(const LoadedSubject &loaded, QVector<int> *seeds, QString *
     }
     for (const QString &seed : loaded.plan.analysis.maps.seeds) {
         const int first = names.indexOf(seed);
-        if (first < 0) {
-            *error = QStringLiteral("%1: \"maps\" names the seed \"%2\", which is no region; the regions are %3")
-                         .arg(QDir::toNativeSeparators(loaded.plan.regionNamesFile()), seed, names.join(QStringLiteral(", ")));
-            return false;
-        }
-        if (names.indexOf(seed, first + 1) >= 0) {
-            *error = QStringLiteral("%1: \"%2\" names two regions; a seed of \"maps\" must be one")
-                         .arg(QDir::toNativeSeparators(loaded.plan.regionNamesFile()), seed);
-            return false;
-        }
-        if (loaded.data.emptyRegions.contains(first)) {
-            *error = QStringLiteral("%1: the seed \"%2\" of \"maps\" has no voxel of the run")
-                         .arg(QDir::toNativeSeparators(loaded.plan.regionNamesFile()), seed);
-            return false;
-        }
+        const QString file = QDir::toNativeSeparators(loaded.plan.regionNamesFile());
+        if (first < 0)
+            return core::Error::inFile(file, QStringLiteral("\"maps\" names the seed \"%1\", which is no region; the "
+                                                            "regions are %2").arg(seed, names.join(QStringLiteral(", "))));
+        if (names.indexOf(seed, first + 1) >= 0)
+            return core::Error::inFile(file, QStringLiteral("\"%1\" names two regions; a seed of \"maps\" must be one").arg(seed));
+        if (loaded.data.emptyRegions.contains(first))
+            return core::Error::inFile(file, QStringLiteral("the seed \"%1\" of \"maps\" has no voxel of the run").arg(seed));
         seeds->append(first);
     }
-    return true;
+    return core::Error();
 }
 
-bool failWith(const core::Error &failure, QString *error)
+core::Error shown(core::Error failure)
 {
-    core::Error shown = failure;
-    shown.file = QDir::toNativeSeparators(shown.file);
-    *error = shown.toString();
-    return false;
+    failure.file = QDir::toNativeSeparators(failure.file);
+    return failure;
 }
 
 } // namespace
@@ -66,26 +57,37 @@ QString mapStem(const QString &seed, const QString &segment)
     return QStringLiteral("%1/seed-%2_%3").arg(mapsFolder(), exportnames::safePart(seed), segment);
 }
 
-bool writeSubjectMaps(const LoadedSubject &loaded, const QString &folder, QJsonArray *files, QString *error)
+core::Result<QJsonArray> writeSubjectMaps(const LoadedSubject &loaded, const QString &folder)
 {
+    QJsonArray list;
+    QJsonArray *files = &list;
     const StudySubject &plan = loaded.plan;
     const MapsChoice &maps = plan.analysis.maps;
     QVector<int> seeds;
-    if (!resolveMapSeeds(loaded, &seeds, error))
-        return false;
-    // The seeds' denoised time courses and the segments, as the matrices have them.
-    core::AnalysisChoice choice = loaded.choice;
-    choice.seeds = seeds;
-    choice.measure = core::Measure::Correlation;
-    const core::Result<core::MeasureInput> prepared = core::Pipeline(loaded.data, choice).prepare();
-    if (!prepared)
-        return failWith(prepared.error(), error);
-    const core::MeasureInput &input = prepared.value();
+    if (const core::Error refused = resolveMapSeeds(loaded, &seeds); refused.isSet())
+        return refused;
+    // The seeds' denoised time courses and the segments, as the pipeline
+    // prepares them for the matrices (any number of seeds: a map needs one).
+    const core::AnalysisChoice &choice = loaded.choice;
+    Eigen::MatrixXd series = core::seedTimeSeries(loaded.data, seeds);
+    if (const core::Error refused = core::removeConfounds(loaded.data, series); refused.isSet())
+        return shown(refused);
+    const int volumes = int(series.cols());
+    core::IntervalTable segments = core::IntervalTable::wholeRun(volumes);
+    if (choice.scope == core::Scope::PerInterval) {
+        core::Result<core::IntervalTable> intervals = core::IntervalTable::forRun(loaded.data.protocol, volumes);
+        if (!intervals) {
+            core::Error refused = intervals.error();
+            refused.file = loaded.data.protocolFile;
+            return shown(refused);
+        }
+        segments = std::move(intervals).value();
+    }
 
     core::maps::MapRequest request;
     request.seedNames = maps.seeds;
     request.design = loaded.data.confoundDesign;
-    request.segments = input.intervals;
+    request.segments = segments;
     request.fisherZ = maps.fisherZ;
 
     std::unique_ptr<core::surface::SurfaceRun> surfaceRun;
@@ -93,45 +95,43 @@ bool writeSubjectMaps(const LoadedSubject &loaded, const QString &folder, QJsonA
     if (plan.kind == InputKind::Surface) {
         core::Result<std::unique_ptr<core::surface::SurfaceRun>> run = core::surface::openSurfaceRun(plan.bold, plan.boldRight);
         if (!run)
-            return failWith(run.error(), error);
+            return shown(run.error());
         surfaceRun = std::move(run).value();
         const core::Result<core::surface::SurfaceAtlas> atlas = core::surface::readSurfaceAtlas(plan.atlas, plan.atlasRight);
         if (!atlas)
-            return failWith(atlas.error(), error);
+            return shown(atlas.error());
         QVector<core::Error> ignored; // reported when the regions were read
         const core::Result<std::vector<int>> regionOf =
             core::surface::regionsOnRun(surfaceRun->layout(), surfaceRun->files(), atlas.value(), &ignored);
         if (!regionOf)
-            return failWith(regionOf.error(), error);
-        computed = core::maps::surfaceSeedMaps(*surfaceRun, regionOf.value(), input.series.transpose(), request);
+            return shown(regionOf.error());
+        computed = core::maps::surfaceSeedMaps(*surfaceRun, regionOf.value(), series.transpose(), request);
     } else {
         const core::Result<QVector<core::nifti::RegionLabel>> labels = core::nifti::readLabels(plan.labels);
         if (!labels)
-            return failWith(labels.error(), error);
+            return shown(labels.error());
         core::Result<std::unique_ptr<core::nifti::NiftiReader>> run = core::nifti::NiftiReader::open(plan.bold);
         if (!run)
-            return failWith(run.error(), error);
+            return shown(run.error());
         const core::nifti::ImageGrid grid = run.value()->header().grid;
         run.value().reset();
         const core::Result<core::nifti::AtlasRegions> atlas =
             core::nifti::readAtlasRegions(plan.atlas, plan.labels, labels.value(), grid, plan.bold);
         if (!atlas)
-            return failWith(atlas.error(), error);
+            return shown(atlas.error());
         core::Result<core::maps::VoxelMask> mask = maps.atlasMask ? core::maps::atlasMask(atlas.value())
                                                                   : core::maps::readMask(maps.mask, grid, plan.bold);
         if (!mask)
-            return failWith(mask.error(), error);
+            return shown(mask.error());
         computed = core::maps::volumeSeedMaps(plan.bold, atlas.value(), seeds, mask.value(), request);
     }
     if (!computed)
-        return failWith(computed.error(), error);
+        return shown(computed.error());
     const core::maps::SeedMaps &result = computed.value();
 
-    if (!QDir(folder).mkpath(mapsFolder())) {
-        *error = QStringLiteral("%1: cannot be made").arg(QDir::toNativeSeparators(QDir(folder).filePath(mapsFolder())));
-        return false;
-    }
-    const bool wholeRun = input.intervals.size() == 1 && choice.scope == core::Scope::WholeRun;
+    if (!QDir(folder).mkpath(mapsFolder()))
+        return core::Error::inFile(QDir::toNativeSeparators(QDir(folder).filePath(mapsFolder())), QStringLiteral("cannot be made"));
+    const bool wholeRun = choice.scope == core::Scope::WholeRun;
     const QString intent = maps.fisherZ ? QStringLiteral("fisher_z") : QStringLiteral("correlation");
     for (int s = 0; s < result.seedNames.size(); ++s) {
         for (int j = 0; j < result.segmentNames.size(); ++j) {
@@ -148,7 +148,7 @@ bool writeSubjectMaps(const LoadedSubject &loaded, const QString &folder, QJsonA
                 failed = core::maps::writeVolumeMap(written.first(), plan.bold, result.map(s, j), intent, description);
             }
             if (failed.isSet())
-                return failWith(failed, error);
+                return shown(failed);
             QJsonArray names;
             for (const QString &file : qAsConst(written))
                 names.append(QDir(folder).relativeFilePath(file));
@@ -157,7 +157,7 @@ bool writeSubjectMaps(const LoadedSubject &loaded, const QString &folder, QJsonA
                                       {QStringLiteral("files"), names}});
         }
     }
-    return true;
+    return list;
 }
 
 } // namespace batch

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/error.h"
+
 #include <QJsonArray>
 #include <QString>
 
@@ -16,8 +18,8 @@ QString mapStem(const QString &seed, const QString &segment);
 
 // The study's maps of one subject into `folder`/maps: a NIfTI run gives one
 // .nii.gz per seed and segment, a GIFTI pair a func.gii per hemisphere, a
-// CIFTI run a dscalar.nii. Appends {"seed", "segment", "files"} per map to
-// *files. False with the reason, naming the file, in *error.
-bool writeSubjectMaps(const LoadedSubject &loaded, const QString &folder, QJsonArray *files, QString *error);
+// CIFTI run a dscalar.nii. {"seed", "segment", "files"} per map, or the
+// reason, naming the file.
+core::Result<QJsonArray> writeSubjectMaps(const LoadedSubject &loaded, const QString &folder);
 
 } // namespace batch
