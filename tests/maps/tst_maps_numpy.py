@@ -224,6 +224,36 @@ with tempfile.TemporaryDirectory() as root:
             else:
                 check(not clusters, f"{base}: clusters listed where numpy finds none")
 
+    # Refusals: each study is refused, its one line naming the place or file.
+    bad_mask = np.zeros((4, 4, 4), np.uint8)
+    bad_mask[0, 0, 0] = 1
+    nib.save(nib.Nifti1Image(bad_mask, AFFINE), f"{root}/small-mask.nii.gz")
+    nib.save(nib.Nifti1Image(np.zeros(SHAPE, np.uint8), AFFINE), f"{root}/empty-mask.nii.gz")
+    cases = [
+        ({"seeds": ["A"], "colour": 1}, 2, 'unknown key "colour"'),
+        ({"seeds": []}, 2, '"maps"."seeds": expected a non-empty list of region names'),
+        ({"seeds": ["A", "A"]}, 2, '"A" is listed twice'),
+        ({"seeds": ["A"], "cluster_threshold": 0}, 2, "expected a t above 0"),
+        ({"seeds": ["A"], "permutations": 1.5}, 2, "expected a whole number from 0"),
+        ({"seeds": ["Z"]}, 1, '"maps" names the seed "Z", which is no region; the regions are A, B, C'),
+        ({"seeds": ["A"], "mask": "small-mask.nii.gz"}, 1, "small-mask.nii.gz: its grid"),
+        ({"seeds": ["A"], "mask": "empty-mask.nii.gz"}, 1, "empty-mask.nii.gz: holds no voxel that is not 0"),
+    ]
+    for maps, status, phrase in cases:
+        bad = dict(study, maps=maps, subjects=study["subjects"][:1])
+        bad.pop("groups")
+        json.dump(bad, open(f"{root}/bad.json", "w"))
+        done = subprocess.run([BATCH, "run", "bad.json", "bad-out"], cwd=root, capture_output=True, text=True)
+        check(done.returncode == status and phrase in done.stderr,
+              f"maps {maps}: exit {done.returncode}, expected {status} with {phrase!r}: {done.stderr.strip()[-300:]}")
+    # One subject leaves the one-sample model no degree of freedom.
+    few = dict(study, subjects=study["subjects"][:1])
+    few.pop("groups")
+    json.dump(few, open(f"{root}/few.json", "w"))
+    done = subprocess.run([BATCH, "run", "few.json", "few-out"], cwd=root, capture_output=True, text=True)
+    check(done.returncode != 0 and "group maps: seed A" in done.stderr and "no degree of freedom" in done.stderr,
+          f"one subject: exit {done.returncode}: {done.stderr.strip()[-300:]}")
+
 for failure in failures:
     print(failure)
 print(f"{0 if failures else 1} passed, {len(failures)} failed")

@@ -167,6 +167,41 @@ private slots:
         QVERIFY(warned);
     }
 
+    void repetitionTime()
+    {
+        // No TimeStep and no sidecar: events cannot be placed; a sidecar then gives one.
+        QTemporaryDir dir;
+        gifti::HemisphereSeries left = series(10, Volumes, 0);
+        left.timeStepMs = 0;
+        const QString l = dir.filePath(QStringLiteral("sub-01_hemi-L_bold.func.gii"));
+        QVERIFY(!gifti::writeSeries(l, gifti::Hemisphere::Left, left).isSet());
+        QVERIFY(!gifti::writeSeries(dir.filePath(QStringLiteral("r.func.gii")), gifti::Hemisphere::Right, left).isSet());
+        QFile events(dir.filePath(QStringLiteral("events.tsv")));
+        QVERIFY(events.open(QIODevice::WriteOnly));
+        events.write("onset\tduration\ttrial_type\n0\t4\ttap\n");
+        events.close();
+        core::SubjectFiles files;
+        files.timeCourses = l;
+        files.timeCoursesRight = dir.filePath(QStringLiteral("r.func.gii"));
+        files.protocol = events.fileName();
+        {
+            SurfaceSource source;
+            const core::Result<core::LoadedProtocol> protocol = source.loadProtocol(files);
+            QVERIFY(!protocol.ok());
+            QCOMPARE(protocol.error().file, l);
+            QVERIFY2(protocol.error().reason.contains(QLatin1String("states no repetition time")), qPrintable(protocol.error().reason));
+        }
+        QFile sidecar(dir.filePath(QStringLiteral("sub-01_hemi-L_bold.json")));
+        QVERIFY(sidecar.open(QIODevice::WriteOnly));
+        sidecar.write("{\"RepetitionTime\": 2}");
+        sidecar.close();
+        SurfaceSource source;
+        const core::Result<core::LoadedProtocol> protocol = source.loadProtocol(files);
+        QVERIFY2(protocol.ok(), qPrintable(protocol.error().toString()));
+        // 0 to 4 s at 2 s: volumes 1 and 2.
+        QCOMPARE(protocol.value().protocol.conditions.value(0).intervals.value(0), qMakePair(1, 2));
+    }
+
     void refused_data()
     {
         QTest::addColumn<QString>("kind");
