@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <exception>
+#include <mutex>
 
 namespace core::surface::cifti {
 namespace {
@@ -19,6 +20,15 @@ namespace {
 using ::cifti::CiftiBrainModelsMap;
 using ::cifti::CiftiMappingType;
 using ::cifti::CiftiXML;
+
+// CiftiLib fills its tables of structure names on first use, without a
+// lock (two subjects read at once found THALAMUS_LEFT unknown): parsing and
+// writing the XML take turns in the process; reading rows does not.
+std::mutex &libraryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 QString text(const ::cifti::AString &value)
 {
@@ -135,6 +145,7 @@ core::Error writeThroughLibrary(const QString &path, const CiftiXML &xml, const 
     if (!scratch.isValid())
         return core::Error::inFile(path, QStringLiteral("cannot be written: no temporary folder can be made"));
     const QString temporary = scratch.filePath(QFileInfo(path).fileName());
+    std::lock_guard<std::mutex> locked(libraryLock());
     try {
         ::cifti::CiftiFile file;
         file.setWritingFile(pathName(temporary));
@@ -167,6 +178,7 @@ core::Result<std::unique_ptr<DenseSeries>> DenseSeries::open(const QString &path
     std::unique_ptr<DenseSeries> series(new DenseSeries);
     series->m_path = path;
     series->m_library = std::make_unique<Library>();
+    std::lock_guard<std::mutex> locked(libraryLock());
     try {
         series->m_library->file.openFile(pathName(path));
         const CiftiXML &xml = series->m_library->file.getCiftiXML();
@@ -202,6 +214,7 @@ core::Error DenseSeries::readRows(qint64 first, qint64 count, float *out) const
 
 core::Error DenseSeries::writeScalars(const QString &path, const std::vector<float> &values, const QString &name) const
 {
+    std::unique_lock<std::mutex> building(libraryLock());
     CiftiXML xml;
     ::cifti::CiftiScalarsMap scalars;
     try {
@@ -213,6 +226,7 @@ core::Error DenseSeries::writeScalars(const QString &path, const std::vector<flo
     } catch (const std::exception &error) {
         return failure(path, error, QStringLiteral("cannot be written"));
     }
+    building.unlock();
     return writeThroughLibrary(path, xml, [&](::cifti::CiftiFile &file) {
         for (qint64 g = 0; g < qint64(values.size()); ++g)
             file.setRow(&values[size_t(g)], g);
@@ -224,6 +238,7 @@ core::Result<DenseLabels> readDenseLabels(const QString &path)
     if (core::Error refused = core::inputs::check(path, core::inputs::SurfaceFile); refused.isSet())
         return refused;
     DenseLabels labels;
+    std::lock_guard<std::mutex> locked(libraryLock());
     try {
         ::cifti::CiftiFile file;
         file.openFile(pathName(path));
@@ -269,6 +284,7 @@ core::Result<DenseLabels> readDenseLabels(const QString &path)
 core::Error writeDenseSeries(const QString &path, const Grayordinates &layout, const std::vector<float> &rows,
                              qint64 volumes, double stepSeconds)
 {
+    std::unique_lock<std::mutex> building(libraryLock());
     CiftiXML xml;
     try {
         xml.setNumberOfDimensions(2);
@@ -277,6 +293,7 @@ core::Error writeDenseSeries(const QString &path, const Grayordinates &layout, c
     } catch (const std::exception &error) {
         return failure(path, error, QStringLiteral("cannot be written"));
     }
+    building.unlock();
     return writeThroughLibrary(path, xml, [&](::cifti::CiftiFile &file) {
         for (qint64 g = 0; g < layout.count(); ++g)
             file.setRow(&rows[size_t(g * volumes)], g);
@@ -285,6 +302,7 @@ core::Error writeDenseSeries(const QString &path, const Grayordinates &layout, c
 
 core::Error writeDenseLabels(const QString &path, const DenseLabels &labels)
 {
+    std::unique_lock<std::mutex> building(libraryLock());
     CiftiXML xml;
     try {
         xml.setNumberOfDimensions(2);
@@ -302,6 +320,7 @@ core::Error writeDenseLabels(const QString &path, const DenseLabels &labels)
     } catch (const std::exception &error) {
         return failure(path, error, QStringLiteral("cannot be written"));
     }
+    building.unlock();
     return writeThroughLibrary(path, xml, [&](::cifti::CiftiFile &file) {
         for (qint64 g = 0; g < labels.layout.count(); ++g) {
             const float value = float(labels.keys[size_t(g)]);

@@ -142,7 +142,10 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
         std::vector<const std::vector<float> *> maps;
         for (const std::vector<float> &v : values)
             maps.push_back(&v);
+        // Every subject's map in the one-sample model; those of the two
+        // groups in the two-sample model.
         QVector<core::maps::GroupDesign> designs{core::maps::GroupDesign::oneSample(int(maps.size()))};
+        QVector<std::vector<const std::vector<float> *>> memberMaps{maps};
         if (study.statistics.requested) {
             std::vector<const std::vector<float> *> members;
             std::vector<bool> first;
@@ -153,22 +156,14 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
                 members.push_back(maps[size_t(i)]);
                 first.push_back(group == 0);
             }
-            core::maps::GroupDesign two = core::maps::GroupDesign::twoSample(
+            designs.append(core::maps::GroupDesign::twoSample(
                 first, QStringLiteral("%1-minus-%2").arg(exportnames::safePart(study.statistics.groups.value(0)),
-                                                         exportnames::safePart(study.statistics.groups.value(1))));
-            const core::Result<core::maps::GroupMap> tested = core::maps::groupMap(members, two, grid, options);
-            if (!tested)
-                return failed(core::Error::plain(QStringLiteral("seed %1, %2, %3: %4").arg(files.seed, files.segment, two.name, tested.error().reason)));
-            designs.append(two);
+                                                         exportnames::safePart(study.statistics.groups.value(1)))));
+            memberMaps.append(members);
         }
-        for (const core::maps::GroupDesign &design : qAsConst(designs)) {
-            std::vector<const std::vector<float> *> members = maps;
-            if (design.name != QLatin1String("all")) {
-                members.clear();
-                for (int i = 0; i < files.subjects.size(); ++i)
-                    if (study.statistics.membership.value(files.subjects.at(i), -1) >= 0)
-                        members.push_back(maps[size_t(i)]);
-            }
+        for (int d = 0; d < designs.size(); ++d) {
+            const core::maps::GroupDesign &design = designs.at(d);
+            const std::vector<const std::vector<float> *> &members = memberMaps.at(d);
             const core::Result<core::maps::GroupMap> tested = core::maps::groupMap(members, design, grid, options);
             if (!tested)
                 return failed(core::Error::plain(QStringLiteral("seed %1, %2, %3: %4").arg(files.seed, files.segment, design.name, tested.error().reason)));
