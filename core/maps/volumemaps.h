@@ -31,8 +31,10 @@ core::Result<VoxelMask> readMask(const QString &path, const core::nifti::ImageGr
 // pipeline's least-squares fit is, without ever holding a voxel's whole time
 // course. Memory: the sums, a few volumes and a block of masked voxels; the
 // voxels are split into groups read in separate passes when the sums would
-// exceed a quarter of the memory budget. `open` opens the run anew for each
-// pass.
+// exceed a quarter of the memory budget, the run opened anew for each. The
+// pass applies the denoising as a projection, which regression, trends,
+// cosine filters and dropping volumes are; a filter that is no projection
+// (a Butterworth band-pass) would need each voxel's series, in such groups.
 core::Result<SeedMaps> volumeSeedMaps(const QString &runPath, const core::nifti::AtlasRegions &atlas,
                                       const QVector<int> &seedRegions, const VoxelMask &mask,
                                       const MapRequest &request, core::nifti::Inflater inflater = core::nifti::Inflater::Isal);
