@@ -22,6 +22,8 @@ import tempfile
 try:
     import nibabel as nib
     import numpy as np
+    import scipy.stats as stats
+    from scipy import ndimage
 except ImportError as missing:
     print(f"skipped: {missing}")
     sys.exit(77)
@@ -142,8 +144,6 @@ with tempfile.TemporaryDirectory() as root:
                 subject_maps[(name, seed, segment)] = ours
 
     # Group maps: an independent GLM per voxel, by least squares.
-    from math import erf
-    import scipy.stats as stats
     names = list(effects)
     for seed in "A":
         for segment in ("0_rest",):
@@ -183,7 +183,6 @@ with tempfile.TemporaryDirectory() as root:
 
             # Cluster mass by permutation of the group labels: the largest
             # cluster's FWE p against a long numpy run.
-            from scipy import ndimage
             u = 2.5
             structure = np.ones((3, 3, 3))
             full = np.zeros(SHAPE)

@@ -113,6 +113,13 @@ with tempfile.TemporaryDirectory() as root:
             if not worst < 1e-5:
                 failures.append(f"{form} sub-{subject}: the seed map differs from numpy's by {worst:.3g}")
 
+    # A hemisphere without its partner is named, and nothing is written.
+    os.remove(f"{root}/sub-02/func/sub-02_task-rest_hemi-R_space-ico2_bold.func.gii")
+    done = subprocess.run([BATCH, "bids", ".", "--atlas", "atlas/atlas-demo_hemi-L.label.gii", "--atlas",
+                           "atlas/atlas-demo_hemi-R.label.gii", "-o", "lone.json"], cwd=root, capture_output=True, text=True)
+    if done.returncode != 1 or "has no file of the other hemisphere" not in done.stderr or os.path.exists(f"{root}/lone.json"):
+        failures.append(f"bids with one hemisphere: exit {done.returncode}: {done.stderr.strip()}")
+
 for failure in failures:
     print(failure)
 print(f"{0 if failures else 1} passed, {len(failures)} failed")
