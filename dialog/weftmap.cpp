@@ -7,6 +7,7 @@
 #include "dialog/voiselectiondialog.h"
 #include "dialog/weftmapform.h"
 #include "engine/connectivityobject.h"
+#include "plugin/debugline.h"
 #include "plugin/hostboundplugin.h"
 #include "plugin/prompts/prompts.h"
 #include "plugin/settings.h"
@@ -149,7 +150,7 @@ void Weftmap::connectForm()
 void Weftmap::addSubject(bool)
 {
     if (verbose())
-        qDebug() << "void __cdecl Weftmap::addSubject(bool)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     QMutexLocker locker(&subjectsLock);
 
     ui->btn_RemoveSubject->setEnabled(true);
@@ -292,7 +293,7 @@ int Weftmap::profileEntry(int row) const
 void Weftmap::openVTCFile(bool)
 {
     if (verbose())
-        qDebug() << "void __cdecl Weftmap::openVTCFile(bool)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     const int row = senderRow(VtcColumn);
     if (row < 0)
         return;
@@ -331,7 +332,7 @@ void Weftmap::openVTCFile(bool)
 void Weftmap::openVOIFile(bool)
 {
     if (verbose())
-        qDebug() << "void __cdecl Weftmap::openVOIFile(bool)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     const int row = senderRow(VoiColumn);
     if (row < 0)
         return;
@@ -367,7 +368,7 @@ void Weftmap::openVOIFile(bool)
 void Weftmap::openPRTFile(bool)
 {
     if (verbose())
-        qDebug() << "void __cdecl Weftmap::openPRTFile(bool)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     const int row = senderRow(PrtColumn);
     if (row < 0)
         return;
@@ -461,7 +462,7 @@ void Weftmap::toggled_useProtocol(bool state)
 void Weftmap::closeDialog(bool)
 {
     if (verbose())
-        qDebug() << "void __cdecl Weftmap::closeDialog(bool)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     close();
 }
 
@@ -479,7 +480,7 @@ void Weftmap::toggled_keepWindowOnTop(bool state)
 void Weftmap::subjects_OpenSelected(QModelIndex index)
 {
     if (verbose())
-        qDebug() << "void __cdecl Weftmap::subjects_OpenSelected(class QModelIndex)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     const int row = index.row();
     if (row >= 0 && row < results.size() && results.at(row))
         results.at(row)->showUI();
@@ -488,7 +489,7 @@ void Weftmap::subjects_OpenSelected(QModelIndex index)
 void Weftmap::subjects_OpenSelected()
 {
     if (verbose())
-        qDebug() << "void __cdecl Weftmap::subjects_OpenSelected(void)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     const QVector<ConnectivityObject *> selected = selectedResults();
     for (ConnectivityObject *result : selected)
         result->showUI();
@@ -497,7 +498,7 @@ void Weftmap::subjects_OpenSelected()
 void Weftmap::subjects_ReleaseSelected()
 {
     if (verbose())
-        qDebug() << "void __cdecl Weftmap::subjects_ReleaseSelected(void)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     const QVector<ConnectivityObject *> selected = selectedResults();
     if (selected.isEmpty())
         return;
@@ -517,7 +518,7 @@ void Weftmap::subjects_ReleaseSelected()
 void Weftmap::subjects_ReleaseAll()
 {
     if (verbose())
-        qDebug() << "void __cdecl Weftmap::subjects_ReleaseAll(void)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     if (results.isEmpty())
         return;
     const QMessageBox::StandardButton answer = prompts::message(
@@ -727,7 +728,7 @@ void Weftmap::setVOIsList()
     const QStringList names = s.voiNames();
     if (verbose()) {
         qDebug() << s.infoText();
-        qDebug() << "void __cdecl Weftmap::setVOIsList(void)" << names;
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData() << names;
     }
     const QVector<QVector<core::RunVoxel>> &voxels = s.regionVoxels();
     for (int i = 0; i < count && i < names.size(); ++i) {
@@ -744,7 +745,7 @@ void Weftmap::setVOIsList()
 void Weftmap::configurationSeedToSeedVOIs(bool)
 {
     if (verbose())
-        qDebug() << "void __cdecl Weftmap::configurationSeedToSeedVOIs(bool)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     if (currentRow < 0 || currentRow >= subjectsModel->count())
         return;
 

@@ -7,6 +7,7 @@
 #include "engine/connectivitycomputation.h"
 #include "engine/connectivityobject.h"
 #include "engine/groupcomparison.h"
+#include "plugin/debugline.h"
 #include "plugin/hostboundplugin.h"
 #include "plugin/hostlog.h"
 #include "plugin/prompts/prompts.h"
@@ -239,7 +240,7 @@ bool Weftmap::confirmVoxelNodes(const core::SubjectData &data, const core::Analy
 void Weftmap::group_ComputeDistance()
 {
     if (verbose())
-        qDebug() << "void __cdecl Weftmap::group_ComputeDistance(void)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
 
     const bool useFiltered = ui->cbox_grp_useFilteredMatrix->isChecked();
     QVector<const ConnectivityObject *> selected;
@@ -263,7 +264,7 @@ void Weftmap::group_SelectedSubjects()
 {
     const int count = ui->list_ConnObjs->selectedItems().size();
     if (verbose()) {
-        qDebug() << "void __cdecl Weftmap::group_SelectedSubjects(void)";
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
         qDebug() << "select subjects = " << count;
     }
     const bool any = count > 0;

@@ -4,6 +4,7 @@
 #include "core/exportnames.h"
 #include "core/intervaltable.h"
 #include "data/subject.h"
+#include "plugin/debugline.h"
 #include "plugin/prompts/prompts.h"
 #include "results/connectivityobjectui_form.h"
 #include "results/densitysweep.h"
@@ -159,7 +160,7 @@ void ConnectivityObjectUI::prepareNodesTable()
     ui->tblView_Nodes->setModel(model);
 
     const QStringList labels = model->labels();
-    qDebug() << "void __cdecl ConnectivityObjectUI::prepareNodesTable(void)"
+    qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData()
              << "labels =" << labels;
 
     for (int i = 0; i < labels.size(); ++i) {
@@ -537,7 +538,7 @@ void ConnectivityObjectUI::graphfeatures_useFilteredMatrix(bool)
 
 void ConnectivityObjectUI::plotConnectivityMatrix(bool)
 {
-    qDebug() << "void __cdecl ConnectivityObjectUI::plotConnectivityMatrix(bool)";
+    qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     if (viewMatrix) {
         if (matrixStale)
             viewMatrix->showSelection();
