@@ -601,16 +601,16 @@ Subject &Weftmap::profile()
 void Weftmap::click_VoxelToVoxel()
 {
     Subject &s = profile();
-    s.setVoiSelectionMode(VoxelToVoxelMode);
+    s.setRegionMode(RegionMode::VoxelToVoxel);
     // Far more voxels than volumes: only the correlation is defined.
-    s.setMeasure(core::measureCode(core::Measure::Correlation));
+    s.choice().measure = core::Measure::Correlation;
     showSelectionMode(s);
 }
 
 void Weftmap::click_SeedToSeed()
 {
     Subject &s = profile();
-    s.setVoiSelectionMode(SeedToSeedMode);
+    s.setRegionMode(RegionMode::SeedToSeed);
     showSelectionMode(s);
 }
 
@@ -626,7 +626,7 @@ void Weftmap::configureVoxelToVoxel(int index)
 
 void Weftmap::showSelectionMode(const Subject &s)
 {
-    const bool voxels = s.voiSelectionMode() == VoxelToVoxelMode;
+    const bool voxels = s.regionMode() == RegionMode::VoxelToVoxel;
     ui->rbtn_SeedToSeed->setChecked(!voxels);
     ui->rbtn_VoxelToVoxel->setChecked(voxels);
     ui->btn_ConfigureVOIs->setEnabled(!voxels);
@@ -639,29 +639,29 @@ void Weftmap::showSelectionMode(const Subject &s)
 
 void Weftmap::click_MeasureCorrelation()
 {
-    profile().setMeasure(core::measureCode(core::Measure::Correlation));
+    profile().choice().measure = core::Measure::Correlation;
     showEstimatorChoices(profile());
 }
 
 void Weftmap::click_MeasurePartCorrelation()
 {
-    profile().setMeasure(core::measureCode(core::Measure::PartialCorrelation));
+    profile().choice().measure = core::Measure::PartialCorrelation;
     showEstimatorChoices(profile());
 }
 
 void Weftmap::click_MtxAbsolute()
 {
-    profile().setMatrixValues(core::valuesCode(core::MatrixValues::Absolute));
+    profile().choice().values = core::MatrixValues::Absolute;
 }
 
 void Weftmap::click_MtxPositive()
 {
-    profile().setMatrixValues(core::valuesCode(core::MatrixValues::Positive));
+    profile().choice().values = core::MatrixValues::Positive;
 }
 
 void Weftmap::click_MtxNegative()
 {
-    profile().setMatrixValues(core::valuesCode(core::MatrixValues::Negative));
+    profile().choice().values = core::MatrixValues::Negative;
 }
 
 void Weftmap::click_FilterMst(bool state)
@@ -689,24 +689,22 @@ void Weftmap::subjectProfile_Changed(int index)
 
     setVOIsList();
 
-    if (s.voiSelectionMode() != SeedToSeedMode && s.voxelVoi() >= 0 && s.voxelVoi() < ui->cbox_ConfigureVOI->count())
+    if (s.regionMode() == RegionMode::VoxelToVoxel && s.voxelVoi() >= 0 && s.voxelVoi() < ui->cbox_ConfigureVOI->count())
         ui->cbox_ConfigureVOI->setCurrentIndex(s.voxelVoi());
     showSelectionMode(s);
 
     showEstimatorChoices(s);
 
-    if (const std::optional<core::MatrixValues> values = core::valuesFromCode(s.matrixValues())) {
-        switch (*values) {
-        case core::MatrixValues::Absolute:
-            ui->rbtn_AbsoluteMtx->setChecked(true);
-            break;
-        case core::MatrixValues::Positive:
-            ui->rbtn_PositiveMtx->setChecked(true);
-            break;
-        case core::MatrixValues::Negative:
-            ui->rbtn_NegativeMtx->setChecked(true);
-            break;
-        }
+    switch (s.choice().values) {
+    case core::MatrixValues::Absolute:
+        ui->rbtn_AbsoluteMtx->setChecked(true);
+        break;
+    case core::MatrixValues::Positive:
+        ui->rbtn_PositiveMtx->setChecked(true);
+        break;
+    case core::MatrixValues::Negative:
+        ui->rbtn_NegativeMtx->setChecked(true);
+        break;
     }
 
     ui->chkBox_ComputeMST->setChecked(s.computeMst());
@@ -750,15 +748,15 @@ void Weftmap::configurationSeedToSeedVOIs(bool)
         return;
 
     const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(currentRow);
-    VoiSelection selection = subject->voiSelection();
+    QVector<int> seeds = subject->seeds();
     const int count = subject->numberOfVois(true);
     QStringList names = subject->voiNames();
     names = names.mid(0, count);
 
-    VoiSelectionDialog dialog(names, selection.seeds, this);
+    VoiSelectionDialog dialog(names, seeds, this);
     if (prompts::exec(dialog) == QDialog::Accepted) {
-        selection.seeds = dialog.selectedSeeds();
-        subject->setVoiSelection(selection);
+        seeds = dialog.selectedSeeds();
+        subject->setSeeds(seeds);
     }
-    ui->btn_Compute->setEnabled(!selection.seeds.isEmpty());
+    ui->btn_Compute->setEnabled(!seeds.isEmpty());
 }

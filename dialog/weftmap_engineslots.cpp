@@ -74,7 +74,7 @@ void Weftmap::computeConnectivity()
         computeTangent(choice.value());
         return;
     }
-    core::SubjectData data = subject->analysisData();
+    core::SubjectData data = subject->data();
     if (!confirmVoxelNodes(data, choice.value()))
         return;
     const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter(pluginObject);
@@ -175,7 +175,7 @@ void Weftmap::computeTangent(const core::AnalysisChoice &current)
             s->numberOfVois(true);
         core::AnalysisChoice choice = current;
         choice.seeds = s->seeds();
-        core::Pipeline pipeline(s->analysisData(), choice, &dumps);
+        core::Pipeline pipeline(s->data(), choice, &dumps);
         core::Result<core::MeasureInput> prepared = pipeline.prepare();
         if (!prepared) {
             refuse(this, s->name() + QStringLiteral(": ") + prepared.error().reason);

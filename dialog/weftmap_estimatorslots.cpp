@@ -13,24 +13,24 @@
 
 void Weftmap::click_MeasureCovariance()
 {
-    profile().setMeasure(core::measureCode(core::Measure::Covariance));
+    profile().choice().measure = core::Measure::Covariance;
     showEstimatorChoices(profile());
 }
 
 void Weftmap::click_MeasureTangent()
 {
-    profile().setMeasure(core::measureCode(core::Measure::Tangent));
+    profile().choice().measure = core::Measure::Tangent;
     showEstimatorChoices(profile());
 }
 
 void Weftmap::click_LedoitWolf(bool state)
 {
-    profile().setLedoitWolf(state);
+    profile().choice().ledoitWolf = state;
 }
 
 void Weftmap::click_FisherZ(bool state)
 {
-    profile().setFisherZ(state);
+    profile().choice().fisherZ = state;
 }
 
 void Weftmap::click_Static()
@@ -48,7 +48,7 @@ void Weftmap::click_Dynamic()
 void Weftmap::configureDynamic()
 {
     Subject &s = profile();
-    const core::SlidingWindows current = s.windows();
+    const core::SlidingWindows current = s.choice().windows;
     const int volumes = s.timeSeries().isEmpty() ? 0 : int(s.timeSeries().first().cols());
     DynamicWindowDialog dialog(current.length, current.step, current.taper == estimators::Taper::Hamming, volumes,
                                this);
@@ -58,34 +58,33 @@ void Weftmap::configureDynamic()
     chosen.length = dialog.window();
     chosen.step = dialog.step();
     chosen.taper = dialog.hamming() ? estimators::Taper::Hamming : estimators::Taper::None;
-    s.setWindows(chosen);
+    s.choice().windows = chosen;
     s.setDynamic(true);
     showEstimatorChoices(s);
 }
 
 void Weftmap::showEstimatorChoices(const Subject &s)
 {
-    if (const std::optional<core::Measure> measure = core::measureFromCode(s.measure())) {
-        switch (*measure) {
-        case core::Measure::Correlation:
-            ui->rbtn_Correlation->setChecked(true);
-            break;
-        case core::Measure::PartialCorrelation:
-            ui->rbtn_PartialCorrelation->setChecked(true);
-            break;
-        case core::Measure::Covariance:
-            ui->rbtn_Covariance->setChecked(true);
-            break;
-        case core::Measure::Tangent:
-            ui->rbtn_Tangent->setChecked(true);
-            break;
-        }
-        ui->chkBox_FisherZ->setEnabled(core::measureTakesFisherZ(*measure));
+    const core::AnalysisChoice &choice = s.choice();
+    switch (choice.measure) {
+    case core::Measure::Correlation:
+        ui->rbtn_Correlation->setChecked(true);
+        break;
+    case core::Measure::PartialCorrelation:
+        ui->rbtn_PartialCorrelation->setChecked(true);
+        break;
+    case core::Measure::Covariance:
+        ui->rbtn_Covariance->setChecked(true);
+        break;
+    case core::Measure::Tangent:
+        ui->rbtn_Tangent->setChecked(true);
+        break;
     }
-    ui->chkBox_LedoitWolf->setChecked(s.ledoitWolf());
-    ui->chkBox_FisherZ->setChecked(s.fisherZ());
+    ui->chkBox_FisherZ->setEnabled(core::measureTakesFisherZ(choice.measure));
+    ui->chkBox_LedoitWolf->setChecked(choice.ledoitWolf);
+    ui->chkBox_FisherZ->setChecked(choice.fisherZ);
     (s.dynamic() ? ui->rdBtn_Dynamic : ui->rdBtn_Static)->setChecked(true);
-    const core::SlidingWindows &w = s.windows();
+    const core::SlidingWindows &w = choice.windows;
     ui->btn_ConfigureDynamic->setToolTip(
         tr("Windows of %1 volumes every %2 volumes, %3")
             .arg(w.length)
