@@ -284,6 +284,58 @@ def ref_fdr(p):
     return out
 
 
+def ref_betweenness(W):
+    """Pairs (s, t) whose shortest path runs through v, by distances alone
+    (random weights leave no ties), over (n - 1)(n - 2)."""
+    D = csgraph.shortest_path(lengths(edges(W)), directed=False)
+    n = len(D)
+    if n < 3:
+        return np.zeros(n)
+    b = np.zeros(n)
+    for v in range(n):
+        with np.errstate(invalid="ignore"):  # unreachable pairs: inf - inf
+            through = np.abs(D[:, v, None] + D[None, v, :] - D) <= 1e-9 * D
+        through[v, :] = through[:, v] = False
+        np.fill_diagonal(through, False)
+        b[v] = (through & np.isfinite(D)).sum()
+    return b / ((n - 1) * (n - 2))
+
+
+def ref_transitivity(W):
+    A = edges(W)
+    top = A.max() if len(A) else 0
+    k = (A > 0).sum(axis=0).astype(float)
+    triples = (k * (k - 1)).sum()
+    if not top > 0 or not triples > 0:
+        return 0.0
+    C = np.cbrt(A / top)
+    return float(np.einsum("ij,ji->", C @ C, C) / triples)
+
+
+def ref_assortativity(W):
+    A = edges(W).astype(np.float64)
+    s = A.sum(axis=0)
+    i, j = np.nonzero(np.triu(A, 1))
+    ends = np.concatenate([s[i], s[j]]), np.concatenate([s[j], s[i]])
+    return float(np.corrcoef(*ends)[0, 1]) if len(i) else float("nan")
+
+
+def ref_s_core(W):
+    """Peeling by strength, each node's core the largest minimum met so far."""
+    A = edges(W).astype(np.float64)
+    left = A.sum(axis=0)
+    core = np.zeros(len(A))
+    alive = np.ones(len(A), dtype=bool)
+    level = 0.0
+    for _ in range(len(A)):
+        v = int(np.argmin(np.where(alive, left, np.inf)))
+        level = max(level, left[v])
+        core[v] = level
+        alive[v] = False
+        left -= A[:, v]
+    return core
+
+
 def ref_all_features(W):
     return (ref_global_efficiency(W), ref_degree(W), ref_strength(W), ref_clustering(W),
             ref_local_efficiency(W), ref_nodal_efficiency(W), ref_eigenvector(W))
@@ -333,6 +385,14 @@ def nx_reference(W):
         "eigenvector_centrality": np.array(list(nx.eigenvector_centrality_numpy(G, weight="weight").values())),
         "mst_membership": nx.to_numpy_array(nx.maximum_spanning_tree(G, weight="weight"), nodelist=range(n),
                                             weight=None),
+        "betweenness_centrality": np.array([v for _, v in sorted(
+            nx.betweenness_centrality(G, weight="length", normalized=True).items())]),
+        # networkx's weighted clustering (Onnela) summed over the connected triples.
+        "transitivity": np.array([sum(c * G.degree(i) * (G.degree(i) - 1)
+                                      for i, c in nx.clustering(G, weight="weight").items())
+                                  / sum(G.degree(i) * (G.degree(i) - 1) for i in G)]),
+        "assortativity": np.array([nx.degree_assortativity_coefficient(G, weight="weight")]),
+        "k_core": np.array([v for _, v in sorted(nx.core_number(G).items())], dtype=float),
     }
 
 
@@ -353,6 +413,8 @@ def check_values(build, folder):
         "eigenvector_centrality": ref_eigenvector,
         "global_efficiency": lambda W: np.array([ref_global_efficiency(W)]),
         "treatment": ref_treatment, "mst": lambda W: ref_mst(W)[0], "mst_membership": lambda W: ref_mst(W)[1],
+        "betweenness_centrality": ref_betweenness, "transitivity": lambda W: np.array([ref_transitivity(W)]),
+        "assortativity": lambda W: np.array([ref_assortativity(W)]), "k_core": None, "s_core": ref_s_core,
     }
     worst = 0.0
     for percent in DENSITIES:
@@ -360,14 +422,15 @@ def check_values(build, folder):
         W = np.loadtxt(path, delimiter=",", dtype=np.float32)
         networkx_values = nx_reference(W)
         for name, ref in refs.items():
-            expected = ref(W.copy())
+            expected = ref(W.copy()) if ref else networkx_values[name]
             lib = run_tool(build, [name, path]).reshape(np.shape(expected))
-            d_ref = float(np.max(np.abs(lib - expected)))
+            d_ref = float(np.max(np.abs(lib - expected))) if ref else None
             d_nx = (float(np.max(np.abs(lib.reshape(-1) - networkx_values[name].reshape(-1))))
                     if name in networkx_values else None)
-            worst = max(worst, d_ref, d_nx or 0.0)
+            worst = max(worst, d_ref or 0.0, d_nx or 0.0)
             nx_text = f"{d_nx:12.2e}" if d_nx is not None else f"{'-':>12s}"
-            print(f"  {name:26s} {percent:4d}% {d_ref:15.2e} {nx_text}")
+            ref_text = f"{d_ref:15.2e}" if d_ref is not None else f"{'-':>15s}"
+            print(f"  {name:26s} {percent:4d}% {ref_text} {nx_text}")
         other = os.path.join(folder, f"graph_{percent}_50_s3.csv")
         B = np.loadtxt(other, delimiter=",", dtype=np.float32)
         lib = run_tool(build, ["spectral_euclidean", path, other, "60"])[0, 0]
@@ -538,7 +601,8 @@ def main():
         for name, kind in (("modularity", "networkx"), ("modularity_leiden", "networkx"), ("rich_club", "networkx"), ("rich_club_weighted", "numpy"),
                            ("participation_coefficient", "numpy"), ("within_module_degree_z", "numpy"),
                            ("characteristic_path_length", "scipy"), ("randomised", "python"),
-                           ("proportional_threshold", "numpy")):
+                           ("proportional_threshold", "numpy"), ("transitivity", "numpy"),
+                           ("assortativity", "networkx"), ("k_core", "networkx"), ("s_core", "numpy")):
             for percent in DENSITIES:
                 for n in GRAPH_SIZES:
                     W = graphs[percent, n, 1]
@@ -557,6 +621,10 @@ def main():
                         "characteristic_path_length": lambda: ref_path_length(W),
                         "randomised": lambda: ref_randomised(W),
                         "proportional_threshold": lambda: ref_threshold(W, 0.2),
+                        "transitivity": lambda: ref_transitivity(W),
+                        "assortativity": lambda: nx.degree_assortativity_coefficient(G, weight="weight"),
+                        "k_core": lambda: nx.core_number(G),
+                        "s_core": lambda: ref_s_core(W),
                     }[name]
                     # Participation and z given the modules, as their numpy references are.
                     bench_name = {"participation_coefficient": "participation_given_modules",
@@ -566,8 +634,30 @@ def main():
                     print(f"  {name:26s} {kind:>8s} {percent:4d}% {n:4d} {t_lib:11.1f} {t_ref:13.1f} "
                           f"{t_ref / t_lib:7.1f}")
         print()
+        print("Betweenness centrality against networkx betweenness_centrality(weight=1/w), the same lengths,")
+        print("and igraph's (bench_tessela, one thread, its graph built from the matrix)")
+        print(f"  {'graph':>5s} {'n':>4s} {'library us':>11s} {'1 thread us':>12s} {'networkx us':>13s} "
+              f"{'ratio':>7s} {'1 thread':>9s} {'igraph us':>11s} {'igraph / 1 thread':>18s}")
+        for percent in DENSITIES:
+            for n in GRAPH_SIZES:
+                G = nx_graph(graphs[percent, n, 1])
+                t_ref = time_call(lambda: nx.betweenness_centrality(G, weight="length"), args.min_time)
+                t_lib = lib[f"betweenness_centrality/{percent}/{n}"]
+                t_one = lib[f"betweenness_centrality_1_thread/{percent}/{n}"]
+                t_igraph = lib[f"igraph_betweenness/{percent}/{n}"]
+                print(f"  {percent:4d}% {n:4d} {t_lib:11.1f} {t_one:12.1f} {t_ref:13.1f} {t_ref / t_lib:7.1f} "
+                      f"{t_ref / t_one:9.1f} {t_igraph:11.1f} {t_igraph / t_one:18.1f}")
+        print()
+        print("k-cores and assortativity against igraph (bench_tessela, its graph built from the matrix)")
+        print(f"  {'function':14s} {'graph':>5s} {'n':>4s} {'library us':>11s} {'igraph us':>11s} {'ratio':>7s}")
+        for name, peer in (("k_core", "igraph_coreness"), ("assortativity", "igraph_assortativity")):
+            for percent in DENSITIES:
+                for n in GRAPH_SIZES:
+                    t_lib, t_igraph = lib[f"{name}/{percent}/{n}"], lib[f"{peer}/{percent}/{n}"]
+                    print(f"  {name:14s} {percent:4d}% {n:4d} {t_lib:11.1f} {t_igraph:11.1f} {t_igraph / t_lib:7.1f}")
+        print()
         print("Null models and group statistics on every core (library only)")
-        for key in sorted(k for k in lib if k.startswith(("small_world_100", "nbs_1000"))):
+        for key in sorted(k for k in lib if k.startswith(("small_world_100", "rich_club_normalised_100", "nbs_1000"))):
             print(f"  {key:40s} {lib[key] / 1000:9.1f} ms")
         print()
         print("to_csv (library only)")

@@ -1,11 +1,10 @@
 #include "core/csvwriters.h"
 
+#include "core/files/savefile.h"
+
 #include <algorithm>
 
 #include <tessela/csv.h>
-#include <tessela/tessela.h>
-
-#include <QFile>
 
 namespace core {
 namespace {
@@ -28,9 +27,9 @@ QByteArray csvLine(const QStringList &cells)
 
 Error writeMatrix(const Eigen::MatrixXf &matrix, const QString &path)
 {
-    if (!tessela::to_csv(matrix, QFile::encodeName(path).toStdString()))
-        return Error::inFile(path, QStringLiteral("cannot be written"));
-    return Error();
+    // The graph library's format, written as every file of the front ends is.
+    const std::string text = tessela::csv::format(matrix);
+    return saveWholeFile(path, QByteArray(text.data(), int(text.size())));
 }
 
 QString csvField(const QString &text)

@@ -15,8 +15,8 @@
 // the tables of features and distances with their labels.
 namespace core {
 
-// Writes the matrix with tessela::to_csv (whole or not at all); the error
-// names the file.
+// Writes the matrix in tessela::to_csv's format, whole or not at all
+// (saveWholeFile); the error names the file and the system's reason.
 Error writeMatrix(const Eigen::MatrixXf &matrix, const QString &path);
 
 // A CSV cell: quoted (with doubled quotes) when the text holds a comma, a

@@ -50,6 +50,9 @@ struct RegionTimeCourses
     // then why, naming the file.
     double repetitionTime = 0;
     Error noRepetitionTime;
+    // What gave it, for the record: "sidecar" or "pixdim[4]" for a NIfTI
+    // run; empty when the source does not say.
+    QString repetitionTimeSource;
     // What the reading left out or took on trust, each naming its file.
     QVector<Error> warnings;
 };

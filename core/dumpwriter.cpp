@@ -1,8 +1,6 @@
 #include "core/dumpwriter.h"
 
-#include <tessela/tessela.h>
-
-#include <QFile>
+#include "core/csvwriters.h"
 
 namespace core {
 
@@ -49,7 +47,7 @@ void DumpWriter::write(const Eigen::MatrixXf &matrix, const QString &fileName) c
     if (!enabled())
         return;
     const QString path = dumpFolder + QLatin1Char('/') + fileName;
-    if (!tessela::to_csv(matrix, QFile::encodeName(path).toStdString()))
+    if (writeMatrix(matrix, path).isSet())
         ++lost;
 }
 

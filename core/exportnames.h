@@ -17,8 +17,8 @@ QString safePart(const QString &name);
 QString baseName(const QString &chosenFile);
 
 // The longest file name (without folder) the exports make, in UTF-8 bytes:
-// file systems allow 255, and tessela::to_csv writes through a temporary
-// sibling whose name is up to 26 bytes longer than the file's.
+// file systems allow 255, and every write goes through a temporary sibling
+// whose name is a few bytes longer than the file's (core/files/savefile.h).
 constexpr int MaxFileNameBytes = 255 - 32;
 
 // The longest start of text that takes at most maxBytes in UTF-8, never

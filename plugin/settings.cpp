@@ -1,5 +1,7 @@
 #include "plugin/settings.h"
 
+#include "core/files/inputfile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -114,6 +116,11 @@ void loadSettings()
     const QFileInfo file(path);
     if (!file.exists() || !file.isReadable())
         return;
+    // A pipe there would keep the host waiting while it loads the plug-in.
+    if (const core::Error refused = core::inputs::check(path, core::inputs::SettingsFile); refused.isSet()) {
+        qWarning("Weftmap: no settings: %s.", qPrintable(refused.toString()));
+        return;
+    }
 
     QSettings ini(path, QSettings::IniFormat);
     s.verboseLogging = readSwitch(ini, QStringLiteral("plugin/verbose_logging"));

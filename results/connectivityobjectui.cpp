@@ -1,6 +1,7 @@
 #include "results/connectivityobjectui.h"
 
 #include "core/connectionfilter.h"
+#include "core/csvwriters.h"
 #include "core/exportnames.h"
 #include "core/intervaltable.h"
 #include "data/subject.h"
@@ -687,8 +688,8 @@ void ConnectivityObjectUI::writeExports(const QVector<Eigen::MatrixXf> &matrices
         return;
     QStringList failed;
     for (int i = 0; i < matrices.size() && i < files.size(); ++i) {
-        if (!tessela::to_csv(matrices.at(i), files.at(i).toStdString()))
-            failed.append(files.at(i));
+        if (const core::Error error = core::writeMatrix(matrices.at(i), files.at(i)); error.isSet())
+            failed.append(QDir::toNativeSeparators(error.file) + QStringLiteral(": ") + error.reason);
     }
     reportFailedExports(failed);
 }
@@ -741,11 +742,8 @@ void ConnectivityObjectUI::reportFailedExports(const QStringList &failed)
 {
     if (failed.isEmpty())
         return;
-    QStringList shown;
-    for (const QString &file : failed)
-        shown.append(QDir::toNativeSeparators(file));
     prompts::message(this, QMessageBox::Warning, tr("Error"),
-                     tr("These files could not be written:\n%1").arg(shown.join(QLatin1Char('\n'))));
+                     tr("These files could not be written:\n%1").arg(failed.join(QLatin1Char('\n'))));
 }
 
 void ConnectivityObjectUI::data_exportMSTMatrix()

@@ -102,7 +102,8 @@ private:
     void writeExports(const QVector<Eigen::MatrixXf> &matrices, const QStringList &files);
     // The files of a matrix export: one per interval, or base.csv.
     QStringList matrixFiles(const QString &base, int count) const;
-    // One "Error" box naming the files of an export that could not be written.
+    // One "Error" box naming the files of an export that could not be written,
+    // one line "file: why" each.
     void reportFailedExports(const QStringList &failed);
 
     std::unique_ptr<ConnectivityObjectUIForm> ui;

@@ -27,6 +27,7 @@ QString groupTitle(const char *group)
         {QStringLiteral("nodal"), QStringLiteral("Nodal Features")},
         {QStringLiteral("modules"), QStringLiteral("Modules and Hubs")},
         {QStringLiteral("rich club"), QStringLiteral("Rich Club")},
+        {QStringLiteral("assortativity and cores"), QStringLiteral("Assortativity and Cores")},
         {QStringLiteral("small world"), QStringLiteral("Small World")},
     };
     const QString id = QString::fromUtf8(group);

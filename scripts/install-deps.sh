@@ -12,7 +12,8 @@ packages=(
   xvfb xauth
   # The NIfTI example dataset (docs/your-own-data.md) and the peer of bench/compare_nibabel.py.
   python3-numpy python3-nibabel
-  # The peers of bench/compare_numpy.py (numpy with OpenBLAS, scipy, networkx).
+  # The peers of bench/compare_numpy.py (numpy with OpenBLAS, scipy, networkx);
+  # networkx is also the reference of tessela/tests/tst_tessela_networkx.py.
   python3-scipy python3-networkx libopenblas0-pthread
   # The layering test (tests/layering) reads the build's targets with Python 3.
   python3

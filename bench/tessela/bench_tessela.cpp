@@ -4,16 +4,20 @@
 // Names: FUNCTION/DENSITY/N, DENSITY in percent.
 
 #include "bench/tessela/benchinputs.h"
+#include "bench/tessela/igraphpeers.h"
 
 #include <tessela/density.h>
 #include <tessela/features.h>
 #include <tessela/groupstats.h>
 #include <tessela/modules.h>
 #include <tessela/nullmodels.h>
+#include <tessela/richclub.h>
 #include <tessela/tessela.h>
+#include <tessela/threads.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -43,8 +47,9 @@ bool randomises(const tessela::Feature &feature)
 
 bool firstSeven(const tessela::Feature &feature)
 {
-    for (const char *group : {"segregation", "integration", "centrality", "nodal"}) {
-        if (std::string(feature.group) == group)
+    for (const char *name : {"degree", "strength", "clustering_coeff", "local_efficiency", "nodal_global_efficiency",
+                             "eigenvector_centrality", "global_efficiency"}) {
+        if (std::string(feature.name) == name)
             return true;
     }
     return false;
@@ -139,11 +144,41 @@ int main(int argc, char **argv)
                 for (auto _ : state)
                     benchmark::DoNotOptimize(tessela::modules::within_module_degree_z(W, module).data());
             })->Unit(benchmark::kMicrosecond);
+            // Betweenness on one thread too, as networkx and igraph compute it.
+            benchmark::RegisterBenchmark(("betweenness_centrality_1_thread" + suffix).c_str(), [W](benchmark::State &state) {
+                tessela::setExtraThreadBudget(0);
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(tessela::betweenness_centrality(W).data());
+                tessela::setExtraThreadBudget(-1);
+            })->Unit(benchmark::kMicrosecond);
+            // igraph's, from the same matrix; "difference" is the largest from the library's values.
+            benchmark::RegisterBenchmark(("igraph_betweenness" + suffix).c_str(), [W](benchmark::State &state) {
+                Eigen::VectorXd b;
+                for (auto _ : state)
+                    benchmark::DoNotOptimize((b = igraphpeers::betweenness(W)).data());
+                state.counters["difference"] = (b - tessela::betweenness_centrality(W).cast<double>()).cwiseAbs().maxCoeff();
+            })->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("igraph_coreness" + suffix).c_str(), [W](benchmark::State &state) {
+                Eigen::VectorXd k;
+                for (auto _ : state)
+                    benchmark::DoNotOptimize((k = igraphpeers::coreness(W)).data());
+                state.counters["difference"] = (k - tessela::k_core(W).cast<double>()).cwiseAbs().maxCoeff();
+            })->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("igraph_assortativity" + suffix).c_str(), [W](benchmark::State &state) {
+                double r = 0.0;
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(r = igraphpeers::assortativity(W));
+                state.counters["difference"] = std::abs(r - double(tessela::assortativity(W)));
+            })->Unit(benchmark::kMicrosecond);
             // 100 randomisations (and as many latticisations) on every core.
             if (n >= 116) {
                 benchmark::RegisterBenchmark(("small_world_100" + suffix).c_str(), [W](benchmark::State &state) {
                     for (auto _ : state)
                         benchmark::DoNotOptimize(tessela::nullmodels::small_world(W).sigma);
+                })->Unit(benchmark::kMillisecond)->Iterations(1);
+                benchmark::RegisterBenchmark(("rich_club_normalised_100" + suffix).c_str(), [W](benchmark::State &state) {
+                    for (auto _ : state)
+                        benchmark::DoNotOptimize(tessela::rich_club_normalised(W, false, 100, 0).data());
                 })->Unit(benchmark::kMillisecond)->Iterations(1);
             }
             if (percent == 100) {
@@ -160,6 +195,10 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(("small_world_100/50/" + std::to_string(n)).c_str(), [W](benchmark::State &state) {
             for (auto _ : state)
                 benchmark::DoNotOptimize(tessela::nullmodels::small_world(W).sigma);
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark(("rich_club_normalised_100/50/" + std::to_string(n)).c_str(), [W](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(tessela::rich_club_normalised(W, false, 100, 0).data());
         })->Unit(benchmark::kMillisecond)->Iterations(1);
     }
     // The network-based statistic of 20 + 20 subjects, 1000 permutations, every core.

@@ -79,7 +79,7 @@ std::optional<VolumeInterval> coveredVolumes(double onset, double duration, doub
 
 core::Result<EventProtocol> readEvents(const QString &path, double repetitionTime, int volumes)
 {
-    core::Result<TsvTable> read = readTsv(path);
+    core::Result<TsvTable> read = readTsv(path, inputs::EventsFile);
     if (!read)
         return read.error();
     const TsvTable &table = read.value();

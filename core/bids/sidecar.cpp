@@ -24,9 +24,12 @@ QString sidecarPath(const QString &imagePath)
 
 core::Result<std::optional<double>> sidecarRepetitionTime(const QString &sidecar)
 {
-    if (!QFileInfo::exists(sidecar))
+    // A dangling link (a sidecar not fetched from an annex) is an error, not
+    // an absent sidecar: the repetition time would come from elsewhere unseen.
+    const QFileInfo info(sidecar);
+    if (!info.exists() && !info.isSymLink())
         return std::optional<double>();
-    core::Result<QString> text = readTextFile(sidecar);
+    core::Result<QString> text = readTextFile(sidecar, inputs::Sidecar);
     if (!text)
         return text.error();
     QJsonParseError parseError;

@@ -1,7 +1,5 @@
 #include "core/bids/tsvtable.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QTextCodec>
 
 namespace core::bids {
@@ -21,15 +19,12 @@ QStringList textLines(const QByteArray &bytes)
     return lines;
 }
 
-core::Result<QString> readTextFile(const QString &path)
+core::Result<QString> readTextFile(const QString &path, const inputs::Kind &kind)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return core::Error::inFile(path, QStringLiteral("is a folder, not a file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return core::Error::inFile(path, QStringLiteral("cannot be read (%1)").arg(file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const core::Result<QByteArray> read = inputs::readWhole(path, kind);
+    if (!read)
+        return read.error();
+    const QByteArray &bytes = read.value();
     QTextCodec::ConverterState state;
     QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars > 0 || bytes.contains('\0'))
@@ -46,9 +41,9 @@ bool parseNumber(const QString &cell, double *value)
     return ok;
 }
 
-core::Result<TsvTable> readTsv(const QString &path)
+core::Result<TsvTable> readTsv(const QString &path, const inputs::Kind &kind)
 {
-    core::Result<QString> text = readTextFile(path);
+    core::Result<QString> text = readTextFile(path, kind);
     if (!text)
         return text.error();
     const QStringList lines = text.value().split(QLatin1Char('\n'));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "core/files/inputfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,17 +22,18 @@ struct TsvTable
     int column(const QString &name) const { return columns.indexOf(name); }
 };
 
-// Reads a whole table. Blank lines are skipped, a carriage return before the
-// line end and an initial byte-order mark do not count.
-core::Result<TsvTable> readTsv(const QString &path);
+// Reads a whole table, read as `kind` (core/files/inputfile.h). Blank lines
+// are skipped, a carriage return before the line end and an initial
+// byte-order mark do not count.
+core::Result<TsvTable> readTsv(const QString &path, const inputs::Kind &kind);
 
 // Splits text into lines without their line ends; for the readers of other
 // line-based files.
 QStringList textLines(const QByteArray &bytes);
 
-// Reads a small text file whole, with the usual messages for a missing file,
-// a folder and bytes that are not UTF-8.
-core::Result<QString> readTextFile(const QString &path);
+// Reads a small text file whole, read as `kind`: refused unless a regular
+// file within the kind's bound, or when its bytes are not UTF-8.
+core::Result<QString> readTextFile(const QString &path, const inputs::Kind &kind);
 
 // A cell as a number; false for "n/a", an empty cell or text that is not one.
 bool parseNumber(const QString &cell, double *value);

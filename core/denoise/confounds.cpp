@@ -10,7 +10,7 @@ namespace core::denoise {
 
 core::Result<ConfoundTable> readConfounds(const QString &path)
 {
-    core::Result<bids::TsvTable> read = bids::readTsv(path);
+    core::Result<bids::TsvTable> read = bids::readTsv(path, inputs::ConfoundsTable);
     if (!read)
         return read.error();
     const bids::TsvTable &tsv = read.value();

@@ -1,7 +1,8 @@
 #include "core/nifti/bytesource.h"
 
+#include "core/files/inputfile.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
@@ -239,12 +240,10 @@ private:
 
 core::Result<std::unique_ptr<ByteSource>> ByteSource::open(const QString &path, Inflater inflater)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return core::Error::inFile(path, QStringLiteral("is a folder, not a file"));
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return core::Error::inFile(path, QStringLiteral("cannot be read (%1)").arg(file->errorString()));
+    core::Result<std::unique_ptr<QFile>> opened = inputs::openStream(path, inputs::Image);
+    if (!opened)
+        return opened.error();
+    std::unique_ptr<QFile> file = std::move(opened).value();
     const qint64 size = file->size();
     unsigned char magic[2] = {0, 0};
     const bool gzip = file->read(reinterpret_cast<char *>(magic), 2) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;

@@ -1,12 +1,17 @@
 #include "core/nifti/labelatlas.h"
 
 #include "core/bids/tsvtable.h"
+#include "core/files/inputfile.h"
+
+#include <nifti2_io.h>
 
 #include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <type_traits>
 
 namespace core::nifti {
 namespace {
@@ -21,11 +26,87 @@ QString listed(const QVector<qint64> &indices, int most = 10)
     return parts.join(QStringLiteral(", "));
 }
 
+// Where the atlas holds something that is no label, if anywhere.
+struct LabelScan
+{
+    qint64 badVoxel = -1;
+    double badValue = 0;
+};
+
+// Hands each voxel's label to `visit`, straight from the stored values: an
+// atlas of a billion voxels is as large as its file's data, not eight times.
+template <typename T, typename Visit>
+LabelScan scanLabels(const char *raw, qint64 n, double slope, double intercept, Visit &visit)
+{
+    const T *values = reinterpret_cast<const T *>(raw);
+    for (qint64 v = 0; v < n; ++v) {
+        if constexpr (std::is_integral_v<T>) {
+            if (slope == 0) {
+                visit(v, qint64(values[v]));
+                continue;
+            }
+        }
+        const double value = slope != 0 ? double(values[v]) * slope + intercept : double(values[v]);
+        if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) > 9e15)
+            return LabelScan{v, value};
+        visit(v, qint64(value));
+    }
+    return {};
+}
+
+template <typename Visit>
+LabelScan forEachLabel(const NiftiHeader &header, const char *raw, Visit visit)
+{
+    const qint64 n = header.grid.voxels();
+    const double s = header.slope;
+    const double b = header.intercept;
+    switch (header.datatype) {
+    case DT_UINT8: return scanLabels<quint8>(raw, n, s, b, visit);
+    case DT_INT8: return scanLabels<qint8>(raw, n, s, b, visit);
+    case DT_INT16: return scanLabels<qint16>(raw, n, s, b, visit);
+    case DT_UINT16: return scanLabels<quint16>(raw, n, s, b, visit);
+    case DT_INT32: return scanLabels<qint32>(raw, n, s, b, visit);
+    case DT_UINT32: return scanLabels<quint32>(raw, n, s, b, visit);
+    case DT_FLOAT32: return scanLabels<float>(raw, n, s, b, visit);
+    case DT_FLOAT64: return scanLabels<double>(raw, n, s, b, visit);
+    default: return {};
+    }
+}
+
+// Cuts the voxels, given in order with their region (-1 for none), into
+// spans of one region and hands each finished span on.
+class SpanCutter
+{
+public:
+    explicit SpanCutter(std::function<void(const AtlasRegions::Span &)> handOn) : handOn(std::move(handOn)) {}
+
+    void add(qint64 v, int region)
+    {
+        if (region == span.region && region >= 0 && span.start + span.length == v && span.length < INT32_MAX) {
+            ++span.length;
+            return;
+        }
+        if (span.region >= 0)
+            handOn(span);
+        span = AtlasRegions::Span{v, 1, region};
+    }
+    void finish()
+    {
+        if (span.region >= 0)
+            handOn(span);
+        span = AtlasRegions::Span{0, 0, -1};
+    }
+
+private:
+    std::function<void(const AtlasRegions::Span &)> handOn;
+    AtlasRegions::Span span{0, 0, -1};
+};
+
 } // namespace
 
 core::Result<QVector<RegionLabel>> readLabels(const QString &path)
 {
-    core::Result<QString> text = bids::readTextFile(path);
+    core::Result<QString> text = bids::readTextFile(path, inputs::LabelsFile);
     if (!text)
         return text.error();
     const QStringList lines = text.value().split(QLatin1Char('\n'));
@@ -112,14 +193,17 @@ core::Result<AtlasRegions> readAtlasRegions(const QString &atlasPath, const QStr
                                                   .arg(header.grid.describe(), runPath, runGrid.describe(), distance));
     }
 
+    if (core::Error error = inputs::checkMemory(atlasPath, header.volumeBytes(),
+                                                QStringLiteral("its volume of %1 %2 values")
+                                                    .arg(header.grid.voxels())
+                                                    .arg(header.typeName()));
+        error.isSet())
+        return error;
     std::vector<char> raw(size_t(header.volumeBytes()));
     if (core::Error error = atlas.readVolume(raw.data()); error.isSet())
         return error;
     if (core::Error error = atlas.finish(); error.isSet())
         return error;
-    std::vector<double> values(size_t(header.grid.voxels()));
-    volumeToDoubles(header, raw.data(), values.data());
-    raw = {};
 
     AtlasRegions result;
     result.regions = labels;
@@ -128,17 +212,12 @@ core::Result<AtlasRegions> readAtlasRegions(const QString &atlasPath, const QStr
     for (int r = 0; r < labels.size(); ++r)
         regionOf.insert(labels.at(r).index, r);
 
+    // Twice over the labels as stored: once to check them and count the
+    // spans, once to record the spans in memory reserved for exactly them.
     std::map<qint64, qint64> unnamed; // label -> voxels
-    const qint64 nx = header.grid.size[0];
-    const qint64 ny = header.grid.size[1];
-    AtlasRegions::Span span{0, 0, -1};
-    for (qint64 v = 0; v < qint64(values.size()); ++v) {
-        const double value = values[size_t(v)];
-        if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) > 9e15)
-            return core::Error::inFile(atlasPath, QStringLiteral("voxel (%1, %2, %3) holds %4; an atlas holds whole-number labels")
-                                                      .arg(v % nx).arg((v / nx) % ny).arg(v / (nx * ny))
-                                                      .arg(value, 0, 'g', 8));
-        const qint64 label = qint64(value);
+    qint64 spanCount = 0;
+    SpanCutter counter([&](const AtlasRegions::Span &) { ++spanCount; });
+    const LabelScan scanned = forEachLabel(header, raw.data(), [&](qint64 v, qint64 label) {
         int region = -1;
         if (label != 0) {
             const auto found = regionOf.constFind(label);
@@ -149,16 +228,26 @@ core::Result<AtlasRegions> readAtlasRegions(const QString &atlasPath, const QStr
         }
         if (region >= 0)
             ++result.voxelCounts[region];
-        if (region == span.region && region >= 0 && span.start + span.length == v && span.length < INT32_MAX) {
-            ++span.length;
-            continue;
-        }
-        if (span.region >= 0)
-            result.spans.push_back(span);
-        span = AtlasRegions::Span{v, 1, region};
+        counter.add(v, region);
+    });
+    if (scanned.badVoxel >= 0) {
+        const qint64 v = scanned.badVoxel, nx = header.grid.size[0], ny = header.grid.size[1];
+        return core::Error::inFile(atlasPath, QStringLiteral("voxel (%1, %2, %3) holds %4; an atlas holds whole-number labels")
+                                                  .arg(v % nx).arg((v / nx) % ny).arg(v / (nx * ny))
+                                                  .arg(scanned.badValue, 0, 'g', 8));
     }
-    if (span.region >= 0)
-        result.spans.push_back(span);
+    counter.finish();
+    if (core::Error error = inputs::checkMemory(atlasPath, spanCount * qint64(sizeof(AtlasRegions::Span)),
+                                                QStringLiteral("its regions, as %1 runs of voxels").arg(spanCount));
+        error.isSet())
+        return error;
+    result.spans.reserve(size_t(spanCount));
+    SpanCutter cutter([&](const AtlasRegions::Span &span) { result.spans.push_back(span); });
+    forEachLabel(header, raw.data(), [&](qint64 v, qint64 label) {
+        const auto found = label == 0 ? regionOf.constEnd() : regionOf.constFind(label);
+        cutter.add(v, found == regionOf.constEnd() ? -1 : *found);
+    });
+    cutter.finish();
 
     if (!unnamed.empty()) {
         QVector<qint64> indices;

@@ -2,8 +2,11 @@
 
 #include <nifti2_io.h>
 
+#include <QStringList>
+
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace core::nifti {
@@ -47,7 +50,9 @@ double cornerDistance(const ImageGrid &g, const Affine &a, const Affine &b)
         const double k = (corner & 4) ? double(g.size[2] - 1) : 0;
         const auto p = apply(a, i, j, k);
         const auto q = apply(b, i, j, k);
-        worst = std::max(worst, std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]));
+        const double d = std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+        // std::max would drop a NaN and pass two grids nothing places.
+        worst = std::isnan(d) ? std::numeric_limits<double>::infinity() : std::max(worst, d);
     }
     return worst;
 }
@@ -78,6 +83,82 @@ void convert(const char *raw, qint64 n, double slope, double intercept, double *
 core::Error headerError(const QString &path, const QString &why)
 {
     return core::Error::inFile(path, why);
+}
+
+bool finite(const Affine &a)
+{
+    for (const auto &row : a)
+        for (const double v : row)
+            if (!std::isfinite(v))
+                return false;
+    return true;
+}
+
+// The dimensions as the header gives them: "4 x 3 x 2 x 2 x 4294967296".
+QString listDimensions(const std::array<qint64, 8> &dim)
+{
+    QStringList sizes;
+    for (qint64 i = 1; i <= dim[0] && i < 8; ++i)
+        sizes.append(QString::number(dim[size_t(i)]));
+    return sizes.join(QStringLiteral(" x "));
+}
+
+// The qform's numbers as stored: the quaternion, the offsets and the voxel
+// size. The library sets one that is not finite to 0, which would move the
+// image unseen.
+bool storedQformFinite(int version, bool otherOrder, const nifti_1_header &n1, const nifti_2_header &n2)
+{
+    if (version == 1) {
+        float values[] = {n1.quatern_b, n1.quatern_c, n1.quatern_d, n1.qoffset_x, n1.qoffset_y, n1.qoffset_z,
+                          n1.pixdim[1], n1.pixdim[2], n1.pixdim[3]};
+        for (float &v : values) {
+            if (otherOrder)
+                nifti_swap_4bytes(1, &v);
+            if (!std::isfinite(v))
+                return false;
+        }
+        return true;
+    }
+    double values[] = {n2.quatern_b, n2.quatern_c, n2.quatern_d, n2.qoffset_x, n2.qoffset_y, n2.qoffset_z,
+                       n2.pixdim[1], n2.pixdim[2], n2.pixdim[3]};
+    for (double &v : values) {
+        if (otherOrder)
+            nifti_swap_8bytes(1, &v);
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
+// vox_offset as stored: a float in NIfTI-1, an integer in NIfTI-2. Anything
+// else than a whole number of bytes from 0 on is refused, as is an offset
+// inside the header; 0 means right after the header, as the NIfTI library
+// and nibabel read it.
+core::Result<qint64> dataOffsetOf(const QString &path, int version, bool otherOrder, const nifti_1_header &n1,
+                                  const nifti_2_header &n2, int headerSize)
+{
+    qint64 offset = 0;
+    if (version == 1) {
+        float stored = n1.vox_offset;
+        if (otherOrder)
+            nifti_swap_4bytes(1, &stored);
+        if (!std::isfinite(stored) || stored < 0 || stored != std::floor(stored) || stored > 9e15f)
+            return headerError(path, QStringLiteral("gives vox_offset %1, which is no byte offset; the header is damaged")
+                                         .arg(double(stored), 0, 'g', 9));
+        offset = qint64(stored);
+    } else {
+        qint64 stored = n2.vox_offset;
+        if (otherOrder)
+            nifti_swap_8bytes(1, &stored);
+        if (stored < 0)
+            return headerError(path, QStringLiteral("gives vox_offset %1, which is no byte offset; the header is damaged").arg(stored));
+        offset = stored;
+    }
+    if (offset == 0)
+        return qint64(headerSize);
+    if (offset < headerSize)
+        return headerError(path, QStringLiteral("puts its data at byte %1, inside the %2-byte header").arg(offset).arg(headerSize));
+    return offset;
 }
 
 } // namespace
@@ -232,7 +313,11 @@ core::Result<std::unique_ptr<NiftiReader>> NiftiReader::open(const QString &path
     }
     header.timeStep = nim->dim[0] >= 4 ? rawTimeStep : 0;
     header.timeUnit = nim->time_units;
-    header.dataOffset = nim->iname_offset;
+    // The library turns an offset it cannot read into the header's size.
+    const core::Result<qint64> offset = dataOffsetOf(path, version, otherOrder, raw.n1, raw.n2, headerSize);
+    if (!offset)
+        return offset.error();
+    header.dataOffset = offset.value();
 
     switch (header.datatype) {
     case DT_UINT8: case DT_INT8: case DT_INT16: case DT_UINT16:
@@ -242,15 +327,34 @@ core::Result<std::unique_ptr<NiftiReader>> NiftiReader::open(const QString &path
         return headerError(path, QStringLiteral("holds %1 values; the types read are uint8, int8, int16, uint16, int32, uint32, float32 and float64")
                                      .arg(header.typeName()));
     }
-    if (nim->dim[0] > 4 && nim->nu * nim->nv * nim->nw > 1)
-        return headerError(path, QStringLiteral("has %1 dimensions; only 3-D images and 4-D runs are read").arg(nim->dim[0]));
-    if (header.dataOffset < headerSize)
-        return headerError(path, QStringLiteral("puts its data at byte %1, inside the %2-byte header").arg(header.dataOffset).arg(headerSize));
+    // Each size on its own: their product overflows for NIfTI-2 sizes, and
+    // the library's count of voxels with it.
+    for (qint64 i = 5; i <= header.dim[0] && i < 8; ++i) {
+        if (header.dim[size_t(i)] != 1)
+            return headerError(path, QStringLiteral("has %1 dimensions (%2); only 3-D images and 4-D runs are read")
+                                         .arg(header.dim[0])
+                                         .arg(listDimensions(header.dim)));
+    }
+    // A transform that is not finite would switch the grid check off.
+    if (header.grid.sformCode > 0 && !finite(header.grid.sform))
+        return headerError(path, QStringLiteral("its sform (srow_x, srow_y, srow_z) holds a value that is not a finite number; the image cannot be placed in space"));
+    if ((header.grid.qformCode > 0 || header.grid.sformCode <= 0)
+        && (!finite(header.grid.qform) || !storedQformFinite(version, otherOrder, raw.n1, raw.n2)))
+        return headerError(path, QStringLiteral("its qform (quaternion, offsets and voxel size) holds a value that is not a finite number; the image cannot be placed in space"));
+    for (const double size : header.grid.voxelSize) {
+        if (!std::isfinite(size))
+            return headerError(path, QStringLiteral("its voxel size (pixdim[1..3]) holds a value that is not a finite number"));
+    }
 
     // In long double first, so that absurd NIfTI-2 dimensions cannot overflow.
     const long double promised = (long double)header.grid.size[0] * header.grid.size[1] * header.grid.size[2]
                                  * header.bytesPerValue * header.volumes;
     const qint64 available = source->compressed() ? source->fileSize() * MaxDeflateRatio : source->fileSize();
+    if (header.dataOffset > available)
+        return headerError(path, QStringLiteral("puts its data at byte %1, beyond what the file's %2 %3bytes can hold")
+                                     .arg(header.dataOffset)
+                                     .arg(source->fileSize())
+                                     .arg(source->compressed() ? QStringLiteral("compressed ") : QString()));
     const qint64 dataBytes = promised > (long double)available ? available + 1 : qint64(promised);
     if (header.dataOffset + dataBytes > available)
         return headerError(path, QStringLiteral("the header promises %1 volume(s) of %2 x %3 x %4 %5 values (%6 bytes from byte %7), more than the file's %8 %9bytes can hold")

@@ -1,5 +1,8 @@
 #include "core/nifti/regiontimecourses.h"
 
+#include "core/files/inputfile.h"
+#include "core/files/memorybudget.h"
+
 #include <nifti2_io.h>
 
 #include <condition_variable>
@@ -10,7 +13,8 @@
 namespace core::nifti {
 namespace {
 
-// Enough buffers that inflating never waits for summing, which is faster.
+// Enough buffers that inflating never waits for summing, which is faster;
+// fewer where the memory does not grant them.
 constexpr int VolumeSlots = 3;
 
 template <typename T, bool Floating>
@@ -59,14 +63,19 @@ Summer summerFor(int datatype)
 class VolumeQueue
 {
 public:
-    VolumeQueue(qint64 volumeBytes) : m_slots(VolumeSlots, std::vector<char>(size_t(volumeBytes))) {}
+    // One by one: filling from a prototype held one volume more meanwhile.
+    VolumeQueue(qint64 volumeBytes, int slots) : m_slots(size_t(slots))
+    {
+        for (std::vector<char> &slot : m_slots)
+            slot.resize(size_t(volumeBytes));
+    }
 
     // Producer: the buffer for volume v, once it is free; null when stopped.
     char *slotToFill(qint64 v)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return v - m_consumed < VolumeSlots || m_stopped; });
-        return m_stopped ? nullptr : m_slots[size_t(v % VolumeSlots)].data();
+        m_changed.wait(lock, [&] { return v - m_consumed < qint64(m_slots.size()) || m_stopped; });
+        return m_stopped ? nullptr : m_slots[size_t(v) % m_slots.size()].data();
     }
     void filled(core::Error error)
     {
@@ -87,7 +96,7 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [&] { return m_produced > v || m_stopped; });
-        return m_produced > v ? m_slots[size_t(v % VolumeSlots)].data() : nullptr;
+        return m_produced > v ? m_slots[size_t(v) % m_slots.size()].data() : nullptr;
     }
     void used()
     {
@@ -131,6 +140,20 @@ core::Result<RegionTimeCourses> regionTimeCourses(NiftiReader &run, const AtlasR
     const Summer summer = summerFor(header.datatype);
     const qint64 volumes = header.volumes;
     const int regions = atlas.regions.size();
+    // As many volumes in flight as the memory grants: with one, inflating
+    // waits for summing, slower, but a run is read that three would not fit.
+    const qint64 volumeBytes = header.volumeBytes();
+    const qint64 meansBytes = volumes * regions * qint64(sizeof(double));
+    const qint64 budget = files::memoryBudget().bytes;
+    int slots = VolumeSlots;
+    while (slots > 1 && budget >= 0 && slots * volumeBytes + meansBytes > budget)
+        --slots;
+    const QString inFlight = slots == 1 ? QStringLiteral("a volume of %1").arg(inputs::describeBytes(volumeBytes))
+                                        : QStringLiteral("%1 volumes of %2").arg(slots).arg(inputs::describeBytes(volumeBytes));
+    if (core::Error error = inputs::checkMemory(run.path(), slots * volumeBytes + meansBytes,
+                                                QStringLiteral("%1 at a time and the region means").arg(inFlight));
+        error.isSet())
+        return error;
 
     RegionTimeCourses result;
     result.run = header;
@@ -142,7 +165,7 @@ core::Result<RegionTimeCourses> regionTimeCourses(NiftiReader &run, const AtlasR
         result.indices.append(label.index);
     }
 
-    VolumeQueue queue(header.volumeBytes());
+    VolumeQueue queue(volumeBytes, slots);
     std::thread reader([&] {
         for (qint64 v = run.nextVolume(); v < volumes; ++v) {
             char *slot = queue.slotToFill(v);

@@ -1,9 +1,11 @@
 #include "niftiimport.h"
 
 #include "core/bids/events.h"
+#include "core/files/inputfile.h"
 #include "core/nifti/labelatlas.h"
 #include "core/nifti/niftiimage.h"
 #include "core/nifti/repetitiontime.h"
+#include "core/files/savefile.h"
 
 #include <corvana/formats.h>
 #include <corvana/writers.h>
@@ -57,15 +59,22 @@ core::Error written(bool ok, const QString &path, const QString &error, QStringL
     return {};
 }
 
+// Before anything is read: a device, a pipe, a folder or a link out of OUT
+// in place of a file is never replaced, even with --force; earlier files
+// only with it.
 core::Error refuseToReplace(const NiftiImport &files)
 {
-    if (files.replace)
-        return {};
     QStringList names{QStringLiteral("anat.vmr"), QStringLiteral("func.vtc"), QStringLiteral("regions.voi")};
     if (!files.events.isEmpty())
         names.append(QStringLiteral("task.prt"));
+    for (const QString &name : qAsConst(names)) {
+        if (core::Error refusal = core::checkReplaceable(QDir(files.outDir).filePath(name), files.outDir); refusal.isSet())
+            return refusal;
+    }
+    if (files.replace)
+        return {};
     QStringList existing;
-    for (const QString &name : names) {
+    for (const QString &name : qAsConst(names)) {
         if (QFileInfo::exists(QDir(files.outDir).filePath(name)))
             existing.append(name);
     }
@@ -108,6 +117,13 @@ core::Result<NiftiImportResult> importNifti(const NiftiImport &files)
     if (double(header.grid.voxels()) * volumes * 4 > double(std::numeric_limits<int>::max() - 4096))
         return core::Error::inFile(files.bold, QStringLiteral("is too large for one VTC (%1 values; a VTC holds under 2 GB); read it with weftmap-batch instead")
                                                    .arg(double(header.grid.voxels()) * volumes, 0, 'f', 0));
+    // The VTC's values twice (held, then as the bytes written), a volume as
+    // stored, per voxel its value, mean and NaN flag, and the VMR.
+    const qint64 importBytes = 2 * header.grid.voxels() * volumes * 4 + header.volumeBytes()
+                               + header.grid.voxels() * 17 + qint64(HostBox) * HostBox * HostBox;
+    if (core::Error error = core::inputs::checkMemory(files.bold, importBytes, QStringLiteral("the host's files it becomes"));
+        error.isSet())
+        return error;
     core::Result<core::bids::EventProtocol> events = core::bids::EventProtocol();
     if (!files.events.isEmpty()) {
         events = core::bids::readEvents(files.events, tr.value().seconds, volumes);

@@ -18,6 +18,8 @@
 //
 // Files of these names already in OUT are an error before anything is read,
 // unless `replace` is set: OUT may be a folder of the user's own host files.
+// Anything but a regular file there (a device, a pipe, a folder, a link out
+// of OUT) is an error even then.
 struct NiftiImport
 {
     QString bold;

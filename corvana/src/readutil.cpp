@@ -2,13 +2,11 @@
 
 #include <QFile>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvana::util {
 namespace {
@@ -17,11 +15,6 @@ namespace {
 inline bool continuation(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
-}
-
-QString reason(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 } // namespace
@@ -81,72 +74,34 @@ bool isCleanUtf8(const char *data, int size)
     return true;
 }
 
-RegularFile::~RegularFile()
+bool RegularFile::open(const QString &name, core::Error *error, qint64 maxBytes)
 {
-    if (descriptor >= 0)
-        ::close(descriptor);
-}
-
-bool RegularFile::open(const QString &name, core::Error *error)
-{
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = core::Error::inFile(name, why);
-        return false;
-    };
     path = name;
-    if (name.isEmpty()) {
-        if (error)
-            *error = core::Error::plain(QStringLiteral("no file name given"));
-        return false;
-    }
-    const QByteArray native = QFile::encodeName(name);
-    // Non-blocking, so that opening a FIFO returns at once; a regular file
-    // never blocks anyway.
-    descriptor = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        const int code = errno;
-        if (code == ENOENT)
-            return fail(QStringLiteral("no such file"));
-        return fail(QStringLiteral("cannot be read: %1").arg(reason(code)));
-    }
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0)
-        return fail(QStringLiteral("cannot be read: %1").arg(reason(errno)));
-    if (S_ISDIR(info.st_mode))
-        return fail(QStringLiteral("is a folder, not a file"));
-    if (!S_ISREG(info.st_mode))
-        return fail(QStringLiteral("not a regular file (a pipe, device or socket); the host reads only regular files"));
-    fileSize = qint64(info.st_size);
-    return true;
+    const std::string why = file.open(QFile::encodeName(name).toStdString(), maxBytes);
+    if (why.empty())
+        return true;
+    if (error)
+        *error = name.isEmpty() ? core::Error::plain(QString::fromStdString(why))
+                                : core::Error::inFile(name, QString::fromStdString(why));
+    return false;
 }
 
 bool RegularFile::read(char *data, qint64 count, core::Error *error)
 {
-    qint64 done = 0;
-    while (done < count) {
-        // Linux moves at most about 2 GB in one read.
-        const size_t chunk = size_t(std::min<qint64>(count - done, qint64(1) << 30));
-        const ssize_t got = ::read(descriptor, data + done, chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
+    // In pieces, so that the observer sees the bytes as they come.
+    constexpr qint64 Piece = qint64(1) << 24;
+    for (qint64 done = 0; done < count;) {
+        const qint64 step = std::min(count - done, Piece);
+        const std::string why = file.read(data + done, step);
+        if (!why.empty()) {
             if (error)
-                *error = core::Error::inFile(path, QStringLiteral("cannot be read: %1").arg(reason(errno)));
-            return false;
-        }
-        if (got == 0) {
-            if (error)
-                *error = core::Error::inFile(
-                    path, QStringLiteral("the file ended after %1 bytes while being read; was it changed?")
-                              .arg(offset + done));
+                *error = core::Error::inFile(path, QString::fromStdString(why));
             return false;
         }
         if (observe)
-            observe(data + done, qint64(got));
-        done += got;
+            observe(data + done, step);
+        done += step;
     }
-    offset += done;
     return true;
 }
 
@@ -167,14 +122,9 @@ FileStamp FileStamp::of(const QString &path)
 bool readFile(const QString &path, QByteArray &bytes, core::Error *error, const ByteObserver &observe)
 {
     RegularFile file;
-    if (!file.open(path, error))
-        return false;
     // QByteArray holds at most about 2 GB.
-    if (file.size() > qint64(std::numeric_limits<int>::max()) - 64) {
-        if (error)
-            *error = core::Error::inFile(path, QStringLiteral("too large (%1 bytes)").arg(file.size()));
+    if (!file.open(path, error, qint64(std::numeric_limits<int>::max()) - 64))
         return false;
-    }
     file.setObserver(observe);
     QByteArray data(int(file.size()), Qt::Uninitialized);
     if (!file.read(data.data(), data.size(), error))

@@ -2,6 +2,8 @@
 
 #include "corvana/formats.h"
 
+#include "core/files/regularfile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -64,30 +66,24 @@ bool isCleanUtf8(const char *data, int size);
 // True when every byte is below 0x80.
 bool isAscii(const char *data, int size);
 
-// A file opened for reading only when it is a regular file: a FIFO, a device
-// or a socket is refused at once instead of blocking or streaming forever.
-// Every failure names the file.
+// A file opened for reading through the core's one check
+// (core/files/regularfile.h): a FIFO, a device or a socket is refused at once
+// instead of blocking or streaming forever, a file over `maxBytes` (< 0: no
+// bound) before it is read. Every failure names the file.
 class RegularFile
 {
 public:
-    RegularFile() = default;
-    ~RegularFile();
-    RegularFile(const RegularFile &) = delete;
-    RegularFile &operator=(const RegularFile &) = delete;
-
-    bool open(const QString &path, core::Error *error);
-    qint64 size() const { return fileSize; }
-    qint64 position() const { return offset; }
+    bool open(const QString &path, core::Error *error, qint64 maxBytes = -1);
+    qint64 size() const { return file.size(); }
+    qint64 position() const { return file.position(); }
     // Reads exactly `count` bytes; a file that ends sooner is an error.
     bool read(char *data, qint64 count, core::Error *error);
 
     void setObserver(const ByteObserver &observer) { observe = observer; }
 
 private:
-    int descriptor = -1;
+    files::RegularFile file;
     QString path;
-    qint64 fileSize = 0;
-    qint64 offset = 0;
     ByteObserver observe;
 };
 

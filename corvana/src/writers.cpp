@@ -1,8 +1,9 @@
 #include "corvana/writers.h"
 
+#include "core/files/savefile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace corvana {
 
@@ -16,14 +17,10 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return fail(QStringLiteral("the folder cannot be made"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    const core::Error failure = core::saveWholeFile(path, bytes);
+    if (failure.isSet() && error)
+        *error = failure.toString();
+    return !failure.isSet();
 }
 
 bool writeVmr(const QString &path, int dimX, int dimY, int dimZ, const QByteArray &intensities,

@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -399,12 +400,12 @@ void TestCorvanaFunctions::failedLinksKeepState()
 void TestCorvanaFunctions::filesThatAreNotRegular_data()
 {
     QTest::addColumn<QString>("kind");   // which host call opens it
-    QTest::addColumn<QString>("target"); // "FIFO" for a named pipe made by the test
+    QTest::addColumn<QString>("target"); // a named pipe or a zero device, both made by the test
 
     QTest::newRow("VTC's linked protocol is a FIFO") << "linked" << "FIFO";
-    QTest::newRow("VTC's linked protocol is /dev/zero") << "linked" << "/dev/zero";
+    QTest::newRow("VTC's linked protocol is a zero device") << "linked" << "DEVICE";
     QTest::newRow("VTC is a FIFO") << "vtc" << "FIFO";
-    QTest::newRow("VOI is /dev/zero") << "voi" << "/dev/zero";
+    QTest::newRow("VOI is a zero device") << "voi" << "DEVICE";
     QTest::newRow("PRT is a FIFO") << "prt" << "FIFO";
     QTest::newRow("VMR is a FIFO") << "vmr" << "FIFO";
 }
@@ -419,6 +420,10 @@ void TestCorvanaFunctions::filesThatAreNotRegular()
     if (target == QLatin1String("FIFO")) {
         target = path(QStringLiteral("pipe-%1").arg(kind));
         QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    } else if (target == QLatin1String("DEVICE")) {
+        // The numbers of the zero device, as a node of the test's own folder.
+        target = path(QStringLiteral("zero-%1").arg(kind));
+        QCOMPARE(::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0600, makedev(1, 5)), 0);
     }
     QVERIFY(host.openDocument(vmr(QStringLiteral("a.vmr"))));
     host.clearLog();

@@ -46,6 +46,7 @@ core::Error NiftiSource::takeRun(const QString &path, const core::nifti::NiftiHe
     header = read;
     runPath = path;
     repetitionTime = 0;
+    repetitionTimeSource.clear();
     noRepetitionTime = core::Error();
     timingWarnings.clear();
     const core::Result<std::optional<double>> sidecar =
@@ -57,6 +58,7 @@ core::Error NiftiSource::takeRun(const QString &path, const core::nifti::NiftiHe
     const core::Result<core::nifti::RepetitionTime> timing = core::nifti::runRepetitionTime(path, header);
     if (timing) {
         repetitionTime = timing.value().seconds;
+        repetitionTimeSource = timing.value().fromSidecar ? QStringLiteral("sidecar") : QStringLiteral("pixdim[4]");
         timingWarnings = timing.value().warnings;
     } else {
         noRepetitionTime = timing.error();
@@ -97,6 +99,7 @@ core::Result<core::RegionTimeCourses> NiftiSource::loadRegions(const core::Subje
     }
     regions.emptyRegions = means.emptyRegions;
     regions.repetitionTime = repetitionTime;
+    regions.repetitionTimeSource = repetitionTimeSource;
     regions.noRepetitionTime = noRepetitionTime;
     regions.warnings = timingWarnings + means.warnings;
     return regions;

@@ -32,6 +32,7 @@ private:
     QString runPath;
     core::nifti::NiftiHeader header;
     double repetitionTime = 0;    // seconds; 0 when the run gives none
+    QString repetitionTimeSource; // "sidecar" or "pixdim[4]"
     core::Error noRepetitionTime; // why it gives none
     QVector<core::Error> timingWarnings;
 };

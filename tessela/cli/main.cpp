@@ -3,6 +3,7 @@
 // Results go to standard output in the to_csv format. Any problem with the
 // input gives one line on standard error, exit status 2 and no output.
 
+#include "core/files/regularfile.h"
 #include "tessela/csv.h"
 #include "tessela/features.h"
 #include "tessela/nullmodels.h"
@@ -12,12 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +25,10 @@ constexpr int kInputError = 2;
 
 // Padding beyond this would ask for gigabytes before the first eigenvalue.
 constexpr int kLargestPadding = 4096;
+
+// A matrix file beyond this (some 18,000 nodes at twelve characters a value)
+// is well past what the features finish on.
+constexpr std::int64_t kLargestMatrixFile = 4000000000;
 
 // Beyond this the small-world indices take hours on a brain-sized graph.
 constexpr int kMostRandomisations = 100000;
@@ -49,7 +51,8 @@ const char *const kUsageTail =
     "Options, for the functions that read them:\n"
     "  --resolution=R           modularity resolution (default 1)\n"
     "  --seed=S                 seed of module detection and randomisations (default 0)\n"
-    "  --randomisations=N       null-model graphs of small_world (default 100)\n"
+    "  --randomisations=N       null-model graphs of small_world and the normalised rich clubs\n"
+    "                           (default 100)\n"
     "\n"
     "A feature per node or per degree level gives a column, a feature of the graph one row.\n"
     "An edge {i, j} is an entry of the upper triangle greater than 0; its length is 1/w.\n"
@@ -90,6 +93,8 @@ void printUsage()
         }
         if (feature.parameters)
             std::cout << " (" << parameterList(feature.parameters) << ")";
+        if (feature.definition)
+            std::cout << "\n" << std::string(27, ' ') << feature.definition;
         std::cout << '\n';
     }
     std::cout << kUsageTail;
@@ -114,26 +119,20 @@ int fail(const std::string &message)
 // Reads a square matrix, or returns false with the message to print.
 bool readMatrix(const std::string &path, Eigen::MatrixXf &matrix, std::string &message)
 {
-    // A folder opens as a stream that reads nothing, which would pass for an empty matrix.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        message = path + ": is a folder, not a file";
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        message = path + ": cannot open file";
-        return false;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        message = path + ": cannot read file";
+    // A folder would read as an empty matrix, a pipe wait for a writer and
+    // /dev/zero fill the memory: only a regular file of a bounded size is read.
+    files::RegularFile file;
+    std::string content;
+    std::string why = file.open(path, kLargestMatrixFile, "a matrix file");
+    if (why.empty())
+        why = file.readAll(content);
+    if (!why.empty()) {
+        message = path + ": " + why;
         return false;
     }
     int line = 0;
     std::string parseError;
-    if (!tessela::csv::parse(content.str(), matrix, line, parseError)) {
+    if (!tessela::csv::parse(content, matrix, line, parseError)) {
         message = path + ":" + std::to_string(line) + ": " + parseError;
         return false;
     }

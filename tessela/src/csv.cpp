@@ -175,7 +175,10 @@ bool to_csv(const Eigen::MatrixXf &M, const std::string &path)
     if (folder.empty())
         folder = ".";
     std::error_code error;
-    if (!fs::is_directory(folder, error) || fs::is_directory(target, error) || !target.has_filename())
+    // Only a regular file is replaced (a link to one: the link); never a folder, a device or a pipe.
+    const fs::file_status standing = fs::status(target, error);
+    if (!fs::is_directory(folder, error) || (fs::exists(standing) && !fs::is_regular_file(standing))
+        || !target.has_filename())
         return false;
 
     fs::path temporary;

@@ -71,6 +71,26 @@ Eigen::VectorXf weightedRichClubOf(const Eigen::MatrixXf &W, const Parameters &)
     return rich_club(W, true);
 }
 
+Eigen::VectorXf normalisedRichClubOf(const Eigen::MatrixXf &W, const Parameters &p)
+{
+    return rich_club_normalised(W, false, p.randomisations, p.seed);
+}
+
+Eigen::VectorXf normalisedWeightedRichClubOf(const Eigen::MatrixXf &W, const Parameters &p)
+{
+    return rich_club_normalised(W, true, p.randomisations, p.seed);
+}
+
+Eigen::VectorXf transitivityOf(const Eigen::MatrixXf &W, const Parameters &)
+{
+    return one(transitivity(W));
+}
+
+Eigen::VectorXf assortativityOf(const Eigen::MatrixXf &W, const Parameters &)
+{
+    return one(assortativity(W));
+}
+
 Eigen::VectorXf pathLengthOf(const Eigen::MatrixXf &W, const Parameters &)
 {
     return one(nullmodels::characteristic_path_length(W));
@@ -94,8 +114,9 @@ constexpr unsigned kModuleParameters = UsesResolution | UsesSeed;
 
 const std::vector<const char *> &featureGroups()
 {
-    static const std::vector<const char *> groups = {"segregation", "integration", "centrality", "nodal",
-                                                     "modules",     "rich club",   "small world"};
+    static const std::vector<const char *> groups = {"segregation", "integration", "centrality",
+                                                     "nodal",       "modules",     "rich club",
+                                                     "assortativity and cores", "small world"};
     return groups;
 }
 
@@ -130,6 +151,19 @@ const std::vector<Feature> &features()
          "The global efficiency is the average inverse shortest path length in the network, and is inversely "
          "related to the characteristic path length.",
          "integration", FeatureKind::Global, false, 0, {}, &globalEfficiencyOf},
+        {"transitivity", "transitivity", "Transitivity", "weighted triangles over connected triples of the graph",
+         "The clustering of the whole graph: its weighted triangles over its connected triples, so that nodes "
+         "with many neighbours weigh more than in the mean clustering coefficient.",
+         "segregation", FeatureKind::Global, false, 0, {}, &transitivityOf,
+         "T = sum_i t_i / sum_i k_i (k_i - 1), t_i the numerator of clustering_coeff (Onnela et al. 2005; "
+         "Rubinov and Sporns 2010)"},
+        {"betweenness_centrality", "betweenness_centrality", "Betweenness centrality",
+         "share of the shortest paths between other nodes through each node",
+         "The share of the shortest paths between all other pairs of nodes that pass through the node "
+         "(connection length 1/weight), from 0 to 1: high for hubs that bridge parts of the network.",
+         "centrality", FeatureKind::PerNode, true, 0, {}, &plain<betweenness_centrality>,
+         "b_i = sum over ordered pairs s != t other than i of sigma_st(i) / sigma_st, over (n - 1)(n - 2); "
+         "lengths 1/w (Brandes 2001)"},
         {"module", "module", "Module (Louvain)", "module of each node (1, 2, ...), Louvain",
          "The module of each node in the partition of largest weighted modularity that the Louvain method finds "
          "(modules numbered from 1 in the order of their first node).",
@@ -159,6 +193,36 @@ const std::vector<Feature> &features()
          "At each degree level k, the weight of the connections among the nodes of degree greater than k, "
          "relative to the same number of the strongest connections of the whole graph.",
          "rich club", FeatureKind::PerLevel, false, 0, {}, &weightedRichClubOf},
+        {"rich_club_normalised", "rich_club_normalised", "Normalised rich-club coefficient",
+         "rich-club coefficient over its mean on degree-preserving randomisations",
+         "At each degree level k, the rich-club coefficient divided by its mean over randomised graphs with the "
+         "same degrees: above 1 where the nodes of high degree are more densely interconnected than chance "
+         "alone would make them.",
+         "rich club", FeatureKind::PerLevel, true, UsesSeed | UsesRandomisations, {}, &normalisedRichClubOf,
+         "phi(k) / mean of phi(k) over --randomisations randomised graphs (Colizza et al. 2006)"},
+        {"rich_club_weighted_normalised", "rich_club_weighted_normalised", "Normalised weighted rich-club coefficient",
+         "weighted rich-club coefficient over its mean on the same randomisations",
+         "At each degree level k, the weighted rich-club coefficient divided by its mean over randomised graphs "
+         "with the same degrees, whose connections keep their weights: above 1 where the strongest connections "
+         "lie among the nodes of high degree more than chance alone would put them there.",
+         "rich club", FeatureKind::PerLevel, true, UsesSeed | UsesRandomisations, {}, &normalisedWeightedRichClubOf,
+         "phi_w(k) / mean of phi_w(k) over --randomisations randomised graphs (Opsahl et al. 2008)"},
+        {"assortativity", "assortativity", "Assortativity", "correlation of the strengths at the two ends of the edges",
+         "Positive when nodes connect to nodes of similar strength, negative when strong nodes connect to weak "
+         "ones: the correlation of the strengths at the two ends of each connection.",
+         "assortativity and cores", FeatureKind::Global, false, 0, {}, &assortativityOf,
+         "r = Pearson correlation of (s_i, s_j) over both ends of every edge (Newman 2002 with strengths)"},
+        {"k_core", "k_core", "Core number (k-core)", "largest k whose k-core holds each node",
+         "The k-core is what remains after repeatedly removing the nodes with fewer than k connections; a node's "
+         "core number is the largest k at which it remains. The nodes of a densely interconnected core have the "
+         "highest numbers.",
+         "assortativity and cores", FeatureKind::PerNode, false, 0, {}, &plain<k_core>,
+         "largest k with i in the largest subgraph of minimum degree k (Seidman 1983)"},
+        {"s_core", "s_core", "Strength core (s-core)", "largest s whose s-core holds each node",
+         "The weighted core number: the s-core is what remains after repeatedly removing the nodes whose strength "
+         "among the remaining ones is below s; a node's value is the largest s at which it remains.",
+         "assortativity and cores", FeatureKind::PerNode, false, 0, {}, &plain<s_core>,
+         "largest s with i in the largest subgraph of minimum strength s (Eidsaa and Almaas 2013)"},
         {"characteristic_path_length", "characteristic_path_length", "Characteristic path length",
          "mean shortest-path length over connected pairs",
          "The average shortest path length between the connected pairs of nodes (connection length 1/weight).",

@@ -127,24 +127,21 @@ Eigen::VectorXf strength(const Eigen::MatrixXf &W)
     return s;
 }
 
-Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
+namespace {
+
+// The numerators of Onnela et al. (2005): (R^3)_ii, R = w^^(1/3), w^ = w / max w.
+Eigen::VectorXf weightedCycles(const Eigen::MatrixXf &W, const Eigen::VectorXf &k)
 {
-    if (!square(W))
-        return undefinedPerNode(W);
     const Eigen::Index n = W.rows();
     const Eigen::MatrixXf A = detail::edgeWeights(W);
     const float largest = A.size() > 0 ? A.maxCoeff() : 0.0f;
-    Eigen::VectorXf c = Eigen::VectorXf::Zero(n);
+    Eigen::VectorXf cycles = Eigen::VectorXf::Zero(n);
     if (!(largest > 0.0f))
-        return c;
+        return cycles;
 
-    // Onnela et al. (2005): C_i = sum_jh (w^_ij w^_jh w^_hi)^(1/3) / (k_i (k_i - 1)),
-    // w^ = w / max w. The numerator is the diagonal of R^3, R = w^^(1/3).
     const Eigen::MatrixXf scaled = A / largest;
     Eigen::MatrixXf root(n, n);
     cubeRoots(scaled.data(), root.data(), root.size());
-    const Eigen::VectorXf k = degree(W);
-    Eigen::VectorXf cycles = Eigen::VectorXf::Zero(n);
     const double pairs = double(n) * double(n - 1) / 2.0;
     if (k.sum() / 2.0 < kSparseShare * pairs) {
         // Few edges: (R^3)_ii = sum over edges {i, j} of R_ij (R_j . R_i), one
@@ -168,11 +165,76 @@ Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
         const Eigen::MatrixXf lower = square.cwiseProduct(root).triangularView<Eigen::StrictlyLower>();
         cycles = lower.rowwise().sum() + lower.colwise().sum().transpose();
     }
-    for (Eigen::Index i = 0; i < n; ++i) {
+    return cycles;
+}
+
+} // namespace
+
+Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
+{
+    if (!square(W))
+        return undefinedPerNode(W);
+    // Onnela et al. (2005): C_i = sum_jh (w^_ij w^_jh w^_hi)^(1/3) / (k_i (k_i - 1)).
+    const Eigen::VectorXf k = degree(W);
+    const Eigen::VectorXf cycles = weightedCycles(W, k);
+    Eigen::VectorXf c = Eigen::VectorXf::Zero(W.rows());
+    for (Eigen::Index i = 0; i < W.rows(); ++i) {
         if (k[i] >= 2.0f)
             c[i] = cycles[i] / (k[i] * (k[i] - 1.0f));
     }
     return c;
+}
+
+float transitivity(const Eigen::MatrixXf &W)
+{
+    if (!square(W))
+        return kNaN;
+    const Eigen::VectorXd k = degree(W).cast<double>();
+    const double triples = (k.array() * (k.array() - 1.0)).sum();
+    if (!(triples > 0.0))
+        return 0.0f;
+    return float(weightedCycles(W, k.cast<float>()).cast<double>().sum() / triples);
+}
+
+float assortativity(const Eigen::MatrixXf &W)
+{
+    if (!square(W))
+        return kNaN;
+    // Two passes over the matrix: igraph's assortativity, with its graph built
+    // from the matrix, took 1.3 (20 % of the pairs) to 10 times (all) as long
+    // at 400 nodes.
+    const Eigen::MatrixXd A = detail::edgeWeights(W).cast<double>();
+    const Eigen::VectorXd s = A.colwise().sum().transpose();
+    // Newman (2002), eq. (4), over the 2E ordered ends (i, j) of the edges:
+    // symmetric, so both ends have the same mean and variance.
+    const Eigen::Index n = A.rows();
+    double ends = 0.0, sum = 0.0;
+    for (Eigen::Index j = 1; j < n; ++j) {
+        for (Eigen::Index i = 0; i < j; ++i) {
+            if (A(i, j) > 0.0) {
+                ends += 2.0;
+                sum += s[i] + s[j];
+            }
+        }
+    }
+    if (ends == 0.0)
+        return kNaN;
+    const double mean = sum / ends;
+    double covariance = 0.0, variance = 0.0;
+    for (Eigen::Index j = 1; j < n; ++j) {
+        for (Eigen::Index i = 0; i < j; ++i) {
+            if (A(i, j) > 0.0) {
+                const double a = s[i] - mean, b = s[j] - mean;
+                covariance += 2.0 * a * b;
+                variance += a * a + b * b;
+            }
+        }
+    }
+    // Strengths equal but for rounding (a regular graph) leave only noise to correlate.
+    const double floor = 1e-6 * std::abs(mean);
+    if (!(variance > ends * floor * floor))
+        return kNaN;
+    return float(covariance / variance);
 }
 
 Eigen::VectorXf nodal_global_efficiency(const Eigen::MatrixXf &W)

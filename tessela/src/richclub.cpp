@@ -1,9 +1,14 @@
 #include "tessela/richclub.h"
 
+#include "tessela/nullmodels.h"
+#include "tessela/threads.h"
+
 #include "graph.h"
+#include "parallel.h"
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace tessela {
@@ -60,6 +65,37 @@ Eigen::VectorXf rich_club(const Eigen::MatrixXf &W, bool weighted)
     for (size_t i = 0; i < reversed.size(); ++i)
         result[Eigen::Index(i)] = reversed[reversed.size() - 1 - i];
     return result;
+}
+
+Eigen::VectorXf rich_club_normalised(const Eigen::MatrixXf &W, bool weighted, int randomisations,
+                                     std::uint64_t seed, int threads)
+{
+    const Eigen::VectorXf phi = rich_club(W, weighted);
+    if (phi.size() == 0)
+        return phi;
+    const int count = std::max(0, randomisations);
+    const Eigen::MatrixXf A = detail::edgeWeights(W);
+    std::vector<Eigen::VectorXf> randomPhi(static_cast<size_t>(count));
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    const ExtraThreads extra(unsigned(std::max(0, std::min(threads, count) - 1)));
+    detail::parallelFor(count, int(extra.granted()) + 1, [&](int r) {
+        const Eigen::MatrixXf R = nullmodels::randomised(A, 10, detail::streamSeed(seed, std::uint64_t(r)));
+        randomPhi[size_t(r)] = rich_club(R, weighted);
+    });
+    // Summed in the randomisations' order, whatever the threads did.
+    Eigen::VectorXd mean = Eigen::VectorXd::Zero(phi.size());
+    for (const Eigen::VectorXf &levels : randomPhi) {
+        // Equal degrees give equal levels; the bound only guards the sum.
+        const Eigen::Index shared = std::min(levels.size(), mean.size());
+        mean.head(shared) += levels.head(shared).cast<double>();
+    }
+    Eigen::VectorXf normalised(phi.size());
+    for (Eigen::Index k = 0; k < phi.size(); ++k) {
+        const double m = count > 0 ? mean[k] / count : 0.0;
+        normalised[k] = m > 0.0 ? float(double(phi[k]) / m) : detail::kNaN;
+    }
+    return normalised;
 }
 
 } // namespace tessela

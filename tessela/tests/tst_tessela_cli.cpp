@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 // Runs the built command-line tool on small files written here.
 class TestTesselaCli : public QObject
 {
@@ -67,6 +70,14 @@ void TestTesselaCli::initTestCase()
     write("blank.csv", "\n \r\n");
     write("signs.csv", "0,+-1\n+-1,0\n");
     QVERIFY(QDir(dir.path()).mkdir("folder.csv"));
+    // Special files made here, never the machine's own: a pipe, a device of
+    // /dev/zero's numbers, and a link to that device.
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe.csv")).constData(), 0600), 0);
+    QCOMPARE(::mknod(QFile::encodeName(dir.filePath("device.csv")).constData(), S_IFCHR | 0600, makedev(1, 5)), 0);
+    QVERIFY(QFile::link(dir.filePath("device.csv"), dir.filePath("link.csv")));
+    // Sparse: its size costs no disk.
+    write("huge.csv", "");
+    QVERIFY(QFile::resize(dir.filePath("huge.csv"), qint64(5000000000)));
 }
 
 void TestTesselaCli::results_data()
@@ -111,7 +122,7 @@ void TestTesselaCli::inputErrors_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("missing file") << QStringList{"degree", "absent.csv"} << "tessela: absent.csv: cannot open file";
+    QTest::newRow("missing file") << QStringList{"degree", "absent.csv"} << "tessela: absent.csv: no such file (a matrix file)";
     QTest::newRow("non-numeric cell") << QStringList{"strength", "text.csv"}
                                       << "tessela: text.csv:2: non-numeric cell 'zero' in column 2";
     QTest::newRow("ragged rows") << QStringList{"degree", "ragged.csv"}
@@ -120,12 +131,21 @@ void TestTesselaCli::inputErrors_data()
     QTest::newRow("unknown function") << QStringList{"betweenness", "g.csv"}
                                       << "tessela: unknown function 'betweenness' (see tessela --help)";
     QTest::newRow("second matrix bad") << QStringList{"spectral_euclidean", "swap.csv", "absent.csv", "2"}
-                                       << "tessela: absent.csv: cannot open file";
+                                       << "tessela: absent.csv: no such file (a matrix file)";
     QTest::newRow("padding not a number") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "two"}
                                           << "tessela: padding size 'two' is not a non-negative integer";
     QTest::newRow("padding too large") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "100000"}
                                        << "tessela: padding size 100000 is larger than 4096";
-    QTest::newRow("folder") << QStringList{"degree", "folder.csv"} << "tessela: folder.csv: is a folder, not a file";
+    QTest::newRow("folder") << QStringList{"degree", "folder.csv"} << "tessela: folder.csv: is a folder, not a file (a matrix file)";
+    // A pipe waited for a writer forever; a device filled the memory and aborted.
+    QTest::newRow("named pipe") << QStringList{"degree", "pipe.csv"}
+                                << "tessela: pipe.csv: not a regular file but a named pipe (a matrix file)";
+    QTest::newRow("device") << QStringList{"strength", "device.csv"}
+                            << "tessela: device.csv: not a regular file but a character device (a matrix file)";
+    QTest::newRow("second matrix a link to a device") << QStringList{"spectral_euclidean", "swap.csv", "link.csv", "2"}
+                                                      << "tessela: link.csv: not a regular file but a character device (a matrix file)";
+    QTest::newRow("larger than a matrix file may be") << QStringList{"degree", "huge.csv"}
+                                                      << "tessela: huge.csv: is 5.0 GB; a matrix file may be at most 4.0 GB";
     QTest::newRow("empty file") << QStringList{"global_efficiency", "empty.csv"} << "tessela: empty.csv: no values";
     QTest::newRow("only blank lines") << QStringList{"degree", "blank.csv"} << "tessela: blank.csv: no values";
     QTest::newRow("second matrix empty") << QStringList{"spectral_euclidean", "swap.csv", "empty.csv", "2"}
@@ -195,6 +215,8 @@ void TestTesselaCli::everyFeatureOfTheTable()
         }
         for (const char *value : feature.valueNames)
             QVERIFY2(help.contains(value), value);
+        if (feature.definition)
+            QVERIFY2(help.contains(feature.definition), feature.name);
         QProcess *p = run({QString::fromLatin1(feature.name), "g.csv"});
         QCOMPARE(p->exitCode(), 0);
         // A feature of the graph is one row, the others a column.
@@ -219,6 +241,8 @@ void TestTesselaCli::parameters_data()
     QTest::newRow("modularity at a low resolution") << QStringList{"--resolution=0.5"} << "modularity" << 0.5 << 0u << 100;
     QTest::newRow("small world, few randomisations, seeded")
         << QStringList{"--randomisations=7", "--seed=11"} << "small_world" << 1.0 << 11u << 7;
+    QTest::newRow("normalised rich club, few randomisations, seeded")
+        << QStringList{"--seed=11", "--randomisations=3"} << "rich_club_normalised" << 1.0 << 11u << 3;
 }
 
 void TestTesselaCli::parameters()

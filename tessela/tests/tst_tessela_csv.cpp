@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+
+#include <sys/stat.h>
 
 class TestTesselaCsv : public QObject
 {
@@ -99,6 +102,7 @@ void TestTesselaCsv::failsWithoutFolder_data()
     QTest::newRow("missing folder") << "no/such/folder/m.csv";
     QTest::newRow("target is a folder") << "sub";
     QTest::newRow("folder name ends the path") << "sub/";
+    QTest::newRow("target is a named pipe") << "pipe";
 }
 
 void TestTesselaCsv::failsWithoutFolder()
@@ -106,9 +110,12 @@ void TestTesselaCsv::failsWithoutFolder()
     QFETCH(QString, relative);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("sub"));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0666), 0);
     QVERIFY(!tessela::to_csv(Eigen::MatrixXf::Ones(2, 2), dir.filePath(relative).toStdString()));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"sub"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{"pipe", "sub"}));
     QVERIFY(QDir(dir.filePath("sub")).isEmpty());
+    QVERIFY(!QFileInfo(dir.filePath("pipe")).isFile()); // before, renamed over by a file
     QVERIFY(!tessela::to_csv(Eigen::MatrixXf::Ones(2, 2), std::string()));
 }
 

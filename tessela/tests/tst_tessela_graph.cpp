@@ -243,6 +243,11 @@ void TestTesselaGraph::badEntriesAreNoEdges()
     COMPARE_VEC(tessela::nodal_global_efficiency(W), tessela::nodal_global_efficiency(clean));
     COMPARE_VEC(tessela::eigenvector_centrality(W), tessela::eigenvector_centrality(clean));
     QCOMPARE(tessela::global_efficiency(W), tessela::global_efficiency(clean));
+    COMPARE_VEC(tessela::betweenness_centrality(W), tessela::betweenness_centrality(clean));
+    QCOMPARE(tessela::transitivity(W), tessela::transitivity(clean));
+    QCOMPARE(tessela::assortativity(W), tessela::assortativity(clean));
+    COMPARE_VEC(tessela::k_core(W), tessela::k_core(clean));
+    COMPARE_VEC(tessela::s_core(W), tessela::s_core(clean));
     const auto tree = tessela::mst::minimum_spanning_tree(W, false, false);
     const auto cleanTree = tessela::mst::minimum_spanning_tree(clean, false, false);
     QVERIFY(tree.second == cleanTree.second);
@@ -430,6 +435,9 @@ void TestTesselaGraph::nonSquareInputIsRefused()
     QVERIFY(tessela::local_efficiency(W).array().isNaN().all());
     QVERIFY(tessela::eigenvector_centrality(W).array().isNaN().all());
     QVERIFY(std::isnan(tessela::global_efficiency(W)));
+    QVERIFY(tessela::betweenness_centrality(W).array().isNaN().all());
+    QVERIFY(std::isnan(tessela::assortativity(W)));
+    QVERIFY(tessela::k_core(W).array().isNaN().all() && tessela::s_core(W).array().isNaN().all());
     const auto tree = tessela::mst::minimum_spanning_tree(W, false, true);
     QCOMPARE(tree.second.sum(), 0);
 }

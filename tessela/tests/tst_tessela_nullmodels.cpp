@@ -2,6 +2,7 @@
 
 #include <tessela/density.h>
 #include <tessela/nullmodels.h>
+#include <tessela/richclub.h>
 
 #include <QTest>
 
@@ -47,6 +48,9 @@ private slots:
     void characteristicPathLength();
     void smallWorldOfKnownGraphs();
     void smallWorldIndependentOfThreads();
+    void normalisedRichClubAgainstAllGraphs();
+    void normalisedRichClubWithoutSwaps();
+    void normalisedRichClubIndependentOfThreads();
     void proportionalThreshold_data();
     void proportionalThreshold();
     void densitySteps_data();
@@ -154,6 +158,66 @@ void TestTesselaNullModels::smallWorldIndependentOfThreads()
     QCOMPARE(four.omega, one.omega);
     options.seed = 6;
     QVERIFY(tessela::nullmodels::small_world(W, options).randomPathLength != one.randomPathLength);
+}
+
+void TestTesselaNullModels::normalisedRichClubAgainstAllGraphs()
+{
+    //   2 - 0 - 3        degrees 3, 3, 2, 2, 2, 2: only the hubs 0 and 1
+    //   |   |   |        have degree > 2, so phi(2) is 1 when they are joined
+    //   4 - 1 - 5        and 0 otherwise; levels 0 and 1 hold every node
+    const Eigen::MatrixXf W =
+        graph(6, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {1, 4, 1}, {1, 5, 1}, {2, 4, 1}, {3, 5, 1}});
+    const Eigen::VectorXf degrees = tessela::degree(W);
+    // The swaps sample the graphs of these degrees evenly; average phi over all of them.
+    std::vector<std::pair<int, int>> pairs;
+    for (int j = 1; j < 6; ++j)
+        for (int i = 0; i < j; ++i)
+            pairs.push_back({i, j});
+    Eigen::VectorXd mean = Eigen::VectorXd::Zero(3);
+    int graphs = 0;
+    for (unsigned mask = 0; mask < (1u << pairs.size()); ++mask) {
+        Eigen::MatrixXf G = Eigen::MatrixXf::Zero(6, 6);
+        for (size_t e = 0; e < pairs.size(); ++e)
+            if (mask & (1u << e))
+                G(pairs[e].first, pairs[e].second) = G(pairs[e].second, pairs[e].first) = 1;
+        if (tessela::degree(G) != degrees)
+            continue;
+        mean += tessela::rich_club(G, false).cast<double>();
+        ++graphs;
+    }
+    mean /= graphs;
+    QVERIFY(mean[2] > 0.1 && mean[2] < 0.9); // the hubs are joined in some graphs only
+
+    const Eigen::VectorXf normalised = tessela::rich_club_normalised(W, false, 4000, 3);
+    const Eigen::VectorXf phi = tessela::rich_club(W, false);
+    QCOMPARE(normalised.size(), Eigen::Index(3));
+    for (Eigen::Index k = 0; k < 3; ++k) {
+        const double expected = phi[k] / mean[k];
+        QVERIFY2(std::abs(normalised[k] - expected) < 0.03 * expected,
+                 qPrintable(QString("level %1: %2, expected %3").arg(k).arg(double(normalised[k])).arg(expected)));
+    }
+}
+
+void TestTesselaNullModels::normalisedRichClubWithoutSwaps()
+{
+    // A complete graph is its own only randomisation.
+    for (const bool weighted : {false, true})
+        COMPARE_VEC(tessela::rich_club_normalised(randomGraph(7, 1.0, 9), weighted, 5, 0),
+                    Eigen::VectorXf(Eigen::VectorXf::Ones(6)));
+    // No level has two nodes above it.
+    QCOMPARE(tessela::rich_club_normalised(Eigen::MatrixXf::Zero(4, 4), false, 5, 0).size(), Eigen::Index(0));
+    // Without randomisations there is nothing to divide by.
+    QVERIFY(tessela::rich_club_normalised(complete(4, 1.0f), false, 0, 0).array().isNaN().all());
+}
+
+void TestTesselaNullModels::normalisedRichClubIndependentOfThreads()
+{
+    const Eigen::MatrixXf W = randomGraph(40, 0.2, 8);
+    for (const bool weighted : {false, true}) {
+        const Eigen::VectorXf one = tessela::rich_club_normalised(W, weighted, 16, 5, 1);
+        QVERIFY(tessela::rich_club_normalised(W, weighted, 16, 5, 4) == one);
+        QVERIFY(tessela::rich_club_normalised(W, weighted, 16, 6, 4) != one);
+    }
 }
 
 void TestTesselaNullModels::proportionalThreshold_data()

@@ -7,7 +7,9 @@
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
 #include "results/connectivityobjectui.h"
+#include "support/fulldisk.h"
 #include "support/scriptedprompts.h"
+#include "views/lineplot/densityplot.h"
 #include "views/lineplot/lineplot.h"
 
 #include <QDir>
@@ -18,6 +20,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,6 +114,8 @@ private slots:
     void regionNamesThatMeetInOneFile();
     void linePlotExportsToAMissingFolder_data();
     void linePlotExportsToAMissingFolder();
+    void exportsOnAFullDisk_data();
+    void exportsOnAFullDisk();
 
 private:
     std::unique_ptr<QTemporaryDir> tmp;
@@ -265,6 +271,108 @@ void TestBadInputExports::linePlotExportsToAMissingFolder()
         QCOMPARE(prompts.seen().size(), 1);
     }
     QVERIFY(QDir(tmp->path()).isEmpty());
+}
+
+void TestBadInputExports::exportsOnAFullDisk_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("file");   // the file the export writes, in the test's folder
+    QTest::addColumn<QString>("stands"); // "file": an earlier export; "pipe": a named pipe
+    QTest::addColumn<QString>("reason"); // in the box; empty: no box (the line plot's CSV)
+    QTest::newRow("matrix CSV") << "matrix" << "run1.csv" << "file" << "cannot be written: File too large";
+    QTest::newRow("time series CSV") << "time series" << "run1_V1.csv" << "file" << "cannot be written: File too large";
+    QTest::newRow("figure, SVG") << "figure" << "plot.svg" << "file" << "cannot be written: File too large";
+    QTest::newRow("figure, PDF") << "figure" << "plot.pdf" << "file" << "cannot be written: File too large";
+    QTest::newRow("figure, PNG") << "figure" << "plot.png" << "file" << "cannot be written: File too large";
+    QTest::newRow("density curves CSV") << "density" << "curves.csv" << "file" << "cannot be written: File too large";
+    QTest::newRow("line plot CSV") << "line" << "values.csv" << "file" << "";
+    QTest::newRow("matrix CSV onto a named pipe") << "matrix" << "run1.csv" << "pipe" << "is a named pipe, not a regular file";
+    QTest::newRow("figure onto a named pipe") << "figure" << "plot.svg" << "pipe" << "is a named pipe, not a regular file";
+}
+
+// Buffered bytes that failed to reach the disk went unnoticed: an export
+// said nothing and left a file cut short in place of the earlier one. And a
+// named pipe at the name was replaced by a regular file. The full disk here
+// is a limit on the size of every file this process writes.
+void TestBadInputExports::exportsOnAFullDisk()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, file);
+    QFETCH(QString, stands);
+    QFETCH(QString, reason);
+    const QString path = tmp->filePath(file);
+    if (stands == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    } else {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier\n");
+    }
+
+    auto s = subjectWithRegions({QStringLiteral("V1"), QStringLiteral("V2")}, {});
+    auto r = resultOf(s, 1);
+    ConnectivityObjectUI dialog(r.get());
+    LinePlot line(QStringLiteral("Degree"));
+    DensityPlot density(QStringLiteral("Strength"), QStringLiteral("mean over 2 nodes"));
+    density.setAttribute(Qt::WA_DeleteOnClose, false);
+    ScriptedPrompts prompts;
+    // Bytes that fit in the limit would show a cut file even where Qt's
+    // buffer holds the whole file until it is committed.
+    const FileSizeLimit limit(4);
+    QVERIFY(limit.isActive());
+    if (what == QLatin1String("matrix") || what == QLatin1String("time series")) {
+        prompts.selectFile(tmp->filePath(QStringLiteral("run1.csv")));
+        prompts.press(QMessageBox::Yes); // replace the earlier file
+        prompts.press(QMessageBox::Ok);
+        press(dialog, what == QLatin1String("matrix") ? "btn_exportConnectivityMatrix" : "btn_exportFMRITS");
+    } else if (what == QLatin1String("density")) {
+        density.addCurve(QStringLiteral("Rest"), {0.1, 0.2}, {0.5f, 1.25f}, 0.1);
+        prompts.selectFile(path);
+        prompts.press(QMessageBox::Ok);
+        density.saveCSV();
+    } else {
+        line.createChart();
+        line.addLineSeries({1.0f, 2.0f, 3.0f}, QStringLiteral("Rest"));
+        line.setupAxes({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, true);
+        line.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&line));
+        prompts.selectFile(path);
+        if (what == QLatin1String("figure")) {
+            if (file.endsWith(QLatin1String(".png")))
+                prompts.chooseDpi(300);
+            prompts.press(QMessageBox::Ok);
+            line.saveImage();
+        } else {
+            line.saveCSV();
+        }
+    }
+
+    QList<ScriptedPrompts::Seen> boxes;
+    for (const ScriptedPrompts::Seen &seen : prompts.seen())
+        if (seen.className == QLatin1String("QMessageBox") && !seen.text.contains(QLatin1String("Replace")))
+            boxes.append(seen);
+    if (reason.isEmpty()) {
+        QCOMPARE(boxes.size(), 0);
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().text.contains(QDir::toNativeSeparators(path)), qPrintable(boxes.first().text));
+        QVERIFY2(boxes.first().text.contains(reason), qPrintable(boxes.first().text));
+    }
+    // The earlier file or the pipe as it was, and nothing else.
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    if (stands == QLatin1String("pipe")) {
+        QVERIFY(S_ISFIFO(info.st_mode));
+    } else {
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier\n"));
+    }
+    const QStringList left = QDir(tmp->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (what == QLatin1String("time series"))
+        QCOMPARE(left, (QStringList{QStringLiteral("run1_V1.csv")}));
+    else
+        QCOMPARE(left, QStringList{file});
 }
 
 QTEST_MAIN(TestBadInputExports)

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,8 +75,9 @@ private:
 
 void TestBadInputSettings::unusableFiles_data()
 {
-    QTest::addColumn<QByteArray>("bytes"); // null: a folder in the file's place
+    QTest::addColumn<QByteArray>("bytes"); // null: a folder in the file's place; "FIFO": a named pipe
     QTest::newRow("folder instead of a file") << QByteArray();
+    QTest::newRow("a named pipe") << QByteArray("FIFO");
     QTest::newRow("empty") << QByteArray("");
     QTest::newRow("binary garbage") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe[\0=", 16);
     QTest::newRow("no section, no equals sign") << QByteArray("verbose_logging true\ndump_all\n");
@@ -90,6 +92,12 @@ void TestBadInputSettings::unusableFiles()
     if (bytes.isNull()) {
         QFile::remove(settingsFilePath());
         QVERIFY(QDir().mkpath(settingsFilePath()));
+    } else if (bytes == "FIFO") {
+        // Made in the test's own home folder; it used to hang the loading.
+        QFile::remove(settingsFilePath());
+        QCOMPARE(::mkfifo(QFile::encodeName(settingsFilePath()).constData(), 0600), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^Weftmap: no settings: .*weftmap_plugin.ini: not a regular file but a named pipe")));
     } else {
         QVERIFY(writeIni(bytes));
     }
@@ -101,6 +109,7 @@ void TestBadInputSettings::unusableFiles()
     QVERIFY(logFilePath().isEmpty());
     QVERIFY(QDir(work.filePath(QStringLiteral("out"))).isEmpty());
     QDir(settingsFilePath()).removeRecursively();
+    QFile::remove(settingsFilePath());
 }
 
 void TestBadInputSettings::switches_data()

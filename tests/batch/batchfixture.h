@@ -122,11 +122,14 @@ inline QString toolPath()
     return QStringLiteral(WEFTMAP_BINARY_DIR "/bin/weftmap-batch");
 }
 
-inline ToolRun runTool(const QStringList &arguments)
+// Runs the tool, in `environment` when one is given.
+inline ToolRun runTool(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment())
 {
     QProcess process;
     process.setProgram(toolPath());
     process.setArguments(arguments);
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
     process.start();
     ToolRun run;
     if (!process.waitForFinished(240000)) {

@@ -80,7 +80,9 @@ bool TestBatchGraphFeatures::writeEightRegions() const
 void TestBatchGraphFeatures::featuresOfEveryKind()
 {
     QVERIFY(writeJson(studyPath(), studyWith({{"features", QJsonArray{"modularity", "small_world", "rich_club",
-                                                                       "rich_club_weighted", "module"}}})));
+                                                                       "rich_club_weighted", "module",
+                                                                       "rich_club_normalised", "betweenness_centrality"}},
+                                              {"feature_parameters", QJsonObject{{"randomisations", 5}}}})));
     const ToolRun run = runTool({"run", studyPath(), out()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
     const QDir s1(out() + "/s1");
@@ -90,7 +92,9 @@ void TestBatchGraphFeatures::featuresOfEveryKind()
              (QList<QStringList>{{"interval", "modularity"},
                                  texts("run", Eigen::VectorXf::Constant(1, tessela::modules::detect(m).modularity))}));
 
-    const tessela::nullmodels::SmallWorld w = tessela::nullmodels::small_world(m);
+    tessela::nullmodels::SmallWorldOptions five;
+    five.randomisations = 5;
+    const tessela::nullmodels::SmallWorld w = tessela::nullmodels::small_world(m, five);
     Eigen::VectorXf indices(9);
     indices << w.clustering, w.pathLength, w.randomClustering, w.randomPathLength, w.latticeClustering,
         w.normalisedClustering, w.normalisedPathLength, w.sigma, w.omega;
@@ -107,6 +111,18 @@ void TestBatchGraphFeatures::featuresOfEveryKind()
         for (Eigen::Index k = 0; k < club.size(); ++k)
             QCOMPARE(rows.at(1 + int(k)), texts(QString::number(k), club.segment(k, 1)));
     }
+
+    // The normalised club against the randomisations the study asks for.
+    const Eigen::VectorXf normalised = tessela::rich_club_normalised(m, false, 5, 0);
+    const QList<QStringList> levels = csvRows(s1.filePath("features/rich_club_normalised.csv"));
+    QCOMPARE(levels.size(), 1 + int(normalised.size()));
+    for (Eigen::Index k = 0; k < normalised.size(); ++k)
+        QCOMPARE(levels.at(1 + int(k)), texts(QString::number(k), normalised.segment(k, 1)));
+    const Eigen::VectorXf betweenness = tessela::betweenness_centrality(m);
+    const QList<QStringList> centrality = csvRows(s1.filePath("features/betweenness_centrality.csv"));
+    QCOMPARE(centrality.size(), 1 + int(betweenness.size()));
+    for (int node = 0; node < int(betweenness.size()); ++node)
+        QCOMPARE(centrality.at(1 + node).mid(1), texts(QString(), betweenness.segment(node, 1)).mid(1));
 
     const Eigen::VectorXi module = tessela::modules::detect(m).module;
     const QList<QStringList> modules = csvRows(s1.filePath("features/module.csv"));

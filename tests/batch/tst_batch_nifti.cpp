@@ -5,6 +5,7 @@
 
 #include "batchfixture.h"
 #include "nifti/niftifixtures.h"
+#include "support/fulldisk.h"
 
 #include "tools/batch/studyfile.h"
 
@@ -19,6 +20,10 @@
 #include <functional>
 #include <numeric>
 #include <limits>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -190,6 +195,8 @@ private slots:
     void bidsErrors();
     void bidsSaysWhatItLeavesOut_data();
     void bidsSaysWhatItLeavesOut();
+    void bidsReplacesOnlyARegularFile_data();
+    void bidsReplacesOnlyARegularFile();
 
 private:
     QString root() const { return dir->filePath(QStringLiteral("bids")); }
@@ -357,7 +364,8 @@ void TestBatchNifti::bidsFolderEndToEnd()
 
     // The first run's warnings on standard error and in its record.
     const QStringList expectedWarnings{"3 NaN voxel values inside the regions were left out of the means",
-                                       "names label(s) 4 that the atlas", "reaches outside the run"};
+                                       "names label(s) 4 that the atlas", "reaches outside the run",
+                                       "pixdim[4] gives a repetition time of 3 s, but RepetitionTime of"};
     const QJsonArray recorded = batchfixture::readJson(out() + '/' + Runs[0].subject + "/subject.json").value("warnings").toArray();
     const QStringList lines = run.lines.filter("warning: " + Runs[0].subject + ": ");
     for (const QString &warning : expectedWarnings) {
@@ -365,8 +373,16 @@ void TestBatchNifti::bidsFolderEndToEnd()
         QVERIFY2(QJsonDocument(recorded).toJson().contains(warning.toUtf8()), qPrintable(QJsonDocument(recorded).toJson()));
     }
     QVERIFY(lines.filter("events.tsv: line 5: ").size() == 1);
-    // The other runs have neither NaN values nor clipped events.
-    QCOMPARE(run.lines.filter("warning: " + Runs[1].subject + ": ").size(), 1);
+    // The other runs have neither NaN values nor clipped events; the one
+    // with a sidecar hears of its header too.
+    QCOMPARE(run.lines.filter("warning: " + Runs[1].subject + ": ").size(), 2);
+    QCOMPARE(run.lines.filter("warning: " + Runs[2].subject + ": ").size(), 1);
+    // The repetition time used, and what gave it.
+    for (const int r : {0, 2}) {
+        const QJsonObject record = batchfixture::readJson(out() + '/' + Runs[r].subject + "/subject.json");
+        QCOMPARE(record.value("repetition_time").toObject(),
+                 (QJsonObject{{"seconds", 2.0}, {"from", Runs[r].sidecar ? "sidecar" : "pixdim[4]"}}));
+    }
 }
 
 void TestBatchNifti::hostFilesDenoised()
@@ -824,6 +840,100 @@ void TestBatchNifti::bidsSaysWhatItLeavesOut()
     QCOMPARE(run.lines.filter("left out").join('\n'), leftOut.isEmpty() ? QString() : "weftmap-batch: warning: " + leftOut);
     QVERIFY2(run.all().contains(QStringLiteral("wrote %1: %2 runs").arg(studyPath()).arg(runs)), qPrintable(run.all()));
     QCOMPARE(batchfixture::readJson(studyPath()).value("subjects").toArray().size(), runs);
+}
+
+namespace {
+
+// What stands at a path, told apart without following a link: its kind, the
+// device numbers, the link's target or the file's bytes.
+QString standing(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISREG(info.st_mode))
+        return QStringLiteral("file: ") + QString::fromUtf8(batchfixture::readBytes(path));
+    return QStringLiteral("mode %1, device %2").arg(info.st_mode, 0, 8).arg(quint64(info.st_rdev));
+}
+
+} // namespace
+
+void TestBatchNifti::bidsReplacesOnlyARegularFile_data()
+{
+    QTest::addColumn<QString>("what");    // what stands at the study file's path
+    QTest::addColumn<QString>("refusal"); // empty: the study file is written
+    QTest::newRow("a character device") << "device" << "is a character device, not a regular file; it is left as it is";
+    QTest::newRow("a named pipe") << "pipe" << "is a named pipe, not a regular file; it is left as it is";
+    QTest::newRow("a socket") << "socket" << "is a socket, not a regular file; it is left as it is";
+    QTest::newRow("a folder") << "folder" << "is a folder, not a regular file; it is left as it is";
+    QTest::newRow("a link out of the folder") << "link out" << "is a symbolic link to %1, outside %2";
+    QTest::newRow("a dangling link out of the folder") << "dangling link out" << "is a symbolic link to %1, outside %2";
+    QTest::newRow("a link to a device") << "link to device" << "is a symbolic link to %1, which is a character device, not a regular file";
+    QTest::newRow("a full disk") << "full disk" << "cannot be written: No space left on device";
+    QTest::newRow("a link within the folder") << "link within" << "";
+}
+
+// Run as root, `bids -o PATH --force` replaced a device at PATH by a regular
+// file, wrote through a link into a file outside the folder, and on a full
+// disk replaced the study file by an empty one with "wrote … 3 runs", exit 0.
+void TestBatchNifti::bidsReplacesOnlyARegularFile()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, refusal);
+    const QString study = studyPath();
+    const QString elsewhere = dir->filePath(QStringLiteral("elsewhere/kept.json"));
+    const QString within = dir->filePath(QStringLiteral("study/real.json"));
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("elsewhere"))));
+    QVERIFY(corvana::writeBytes(elsewhere, "{\"mine\": true}\n"));
+    QVERIFY(corvana::writeBytes(within, "{}\n"));
+    const QByteArray native = QFile::encodeName(study);
+    QProcessEnvironment environment;
+    QString target;
+    if (what == "device" || what == "link to device") {
+        const QString node = what == "device" ? study : dir->filePath(QStringLiteral("study/null"));
+        // The numbers of /dev/null, made in the test's own folder.
+        QCOMPARE(::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        if (what == "link to device")
+            target = node;
+    } else if (what == "pipe") {
+        QCOMPARE(::mkfifo(native.constData(), 0666), 0);
+    } else if (what == "socket") {
+        QCOMPARE(::mknod(native.constData(), S_IFSOCK | 0666, 0), 0);
+    } else if (what == "folder") {
+        QVERIFY(QDir().mkpath(study));
+    } else if (what == "link out") {
+        target = elsewhere;
+    } else if (what == "dangling link out") {
+        target = dir->filePath(QStringLiteral("elsewhere/new.json"));
+    } else if (what == "link within") {
+        target = within;
+    } else if (what == "full disk") {
+        QVERIFY(corvana::writeBytes(study, "{\"subjects\": []}\n"));
+        environment = fullDiskEnvironment(0);
+    }
+    if (!target.isEmpty())
+        QVERIFY(QFile::link(target, study));
+    const QString before = standing(study);
+    const QStringList entries = QDir(dir->filePath(QStringLiteral("study"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    const batchfixture::ToolRun run = batchfixture::runTool(bidsArguments() << "--force", environment);
+    QCOMPARE(standing(elsewhere), QStringLiteral("file: {\"mine\": true}\n"));
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("elsewhere/new.json"))));
+    if (refusal.isEmpty()) {
+        QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+        QCOMPARE(standing(study), before);
+        QVERIFY(batchfixture::readJson(within).value("subjects").toArray().size() == 3);
+        return;
+    }
+    QCOMPARE(run.exitCode, 1);
+    const QString why = QString(refusal).replace("%1", target).replace("%2", dir->filePath(QStringLiteral("study")));
+    const QString line = QStringLiteral("error: %1: %2").arg(study, why);
+    QVERIFY2(run.all().contains(line), qPrintable(run.all() + "\nexpected: " + line));
+    QVERIFY(!run.all().contains("wrote"));
+    QCOMPARE(standing(study), before);
+    QCOMPARE(QDir(dir->filePath(QStringLiteral("study"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), entries);
 }
 
 QTEST_GUILESS_MAIN(TestBatchNifti)

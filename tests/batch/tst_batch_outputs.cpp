@@ -5,6 +5,7 @@
 // --skip-existing then keeps.
 
 #include "batch/batchfixture.h"
+#include "support/fulldisk.h"
 
 #include <QtTest>
 
@@ -112,6 +113,9 @@ private slots:
     void staleStagingRemoved();
     void stopBySignalThenSkipExisting_data();
     void stopBySignalThenSkipExisting();
+    void fullDiskFailsTheSubjectsNotWritten();
+    void skipExistingReplacesHalfWrittenFolders_data();
+    void skipExistingReplacesHalfWrittenFolders();
 
 private:
     QString path(const QString &name) const { return dir->filePath(name); }
@@ -423,6 +427,94 @@ void TestBatchOutputs::stopBySignalThenSkipExisting()
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.lines.filter("up to date, skipped").size(), 30);
     QCOMPARE(again.lines.filter(": done,").size(), 30);
+}
+
+// A full disk: subjects whose files did not reach the disk were reported
+// "done" with empty files, subject.json too, and exit 0.
+void TestBatchOutputs::fullDiskFailsTheSubjectsNotWritten()
+{
+    writeManySubjects(8);
+    const QString fresh = path("fresh");
+    QCOMPARE(runTool({"run", studyPath(), fresh}).exitCode, 0);
+    const QMap<QString, QByteArray> whole = tree(fresh);
+    qint64 room = 0; // p0 to p2 whole, and part of p3
+    for (auto it = whole.constBegin(); it != whole.constEnd(); ++it) {
+        if (it.key().startsWith("p0/") || it.key().startsWith("p1/") || it.key().startsWith("p2/"))
+            room += it.value().size();
+    }
+    room += 300;
+    // An earlier result of p5, which the run must leave as it was.
+    QCOMPARE(runTool({"run", studyPath(), out(), "--subject", "p5"}).exitCode, 0);
+    const QMap<QString, QByteArray> earlier = tree(out() + "/p5");
+
+    const ToolRun full = runTool({"run", studyPath(), out(), "--jobs", "1"}, fullDiskEnvironment(room));
+    QVERIFY2(full.exitCode == 1 && full.lines.filter(": done,").size() == 3, qPrintable(full.all()));
+    for (const char *name : {"p3", "p4", "p5", "p6", "p7"}) {
+        QVERIFY2(full.lines.filter(QStringLiteral("] %1: failed").arg(QLatin1String(name))).size() == 1, qPrintable(full.all()));
+        QVERIFY2(full.all().contains(QStringLiteral("error: %1: %2/%1").arg(QLatin1String(name), out())), qPrintable(full.all()));
+    }
+    QVERIFY2(full.all().contains(": cannot be written: No space left on device"), qPrintable(full.all()));
+    QVERIFY(!full.all().contains(".weftmap-staging"));
+    QCOMPARE(tree(out() + "/p5"), earlier);
+    for (const char *name : {"p3", "p4", "p6", "p7"})
+        QVERIFY(!QFileInfo::exists(out() + "/" + name));
+    QVERIFY(!QFileInfo::exists(out() + "/study-results.json"));
+    QVERIFY(hiddenEntries(out()).isEmpty());
+
+    // Space freed, the requeued job computes the others.
+    const ToolRun requeued = runTool({"run", studyPath(), out(), "--skip-existing"});
+    QVERIFY2(requeued.exitCode == 0, qPrintable(requeued.all()));
+    QCOMPARE(requeued.lines.filter("up to date, skipped").size(), 4);
+    QCOMPARE(tree(out()), whole);
+}
+
+void TestBatchOutputs::skipExistingReplacesHalfWrittenFolders_data()
+{
+    QTest::addColumn<QString>("state"); // what the earlier run left of s1
+    QTest::addColumn<QString>("refusal"); // empty: s1 is computed again
+    QTest::newRow("every file empty, subject.json too") << "all empty" << "";
+    QTest::newRow("subject.json cut short") << "record cut" << "";
+    QTest::newRow("a matrix empty, subject.json whole") << "matrix empty" << "";
+    QTest::newRow("every file empty and a file of the user's") << "all empty, notes" << "holds files the tool did not write (notes.txt)";
+}
+
+// What a full disk left before writes were checked: the tool's own files,
+// empty or cut short. --skip-existing refused the folder ("holds files the
+// tool did not write") or kept an empty matrix as up to date, so a requeued
+// job never recovered.
+void TestBatchOutputs::skipExistingReplacesHalfWrittenFolders()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, refusal);
+    const QString fresh = path("fresh");
+    QCOMPARE(runTool({"run", studyPath(), fresh}).exitCode, 0);
+    QCOMPARE(runTool({"run", studyPath(), out()}).exitCode, 0);
+    const QString s1 = out() + "/s1";
+    const auto cut = [](const QString &file, qint64 size) { QVERIFY(QFile::resize(file, size)); };
+    if (state.startsWith("all empty")) {
+        QDirIterator it(s1, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            cut(it.next(), 0);
+        if (state.endsWith("notes"))
+            QVERIFY(corvana::writeBytes(s1 + "/notes.txt", "mine\n"));
+    } else if (state == "record cut") {
+        cut(s1 + "/subject.json", 100);
+    } else {
+        cut(s1 + "/connectivity_1_Task.csv", 0);
+    }
+    const QMap<QString, QByteArray> left = tree(s1);
+
+    const ToolRun run = runTool({"run", studyPath(), out(), "--skip-existing"});
+    if (!refusal.isEmpty()) {
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.all().contains(QStringLiteral("%1: %2").arg(s1, refusal)), qPrintable(run.all()));
+        QCOMPARE(tree(s1), left);
+        return;
+    }
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    QVERIFY2(run.all().contains("s1: done"), qPrintable(run.all()));
+    QVERIFY(run.all().contains("s2: up to date, skipped"));
+    QCOMPARE(tree(out()), tree(fresh));
 }
 
 QTEST_GUILESS_MAIN(TestBatchOutputs)

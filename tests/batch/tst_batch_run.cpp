@@ -430,7 +430,7 @@ void TestBatchRun::subjectErrors_data()
 
     QTest::newRow("missing VTC") << Setup([](const QString &, QJsonObject &bad) {
         bad.insert("vtc", "bad/none.vtc");
-    }) << QStringList{"none.vtc", "file not found"};
+    }) << QStringList{"none.vtc", "no such file"};
     QTest::newRow("malformed VTC") << Setup([](const QString &root, QJsonObject &) {
         corvana::writeBytes(root + "/bad/func.vtc", QByteArray("not a time course"));
     }) << QStringList{"func.vtc"};

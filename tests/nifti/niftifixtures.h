@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace fixtures {
@@ -124,6 +125,18 @@ inline void overwrite(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
+}
+
+// Rewrites the header of a single-file .nii (not gzip) in place.
+template <typename Header, typename Change>
+inline void patchHeader(const QString &path, Change change)
+{
+    QByteArray bytes = readAll(path);
+    Header h;
+    std::memcpy(&h, bytes.constData(), sizeof h);
+    change(h);
+    std::memcpy(bytes.data(), &h, sizeof h);
+    overwrite(path, bytes);
 }
 
 } // namespace fixtures

@@ -7,11 +7,15 @@
 #include "data/subject.h"
 #include "niftiimport.h"
 #include "plugin/module/weftmap_plugin.h"
+#include "support/fulldisk.h"
 
 #include <QProcess>
 #include <QtTest>
 
 #include <limits>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace core::nifti;
 using namespace fixtures;
@@ -28,6 +32,10 @@ private slots:
     void gridsTheHostCannotHold_data();
     void gridsTheHostCannotHold();
     void keepsTheHostFilesInOut();
+    void sidecarThatIsNotARegularFile_data();
+    void sidecarThatIsNotARegularFile();
+    void replacesOnlyRegularFilesInOut_data();
+    void replacesOnlyRegularFilesInOut();
 
 private:
     Weftmap_Plugin plugin;
@@ -204,6 +212,142 @@ void TestImportNifti::keepsTheHostFilesInOut()
     QVERIFY2(err.isEmpty(), qPrintable(err));
     QVERIFY(readAll(ownVmr).size() > 256 * 256 * 256);
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/regions.voi")));
+}
+
+void TestImportNifti::sidecarThatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("a named pipe") << "pipe" << "a named pipe";
+    QTest::newRow("a link to a device") << "link" << "a character device";
+}
+
+// The sidecar beside the run is found, not named: a pipe there kept the
+// import waiting for ever, a link to a device made it abort. Both are made
+// in the test's folder.
+void TestImportNifti::sidecarThatIsNotARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, what);
+    const QString bold = write(*dir, QStringLiteral("sub-01_task-rest_bold.nii.gz"), runLayout(4), runValues(4));
+    const QString sidecar = dir->filePath(QStringLiteral("sub-01_task-rest_bold.json"));
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(sidecar).constData(), 0600), 0);
+    } else {
+        const QString device = dir->filePath(QStringLiteral("zero"));
+        QCOMPARE(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 5)), 0);
+        QVERIFY(QFile::link(device, sidecar));
+    }
+    const QString out = dir->filePath(QStringLiteral("host"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CORVANA_APP),
+                  {QStringLiteral("--import-nifti"), bold, write(*dir, QStringLiteral("atlas.nii.gz"), atlasLayout(), atlasValues()),
+                   labels123(*dir), out});
+    QVERIFY2(process.waitForFinished(30000), "the import did not finish");
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()).trimmed(),
+             QStringLiteral("corvana: %1: not a regular file but %2 (the run's JSON sidecar)").arg(sidecar, what));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/func.vtc")));
+}
+
+namespace {
+
+// `corvana --import-nifti ARGUMENTS`, in `environment` when one is given:
+// the exit status, and standard error in *err.
+int importThroughCorvana(const QStringList &arguments, QString *err,
+                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CORVANA_APP), QStringList{QStringLiteral("--import-nifti")} + arguments);
+    if (!process.waitForFinished(60000))
+        return -1;
+    *err = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// What stands at a path, without following a link.
+QString standing(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISREG(info.st_mode))
+        return QStringLiteral("file of %1 bytes, %2").arg(info.st_size).arg(QString::fromLatin1(readAll(path).toHex().left(64)));
+    return QStringLiteral("mode %1, device %2").arg(info.st_mode, 0, 8).arg(quint64(info.st_rdev));
+}
+
+} // namespace
+
+void TestImportNifti::replacesOnlyRegularFilesInOut_data()
+{
+    QTest::addColumn<QString>("name");    // the file of OUT concerned
+    QTest::addColumn<QString>("what");    // what stands there
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a character device") << "func.vtc" << "device" << true << "is a character device, not a regular file; it is left as it is";
+    QTest::newRow("a named pipe") << "func.vtc" << "pipe" << true << "is a named pipe, not a regular file; it is left as it is";
+    QTest::newRow("a link out of OUT") << "regions.voi" << "link out" << true << "is a symbolic link to %1, outside %2";
+    QTest::newRow("a dangling link out of OUT") << "anat.vmr" << "dangling link out" << false << "is a symbolic link to %1, outside %2";
+    QTest::newRow("a full disk") << "regions.voi" << "full disk" << true << "cannot be written: No space left on device";
+}
+
+// --force replaced a device or a pipe at OUT/func.vtc by a regular file and
+// wrote through a link into a file outside OUT; a dangling link was written
+// through even without --force. On a full disk the import reported the file
+// written with some of its bytes.
+void TestImportNifti::replacesOnlyRegularFilesInOut()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, what);
+    QFETCH(bool, force);
+    QFETCH(QString, refusal);
+    const QString bold = write(*dir, QStringLiteral("bold.nii.gz"), runLayout(4), runValues(4));
+    const QString atlas = write(*dir, QStringLiteral("atlas.nii.gz"), atlasLayout(), atlasValues());
+    const QString labels = labels123(*dir);
+    const QString out = dir->filePath(QStringLiteral("host"));
+    const QString path = out + QLatin1Char('/') + name;
+    const QString kept = writeText(*dir, QStringLiteral("elsewhere.txt"), "the user's own file");
+    QString err;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString target;
+    if (what == "full disk") {
+        // An earlier import, then a disk with room for the VMR and the VTC only.
+        QCOMPARE(importThroughCorvana({bold, atlas, labels, out}, &err), 0);
+        environment = fullDiskEnvironment(QFileInfo(out + "/anat.vmr").size() + QFileInfo(out + "/func.vtc").size() + 20);
+    } else {
+        QVERIFY(QDir().mkpath(out));
+        const QByteArray native = QFile::encodeName(path);
+        if (what == "device")
+            QCOMPARE(::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        else if (what == "pipe")
+            QCOMPARE(::mkfifo(native.constData(), 0666), 0);
+        else
+            target = what == "link out" ? kept : dir->filePath(QStringLiteral("new.vmr"));
+        if (!target.isEmpty())
+            QVERIFY(QFile::link(target, path));
+    }
+    const QString before = standing(path);
+    const QStringList entries = QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    QStringList arguments{bold, atlas, labels, out};
+    if (force)
+        arguments.prepend(QStringLiteral("--force"));
+    QCOMPARE(importThroughCorvana(arguments, &err, environment), 1);
+    const QString why = QString(refusal).replace("%1", target).replace("%2", out);
+    QVERIFY2(err.contains(QStringLiteral("corvana: %1: %2").arg(path, why)), qPrintable(err));
+    QCOMPARE(standing(path), before);
+    QCOMPARE(readAll(kept), QByteArray("the user's own file"));
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("new.vmr"))));
+    // Refused before anything is written; on the full disk no file is left half-made.
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), entries);
 }
 
 QTEST_MAIN(TestImportNifti)

@@ -8,12 +8,17 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 
 using namespace core::nifti;
 using namespace fixtures;
 
 Q_DECLARE_METATYPE(core::nifti::Inflater)
+
+// Changes the header of a written .nii.
+using HeaderChange = std::function<void(const QString &nii)>;
+Q_DECLARE_METATYPE(HeaderChange)
 
 namespace {
 
@@ -75,6 +80,9 @@ private slots:
     void gridsMustMatch();
     void badInput_data();
     void badInput();
+    void untrustedHeaders_data();
+    void untrustedHeaders();
+    void gridDistanceWithoutNumbers();
     void repetitionTime_data();
     void repetitionTime();
 
@@ -306,7 +314,7 @@ void TestNiftiReader::badInput_data()
     QTest::newRow("3-D file as a run") << "3d-run" << Inflater::Isal << "bold" << "is a 3-D image (4 x 3 x 2); a run needs a fourth dimension of volumes";
     QTest::newRow("text, not NIfTI") << "text-run" << Inflater::Isal << "bold" << "is not a NIfTI image";
     QTest::newRow("cut inside the header") << "short-header" << Inflater::Isal << "bold" << "is 200 bytes long, too short for a NIfTI header (348 bytes)";
-    QTest::newRow("missing run") << "missing-run" << Inflater::Isal << "bold" << "cannot be read";
+    QTest::newRow("missing run") << "missing-run" << Inflater::Isal << "bold" << "no such file";
     QTest::newRow("non-integer atlas") << "fraction-atlas" << Inflater::Isal << "atlas" << "voxel (1, 2, 0) holds 1.5; an atlas holds whole-number labels";
     QTest::newRow("atlas with volumes") << "4d-atlas" << Inflater::Isal << "atlas" << "is a run of 2 volumes; an atlas is one 3-D volume of labels";
     QTest::newRow("labels naming a label twice") << "twice-labels" << Inflater::Isal << "labels" << "label 2 is named both";
@@ -391,6 +399,96 @@ void TestNiftiReader::badInput()
     QVERIFY2(read.error().reason.contains(reason), qPrintable(read.error().toString()));
 }
 
+void TestNiftiReader::untrustedHeaders_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("image"); // "bold" or "atlas", the one changed
+    QTest::addColumn<HeaderChange>("change");
+    QTest::addColumn<QString>("reason"); // a part of the error's reason
+
+    const auto n1 = [](std::function<void(nifti_1_header &)> change) {
+        return HeaderChange([change](const QString &path) { patchHeader<nifti_1_header>(path, change); });
+    };
+    const auto n2 = [](std::function<void(nifti_2_header &)> change) {
+        return HeaderChange([change](const QString &path) { patchHeader<nifti_2_header>(path, change); });
+    };
+    const float infinite = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    // Their product overflows 64 bits (2^66, 2^64): a 7-D image read as a run.
+    QTest::newRow("NIfTI-2 sizes 2^22 in dimensions 5 to 7") << 2 << "bold" << n2([](nifti_2_header &h) {
+        h.dim[0] = 7;
+        h.dim[5] = h.dim[6] = h.dim[7] = qint64(1) << 22;
+    }) << "has 7 dimensions (4 x 3 x 2 x 3 x 4194304 x 4194304 x 4194304); only 3-D images and 4-D runs are read";
+    QTest::newRow("NIfTI-2 sizes 2^32, 2^32, 1 in dimensions 5 to 7") << 2 << "bold" << n2([](nifti_2_header &h) {
+        h.dim[0] = 7;
+        h.dim[5] = h.dim[6] = qint64(1) << 32;
+        h.dim[7] = 1;
+    }) << "has 7 dimensions (4 x 3 x 2 x 3 x 4294967296 x 4294967296 x 1)";
+    QTest::newRow("vox_offset 1e20") << 1 << "bold" << n1([](nifti_1_header &h) { h.vox_offset = 1e20f; })
+                                     << "gives vox_offset 1.00000002e+20, which is no byte offset";
+    QTest::newRow("vox_offset infinite") << 1 << "atlas" << n1([infinite](nifti_1_header &h) { h.vox_offset = infinite; })
+                                         << "gives vox_offset inf, which is no byte offset";
+    QTest::newRow("vox_offset NaN") << 1 << "bold" << n1([nan](nifti_1_header &h) { h.vox_offset = nan; })
+                                    << "gives vox_offset nan, which is no byte offset";
+    QTest::newRow("vox_offset not whole") << 1 << "bold" << n1([](nifti_1_header &h) { h.vox_offset = 352.5f; })
+                                          << "gives vox_offset 352.5, which is no byte offset";
+    QTest::newRow("NIfTI-2 vox_offset -2^62") << 2 << "bold" << n2([](nifti_2_header &h) { h.vox_offset = -(qint64(1) << 62); })
+                                              << "gives vox_offset -4611686018427387904, which is no byte offset";
+    QTest::newRow("vox_offset beyond the file") << 1 << "bold" << n1([](nifti_1_header &h) { h.vox_offset = 100000; })
+                                                << "puts its data at byte 100000, beyond what the file's 640 bytes can hold";
+    QTest::newRow("NIfTI-2 vox_offset 2^62") << 2 << "atlas" << n2([](nifti_2_header &h) { h.vox_offset = qint64(1) << 62; })
+                                             << "puts its data at byte 4611686018427387904, beyond what the file's";
+    QTest::newRow("vox_offset inside the header") << 1 << "bold" << n1([](nifti_1_header &h) { h.vox_offset = 200; })
+                                                  << "puts its data at byte 200, inside the 348-byte header";
+    // NaN in a transform used to switch the grid check off.
+    QTest::newRow("atlas sform NaN") << 1 << "atlas" << n1([nan](nifti_1_header &h) { h.srow_x[3] = nan; })
+                                     << "its sform (srow_x, srow_y, srow_z) holds a value that is not a finite number";
+    QTest::newRow("NIfTI-2 run sform infinite") << 2 << "bold" << n2([](nifti_2_header &h) {
+        h.srow_y[1] = std::numeric_limits<double>::infinity();
+    }) << "its sform (srow_x, srow_y, srow_z) holds a value that is not a finite number";
+    QTest::newRow("run qform NaN, no sform") << 1 << "bold" << n1([nan](nifti_1_header &h) {
+        h.sform_code = 0;
+        h.quatern_c = nan;
+    }) << "its qform (quaternion, offsets and voxel size) holds a value that is not a finite number";
+}
+
+void TestNiftiReader::untrustedHeaders()
+{
+    QFETCH(int, version);
+    QFETCH(QString, image);
+    QFETCH(HeaderChange, change);
+    QFETCH(QString, reason);
+
+    NiftiImageLayout run = runLayout(3);
+    run.version = version;
+    NiftiImageLayout atlas = atlasLayout();
+    atlas.version = version;
+    const QString boldPath = write(*dir, QStringLiteral("bold.nii"), run, runValues(3));
+    const QString atlasPath = write(*dir, QStringLiteral("atlas.nii"), atlas, atlasValues());
+    QVERIFY(readRegionTimeCourses(boldPath, atlasPath, labels123(*dir)).ok());
+    const QString changed = image == QLatin1String("bold") ? boldPath : atlasPath;
+    change(changed);
+
+    const core::Result<RegionTimeCourses> read = readRegionTimeCourses(boldPath, atlasPath, labels123(*dir));
+    QVERIFY(!read.ok());
+    QCOMPARE(read.error().file, changed);
+    QVERIFY2(read.error().reason.contains(reason), qPrintable(read.error().toString()));
+}
+
+// Grids that a NaN places nowhere are never one grid.
+void TestNiftiReader::gridDistanceWithoutNumbers()
+{
+    ImageGrid a;
+    a.size = {4, 3, 2};
+    a.sformCode = 1;
+    a.sform = {{{2, 0, 0, -3}, {0, 2, 0, -2}, {0, 0, 2, -1}}};
+    ImageGrid b = a;
+    QCOMPARE(a.distanceTo(b), 0.0);
+    b.sform[0][3] = Nan;
+    QVERIFY(!(a.distanceTo(b) <= GridTolerance));
+}
+
 void TestNiftiReader::repetitionTime_data()
 {
     QTest::addColumn<QByteArray>("sidecar"); // empty: none
@@ -399,7 +497,11 @@ void TestNiftiReader::repetitionTime_data()
     QTest::addColumn<double>("seconds");     // -1: an error
     QTest::addColumn<QString>("message");    // the warning or the error
 
-    QTest::newRow("sidecar wins") << QByteArray("{\"RepetitionTime\": 0.8}") << 2.0 << int(NIFTI_UNITS_SEC) << 0.8 << "";
+    QTest::newRow("sidecar wins, with a word") << QByteArray("{\"RepetitionTime\": 0.8}") << 2.0 << int(NIFTI_UNITS_SEC) << 0.8 << "pixdim[4] gives a repetition time of 2 s, but RepetitionTime of";
+    QTest::newRow("sidecar and float32 pixdim agree") << QByteArray("{\"RepetitionTime\": 2.1}") << 2.1 << int(NIFTI_UNITS_SEC) << 2.1 << "";
+    QTest::newRow("sidecar and pixdim in ms agree") << QByteArray("{\"RepetitionTime\": 0.72}") << 720.0 << int(NIFTI_UNITS_MSEC) << 0.72 << "";
+    // Stored as float32 2.0999999046: taken to the microsecond.
+    QTest::newRow("float32 pixdim, no sidecar") << QByteArray() << 2.1 << int(NIFTI_UNITS_SEC) << 2.1 << "";
     QTest::newRow("sidecar without the key") << QByteArray("{\"TaskName\": \"rest\"}") << 2.0 << int(NIFTI_UNITS_SEC) << 2.0 << "";
     QTest::newRow("pixdim in ms") << QByteArray() << 1500.0 << int(NIFTI_UNITS_MSEC) << 1.5 << "";
     QTest::newRow("pixdim in us") << QByteArray() << 720000.0 << int(NIFTI_UNITS_USEC) << 0.72 << "";
@@ -432,7 +534,7 @@ void TestNiftiReader::repetitionTime()
         return;
     }
     QVERIFY2(tr.ok(), qPrintable(tr.error().toString()));
-    QVERIFY(std::fabs(tr.value().seconds - seconds) < 1e-6);
+    QCOMPARE(tr.value().seconds, seconds);
     QCOMPARE(tr.value().warnings.isEmpty(), message.isEmpty());
     if (!message.isEmpty())
         QVERIFY(tr.value().warnings.at(0).reason.contains(message));

@@ -75,6 +75,20 @@ std::function<Eigen::VectorXf(const Eigen::MatrixXf &)> libraryFunction(const QS
         const bool weighted = key == QLatin1String("rich_club_weighted");
         return [weighted](const Eigen::MatrixXf &m) { return tessela::rich_club(m, weighted); };
     }
+    if (key == QLatin1String("rich_club_normalised") || key == QLatin1String("rich_club_weighted_normalised")) {
+        const bool weighted = key == QLatin1String("rich_club_weighted_normalised");
+        return [weighted](const Eigen::MatrixXf &m) { return tessela::rich_club_normalised(m, weighted, 100, 0); };
+    }
+    if (key == QLatin1String("betweenness_centrality"))
+        return [](const Eigen::MatrixXf &m) { return tessela::betweenness_centrality(m); };
+    if (key == QLatin1String("transitivity"))
+        return [](const Eigen::MatrixXf &m) { return Eigen::VectorXf::Constant(1, tessela::transitivity(m)); };
+    if (key == QLatin1String("assortativity"))
+        return [](const Eigen::MatrixXf &m) { return Eigen::VectorXf::Constant(1, tessela::assortativity(m)); };
+    if (key == QLatin1String("k_core"))
+        return [](const Eigen::MatrixXf &m) { return tessela::k_core(m); };
+    if (key == QLatin1String("s_core"))
+        return [](const Eigen::MatrixXf &m) { return tessela::s_core(m); };
     if (key == QLatin1String("characteristic_path_length"))
         return [](const Eigen::MatrixXf &m) {
             return Eigen::VectorXf::Constant(1, tessela::nullmodels::characteristic_path_length(m));

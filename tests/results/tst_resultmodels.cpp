@@ -46,20 +46,22 @@ void TestResultModels::catalogueOrder()
     for (const featurecatalogue::Entry &e : featurecatalogue::catalogue())
         keys << (e.feature.key.isEmpty() ? QLatin1String("[") + e.feature.type + QLatin1String("]")
                                          : e.feature.key);
-    QCOMPARE(keys, (QStringList{"[Segragation]", "clustering_coeff", "local_efficiency",
+    QCOMPARE(keys, (QStringList{"[Segragation]", "clustering_coeff", "local_efficiency", "transitivity",
                                 "[Integration]", "global_efficiency", "[Centrality]", "degree",
-                                "eigenvector_centrality", "[Nodal Features]", "strength",
+                                "eigenvector_centrality", "betweenness_centrality", "[Nodal Features]", "strength",
                                 "nodal_ge", "[Modules and Hubs]", "module", "module_leiden", "modularity",
                                 "participation_coefficient", "within_module_degree_z", "[Rich Club]",
-                                "rich_club", "rich_club_weighted", "[Small World]",
-                                "characteristic_path_length", "small_world"}));
+                                "rich_club", "rich_club_weighted", "rich_club_normalised",
+                                "rich_club_weighted_normalised", "[Assortativity and Cores]", "assortativity",
+                                "k_core", "s_core", "[Small World]", "characteristic_path_length", "small_world"}));
 
     QStringList warned;
     for (const featurecatalogue::Entry &e : featurecatalogue::catalogue()) {
         if (e.sizeWarning)
             warned << e.feature.key;
     }
-    QCOMPARE(warned, (QStringList{"local_efficiency", "eigenvector_centrality", "nodal_ge",
+    QCOMPARE(warned, (QStringList{"local_efficiency", "eigenvector_centrality", "betweenness_centrality", "nodal_ge",
+                                  "rich_club_normalised", "rich_club_weighted_normalised",
                                   "characteristic_path_length", "small_world"}));
     QVERIFY(featurecatalogue::find(QStringLiteral("modularity"))->feature.scalar);
     QVERIFY(!featurecatalogue::find(QStringLiteral("small_world"))->feature.scalar);
@@ -69,7 +71,7 @@ void TestResultModels::catalogueOrder()
     QVERIFY(featurecatalogue::find(QStringLiteral("global_efficiency"))->feature.scalar);
     QCOMPARE(featurecatalogue::find(QStringLiteral("nodal_ge"))->plotTitle,
              QStringLiteral("Nodal Global Efficiency"));
-    QVERIFY(!featurecatalogue::find(QStringLiteral("betweenness")));
+    QVERIFY(!featurecatalogue::find(QStringLiteral("closeness_centrality")));
     QVERIFY(!featurecatalogue::find(QString()));
     QVERIFY(featurecatalogue::find(QStringLiteral("clustering_coeff"))
                 ->feature.description.contains(QString::fromUtf8("\xe2\x80\x9c" "cliqueness\xe2\x80\x9d")));
@@ -92,23 +94,23 @@ void TestResultModels::groupAndFeatureRows()
     QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
     QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
 
-    // Row 3 is the "Integration" group title, row 6 the degree feature.
-    QCOMPARE(model.data(model.index(3, 1)).toString(), QStringLiteral("Integration"));
-    QVERIFY(!model.data(model.index(3, 0)).isValid());
-    QCOMPARE(model.data(model.index(3, 1), Qt::FontRole).value<QFont>().weight(), 75);
-    QVERIFY(!model.data(model.index(6, 1), Qt::FontRole).isValid());
-    QCOMPARE(model.data(model.index(3, 1), Qt::ToolTipRole).toString(), QStringLiteral("Integration"));
+    // Row 4 is the "Integration" group title, row 7 the degree feature.
+    QCOMPARE(model.data(model.index(4, 1)).toString(), QStringLiteral("Integration"));
+    QVERIFY(!model.data(model.index(4, 0)).isValid());
+    QCOMPARE(model.data(model.index(4, 1), Qt::FontRole).value<QFont>().weight(), 75);
+    QVERIFY(!model.data(model.index(7, 1), Qt::FontRole).isValid());
+    QCOMPARE(model.data(model.index(4, 1), Qt::ToolTipRole).toString(), QStringLiteral("Integration"));
 
     const QString degreeText = featurecatalogue::find(QStringLiteral("degree"))->feature.description;
-    QCOMPARE(model.data(model.index(6, 0)).toString(), QStringLiteral("Centrality"));
-    QCOMPARE(model.data(model.index(6, 1)).toString(), QStringLiteral("Degree"));
-    QCOMPARE(model.data(model.index(6, 2)).toString(), degreeText);
-    QCOMPARE(model.data(model.index(6, 2), Qt::ToolTipRole).toString(), degreeText);
-    QCOMPARE(model.data(model.index(6, 2), Qt::StatusTipRole).toString(), degreeText);
-    QVERIFY(!model.data(model.index(6, 1), Qt::ToolTipRole).isValid());
-    QVERIFY(!model.data(model.index(6, 3)).isValid());
-    QVERIFY(!model.data(model.index(6, 4)).isValid());
-    QVERIFY(!model.data(model.index(6, 1), Qt::DecorationRole).isValid());
+    QCOMPARE(model.data(model.index(7, 0)).toString(), QStringLiteral("Centrality"));
+    QCOMPARE(model.data(model.index(7, 1)).toString(), QStringLiteral("Degree"));
+    QCOMPARE(model.data(model.index(7, 2)).toString(), degreeText);
+    QCOMPARE(model.data(model.index(7, 2), Qt::ToolTipRole).toString(), degreeText);
+    QCOMPARE(model.data(model.index(7, 2), Qt::StatusTipRole).toString(), degreeText);
+    QVERIFY(!model.data(model.index(7, 1), Qt::ToolTipRole).isValid());
+    QVERIFY(!model.data(model.index(7, 3)).isValid());
+    QVERIFY(!model.data(model.index(7, 4)).isValid());
+    QVERIFY(!model.data(model.index(7, 1), Qt::DecorationRole).isValid());
     QVERIFY(!model.data(model.index(rows, 1)).isValid());
 }
 
@@ -141,11 +143,11 @@ void TestResultModels::resultCell()
         QCOMPARE(layout.count(), 1);
         QCOMPARE(model.result(ge), stored);
     }
-    QCOMPARE(model.data(model.index(4, 4)), shown);
+    QCOMPARE(model.data(model.index(5, 4)), shown);
     // A node-wise feature never shows its result in the table.
     const GraphFeature degree = model.featureIndex(QStringLiteral("degree"));
     model.setResult(degree, QVariant::fromValue(FeatureValues{{1.0f, 2.0f}}));
-    QVERIFY(!model.data(model.index(6, 4)).isValid());
+    QVERIFY(!model.data(model.index(7, 4)).isValid());
 }
 
 void TestResultModels::featureValuesTravelInVariants()

@@ -4,6 +4,8 @@
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputs.h"
 
+#include "core/files/savefile.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -138,7 +140,12 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
                                                                           : QStringLiteral("file not found")));
     }
     const QString studyPath = QFileInfo(parser.value(output)).absoluteFilePath();
-    if (QFileInfo::exists(studyPath) && !parser.isSet(force))
+    // --force replaces a study file, never a device, a pipe or a folder, nor
+    // a file a link leads to outside the study file's folder.
+    const QString studyFolder = QFileInfo(studyPath).absolutePath();
+    if (const core::Error refusal = core::checkReplaceable(studyPath, studyFolder); refusal.isSet())
+        problems.append(refusal.toString());
+    else if (QFileInfo::exists(studyPath) && !parser.isSet(force))
         problems.append(QStringLiteral("%1: exists; give --force to replace it").arg(shown(studyPath)));
 
     const bids::RunFilter filter{parser.value(task), parser.value(space), parser.value(desc)};
@@ -195,11 +202,12 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
         study.insert(QStringLiteral("use_protocol"), true);
     if (denoising.any())
         study.insert(QStringLiteral("denoise"), denoiseJson(denoising));
-    QString error;
-    if (!QDir().mkpath(base.absolutePath()) || !writeFileAtomically(studyPath, jsonBytes(study), &error)) {
-        sink(QStringLiteral("error: ") + (error.isEmpty() ? QStringLiteral("%1: the folder cannot be created")
-                                                                .arg(shown(base.absolutePath()))
-                                                          : error));
+    if (!QDir().mkpath(base.absolutePath())) {
+        sink(QStringLiteral("error: %1: the folder cannot be created").arg(shown(base.absolutePath())));
+        return Failed;
+    }
+    if (const core::Error failure = core::saveWholeFile(studyPath, jsonBytes(study), studyFolder); failure.isSet()) {
+        sink(QStringLiteral("error: ") + failure.toString());
         return Failed;
     }
     int withEvents = 0;

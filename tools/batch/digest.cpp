@@ -1,5 +1,7 @@
 #include "tools/batch/digest.h"
 
+#include "core/files/inputfile.h"
+
 #include <QFile>
 
 #include <openssl/evp.h>
@@ -37,11 +39,12 @@ QString Sha256::hex()
 
 bool sha256File(const QString &path, QString *hex, qint64 *size, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        *error = QStringLiteral("cannot be read: %1").arg(file.errorString());
+    core::Result<std::unique_ptr<QFile>> opened = core::inputs::openStream(path, core::inputs::AnyInput);
+    if (!opened) {
+        *error = opened.error().reason;
         return false;
     }
+    QFile &file = *opened.value();
     Sha256 digest;
     std::vector<char> buffer(size_t(4) << 20);
     qint64 total = 0;

@@ -5,6 +5,8 @@
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
 
+#include "core/files/inputfile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 
@@ -98,38 +101,61 @@ int lockMarker(const QString &folder, bool wait)
 }
 
 // The files an earlier subject folder may hold: the marker, the record and
-// the outputs the record lists.
-QSet<QString> ownFiles(const QString &folder)
+// the outputs the record lists. A record that cannot be read lists nothing:
+// the tool before writes were checked left its files empty or cut short on
+// a full disk, the record too. Such a folder may hold files of the names
+// the tool gives its outputs, so that a rerun replaces it.
+class OwnFiles
 {
-    QSet<QString> names{folderMarker(), subjectRecordFile()};
-    QFile file(folder + QLatin1Char('/') + subjectRecordFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return names;
-    const QJsonObject outputs = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("outputs")).toObject();
-    for (auto it = outputs.constBegin(); it != outputs.constEnd(); ++it) {
-        const QJsonValue value = it.value();
-        if (value.isString())
-            names.insert(value.toString());
-        for (const QJsonValue &item : value.toArray())
-            names.insert(item.toString());
-        const QJsonObject map = value.toObject();
-        for (auto m = map.constBegin(); m != map.constEnd(); ++m)
-            names.insert(m.value().toString());
+public:
+    explicit OwnFiles(const QString &folder)
+    {
+        names = {folderMarker(), subjectRecordFile()};
+        const core::Result<QByteArray> bytes =
+            core::inputs::readWhole(folder + QLatin1Char('/') + subjectRecordFile(), core::inputs::SubjectRecord);
+        const QJsonObject record = bytes ? QJsonDocument::fromJson(bytes.value()).object() : QJsonObject();
+        const QJsonValue listed = record.value(QLatin1String("outputs"));
+        cutShort = !listed.isObject();
+        const QJsonObject outputs = listed.toObject();
+        for (auto it = outputs.constBegin(); it != outputs.constEnd(); ++it) {
+            const QJsonValue value = it.value();
+            if (value.isString())
+                names.insert(value.toString());
+            for (const QJsonValue &item : value.toArray())
+                names.insert(item.toString());
+            const QJsonObject map = value.toObject();
+            for (auto m = map.constBegin(); m != map.constEnd(); ++m)
+                names.insert(m.value().toString());
+        }
+        for (const QString &name : qAsConst(names)) {
+            const int slash = name.lastIndexOf(QLatin1Char('/'));
+            if (slash > 0)
+                folders.insert(name.left(slash));
+        }
+        if (cutShort)
+            folders.insert(QStringLiteral("features"));
     }
-    return names;
-}
+
+    bool ownsFile(const QString &relative) const
+    {
+        // timeseries.csv, connectivity.csv, mst_3_Rest.csv, covariance_0_Task.csv, features/degree.csv
+        static const QRegularExpression outputName(QStringLiteral(
+            "^(?:(?:timeseries|connectivity|mst|covariance)(?:_[^/]*)?|features/[^/]+)\\.csv$"));
+        return names.contains(relative) || (cutShort && outputName.match(relative).hasMatch());
+    }
+    bool ownsFolder(const QString &relative) const { return folders.contains(relative); }
+
+private:
+    QSet<QString> names;
+    QSet<QString> folders;
+    bool cutShort = false;
+};
 
 // Entries below `folder` (relative paths) that its record does not account
 // for; links count as foreign whatever their name.
 QStringList foreignEntries(const QString &folder)
 {
-    const QSet<QString> own = ownFiles(folder);
-    QSet<QString> ownFolders;
-    for (const QString &name : own) {
-        const int slash = name.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0)
-            ownFolders.insert(name.left(slash));
-    }
+    const OwnFiles own(folder);
     QStringList foreign;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
@@ -137,8 +163,8 @@ QStringList foreignEntries(const QString &folder)
         const QString path = it.next();
         const QString relative = QDir(folder).relativeFilePath(path);
         const Kind kind = kindOf(path);
-        const bool known = (kind == Kind::File && own.contains(relative))
-                           || (kind == Kind::Folder && ownFolders.contains(relative));
+        const bool known = (kind == Kind::File && own.ownsFile(relative))
+                           || (kind == Kind::Folder && own.ownsFolder(relative));
         if (!known)
             foreign.append(relative);
     }
@@ -185,10 +211,11 @@ bool isOwnSubjectFolder(const QString &path)
     if (kindOf(path + QLatin1Char('/') + folderMarker()) == Kind::File)
         return true;
     // Folders of versions before the marker: their record names the folder.
-    QFile file(path + QLatin1Char('/') + subjectRecordFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const core::Result<QByteArray> bytes =
+        core::inputs::readWhole(path + QLatin1Char('/') + subjectRecordFile(), core::inputs::SubjectRecord);
+    if (!bytes)
         return false;
-    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject record = QJsonDocument::fromJson(bytes.value()).object();
     return record.value(QLatin1String("folder")).toString() == QFileInfo(path).fileName()
            && record.value(QLatin1String("outputs")).isObject();
 }

@@ -5,7 +5,8 @@
 
 // What the tool may do in its output folder. It replaces only subject folders
 // it wrote itself (a real folder holding its marker, its subject.json and no
-// file it did not write), never follows a link out of OUT, and builds each
+// file it did not write; with a subject.json that cannot be read, files of
+// the names of its outputs), never follows a link out of OUT, and builds each
 // subject in a hidden staging folder that appears under its final name in one
 // rename when complete.
 namespace batch {

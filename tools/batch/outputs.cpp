@@ -2,13 +2,14 @@
 
 #include "tools/batch/digest.h"
 
+#include "core/files/inputfile.h"
+#include "core/files/savefile.h"
+
 #include "tessela/csv.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace batch {
 
@@ -28,22 +29,20 @@ bool describeFile(const QString &given, const QString &path, QJsonObject *record
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    const core::Error failure = core::saveWholeFile(path, bytes);
+    if (failure.isSet())
+        *error = failure.toString();
+    return !failure.isSet();
 }
 
 bool readMatrixFile(const QString &path, Eigen::MatrixXf *matrix, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be read; run the subject again").arg(QDir::toNativeSeparators(path));
+    const core::Result<QByteArray> read = core::inputs::readWhole(path, core::inputs::MatrixFile);
+    if (!read) {
+        *error = QStringLiteral("%1: %2; run the subject again").arg(QDir::toNativeSeparators(path), read.error().reason);
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = read.value();
     int line = 0;
     std::string why;
     if (!tessela::csv::parse(std::string(bytes.constData(), size_t(bytes.size())), *matrix, line, why)) {

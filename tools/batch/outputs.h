@@ -15,7 +15,8 @@ namespace batch {
 // a message when the file cannot be read.
 bool describeFile(const QString &given, const QString &path, QJsonObject *record, QString *error);
 
-// Writes the whole file or nothing (temporary file, then renamed).
+// Writes the whole file or nothing (core::saveWholeFile); the message names
+// the file and the system's reason.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
 
 // Reads a matrix the tool wrote (tessela's CSV). False with a message naming

@@ -19,8 +19,10 @@ namespace batch {
 
 bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *error)
 {
-    const std::string text = tessela::csv::format(matrix);
-    return writeFileAtomically(path, QByteArray(text.data(), int(text.size())), error);
+    const core::Error failure = core::writeMatrix(matrix, path);
+    if (failure.isSet())
+        *error = failure.toString();
+    return !failure.isSet();
 }
 
 QString segmentMatrixFile(const QString &base, const SegmentNames &names, int k)

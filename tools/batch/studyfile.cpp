@@ -4,10 +4,10 @@
 
 #include "core/bids/sidecar.h"
 #include "core/exportnames.h"
+#include "core/files/inputfile.h"
 #include "core/graphfeatures.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -574,17 +574,13 @@ InputFile StudySubject::sidecar() const
 bool readStudy(const QString &path, Study *study, QStringList *errors)
 {
     Problems problems(path, errors);
-    QFile file(path);
-    if (!file.exists()) {
-        problems.add(QString(), QStringLiteral("file not found"));
-        return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        problems.add(QString(), QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    const core::Result<QByteArray> bytes = core::inputs::readWhole(path, core::inputs::StudyFile);
+    if (!bytes) {
+        problems.add(QString(), bytes.error().reason);
         return false;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         problems.add(QStringLiteral("byte %1").arg(parseError.offset),
                      QStringLiteral("not valid JSON: %1").arg(parseError.errorString()));

@@ -13,13 +13,13 @@
 #include "tools/batch/tangentgroup.h"
 
 #include "core/csvwriters.h"
+#include "core/files/inputfile.h"
 #include "core/groupdistance.h"
 #include "core/pipeline.h"
 #include "tessela/threads.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QJsonArray>
@@ -111,13 +111,17 @@ private:
 
 bool readJson(const QString &path, QJsonObject *object, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
         *error = QStringLiteral("no results there; run the subject first");
         return false;
     }
+    const core::Result<QByteArray> bytes = core::inputs::readWhole(path, core::inputs::SubjectRecord);
+    if (!bytes) {
+        *error = bytes.error().reason;
+        return false;
+    }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         *error = QStringLiteral("not a subject record; run the subject again");
         return false;
@@ -130,12 +134,12 @@ bool readJson(const QString &path, QJsonObject *object, QString *error)
 // values, the last one ending in a line break.
 bool checkMatrixShape(const QString &path, int n, QString *why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("cannot be read: %1").arg(file.errorString());
+    const core::Result<QByteArray> read = core::inputs::readWhole(path, core::inputs::MatrixFile);
+    if (!read) {
+        *why = read.error().reason;
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = read.value();
     if (bytes.isEmpty() || !bytes.endsWith('\n')) {
         *why = QStringLiteral("does not end with a line break: the file is cut short");
         return false;
@@ -200,7 +204,9 @@ bool recordMatches(const StudySubject &plan, const QJsonObject &record)
 
 // A subject folder that --skip-existing may keep: the tool's own, computed
 // with the settings and files the study gives, its inputs unchanged since
-// (same size and SHA-256) and every output it lists still there.
+// (same size and SHA-256) and every output it lists still there and not
+// empty (no file the tool writes is; a full disk left empty ones before
+// writes were checked).
 bool upToDate(const Study &study, const StudySubject &plan, const QString &outDir, QJsonObject *record)
 {
     const QString folder = QDir(outDir).absoluteFilePath(plan.folder);
@@ -232,7 +238,8 @@ bool upToDate(const Study &study, const StudySubject &plan, const QString &outDi
             files.append(it.value().toString());
     }
     for (const QString &file : qAsConst(files)) {
-        if (file.isEmpty() || !QFileInfo(QDir(folder).filePath(file)).isFile())
+        const QFileInfo info(QDir(folder).filePath(file));
+        if (file.isEmpty() || !info.isFile() || info.size() == 0)
             return false;
     }
     return true;

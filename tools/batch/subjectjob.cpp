@@ -8,6 +8,7 @@
 
 #include "core/estimators/emptysegments.h"
 #include "core/denoise/confounds.h"
+#include "core/files/inputfile.h"
 #include "sources/hostfiles/hostfilessource.h"
 #include "sources/nifti/niftisource.h"
 
@@ -227,11 +228,8 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
     Reporter report(plan, errors);
     const Analysis &analysis = plan.analysis;
     for (const InputFile &file : plan.namedFiles()) {
-        const QFileInfo info(file.path);
-        if (!info.exists())
-            return report.fail(file.path, QStringLiteral("file not found"));
-        if (!info.isFile())
-            return report.fail(file.path, QStringLiteral("not a file"));
+        if (core::Error refused = core::inputs::check(file.path, core::inputs::AnyInput); refused.isSet())
+            return report.fail(refused);
     }
 
     const bool nifti = plan.kind == InputKind::Nifti;
@@ -300,6 +298,9 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
 
     loaded->plan = plan;
     loaded->data = core::subjectData(plan.name, files, regions.value(), protocol);
+    if (regions.value().repetitionTime > 0 && !regions.value().repetitionTimeSource.isEmpty())
+        loaded->repetitionTime = QJsonObject{{QStringLiteral("seconds"), regions.value().repetitionTime},
+                                             {QStringLiteral("from"), regions.value().repetitionTimeSource}};
     if (analysis.denoise.any() && !prepareDenoising(plan, regions.value(), loaded, report))
         return false;
     takeWarnings();
@@ -382,8 +383,6 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return outcome;
     };
 
-    // Written here rather than by core::writeMatrix, for the system's reason
-    // when a file cannot be written.
     QString error;
     const QString seriesFile = QStringLiteral("timeseries.csv");
     if (!writeMatrix(result.series, stage.filePath(seriesFile), &error))
@@ -433,6 +432,8 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
                                                               : QStringLiteral("file"));
     if (!loaded.denoising.isEmpty())
         record.insert(QStringLiteral("denoising"), loaded.denoising);
+    if (!loaded.repetitionTime.isEmpty())
+        record.insert(QStringLiteral("repetition_time"), loaded.repetitionTime);
     record.insert(QStringLiteral("volumes"), int(result.series.cols()));
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);

@@ -28,6 +28,10 @@ struct LoadedSubject
     // The denoising done (subject.json's "denoising"): the confound columns
     // chosen, trend, cut-off, cosines and repetition time; empty for none.
     QJsonObject denoising;
+    // The run's repetition time as used (subject.json's "repetition_time":
+    // "seconds" and "from", the sidecar or pixdim[4]); empty when the run
+    // gives none or its source does not say.
+    QJsonObject repetitionTime;
 };
 
 // Loads one subject as the main dialog does, from the host's files with the

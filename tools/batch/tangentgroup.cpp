@@ -6,11 +6,11 @@
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
 
+#include "core/files/inputfile.h"
 #include "core/intervaltable.h"
 #include "core/pipeline.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 
 #include <memory>
@@ -77,12 +77,12 @@ bool readCovariances(const StudySubject &plan, const QJsonObject &record, Member
 // Copies a file of the earlier folder into the staging folder, whole.
 bool copyInto(const QString &from, const QString &to, QString *error)
 {
-    QFile file(from);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be read: %2").arg(QDir::toNativeSeparators(from), file.errorString());
+    const core::Result<QByteArray> read = core::inputs::readWhole(from, core::inputs::MatrixFile);
+    if (!read) {
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(from), read.error().reason);
         return false;
     }
-    return writeFileAtomically(to, file.readAll(), error);
+    return writeFileAtomically(to, read.value(), error);
 }
 
 } // namespace

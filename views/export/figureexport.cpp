@@ -1,7 +1,9 @@
 #include "views/export/figureexport.h"
 
+#include "core/files/savefile.h"
 #include "plugin/prompts/prompts.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -16,7 +18,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QSvgGenerator>
 #include <QWidget>
@@ -49,7 +50,7 @@ void prepare(QPainter &painter)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
-bool writePng(QSaveFile &out, const QSizeF &size, const PaintFunction &paint, int dpi, QString *error)
+bool writePng(QIODevice &out, const QSizeF &size, const PaintFunction &paint, int dpi, QString *error)
 {
     const QSize pixels = pixelSize(size, dpi);
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -79,7 +80,7 @@ bool writePng(QSaveFile &out, const QSizeF &size, const PaintFunction &paint, in
     return true;
 }
 
-void writeSvg(QSaveFile &out, const QSizeF &size, const PaintFunction &paint)
+void writeSvg(QIODevice &out, const QSizeF &size, const PaintFunction &paint)
 {
     QSvgGenerator generator;
     generator.setOutputDevice(&out);
@@ -91,7 +92,7 @@ void writeSvg(QSaveFile &out, const QSizeF &size, const PaintFunction &paint)
     paint(painter, QRectF(QPointF(0, 0), size));
 }
 
-void writePdf(QSaveFile &out, const QSizeF &size, const PaintFunction &paint)
+void writePdf(QIODevice &out, const QSizeF &size, const PaintFunction &paint)
 {
     // At the screen's resolution one device unit is one figure pixel and fonts
     // keep their screen size; PDF coordinates are not rounded to it.
@@ -184,17 +185,18 @@ bool exportPainting(const QString &file, const QSizeF &size, const PaintFunction
                       .arg(maximumDpi);
         return false;
     }
-    // Written in one piece: a failed export leaves any earlier file as it was.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        message = tr("Cannot write %1: %2").arg(file, out.errorString());
-        return false;
-    }
+    // Drawn in memory, then written in one piece: a failed export leaves any
+    // earlier file as it was.
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
     QString why;
-    bool written = true;
     switch (options.format) {
     case Format::Png:
-        written = writePng(out, size, paint, options.dpi, &why);
+        if (!writePng(out, size, paint, options.dpi, &why)) {
+            message = tr("Cannot write %1: %2").arg(file, why);
+            return false;
+        }
         break;
     case Format::Svg:
         writeSvg(out, size, paint);
@@ -203,13 +205,9 @@ bool exportPainting(const QString &file, const QSizeF &size, const PaintFunction
         writePdf(out, size, paint);
         break;
     }
-    if (written && out.error() != QFileDevice::NoError) {
-        written = false;
-        why = out.errorString();
-    }
-    if (!written || !out.commit()) {
-        out.cancelWriting();
-        message = tr("Cannot write %1: %2").arg(file, why.isEmpty() ? out.errorString() : why);
+    out.close();
+    if (const core::Error failure = core::saveWholeFile(file, bytes); failure.isSet()) {
+        message = failure.toString();
         return false;
     }
     return true;

@@ -1,12 +1,12 @@
 #include "views/lineplot/densityplot.h"
 
 #include "core/csvwriters.h"
+#include "core/files/savefile.h"
 #include "plugin/prompts/prompts.h"
 #include "views/lineplot/plotchart.h"
 
 #include <QLabel>
 #include <QMenu>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -111,11 +111,8 @@ void DensityPlot::saveCSV()
     if (file.isEmpty())
         return;
     // Written in one piece: a failed write leaves any earlier file as it was.
-    QSaveFile out(file);
-    const QByteArray bytes = curvesCsv();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        prompts::message(this, QMessageBox::Warning, tr("Export to CSV"),
-                         tr("%1 could not be written: %2").arg(file, out.errorString()));
+    if (const core::Error failure = core::saveWholeFile(file, curvesCsv()); failure.isSet())
+        prompts::message(this, QMessageBox::Warning, tr("Export to CSV"), failure.toString());
 }
 
 void DensityPlot::fitAxes()

@@ -1,5 +1,6 @@
 #include "views/lineplot/lineplot.h"
 
+#include "core/files/savefile.h"
 #include "plugin/prompts/prompts.h"
 #include "views/lineplot/lineplotform.h"
 #include "views/lineplot/plotchart.h"
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPen>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QChart>
@@ -235,12 +235,9 @@ void LinePlot::saveCSV()
     if (file.isEmpty())
         return;
 
-    // Written in one piece: a failed write leaves any earlier file as it was.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
+    QByteArray text;
     {
-        QTextStream stream(&out);
+        QTextStream stream(&text);
         if (!series.isEmpty()) {
             const QVector<QPointF> points = series.first()->pointsVector();
             for (int k = 0; k < points.size(); ++k) {
@@ -249,11 +246,8 @@ void LinePlot::saveCSV()
                 stream << points.at(k).y();
             }
         }
-        stream.flush();
-        if (stream.status() != QTextStream::Ok) {
-            out.cancelWriting();
-            return;
-        }
     }
-    out.commit();
+    // Written in one piece: a failed write leaves any earlier file as it was.
+    // The design keeps the failure silent.
+    core::saveWholeFile(file, text);
 }

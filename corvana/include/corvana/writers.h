@@ -6,8 +6,10 @@
 #include <QByteArray>
 #include <QString>
 
-// Writers of the host's file formats, for fixtures and the demo dataset. Each
-// returns false with a reason in *error when the file cannot be written.
+// Writers of the host's file formats, for fixtures, the demo dataset and the
+// NIfTI import. Each writes its file whole or not at all, and only over a
+// regular file (core/files/savefile.h), and returns false with a line naming
+// the file and the reason in *error when it cannot be written.
 
 namespace corvana {
 

@@ -52,6 +52,8 @@ struct Feature
     std::vector<const char *> valueNames;
     // n values per node, one per degree level, or the global value(s).
     Eigen::VectorXf (*compute)(const Eigen::MatrixXf &W, const FeatureParameters &parameters);
+    // Its formula and reference in one line of plain text, for the tool's help; null if none is given.
+    const char *definition = nullptr;
 
     // The feature with the default parameters.
     Eigen::VectorXf operator()(const Eigen::MatrixXf &W) const { return compute(W, FeatureParameters()); }

@@ -4,6 +4,8 @@
 
 #include "tessela/tessela.h"
 
+#include <cstdint>
+
 namespace tessela {
 
 // Entry k (k = 0, 1, ...) describes the nodes of degree greater than k, for
@@ -14,5 +16,13 @@ namespace tessela {
 // edge weights of the whole graph), W_>k the weight of the edges among them,
 // and 0 where E_>k = 0. Degrees are the unweighted ones in both forms.
 TESSELA_EXPORT Eigen::VectorXf rich_club(const Eigen::MatrixXf &W, bool weighted);
+
+// rich_club(W, weighted) at each level over its mean on `randomisations`
+// degree-preserving randomisations of W (nullmodels::randomised, 10 swaps per
+// edge, each with a seed of its own drawn from `seed`), computed in parallel
+// (threads 0: as many as the thread budget gives); the randomised graphs keep
+// the degrees, so they have the same levels. NaN at a level whose mean is 0.
+TESSELA_EXPORT Eigen::VectorXf rich_club_normalised(const Eigen::MatrixXf &W, bool weighted, int randomisations,
+                                                    std::uint64_t seed, int threads = 0);
 
 } // namespace tessela

@@ -46,6 +46,33 @@ TESSELA_EXPORT Eigen::VectorXf eigenvector_centrality(const Eigen::MatrixXf &W);
 // Mean inverse shortest-path length over all ordered pairs of distinct nodes.
 TESSELA_EXPORT float global_efficiency(const Eigen::MatrixXf &W);
 
+// Betweenness centrality (Brandes 2001) on the edge lengths 1/w: for each
+// node, the sum over pairs {s, t} of other nodes of the share of their
+// shortest paths that pass through it, divided by the (n - 1)(n - 2) / 2 such
+// pairs, so in [0, 1]; 0 for n < 3. Path lengths are compared exactly (in
+// double precision), so only truly equal lengths make paths tie. Spread over
+// the cores; the result does not depend on their number.
+TESSELA_EXPORT Eigen::VectorXf betweenness_centrality(const Eigen::MatrixXf &W);
+
+// Weighted transitivity: the numerators of clustering_coeff summed over the
+// nodes, over the sum of k_i (k_i - 1); the number of triangles over the
+// connected triples for equal weights. 0 when no node has two neighbours.
+TESSELA_EXPORT float transitivity(const Eigen::MatrixXf &W);
+
+// Assortativity: the Pearson correlation of the strengths at the two ends of
+// the edges, each edge taken in both directions (Newman 2002 with strengths
+// for degrees). NaN without edges or when the strengths at the edges' ends
+// agree to a millionth (nothing to correlate).
+TESSELA_EXPORT float assortativity(const Eigen::MatrixXf &W);
+
+// Core number of each node: the largest k such that the node is in the k-core,
+// the largest subgraph in which every node has at least k neighbours.
+TESSELA_EXPORT Eigen::VectorXf k_core(const Eigen::MatrixXf &W);
+
+// The same for strengths: the largest s such that the node is in the s-core,
+// the largest subgraph in which every node's strength within it is at least s.
+TESSELA_EXPORT Eigen::VectorXf s_core(const Eigen::MatrixXf &W);
+
 // Prepares a connectivity matrix for the graph measures: clears the diagonal,
 // since self-connections are no edges. Other entries are kept.
 TESSELA_EXPORT void treatment(Eigen::MatrixXf &W);
@@ -82,7 +109,9 @@ TESSELA_EXPORT float spectral_distance(const Eigen::VectorXd &a, const Eigen::Ve
 
 // Writes M as comma-separated text, one line per row, each value in the
 // shortest form that reads back as the same float. The file appears whole or
-// not at all (temporary file in the target folder, then renamed).
+// not at all (temporary file in the target folder, then renamed). Only a
+// regular file is replaced: false when a folder, a device or a pipe stands
+// at the path.
 TESSELA_EXPORT bool to_csv(const Eigen::MatrixXf &M, const std::string &path);
 
 } // namespace tessela
