@@ -10,7 +10,7 @@ pair an edge, named nodes:
               (edges, labels, markers and the first picture), a step to
               another interval (re-plot and picture), and the hover of an edge
               (pointer on and off, a picture each; also the first hover after
-              a plot);
+              a plot, and how long after it the other edges show faded);
   * MNE:      the circle plot that Debian's python3-mne ships
               (mne.viz.circle._plot_connectivity_circle, which
               mne_connectivity's plot_connectivity_circle calls), every edge
@@ -72,7 +72,7 @@ def weftmap_times(build, sizes):
     sizes_re = "|".join(str(n) for n in sizes)
     out = subprocess.run(
         [binary, "--benchmark_format=json", "--benchmark_min_time=0.5",
-         f"--benchmark_filter=/({sizes_re})$"],
+         f"--benchmark_filter=/({sizes_re})(/|$)"],
         env=env, check=True, capture_output=True, text=True).stdout
     times = {}
     for run in json.loads(out)["benchmarks"]:
@@ -92,15 +92,17 @@ def main():
 
     ours = weftmap_times(args.build, sizes)
     print(f"{'nodes':>5} {'edges':>6} | {'first plot':>10} {'MNE':>8} {'x':>5} | "
-          f"{'step':>8} {'MNE':>8} {'x':>5} | {'hover':>7} {'1st hover':>9}")
+          f"{'step':>8} {'MNE':>8} {'x':>5} | {'hover':>7} {'1st hover':>9} {'faded':>9}")
     for n in sizes:
         mne_first, mne_step = mne_times(n, 1 if n > 200 else args.repeat)
         first, step = ours[("BM_FirstPlot", n)], ours[("BM_Step", n)]
         hover = ours[("BM_Hover", n)]
         first_hover = ours.get(("BM_FirstHover", n))
+        faded = ours.get(("BM_FadedAfterFirstHover", n))
         print(f"{n:>5} {n * (n - 1) // 2:>6} | {first:>9.3f}s {mne_first:>7.2f}s {mne_first / first:>5.0f} | "
               f"{step:>7.3f}s {mne_step:>7.2f}s {mne_step / step:>5.0f} | {hover * 1e3:>5.1f}ms "
-              + (f"{first_hover * 1e3:>7.1f}ms" if first_hover else f"{'-':>9}"),
+              + (f"{first_hover * 1e3:>7.1f}ms" if first_hover else f"{'-':>9}") + " "
+              + (f"{faded * 1e3:>7.1f}ms" if faded else f"{'-':>9}"),
               flush=True)
 
 

@@ -154,12 +154,12 @@ MeasureFunction measureFunction(Measure measure)
 {
     switch (measure) {
     case Measure::Correlation:
-        return &computeCorrelation;
+        return [](const Eigen::MatrixXd &series) { return computeCorrelation(series); };
     case Measure::PartialCorrelation:
-        return &computePartialCorrelation;
+        return [](const Eigen::MatrixXd &series) { return computePartialCorrelation(series); };
     case Measure::Covariance:
     case Measure::Tangent:
-        return &computeCovariance;
+        return [](const Eigen::MatrixXd &series) { return computeCovariance(series); };
     }
     return MeasureFunction();
 }

@@ -1,5 +1,7 @@
 #include "core/connectionfilter.h"
 
+#include "core/leftempty.h"
+
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -24,7 +26,9 @@ bool isConnection(float value)
 
 Eigen::MatrixXf filterConnections(const Eigen::MatrixXf &matrix, const ConnectionFilter &filter)
 {
-    if (!filter.isActive() || matrix.rows() != matrix.cols())
+    // A segment left empty has nothing to filter; its zeros would pass for
+    // connections removed and give it features.
+    if (!filter.isActive() || matrix.rows() != matrix.cols() || leftEmpty(matrix))
         return matrix;
     const Eigen::Index n = matrix.rows();
     const float low = float(filter.lowBound);

@@ -32,7 +32,8 @@ struct ConnectionFilter
 // it was). With both parts on, the range applies first and the percentage is
 // taken of the connections within the range. Bounds compare in single
 // precision, so a bound of 0.3 keeps a value stored as 0.3f. An inactive
-// filter returns the matrix unchanged.
+// filter, or a matrix left empty (NaN, core/leftempty.h), returns the matrix
+// unchanged.
 Eigen::MatrixXf filterConnections(const Eigen::MatrixXf &matrix, const ConnectionFilter &filter);
 
 // The connections of the matrix (upper triangle, numbers greater than 0).

@@ -9,6 +9,7 @@ SubjectData subjectData(const QString &name, const SubjectFiles &files, const Re
     data.name = name;
     data.regionNames = regions.names;
     data.timeCourses = regions.timeCourses;
+    data.regionMeans = regions.regionMeans;
     data.emptyRegions = regions.emptyRegions;
     data.regionVoxels = regions.regionVoxels;
     data.protocol = protocol.protocol;

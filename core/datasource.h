@@ -41,6 +41,9 @@ struct RegionTimeCourses
     QStringList names;
     // Voxels x volumes per region; a region without usable voxels has a single row of zeros.
     QVector<Eigen::MatrixXf> timeCourses;
+    // Regions x volumes, where the source computes the region means itself
+    // (SubjectData::regionMeans); empty otherwise.
+    Eigen::MatrixXd regionMeans;
     QVector<int> emptyRegions;
     // Per region, the run's voxels inside it, each once (empty for an empty region).
     QVector<QVector<RunVoxel>> regionVoxels;

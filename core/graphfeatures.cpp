@@ -1,5 +1,6 @@
 #include "core/graphfeatures.h"
 
+#include "core/leftempty.h"
 #include "core/nodesubset.h"
 
 #include <tessela/features.h>
@@ -18,6 +19,30 @@ const tessela::Feature *featureOf(const QString &key, tessela::FeatureKind kind)
     if (!feature || feature->kind != kind)
         return nullptr;
     return kind != tessela::FeatureKind::Global || feature->isScalar() ? feature : nullptr;
+}
+
+// What a feature gives for a graph without values: NaN per node or per
+// value of the graph, and no degree level.
+Eigen::VectorXf noValues(const tessela::Feature &feature, Eigen::Index nodes)
+{
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    switch (feature.kind) {
+    case tessela::FeatureKind::PerNode:
+        return Eigen::VectorXf::Constant(nodes, none);
+    case tessela::FeatureKind::Global:
+        return Eigen::VectorXf::Constant(Eigen::Index(std::max<std::size_t>(1, feature.valueNames.size())), none);
+    case tessela::FeatureKind::PerLevel:
+        break;
+    }
+    return Eigen::VectorXf();
+}
+
+// The feature of a graph, none for a segment left empty: its zeros would
+// pass for measured values in the group tests.
+Eigen::VectorXf measured(const tessela::Feature &feature, const Eigen::MatrixXf &m,
+                         const tessela::FeatureParameters &parameters = {})
+{
+    return core::leftEmpty(m) ? noValues(feature, m.rows()) : feature.compute(m, parameters);
 }
 
 } // namespace
@@ -46,7 +71,7 @@ FeatureValues values(const QString &key, const QVector<Eigen::MatrixXf> &matrice
     const tessela::Feature *feature = featureOf(key);
     if (!feature)
         return list;
-    const auto compute = [feature, &parameters](const Eigen::MatrixXf &m) { return feature->compute(m, parameters); };
+    const auto compute = [feature, &parameters](const Eigen::MatrixXf &m) { return measured(*feature, m, parameters); };
     for (const Eigen::MatrixXf &m : matrices) {
         if (feature->kind == tessela::FeatureKind::PerNode) {
             list.append(core::onIncludedNodes(compute, m, included));
@@ -102,7 +127,7 @@ FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matri
     if (!feature)
         return values;
     for (const Eigen::MatrixXf &m : matrices) {
-        const Eigen::VectorXf v = (*feature)(m);
+        const Eigen::VectorXf v = measured(*feature, m);
         values.append(QVector<float>(v.data(), v.data() + v.size()));
     }
     return values;
@@ -116,7 +141,7 @@ QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matric
         return values;
     values.reserve(matrices.size());
     for (const Eigen::MatrixXf &m : matrices)
-        values.append((*feature)(m)(0));
+        values.append(measured(*feature, m)(0));
     return values;
 }
 
@@ -133,6 +158,16 @@ tessela::density::Sweep densitySweep(const QString &key, const Eigen::MatrixXf &
     if (!sweepable(key))
         return {};
     const tessela::Feature *feature = featureOf(key);
+    if (core::leftEmpty(matrix)) {
+        // No value at any density, so no area either.
+        tessela::density::Sweep none;
+        none.densities = densities;
+        const Eigen::Index columns = noValues(*feature, matrix.rows()).size();
+        none.values = Eigen::MatrixXf::Constant(Eigen::Index(densities.size()), columns,
+                                                std::numeric_limits<float>::quiet_NaN());
+        none.area = Eigen::VectorXf::Constant(columns, std::numeric_limits<float>::quiet_NaN());
+        return none;
+    }
     return tessela::density::sweep(
         matrix, densities, [feature, &parameters](const Eigen::MatrixXf &m) { return feature->compute(m, parameters); },
         threads);
@@ -150,8 +185,9 @@ FeatureValues nodeWise(const QString &key, const QVector<Eigen::MatrixXf> &matri
     const tessela::Feature *feature = featureOf(key, tessela::FeatureKind::PerNode);
     if (!feature)
         return values;
+    const auto compute = [feature](const Eigen::MatrixXf &m) { return measured(*feature, m); };
     for (const Eigen::MatrixXf &m : matrices)
-        values.append(core::onIncludedNodes(*feature, m, included));
+        values.append(core::onIncludedNodes(compute, m, included));
     return values;
 }
 
@@ -162,7 +198,7 @@ QVector<float> scalar(const QString &key, const QVector<Eigen::MatrixXf> &matric
     if (!feature)
         return values;
     values.reserve(matrices.size());
-    const auto value = [feature](const Eigen::MatrixXf &m) { return (*feature)(m)(0); };
+    const auto value = [feature](const Eigen::MatrixXf &m) { return measured(*feature, m)(0); };
     for (const Eigen::MatrixXf &m : matrices)
         values.append(core::onIncludedGraph(value, m, included));
     return values;

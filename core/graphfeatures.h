@@ -39,7 +39,9 @@ QStringList valueNames(const QString &key);
 
 // One vector per matrix of any feature: per node (NaN at excluded nodes),
 // per degree level, or the global value(s), all on the subgraph of the
-// included nodes (no flags: every node). Empty for an unknown key.
+// included nodes (no flags: every node). Empty for an unknown key. Here and
+// below, a graph left empty (core/leftempty.h) has NaN for every value and
+// no degree level.
 FeatureValues values(const QString &key, const QVector<Eigen::MatrixXf> &matrices,
                      const QVector<bool> &included = {}, const tessela::FeatureParameters &parameters = {});
 

@@ -4,6 +4,7 @@
 #include "core/dumpwriter.h"
 #include "core/estimators/tangent.h"
 #include "core/estimators/windows.h"
+#include "core/leftempty.h"
 
 #include <tessela/tessela.h>
 
@@ -24,7 +25,7 @@ QString tr(const char *text)
 
 } // namespace
 
-Error removeConfounds(const SubjectData &subject, Eigen::MatrixXf &series)
+Error removeConfounds(const SubjectData &subject, Eigen::MatrixXd &series)
 {
     const Eigen::MatrixXd &design = subject.confoundDesign;
     if (design.size() == 0)
@@ -36,8 +37,7 @@ Error removeConfounds(const SubjectData &subject, Eigen::MatrixXf &series)
                                                         .arg(series.cols()));
     // In double: the fit removes large common parts (the intercept, slow
     // drifts), whose residue single precision would not keep.
-    const Eigen::MatrixXd residuals = denoise::regressOut(design, series.transpose().cast<double>());
-    series = residuals.transpose().cast<float>();
+    series = denoise::regressOut(design, series.transpose()).transpose();
     return Error();
 }
 
@@ -113,7 +113,7 @@ Error checkSeeds(const SubjectData &subject, const QVector<int> &seeds)
 }
 
 QVector<Eigen::MatrixXf> estimateConnectivity(const QVector<Interval> &intervals, const MeasureFunction &measure,
-                                              Eigen::MatrixXf series)
+                                              const Eigen::MatrixXd &series)
 {
     QVector<Eigen::MatrixXf> results;
     if (!measure)
@@ -127,7 +127,7 @@ QVector<Eigen::MatrixXf> estimateConnectivity(const QVector<Interval> &intervals
         if (first == 1 && last == series.cols()) {
             results.append(measure(series));
         } else {
-            const Eigen::MatrixXf block = series.middleCols(first - 1, last - first + 1);
+            const Eigen::MatrixXd block = series.middleCols(first - 1, last - first + 1);
             results.append(measure(block));
         }
     }
@@ -240,12 +240,13 @@ void applyValueTreatment(Eigen::MatrixXf &matrix, MatrixValues values)
     case MatrixValues::Absolute:
         matrix = matrix.cwiseAbs();
         break;
+    // NaN stays NaN, as under Absolute: a value that is not known is no 0,
+    // which group statistics would take for a measured one.
     case MatrixValues::Positive:
-        // NaN fails the comparison and becomes 0 as well.
-        matrix = matrix.unaryExpr([](float v) { return v >= 0.0f ? v : 0.0f; });
+        matrix = matrix.unaryExpr([](float v) { return v < 0.0f ? 0.0f : v; });
         break;
     case MatrixValues::Negative:
-        matrix = matrix.unaryExpr([](float v) { return v < 0.0f ? -v : 0.0f; });
+        matrix = matrix.unaryExpr([](float v) { return v < 0.0f ? -v : v >= 0.0f ? 0.0f : v; });
         break;
     }
 }
@@ -269,6 +270,12 @@ SpanningTrees spanningTrees(const QVector<Eigen::MatrixXf> &matrices)
     trees.weights.reserve(matrices.size());
     trees.edges.reserve(matrices.size());
     for (const Eigen::MatrixXf &matrix : matrices) {
+        // A segment left empty has no tree: its weights stay unknown, not 0.
+        if (leftEmpty(matrix)) {
+            trees.weights.append(matrix);
+            trees.edges.append(Eigen::MatrixXi::Zero(matrix.rows(), matrix.cols()));
+            continue;
+        }
         auto tree = tessela::mst::minimum_spanning_tree(matrix, false, true);
         trees.weights.append(std::move(tree.first));
         trees.edges.append(std::move(tree.second));
@@ -287,7 +294,7 @@ Result<MeasureInput> Pipeline::prepare() const
 {
     MeasureInput input;
     QVector<int> seeds;
-    Eigen::MatrixXf series;
+    Eigen::MatrixXd series;
     if (chosen.voxelRegion >= 0) {
         const int region = chosen.voxelRegion;
         if (region >= data.timeCourses.size())
@@ -301,13 +308,13 @@ Result<MeasureInput> Pipeline::prepare() const
                                  tr("Region %1 covers %2 voxels of the run; voxel to voxel needs two. Aborting.")
                                      .arg(data.regionNames.value(region))
                                      .arg(runVoxelCount(data, region)));
-        series = runVoxelSeries(data, region, &input.nodeLabels);
+        series = runVoxelSeries(data, region, &input.nodeLabels).cast<double>();
         seeds = {region};
     } else {
         seeds = effectiveSeeds(data, chosen.seeds);
         if (const Error refused = checkSeeds(data, seeds); refused.isSet())
             return refused;
-        series = seedTimeSeries(data.timeCourses, seeds);
+        series = seedTimeSeries(data, seeds);
         if (series.rows() != seeds.size())
             return Error::inFile(data.timeCoursesFile, tr("The run has no volumes. Aborting."));
         input.nodeLabels = seedLabels(data.regionNames, chosen.seeds);
@@ -344,7 +351,7 @@ Result<MeasureInput> Pipeline::prepare() const
     input.seeds = seeds;
     input.series = std::move(series);
     if (dumps)
-        dumps->writeSeries(input.series);
+        dumps->writeSeries(input.series.cast<float>());
     return input;
 }
 
@@ -373,7 +380,7 @@ AnalysisResult Pipeline::finish(const MeasureInput &input, QVector<Eigen::Matrix
     result.seeds = input.seeds;
     result.seedLabels = input.nodeLabels;
     result.scope = chosen.scope;
-    result.series = input.series;
+    result.series = input.series.cast<float>();
     result.intervals = input.intervals;
     result.matrices = std::move(matrices);
     if (chosen.spanningTrees) {

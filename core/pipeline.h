@@ -46,7 +46,10 @@ struct Estimates
 struct MeasureInput
 {
     QVector<int> seeds;        // region indices, in seed order (all regions when none were chosen)
-    Eigen::MatrixXf series;    // seeds x volumes
+    // Seeds x volumes in double precision: the region means and their
+    // denoising, which the estimators round to single precision once, after
+    // centring each segment.
+    Eigen::MatrixXd series;
     IntervalTable intervals;   // the whole run, or one per protocol interval in time order
     QStringList nodeLabels;    // one per row of series
 };
@@ -58,7 +61,7 @@ struct AnalysisResult
     QVector<int> seeds;                 // as in MeasureInput
     QStringList seedLabels;             // the seeds' region names in seed order (voxel to voxel: the voxels')
     Scope scope = Scope::WholeRun;
-    Eigen::MatrixXf series;             // seeds x volumes
+    Eigen::MatrixXf series;             // seeds x volumes: the input's series, rounded once to single precision
     IntervalTable intervals;            // one per matrix
     QVector<estimators::EmptySegment> emptySegments; // matrices left NaN before the treatments, and why
     QVector<Eigen::MatrixXf> matrices;  // after both treatments
@@ -89,7 +92,7 @@ QVector<int> effectiveSeeds(const SubjectData &subject, const QVector<int> &seed
 // subject's confound design is regressed out, in one least-squares fit in
 // double precision; unchanged without a design. Set, naming the confounds
 // file, when the design does not have one row per volume.
-Error removeConfounds(const SubjectData &subject, Eigen::MatrixXf &series);
+Error removeConfounds(const SubjectData &subject, Eigen::MatrixXd &series);
 
 // Set, naming the subject's region file, when a seed is not one of the
 // subject's regions, its time courses do not cover the run, or the region
@@ -99,7 +102,7 @@ Error checkSeeds(const SubjectData &subject, const QVector<int> &seeds);
 // The worker: one matrix per interval, in interval order. Empty when an
 // interval lies outside the columns of `series` or the function is empty.
 QVector<Eigen::MatrixXf> estimateConnectivity(const QVector<Interval> &intervals, const MeasureFunction &measure,
-                                              Eigen::MatrixXf series);
+                                              const Eigen::MatrixXd &series);
 
 // The chosen measure of every segment (with shrinkage, Fisher's z and the
 // windows' taper), on the calling thread and the shared pool: the worker's
@@ -125,14 +128,16 @@ Result<TangentReference> completeTangent(QVector<Estimates *> subjects);
 // "Tangent space at the geometric mean of N covariance matrices of A, B (k iterations, |G| = x)."
 QString describeTangentReference(const TangentReference &reference, const QStringList &subjectNames);
 
-// Keeps the absolute, positive or negative values, in place, on every entry.
+// Keeps the absolute, positive or negative values, in place, on every entry;
+// NaN stays NaN under each, so a segment left empty stays empty.
 void applyValueTreatment(Eigen::MatrixXf &matrix, MatrixValues values);
 
 // The treatments of fresh matrices, in place, with the dumps between them:
 // the measure's output, the value treatment, then the library's treatment.
 void treatMatrices(QVector<Eigen::MatrixXf> &matrices, MatrixValues values, const DumpWriter *dumps = nullptr);
 
-// The strongest spanning tree of every matrix.
+// The strongest spanning tree of every matrix; a matrix left empty (NaN,
+// core/leftempty.h) has no tree edges and keeps its NaN as the tree's weights.
 SpanningTrees spanningTrees(const QVector<Eigen::MatrixXf> &matrices);
 
 // The one order of operations from a subject and a choice to a result, for

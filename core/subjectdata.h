@@ -32,6 +32,11 @@ struct SubjectData
     // One per region in file order; a region without usable voxels has a single
     // row of zeros.
     QVector<Eigen::MatrixXf> timeCourses;
+    // Regions x volumes: each region's mean time course in double precision,
+    // where the source computed the means itself (a NIfTI run: its one row
+    // of timeCourses is this mean rounded to single precision); empty when
+    // the seed series are the means of timeCourses.
+    Eigen::MatrixXd regionMeans;
     QVector<int> emptyRegions;
     // Per region, the run's voxels inside it, each once; empty when the
     // source does not tell them apart.
@@ -48,10 +53,14 @@ struct SubjectData
     QString confoundsFile;
 };
 
-// Seeds x volumes: per seed the voxel mean of its region for each volume. An
-// empty list means every region in file order. A seed that is not a region,
-// or a region without voxels, gives a row of zeros.
-Eigen::MatrixXf seedTimeSeries(const QVector<Eigen::MatrixXf> &timeCourses, const QVector<int> &seeds);
+// Seeds x volumes: per seed the voxel mean of its region for each volume,
+// summed in double precision. An empty list means every region in file
+// order. A seed that is not a region, or a region without voxels, gives a
+// row of zeros.
+Eigen::MatrixXd seedTimeSeries(const QVector<Eigen::MatrixXf> &timeCourses, const QVector<int> &seeds);
+
+// The same for a subject: its regionMeans where the source gave them.
+Eigen::MatrixXd seedTimeSeries(const SubjectData &subject, const QVector<int> &seeds);
 
 // The names of the seeds in seed order (every region's name for an empty
 // list); a seed that is not a region gets an empty name.

@@ -138,7 +138,7 @@ bool Subject::loadData()
 
 Eigen::MatrixXf Subject::seedTimeSeries(const QVector<int> &seeds) const
 {
-    return core::seedTimeSeries(m_data.timeCourses, seeds);
+    return core::seedTimeSeries(m_data.timeCourses, seeds).cast<float>();
 }
 
 int Subject::measure() const

@@ -1,15 +1,18 @@
 // The circular plot of dense slices as the user waits for it: the first plot
 // of a window (plot and first picture), a step to another interval (re-plot
 // and picture), and the hover of an edge (pointer on, picture, pointer off,
-// picture), at 10, 50, 116 and 400 nodes. compare_mne.py runs this side by
-// side with the field's circle plot.
+// picture), at 10, 50, 116 and 400 nodes; and the first hover right after a
+// plot, with the time its faded picture takes in the background.
+// compare_mne.py runs this side by side with the field's circle plot.
 
 #include "views/circular/circularedge.h"
 #include "views/circular/circularplotwidget.h"
+#include "views/circular/edgesitem.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QMouseEvent>
 
@@ -134,33 +137,88 @@ void BM_Hover(benchmark::State &state)
         state.counters["hit"] = 1;
 }
 
-// The first hover after a plot, which draws the faded picture.
+EdgesItem *edgesOf(CircularPlotWidget &widget)
+{
+    for (QGraphicsItem *item : widget.scene()->items()) {
+        QGraphicsObject *object = item->toGraphicsObject();
+        if (object && object->objectName() == QLatin1String("circularEdges"))
+            return static_cast<EdgesItem *>(object);
+    }
+    return nullptr;
+}
+
+// A new plot with its first picture, and the point of an edge to hover.
+QPoint plotAndPaint(CircularPlotWidget &widget, const Eigen::MatrixXf &slice, const QVariant &sliceInfo)
+{
+    widget.plot(slice, 0, sliceInfo);
+    paintNow(widget);
+    const QVector<const CircularEdge *> edges = widget.edges();
+    return widget.mapFromScene(widget.toScene(edges.at(edges.size() / 2)->at(1)));
+}
+
+// The first hover right after a plot, on and off: it once waited for the
+// faded picture drawn in the background, and now shows the hovered edge over
+// the picture at rest. faded_at_once: the share of first hovers whose frame
+// had the faded picture ready.
 void BM_FirstHover(benchmark::State &state)
 {
     const int n = int(state.range(0));
     auto widget = shownWidget(n);
+    EdgesItem *edges = edgesOf(*widget);
+    const Eigen::MatrixXf a = denseSlice(n, 1), b = denseSlice(n, 2);
+    const QVariant sliceInfo = info(n);
+    bool flip = false;
+    double fadedAtOnce = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QPoint on = plotAndPaint(*widget, flip ? a : b, sliceInfo);
+        flip = !flip;
+        state.ResumeTiming();
+        moveTo(*widget, on);
+        paintNow(*widget);
+        state.PauseTiming();
+        fadedAtOnce += edges->fadedPictureReady() ? 1.0 : 0.0;
+        state.ResumeTiming();
+        moveTo(*widget, QPoint(2, 2));
+        paintNow(*widget);
+    }
+    state.counters["faded_at_once"] = benchmark::Counter(fadedAtOnce, benchmark::Counter::kAvgIterations);
+}
+
+// From the first hover after a plot until the other edges show faded: the
+// background job, which the hover no longer waits for.
+void BM_FadedAfterFirstHover(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    auto widget = shownWidget(n);
+    EdgesItem *edges = edgesOf(*widget);
     const Eigen::MatrixXf a = denseSlice(n, 1), b = denseSlice(n, 2);
     const QVariant sliceInfo = info(n);
     bool flip = false;
     for (auto _ : state) {
         state.PauseTiming();
-        widget->plot(flip ? a : b, 0, sliceInfo);
-        paintNow(*widget);
-        const QVector<const CircularEdge *> edges = widget->edges();
-        const QPoint on = widget->mapFromScene(widget->toScene(edges.at(edges.size() / 2)->at(1)));
+        const QPoint on = plotAndPaint(*widget, flip ? a : b, sliceInfo);
         flip = !flip;
         state.ResumeTiming();
         moveTo(*widget, on);
         paintNow(*widget);
+        while (!edges->fadedPictureReady())
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        paintNow(*widget);
+        state.PauseTiming();
         moveTo(*widget, QPoint(2, 2));
         paintNow(*widget);
+        state.ResumeTiming();
     }
 }
 
 BENCHMARK(BM_FirstPlot)->Arg(10)->Arg(50)->Arg(116)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step)->Arg(10)->Arg(50)->Arg(116)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hover)->Arg(10)->Arg(50)->Arg(116)->Arg(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstHover)->Arg(116)->Arg(400)->Unit(benchmark::kMillisecond);
+// Each iteration plots anew untimed (about a tenth of a second at 400 nodes),
+// so a fixed count keeps the run short when the hover itself is quick.
+BENCHMARK(BM_FirstHover)->Arg(116)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FadedAfterFirstHover)->Arg(116)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

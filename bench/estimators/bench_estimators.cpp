@@ -1,6 +1,8 @@
 // The estimators at n = 10, 116, 400 seeds and T = 240, 1200 volumes
 // (names ESTIMATOR/N/T), and dynamic connectivity: 400 windows of 100
-// volumes, step 2, over 116 seeds (dynamic/116/TAPER).
+// volumes, step 2, over 116 seeds (dynamic/116/TAPER); each also on double
+// time courses (ESTIMATOR_f64/N/T, dynamic/116/TAPER/f64), as the pipeline
+// gives them.
 //
 // ESTIMATORS_BENCH_THREADS=K limits the shared pool to K threads (1: the
 // calling thread alone), for a comparison with one BLAS thread on a machine
@@ -29,28 +31,38 @@ namespace {
 using estimators::Options;
 using estimators::SegmentMeasure;
 
-struct Estimator
+template <typename Matrix>
+struct EstimatorOf
 {
     const char *name;
-    std::function<Eigen::MatrixXf(const Eigen::MatrixXf &)> run;
+    std::function<Eigen::MatrixXf(const Matrix &)> run;
 };
+using Estimator = EstimatorOf<Eigen::MatrixXf>;
 
-const std::vector<Estimator> &all()
+// Every estimator on float time courses, or on double ones as the pipeline
+// hands them over (region means and denoising in double).
+template <typename Matrix>
+const std::vector<EstimatorOf<Matrix>> &allOf()
 {
-    static const std::vector<Estimator> list = {
-        {"correlation", [](const Eigen::MatrixXf &X) { return estimators::correlation(X); }},
+    static const std::vector<EstimatorOf<Matrix>> list = {
+        {"correlation", [](const Matrix &X) { return estimators::correlation(X); }},
         {"partial_correlation",
-         [](const Eigen::MatrixXf &X) {
+         [](const Matrix &X) {
              return estimators::estimate(X, Options{SegmentMeasure::PartialCorrelation, false, false}).matrix;
          }},
-        {"covariance", [](const Eigen::MatrixXf &X) { return estimators::covariance(X); }},
-        {"ledoit_wolf", [](const Eigen::MatrixXf &X) { return estimators::ledoitWolf(X).covariance; }},
+        {"covariance", [](const Matrix &X) { return estimators::covariance(X); }},
+        {"ledoit_wolf", [](const Matrix &X) { return estimators::ledoitWolf(X).covariance; }},
         {"ledoit_wolf_partial_correlation",
-         [](const Eigen::MatrixXf &X) {
+         [](const Matrix &X) {
              return estimators::estimate(X, Options{SegmentMeasure::PartialCorrelation, true, false}).matrix;
          }},
     };
     return list;
+}
+
+const std::vector<Estimator> &all()
+{
+    return allOf<Eigen::MatrixXf>();
 }
 
 void writeResults(const char *folder)
@@ -88,6 +100,16 @@ int main(int argc, char **argv)
                         benchmark::DoNotOptimize(run(X).data());
                 })->Unit(benchmark::kMicrosecond)->UseRealTime();
             }
+            const Eigen::MatrixXd D = X.cast<double>();
+            for (const EstimatorOf<Eigen::MatrixXd> &e : allOf<Eigen::MatrixXd>()) {
+                benchmark::RegisterBenchmark((e.name + std::string("_f64") + suffix).c_str(),
+                                             [D, run = e.run](benchmark::State &state) {
+                                                 for (auto _ : state)
+                                                     benchmark::DoNotOptimize(run(D).data());
+                                             })
+                    ->Unit(benchmark::kMicrosecond)
+                    ->UseRealTime();
+            }
         }
     }
     // 400 windows: 100 volumes every 2 volumes over 898 volumes.
@@ -98,6 +120,11 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(name.c_str(), [windowed, windows, taper](benchmark::State &state) {
             for (auto _ : state)
                 benchmark::DoNotOptimize(estimators::estimateRanges(windowed, windows, Options(), taper).data());
+        })->Unit(benchmark::kMicrosecond)->UseRealTime();
+        const Eigen::MatrixXd wide = windowed.cast<double>();
+        benchmark::RegisterBenchmark((name + "/f64").c_str(), [wide, windows, taper](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(estimators::estimateRanges(wide, windows, Options(), taper).data());
         })->Unit(benchmark::kMicrosecond)->UseRealTime();
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -18,6 +18,7 @@ core::Result<ConfoundTable> readConfounds(const QString &path)
     table.file = path;
     table.columns = tsv.columns;
     table.values.resize(tsv.rows.size(), tsv.columns.size());
+    table.lines = tsv.lines;
     for (int r = 0; r < tsv.rows.size(); ++r) {
         for (int c = 0; c < tsv.columns.size(); ++c) {
             const QString &cell = tsv.rows.at(r).at(c);

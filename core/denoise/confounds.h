@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace core::denoise {
 
@@ -17,6 +18,7 @@ struct ConfoundTable
     QString file;
     QStringList columns;
     Eigen::MatrixXd values; // rows x columns
+    QVector<int> lines;     // the file's line of each row
 };
 
 core::Result<ConfoundTable> readConfounds(const QString &path);

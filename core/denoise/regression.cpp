@@ -65,6 +65,45 @@ core::Result<Eigen::MatrixXd> designMatrix(const ConfoundTable *table, const Den
     return design;
 }
 
+QVector<core::Error> unfittableColumns(const ConfoundTable &table, const QStringList &columns)
+{
+    QVector<core::Error> warnings;
+    for (const QString &name : columns) {
+        const int c = table.columns.indexOf(name);
+        if (c < 0)
+            continue;
+        const Eigen::VectorXd values = table.values.col(c);
+        double sum = 0;
+        int numeric = 0;
+        int largest = -1;
+        for (int t = 0; t < values.size(); ++t) {
+            if (std::isnan(values(t)))
+                continue;
+            sum += values(t);
+            ++numeric;
+            if (largest < 0 || std::abs(values(t)) > std::abs(values(largest)))
+                largest = t;
+        }
+        if (numeric == 0)
+            continue;
+        const double mean = sum / numeric;
+        double squares = 0;
+        for (int t = 0; t < values.size(); ++t) {
+            if (!std::isnan(values(t)))
+                squares += (values(t) - mean) * (values(t) - mean);
+        }
+        if (std::isfinite(squares))
+            continue;
+        warnings.append(core::Error::atLine(table.file, table.lines.value(largest),
+                                            QStringLiteral("column \"%1\" holds %2, too large for the regression (the sum "
+                                                           "of its squares exceeds double precision); every denoised "
+                                                           "time course is NaN")
+                                                .arg(name)
+                                                .arg(values(largest), 0, 'g', 6)));
+    }
+    return warnings;
+}
+
 Eigen::MatrixXd regressOut(const Eigen::MatrixXd &design, const Eigen::MatrixXd &timeCourses)
 {
     const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(design);

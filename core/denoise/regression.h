@@ -27,6 +27,12 @@ struct DenoiseOptions
 core::Result<Eigen::MatrixXd> designMatrix(const ConfoundTable *table, const DenoiseOptions &options, int volumes,
                                            double repetitionTime);
 
+// A warning for each of the chosen columns whose values are too large for
+// the fit: the sum of their squares (demeaned, as in the design) overflows
+// double precision, and every denoised time course would be NaN. It names
+// the column, its largest value and that value's line.
+QVector<core::Error> unfittableColumns(const ConfoundTable &table, const QStringList &columns);
+
 // What is left of every column of `timeCourses` (volumes x regions) after a
 // least-squares fit of `design` in double precision, all columns in one
 // factorisation (column-pivoted QR, so collinear confounds do no harm).

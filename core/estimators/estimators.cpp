@@ -57,7 +57,10 @@ double pivotThreshold(int n)
 
 } // namespace
 
-Eigen::MatrixXf correlation(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights)
+namespace {
+
+template <typename Series>
+Eigen::MatrixXf correlationOf(const Series &series, const Eigen::VectorXd &weights)
 {
     const CentredSeries centred(series, weights);
     Finish finish;
@@ -68,19 +71,21 @@ Eigen::MatrixXf correlation(const Eigen::MatrixXf &series, const Eigen::VectorXd
     return R;
 }
 
-Eigen::MatrixXf covariance(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights)
+template <typename Series>
+Eigen::MatrixXf covarianceOf(const Series &series, const Eigen::VectorXd &weights)
 {
     const CentredSeries centred(series, weights);
     Finish finish;
     finish.kind = Finish::Scaled;
-    finish.scale = 1.0 / (centred.weightSum - centred.weightSquares / centred.weightSum);
+    finish.scale = 1.0 / (centred.weightSum - centred.weightSquares / centred.weightSum) / (centred.scale * centred.scale);
     finish.norms = centred.squares.data();
     Eigen::MatrixXf C;
     symmetricProducts(centred.samples, finish, C);
     return C;
 }
 
-ShrunkCovariance ledoitWolf(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights)
+template <typename Series>
+ShrunkCovariance ledoitWolfOf(const Series &series, const Eigen::VectorXd &weights)
 {
     const CentredSeries centred(series, weights, true);
     const int n = int(series.rows());
@@ -115,13 +120,47 @@ ShrunkCovariance ledoitWolf(const Eigen::MatrixXf &series, const Eigen::VectorXd
     b2 = std::min(b2, d2);
     const double shrinkage = (n == 1 || b2 == 0) ? 0.0 : b2 / d2;
     result.shrinkage = shrinkage;
+    // All of the above in the packed values' units, which carry the scale squared.
+    const double unscale = 1.0 / (centred.scale * centred.scale);
     forColumns(n, [&](int j) {
         for (int i = 0; i < n; ++i) {
             const double s = i == j ? centred.squares[j] / centred.weightSum : double(result.covariance(i, j));
-            result.covariance(i, j) = float((1.0 - shrinkage) * s + (i == j ? shrinkage * mu : 0.0));
+            result.covariance(i, j) = float(((1.0 - shrinkage) * s + (i == j ? shrinkage * mu : 0.0)) * unscale);
         }
     });
     return result;
+}
+
+} // namespace
+
+Eigen::MatrixXf correlation(const SeriesF &series, const Eigen::VectorXd &weights)
+{
+    return correlationOf(series, weights);
+}
+
+Eigen::MatrixXf correlation(const SeriesD &series, const Eigen::VectorXd &weights)
+{
+    return correlationOf(series, weights);
+}
+
+Eigen::MatrixXf covariance(const SeriesF &series, const Eigen::VectorXd &weights)
+{
+    return covarianceOf(series, weights);
+}
+
+Eigen::MatrixXf covariance(const SeriesD &series, const Eigen::VectorXd &weights)
+{
+    return covarianceOf(series, weights);
+}
+
+ShrunkCovariance ledoitWolf(const SeriesF &series, const Eigen::VectorXd &weights)
+{
+    return ledoitWolfOf(series, weights);
+}
+
+ShrunkCovariance ledoitWolf(const SeriesD &series, const Eigen::VectorXd &weights)
+{
+    return ledoitWolfOf(series, weights);
 }
 
 Eigen::MatrixXf correlationFromCovariance(const Eigen::MatrixXf &covariance)
@@ -229,7 +268,10 @@ QString refusalReason(Refusal refusal)
     return QString();
 }
 
-SegmentEstimate estimate(const Eigen::MatrixXf &series, const Options &options, const Eigen::VectorXd &weights)
+namespace {
+
+template <typename Series>
+SegmentEstimate estimateOf(const Series &series, const Options &options, const Eigen::VectorXd &weights)
 {
     const int n = int(series.rows());
     const int T = int(series.cols());
@@ -264,6 +306,18 @@ SegmentEstimate estimate(const Eigen::MatrixXf &series, const Options &options, 
     if (options.fisherZ && options.measure != SegmentMeasure::Covariance)
         fisherZ(out.matrix);
     return out;
+}
+
+} // namespace
+
+SegmentEstimate estimate(const SeriesF &series, const Options &options, const Eigen::VectorXd &weights)
+{
+    return estimateOf(series, options, weights);
+}
+
+SegmentEstimate estimate(const SeriesD &series, const Options &options, const Eigen::VectorXd &weights)
+{
+    return estimateOf(series, options, weights);
 }
 
 } // namespace estimators

@@ -10,15 +10,22 @@
 // window's taper is such a weighting.
 namespace estimators {
 
+// Seeds x volumes time courses, read in place: single precision, or double
+// (region means and their denoising, rounded once, after centring).
+using SeriesF = Eigen::Ref<const Eigen::MatrixXf>;
+using SeriesD = Eigen::Ref<const Eigen::MatrixXd>;
+
 // Pearson correlation with each seed's (weighted) mean removed:
 // R(i, j) = sum_t w_t xc_i[t] xc_j[t] / sqrt(sum_t w_t xc_i[t]^2 sum_t w_t xc_j[t]^2),
 // clamped to [-1, 1]; the diagonal is 1. A constant seed has NaN in its row and column.
-Eigen::MatrixXf correlation(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights = Eigen::VectorXd());
+Eigen::MatrixXf correlation(const SeriesF &series, const Eigen::VectorXd &weights = Eigen::VectorXd());
+Eigen::MatrixXf correlation(const SeriesD &series, const Eigen::VectorXd &weights = Eigen::VectorXd());
 
 // Sample covariance, divisor T - 1: C(i, j) = sum_t xc_i[t] xc_j[t] / (T - 1).
 // Weighted: sum_t w_t xc_i[t] xc_j[t] / (V1 - V2 / V1) with V1 = sum w_t and
 // V2 = sum w_t^2, which is T - 1 for equal weights. Needs 2 volumes.
-Eigen::MatrixXf covariance(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights = Eigen::VectorXd());
+Eigen::MatrixXf covariance(const SeriesF &series, const Eigen::VectorXd &weights = Eigen::VectorXd());
+Eigen::MatrixXf covariance(const SeriesD &series, const Eigen::VectorXd &weights = Eigen::VectorXd());
 
 // The closed-form Ledoit-Wolf estimate, as the field's reference toolkits
 // compute it: with S = sum_t xc[t] xc[t]^T / T (divisor T), mu = trace(S) / n,
@@ -31,7 +38,8 @@ struct ShrunkCovariance
     Eigen::MatrixXf covariance;
     double shrinkage = 0;
 };
-ShrunkCovariance ledoitWolf(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights = Eigen::VectorXd());
+ShrunkCovariance ledoitWolf(const SeriesF &series, const Eigen::VectorXd &weights = Eigen::VectorXd());
+ShrunkCovariance ledoitWolf(const SeriesD &series, const Eigen::VectorXd &weights = Eigen::VectorXd());
 
 // R(i, j) = C(i, j) / sqrt(C(i, i) C(j, j)), clamped to [-1, 1]; diagonal 1
 // (NaN where a variance is not positive).
@@ -91,7 +99,9 @@ struct SegmentEstimate
 // The chosen measure of one segment, or a NaN matrix with the reason it was
 // refused. Segments that are long enough get exactly what the estimator above
 // gives.
-SegmentEstimate estimate(const Eigen::MatrixXf &series, const Options &options,
+SegmentEstimate estimate(const SeriesF &series, const Options &options,
+                         const Eigen::VectorXd &weights = Eigen::VectorXd());
+SegmentEstimate estimate(const SeriesD &series, const Options &options,
                          const Eigen::VectorXd &weights = Eigen::VectorXd());
 
 } // namespace estimators

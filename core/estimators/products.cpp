@@ -150,15 +150,15 @@ float finishEntry(const Finish &finish, const double *inverseRoots, int i, int j
 
 // Centres 8 seeds at once: `x` holds 8 values per volume, `stride` apart;
 // the packed values go to `out` (8 per volume) and their sums of squares to
-// `squares`. Built for AVX2 too, chosen at load time where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void centreLanes(const float *x, std::ptrdiff_t stride,
-                                                                   std::ptrdiff_t T, const double *weights,
-                                                                   double weightSum, float *out, double *squares,
-                                                                   double *volumeSquares)
+// `squares`.
+template <typename Scalar>
+__attribute__((always_inline)) inline void centreLanesPortable(const Scalar *x, std::ptrdiff_t stride, std::ptrdiff_t T,
+                                                               const double *weights, double weightSum, float *out,
+                                                               double *squares, double *volumeSquares)
 {
     double mean[8] = {};
     for (std::ptrdiff_t t = 0; t < T; ++t) {
-        const float *v = x + t * stride;
+        const Scalar *v = x + t * stride;
         const double w = weights ? weights[t] : 1.0;
         for (int l = 0; l < 8; ++l)
             mean[l] += w * double(v[l]);
@@ -169,7 +169,7 @@ __attribute__((target_clones("avx2", "default"))) void centreLanes(const float *
     // every volume alike, which the fourth moments of shrinkage do see.
     double sum[8] = {};
     for (std::ptrdiff_t t = 0; t < T; ++t) {
-        const float *v = x + t * stride;
+        const Scalar *v = x + t * stride;
         const double root = weights ? std::sqrt(weights[t]) : 1.0;
         double c[8];
         for (int l = 0; l < 8; ++l)
@@ -189,19 +189,50 @@ __attribute__((target_clones("avx2", "default"))) void centreLanes(const float *
         squares[l] = sum[l];
 }
 
+// Built for AVX2 too, chosen at load time where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void centreLanes(const float *x, std::ptrdiff_t stride,
+                                                                   std::ptrdiff_t T, const double *weights,
+                                                                   double weightSum, float *out, double *squares,
+                                                                   double *volumeSquares)
+{
+    centreLanesPortable(x, stride, T, weights, weightSum, out, squares, volumeSquares);
+}
+
+__attribute__((target_clones("avx2", "default"))) void centreLanes(const double *x, std::ptrdiff_t stride,
+                                                                   std::ptrdiff_t T, const double *weights,
+                                                                   double weightSum, float *out, double *squares,
+                                                                   double *volumeSquares)
+{
+    centreLanesPortable(x, stride, T, weights, weightSum, out, squares, volumeSquares);
+}
+
 #ifdef WEFTMAP_PRODUCTS_AVX2
+// Eight values of one volume as two vectors of doubles.
+__attribute__((target("avx2,fma"))) inline void loadLanes(const float *x, __m256d &lo, __m256d &hi)
+{
+    const __m256 v = _mm256_loadu_ps(x);
+    lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+    hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+}
+
+__attribute__((target("avx2,fma"))) inline void loadLanes(const double *x, __m256d &lo, __m256d &hi)
+{
+    lo = _mm256_loadu_pd(x);
+    hi = _mm256_loadu_pd(x + 4);
+}
+
 // centreLanes with the 8 lanes in two vectors of doubles: the compiler keeps
 // the portable loop's lanes and the per-volume sum scalar, and centring then
 // takes as long as the products at 116 seeds.
-__attribute__((target("avx2,fma"))) void centreLanesAvx2(const float *x, std::ptrdiff_t stride, std::ptrdiff_t T,
+template <typename Scalar>
+__attribute__((target("avx2,fma"))) void centreLanesAvx2(const Scalar *x, std::ptrdiff_t stride, std::ptrdiff_t T,
                                                          const double *weights, double weightSum, float *out,
                                                          double *squares, double *volumeSquares)
 {
     __m256d m0 = _mm256_setzero_pd(), m1 = m0;
     for (std::ptrdiff_t t = 0; t < T; ++t) {
-        const __m256 v = _mm256_loadu_ps(x + t * stride);
-        __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
-        __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+        __m256d lo, hi;
+        loadLanes(x + t * stride, lo, hi);
         if (weights) {
             const __m256d w = _mm256_set1_pd(weights[t]);
             lo = _mm256_mul_pd(w, lo);
@@ -215,9 +246,10 @@ __attribute__((target("avx2,fma"))) void centreLanesAvx2(const float *x, std::pt
     m1 = _mm256_div_pd(m1, total);
     __m256d s0 = _mm256_setzero_pd(), s1 = s0;
     for (std::ptrdiff_t t = 0; t < T; ++t) {
-        const __m256 v = _mm256_loadu_ps(x + t * stride);
-        __m256d lo = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), m0);
-        __m256d hi = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), m1);
+        __m256d lo, hi;
+        loadLanes(x + t * stride, lo, hi);
+        lo = _mm256_sub_pd(lo, m0);
+        hi = _mm256_sub_pd(hi, m1);
         if (weights) {
             const __m256d root = _mm256_set1_pd(std::sqrt(weights[t]));
             lo = _mm256_mul_pd(lo, root);
@@ -243,12 +275,17 @@ __attribute__((target("avx2,fma"))) void centreLanesAvx2(const float *x, std::pt
 }
 #endif
 
-// The fastest centring the processor runs.
-auto centring()
+template <typename Scalar>
+using Centring = void (*)(const Scalar *, std::ptrdiff_t, std::ptrdiff_t, const double *, double, float *, double *,
+                          double *);
+
+// The fastest centring the processor runs for the series' precision.
+template <typename Scalar>
+Centring<Scalar> centring()
 {
 #ifdef WEFTMAP_PRODUCTS_AVX2
     if (hasAvx2())
-        return centreLanesAvx2;
+        return centreLanesAvx2<Scalar>;
 #endif
     return centreLanes;
 }
@@ -269,43 +306,88 @@ Panels::Panels(int seeds, int volumes)
     std::fill(panel(full), panel(panelCount), 0.0f);
 }
 
-CentredSeries::CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights, bool perVolume)
+CentredSeries::CentredSeries(const SeriesF &series, const Eigen::VectorXd &weights, bool perVolume)
     : samples(int(series.rows()), int(series.cols()))
     , squares(Eigen::VectorXd::Zero(series.rows()))
 {
+    centre<float>(series, weights, perVolume);
+}
+
+CentredSeries::CentredSeries(const SeriesD &series, const Eigen::VectorXd &weights, bool perVolume)
+    : samples(int(series.rows()), int(series.cols()))
+    , squares(Eigen::VectorXd::Zero(series.rows()))
+{
+    centre<double>(series, weights, perVolume);
+}
+
+template <typename Scalar>
+void CentredSeries::centre(const Eigen::Ref<const Eigen::Matrix<Scalar, Eigen::Dynamic, Eigen::Dynamic>> &series,
+                           const Eigen::VectorXd &weights, bool perVolume)
+{
     const int n = int(series.rows());
     const int T = int(series.cols());
+    const std::ptrdiff_t stride = series.outerStride();
     const bool weighted = weights.size() == T && T > 0;
     weightSum = weighted ? weights.sum() : double(T);
     weightSquares = weighted ? weights.squaredNorm() : double(T);
     const int panels = (n + 7) / 8;
     if (perVolume)
         panelVolumeSquares = Eigen::MatrixXd::Zero(T, panels);
-    const auto centre = centring();
+    const Centring<Scalar> centreEight = centring<Scalar>();
 
-    auto centrePanel = [&](int p) {
-        const int first = 8 * p;
-        const int lanes = std::min(8, n - first);
-        double sums[8];
-        if (lanes == 8) {
-            centre(series.data() + first, n, T, weighted ? weights.data() : nullptr, weightSum,
-                        samples.panel(p), sums, perVolume ? panelVolumeSquares.col(p).data() : nullptr);
+    // `volumeWeights` null for weight 1 each, `total` their sum.
+    const auto centreAll = [&](const double *volumeWeights, double total) {
+        auto centrePanel = [&](int p) {
+            const int first = 8 * p;
+            const int lanes = std::min(8, n - first);
+            double sums[8];
+            if (lanes == 8) {
+                centreEight(series.data() + first, stride, T, volumeWeights, total, samples.panel(p), sums,
+                            perVolume ? panelVolumeSquares.col(p).data() : nullptr);
+            } else {
+                // The last seeds, padded to 8 for the kernel; the padding is centred to zero.
+                Eigen::Matrix<Scalar, Eigen::Dynamic, Eigen::Dynamic> padded =
+                    Eigen::Matrix<Scalar, Eigen::Dynamic, Eigen::Dynamic>::Zero(8, T);
+                padded.topRows(lanes) = series.middleRows(first, lanes);
+                centreEight(padded.data(), 8, T, volumeWeights, total, samples.panel(p), sums,
+                            perVolume ? panelVolumeSquares.col(p).data() : nullptr);
+            }
+            for (int l = 0; l < lanes; ++l)
+                squares[first + l] = sums[l];
+        };
+        if (double(n) * double(T) >= kParallelCentring) {
+            parallelFor(panels, centrePanel);
         } else {
-            // The last seeds, padded to 8 for the kernel; the padding is centred to zero.
-            Eigen::MatrixXf padded = Eigen::MatrixXf::Zero(8, T);
-            padded.topRows(lanes) = series.middleRows(first, lanes);
-            centre(padded.data(), 8, T, weighted ? weights.data() : nullptr, weightSum, samples.panel(p),
-                        sums, perVolume ? panelVolumeSquares.col(p).data() : nullptr);
+            for (int p = 0; p < panels; ++p)
+                centrePanel(p);
         }
-        for (int l = 0; l < lanes; ++l)
-            squares[first + l] = sums[l];
     };
-    if (double(n) * double(T) >= kParallelCentring) {
-        parallelFor(panels, centrePanel);
-    } else {
-        for (int p = 0; p < panels; ++p)
-            centrePanel(p);
+    centreAll(weighted ? weights.data() : nullptr, weightSum);
+
+    // The products are summed in single precision: values so large that
+    // they overflow it, or so small that they fall below its normal range
+    // (a run scaled by scl_slope 1e38 or 1e-45), are centred again times a
+    // power of two, which is exact. Correlations do not see it; the scaled
+    // estimators divide it out (`scale`).
+    const auto comfortable = [](double sum) { return sum == 0 || (sum >= 0x1p-64 && sum <= 0x1p64); };
+    if (std::all_of(squares.data(), squares.data() + n, comfortable))
+        return;
+    double largest = 0;
+    for (int i = 0; i < n; ++i) {
+        double mean = 0;
+        for (int t = 0; t < T; ++t)
+            mean += (weighted ? weights[t] : 1.0) * double(series(i, t));
+        mean /= weightSum;
+        for (int t = 0; t < T; ++t)
+            largest = std::max(largest, std::abs(double(series(i, t)) - mean) * (weighted ? std::sqrt(weights[t]) : 1.0));
     }
+    if (!(largest > 0) || !std::isfinite(largest))
+        return;
+    scale = std::ldexp(1.0, -std::ilogb(largest));
+    // Weights times scale^2 (a power of four) leave the means as they are and
+    // multiply the roots of the weights by the scale.
+    const Eigen::VectorXd scaled = (weighted ? weights : Eigen::VectorXd::Ones(T)) * (scale * scale);
+    centreAll(scaled.data(), weightSum * scale * scale);
 }
 
 void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::MatrixXf &out, bool lowerTriangular,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/estimators/estimators.h"
+
 #include <Eigen/Dense>
 
 #include <memory>
@@ -36,19 +38,31 @@ private:
 // The series (seeds x volumes) with each seed's weighted mean removed and each
 // volume scaled by the square root of its weight, so that plain products are
 // weighted sums: the sample products of weighted correlation. Means, sums of
-// squares and the weight sums are kept in double precision.
+// squares and the weight sums are kept in double precision; the centred
+// values are rounded to single precision once, so a double series (region
+// means and their denoising) loses nothing before its mean is removed.
 struct CentredSeries
 {
     // weights: one positive weight per volume, or empty for weight 1 each.
     // perVolume keeps panelVolumeSquares.
-    CentredSeries(const Eigen::MatrixXf &series, const Eigen::VectorXd &weights = Eigen::VectorXd(),
-                  bool perVolume = false);
+    CentredSeries(const SeriesF &series, const Eigen::VectorXd &weights = Eigen::VectorXd(), bool perVolume = false);
+    CentredSeries(const SeriesD &series, const Eigen::VectorXd &weights = Eigen::VectorXd(), bool perVolume = false);
 
     Panels samples;
     Eigen::VectorXd squares;   // sum over volumes of the packed centred values squared, per seed
     double weightSum = 0;      // V1 = sum of the weights (the volume count without weights)
     double weightSquares = 0;  // V2 = sum of the squared weights
+    // The power of two every packed value was multiplied by, so that products
+    // of values far outside single precision's range stay within it: 1 for
+    // every series of ordinary size. Squares and per-volume squares carry it
+    // squared.
+    double scale = 1;
     Eigen::MatrixXd panelVolumeSquares; // volumes x panels: sum of a panel's packed values squared, per volume
+
+private:
+    template <typename Scalar>
+    void centre(const Eigen::Ref<const Eigen::Matrix<Scalar, Eigen::Dynamic, Eigen::Dynamic>> &series,
+                const Eigen::VectorXd &weights, bool perVolume);
 };
 
 // How a computed product g(i, j) becomes the stored entry.

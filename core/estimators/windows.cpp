@@ -15,17 +15,35 @@ std::vector<VolumeRange> slidingWindows(int volumes, int length, int step)
     return windows;
 }
 
-std::vector<SegmentEstimate> estimateRanges(const Eigen::MatrixXf &series, const std::vector<VolumeRange> &ranges,
-                                            const Options &options, Taper taper)
+namespace {
+
+template <typename Matrix>
+std::vector<SegmentEstimate> estimateEach(const Matrix &series, const std::vector<VolumeRange> &ranges,
+                                          const Options &options, Taper taper)
 {
     std::vector<SegmentEstimate> results(ranges.size());
     parallelFor(int(ranges.size()), [&](int r) {
         const VolumeRange range = ranges[std::size_t(r)];
-        const Eigen::MatrixXf block = series.middleCols(range.start, range.length);
+        // The range's columns in place: a column-major block of whole columns.
+        const Eigen::Ref<const Matrix> block = series.middleCols(range.start, range.length);
         const Eigen::VectorXd weights = taper == Taper::Hamming ? hammingWeights(range.length) : Eigen::VectorXd();
         results[std::size_t(r)] = estimate(block, options, weights);
     });
     return results;
+}
+
+} // namespace
+
+std::vector<SegmentEstimate> estimateRanges(const Eigen::MatrixXf &series, const std::vector<VolumeRange> &ranges,
+                                            const Options &options, Taper taper)
+{
+    return estimateEach(series, ranges, options, taper);
+}
+
+std::vector<SegmentEstimate> estimateRanges(const Eigen::MatrixXd &series, const std::vector<VolumeRange> &ranges,
+                                            const Options &options, Taper taper)
+{
+    return estimateEach(series, ranges, options, taper);
 }
 
 } // namespace estimators

@@ -25,5 +25,7 @@ std::vector<VolumeRange> slidingWindows(int volumes, int length, int step);
 // Ranges must lie within the series.
 std::vector<SegmentEstimate> estimateRanges(const Eigen::MatrixXf &series, const std::vector<VolumeRange> &ranges,
                                             const Options &options, Taper taper = Taper::None);
+std::vector<SegmentEstimate> estimateRanges(const Eigen::MatrixXd &series, const std::vector<VolumeRange> &ranges,
+                                            const Options &options, Taper taper = Taper::None);
 
 } // namespace estimators

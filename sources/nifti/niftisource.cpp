@@ -97,6 +97,9 @@ core::Result<core::RegionTimeCourses> NiftiSource::loadRegions(const core::Subje
         regions.timeCourses.append(empty ? Eigen::MatrixXf::Zero(1, volumes)
                                          : Eigen::MatrixXf(means.values.col(r).transpose().cast<float>()));
     }
+    // The means in double as well: the seed series and their denoising are
+    // rounded to single precision once, at the end.
+    regions.regionMeans = means.values.transpose();
     regions.emptyRegions = means.emptyRegions;
     regions.repetitionTime = repetitionTime;
     regions.repetitionTimeSource = repetitionTimeSource;

@@ -1,13 +1,18 @@
 // tessela [OPTION=VALUE ...] FUNCTION MATRIX.csv | tessela spectral_euclidean A.csv B.csv M
 //
 // Results go to standard output in the to_csv format. Any problem with the
-// input gives one line on standard error, exit status 2 and no output.
+// input gives one line on standard error, exit status 2 and no output. On a
+// terminal, a randomising feature shows its progress on standard error.
 
 #include "core/files/regularfile.h"
 #include "tessela/csv.h"
 #include "tessela/features.h"
 #include "tessela/nullmodels.h"
 #include "tessela/tessela.h"
+
+#include "terminalprogress.h"
+
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -16,6 +21,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -299,7 +305,14 @@ int main(int argc, char **argv)
     if (!feature) {
         std::cout << function->second.function(matrix, parameters);
     } else {
+        // Minutes on a large graph: show that it works, where a person watches.
+        std::unique_ptr<TerminalProgress> progress;
+        if ((feature->parameters & tessela::UsesRandomisations) && ::isatty(STDERR_FILENO)) {
+            progress = std::make_unique<TerminalProgress>(stderr, "randomisations");
+            parameters.progress = [&progress](int done, int total) { progress->update(done, total); };
+        }
         const Eigen::VectorXf values = feature->compute(matrix, parameters);
+        progress.reset();
         // No degree level has two nodes above it: there is no club to measure.
         if (feature->kind == tessela::FeatureKind::PerLevel && values.size() == 0) {
             std::cerr << "tessela: " << name << ": no degree level has two nodes of higher degree "

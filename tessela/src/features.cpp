@@ -73,12 +73,12 @@ Eigen::VectorXf weightedRichClubOf(const Eigen::MatrixXf &W, const Parameters &)
 
 Eigen::VectorXf normalisedRichClubOf(const Eigen::MatrixXf &W, const Parameters &p)
 {
-    return rich_club_normalised(W, false, p.randomisations, p.seed);
+    return rich_club_normalised(W, false, p.randomisations, p.seed, 0, p.progress);
 }
 
 Eigen::VectorXf normalisedWeightedRichClubOf(const Eigen::MatrixXf &W, const Parameters &p)
 {
-    return rich_club_normalised(W, true, p.randomisations, p.seed);
+    return rich_club_normalised(W, true, p.randomisations, p.seed, 0, p.progress);
 }
 
 Eigen::VectorXf transitivityOf(const Eigen::MatrixXf &W, const Parameters &)
@@ -101,6 +101,7 @@ Eigen::VectorXf smallWorldOf(const Eigen::MatrixXf &W, const Parameters &p)
     nullmodels::SmallWorldOptions options;
     options.randomisations = p.randomisations;
     options.seed = p.seed;
+    options.progress = p.progress;
     const nullmodels::SmallWorld s = nullmodels::small_world(W, options);
     Eigen::VectorXf values(9);
     values << s.clustering, s.pathLength, s.randomClustering, s.randomPathLength, s.latticeClustering,

@@ -5,13 +5,18 @@ namespace detail {
 
 Eigen::MatrixXf edgeWeights(const Eigen::MatrixXf &W)
 {
+    // Mirrored in place: the sum of the triangle and its transpose would hold
+    // a second n x n matrix for the moment, in every thread of small_world.
     const Eigen::Index n = W.rows();
-    Eigen::MatrixXf upper = Eigen::MatrixXf::Zero(n, n);
-    for (Eigen::Index j = 1; j < n; ++j) {
+    Eigen::MatrixXf A(n, n);
+    for (Eigen::Index j = 0; j < n; ++j) {
         const auto column = W.col(j).head(j).array();
-        upper.col(j).head(j) = (column > 0.0f).select(column, 0.0f).matrix();
+        A.col(j).head(j) = (column > 0.0f).select(column, 0.0f).matrix();
+        A(j, j) = 0.0f;
+        for (Eigen::Index i = 0; i < j; ++i)
+            A(j, i) = A(i, j);
     }
-    return upper + upper.transpose();
+    return A;
 }
 
 Eigen::MatrixXf edgeLengths(const Eigen::MatrixXf &A)

@@ -25,6 +25,10 @@ Eigen::MatrixXf edgeWeights(const Eigen::MatrixXf &W);
 // where there is no edge and 0 on the diagonal.
 Eigen::MatrixXf edgeLengths(const Eigen::MatrixXf &A);
 
+// The weighted clustering coefficient (clustering_coeff) of a symmetric
+// weight matrix A as edgeWeights gives it.
+Eigen::VectorXf clusteringOfWeights(const Eigen::MatrixXf &A);
+
 // All-pairs shortest paths in place (Floyd-Warshall) on a symmetric length matrix.
 void shortestPaths(Eigen::MatrixXf &D);
 

@@ -129,21 +129,23 @@ Eigen::VectorXf strength(const Eigen::MatrixXf &W)
 
 namespace {
 
-// The numerators of Onnela et al. (2005): (R^3)_ii, R = w^^(1/3), w^ = w / max w.
-Eigen::VectorXf weightedCycles(const Eigen::MatrixXf &W, const Eigen::VectorXf &k)
+// The numerators of Onnela et al. (2005): (R^3)_ii, R = w^^(1/3), w^ = w / max w,
+// of a symmetric weight matrix A as edgeWeights gives it, whose degrees are k.
+// Two n x n matrices besides A: small_world holds this in every thread.
+Eigen::VectorXf weightedCycles(const Eigen::MatrixXf &A, const Eigen::VectorXf &k)
 {
-    const Eigen::Index n = W.rows();
-    const Eigen::MatrixXf A = detail::edgeWeights(W);
+    const Eigen::Index n = A.rows();
     const float largest = A.size() > 0 ? A.maxCoeff() : 0.0f;
     Eigen::VectorXf cycles = Eigen::VectorXf::Zero(n);
     if (!(largest > 0.0f))
         return cycles;
 
-    const Eigen::MatrixXf scaled = A / largest;
+    Eigen::MatrixXf work = A / largest;
     Eigen::MatrixXf root(n, n);
-    cubeRoots(scaled.data(), root.data(), root.size());
+    cubeRoots(work.data(), root.data(), root.size());
     const double pairs = double(n) * double(n - 1) / 2.0;
     if (k.sum() / 2.0 < kSparseShare * pairs) {
+        work.resize(0, 0);
         // Few edges: (R^3)_ii = sum over edges {i, j} of R_ij (R_j . R_i), one
         // dot product per edge, shared by both ends.
         for (Eigen::Index j = 1; j < n; ++j) {
@@ -157,13 +159,13 @@ Eigen::VectorXf weightedCycles(const Eigen::MatrixXf &W, const Eigen::VectorXf &
             }
         }
     } else {
-        // R is symmetric, so only the lower triangle of R^2 is formed. Entry
-        // (i, j), i > j, of R^2 o R counts for row i and, by symmetry, for row j
-        // (R has a zero diagonal).
-        Eigen::MatrixXf square(n, n);
-        detail::lowerSquare(root, square);
-        const Eigen::MatrixXf lower = square.cwiseProduct(root).triangularView<Eigen::StrictlyLower>();
-        cycles = lower.rowwise().sum() + lower.colwise().sum().transpose();
+        // R is symmetric, so only the lower triangle of R^2 is formed (into
+        // `work`). Entry (i, j), i > j, of R^2 o R counts for row i and, by
+        // symmetry, for row j (R has a zero diagonal).
+        detail::lowerSquare(root, work);
+        work.array() *= root.array();
+        work.triangularView<Eigen::Upper>().setZero();
+        cycles = work.rowwise().sum() + work.colwise().sum().transpose();
     }
     return cycles;
 }
@@ -174,11 +176,16 @@ Eigen::VectorXf clustering_coeff(const Eigen::MatrixXf &W)
 {
     if (!square(W))
         return undefinedPerNode(W);
+    return detail::clusteringOfWeights(detail::edgeWeights(W));
+}
+
+Eigen::VectorXf detail::clusteringOfWeights(const Eigen::MatrixXf &A)
+{
     // Onnela et al. (2005): C_i = sum_jh (w^_ij w^_jh w^_hi)^(1/3) / (k_i (k_i - 1)).
-    const Eigen::VectorXf k = degree(W);
-    const Eigen::VectorXf cycles = weightedCycles(W, k);
-    Eigen::VectorXf c = Eigen::VectorXf::Zero(W.rows());
-    for (Eigen::Index i = 0; i < W.rows(); ++i) {
+    const Eigen::VectorXf k = degree(A);
+    const Eigen::VectorXf cycles = weightedCycles(A, k);
+    Eigen::VectorXf c = Eigen::VectorXf::Zero(A.rows());
+    for (Eigen::Index i = 0; i < A.rows(); ++i) {
         if (k[i] >= 2.0f)
             c[i] = cycles[i] / (k[i] * (k[i] - 1.0f));
     }
@@ -193,7 +200,7 @@ float transitivity(const Eigen::MatrixXf &W)
     const double triples = (k.array() * (k.array() - 1.0)).sum();
     if (!(triples > 0.0))
         return 0.0f;
-    return float(weightedCycles(W, k.cast<float>()).cast<double>().sum() / triples);
+    return float(weightedCycles(detail::edgeWeights(W), k.cast<float>()).cast<double>().sum() / triples);
 }
 
 float assortativity(const Eigen::MatrixXf &W)

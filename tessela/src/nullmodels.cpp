@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -145,9 +146,25 @@ Eigen::MatrixXf swapEdges(const Eigen::MatrixXf &W, int swapsPerEdge, Random &rn
     return edges.matrix();
 }
 
+// Of a symmetric weight matrix A as edgeWeights gives it (the graphs the
+// swaps return are): no copy of A is made.
 double meanClustering(const Eigen::MatrixXf &A)
 {
-    return A.rows() > 0 ? double(clustering_coeff(A).cast<double>().mean()) : 0.0;
+    return A.rows() > 0 ? double(detail::clusteringOfWeights(A).cast<double>().mean()) : 0.0;
+}
+
+float pathLengthOfWeights(const Eigen::MatrixXf &A)
+{
+    Eigen::MatrixXf D = detail::edgeLengths(A);
+    detail::shortestPaths(D);
+    D.diagonal().setConstant(detail::kInf);
+    double sum = 0.0, pairs = 0.0;
+    for (Eigen::Index j = 0; j < D.cols(); ++j) {
+        const auto finite = (D.col(j).array() < detail::kInf);
+        sum += finite.select(D.col(j).array(), 0.0f).cast<double>().sum();
+        pairs += double(finite.count());
+    }
+    return pairs > 0.0 ? float(sum / pairs) : 0.0f;
 }
 
 float ratio(double a, double b)
@@ -183,16 +200,7 @@ float characteristic_path_length(const Eigen::MatrixXf &W)
 {
     if (W.rows() != W.cols())
         return detail::kNaN;
-    Eigen::MatrixXf D = detail::edgeLengths(detail::edgeWeights(W));
-    detail::shortestPaths(D);
-    D.diagonal().setConstant(detail::kInf);
-    double sum = 0.0, pairs = 0.0;
-    for (Eigen::Index j = 0; j < D.cols(); ++j) {
-        const auto finite = (D.col(j).array() < detail::kInf);
-        sum += finite.select(D.col(j).array(), 0.0f).cast<double>().sum();
-        pairs += double(finite.count());
-    }
-    return pairs > 0.0 ? float(sum / pairs) : 0.0f;
+    return pathLengthOfWeights(detail::edgeWeights(W));
 }
 
 SmallWorld small_world(const Eigen::MatrixXf &W, const SmallWorldOptions &options)
@@ -205,17 +213,29 @@ SmallWorld small_world(const Eigen::MatrixXf &W, const SmallWorldOptions &option
     const Eigen::MatrixXf A = detail::edgeWeights(W);
     const int count = std::max(0, options.randomisations);
     std::vector<double> randomC(static_cast<size_t>(count)), randomL(randomC), latticeC(randomC);
+    std::mutex reporting;
+    int done = 0;
+    if (options.progress)
+        options.progress(0, count);
+    // Each thread holds at most three n x n matrices at a time: one null
+    // model and the two its clustering needs.
     detail::parallelFor(count, options.threads, [&](int r) {
-        const Eigen::MatrixXf R = randomised(A, options.swapsPerEdge, detail::streamSeed(options.seed, 2 * r));
-        randomC[size_t(r)] = meanClustering(R);
-        randomL[size_t(r)] = characteristic_path_length(R);
+        {
+            const Eigen::MatrixXf R = randomised(A, options.swapsPerEdge, detail::streamSeed(options.seed, 2 * r));
+            randomC[size_t(r)] = meanClustering(R);
+            randomL[size_t(r)] = pathLengthOfWeights(R);
+        }
         latticeC[size_t(r)] =
             meanClustering(latticised(A, options.latticeSwapsPerEdge, detail::streamSeed(options.seed, 2 * r + 1)));
+        if (options.progress) {
+            const std::lock_guard<std::mutex> lock(reporting);
+            options.progress(++done, count);
+        }
     });
     auto mean = [count](const std::vector<double> &v) {
         return count > 0 ? std::accumulate(v.begin(), v.end(), 0.0) / count : detail::kNaN;
     };
-    const double C = meanClustering(A), L = characteristic_path_length(A);
+    const double C = meanClustering(A), L = pathLengthOfWeights(A);
     const double Cr = mean(randomC), Lr = mean(randomL), Cl = mean(latticeC);
     result.clustering = float(C);
     result.pathLength = float(L);

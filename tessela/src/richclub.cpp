@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -68,7 +69,8 @@ Eigen::VectorXf rich_club(const Eigen::MatrixXf &W, bool weighted)
 }
 
 Eigen::VectorXf rich_club_normalised(const Eigen::MatrixXf &W, bool weighted, int randomisations,
-                                     std::uint64_t seed, int threads)
+                                     std::uint64_t seed, int threads,
+                                     const std::function<void(int done, int total)> &progress)
 {
     const Eigen::VectorXf phi = rich_club(W, weighted);
     if (phi.size() == 0)
@@ -79,9 +81,17 @@ Eigen::VectorXf rich_club_normalised(const Eigen::MatrixXf &W, bool weighted, in
     if (threads <= 0)
         threads = int(std::max(1u, std::thread::hardware_concurrency()));
     const ExtraThreads extra(unsigned(std::max(0, std::min(threads, count) - 1)));
+    std::mutex reporting;
+    int done = 0;
+    if (progress)
+        progress(0, count);
     detail::parallelFor(count, int(extra.granted()) + 1, [&](int r) {
         const Eigen::MatrixXf R = nullmodels::randomised(A, 10, detail::streamSeed(seed, std::uint64_t(r)));
         randomPhi[size_t(r)] = rich_club(R, weighted);
+        if (progress) {
+            const std::lock_guard<std::mutex> lock(reporting);
+            progress(++done, count);
+        }
     });
     // Summed in the randomisations' order, whatever the threads did.
     Eigen::VectorXd mean = Eigen::VectorXd::Zero(phi.size());

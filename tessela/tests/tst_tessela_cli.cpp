@@ -31,6 +31,8 @@ private slots:
     void parameters_data();
     void parameters();
     void richClubWithoutEdges();
+    void progressOnATerminal_data();
+    void progressOnATerminal();
 
 private:
     QTemporaryDir dir;
@@ -285,6 +287,51 @@ void TestTesselaCli::richClubWithoutEdges()
         QCOMPARE(p->readAllStandardOutput(), QByteArray());
         QVERIFY(QString::fromUtf8(p->readAllStandardError()).startsWith("tessela: " + name + ": no degree level"));
     }
+}
+
+void TestTesselaCli::progressOnATerminal_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::newRow("small world") << "small_world";
+    QTest::newRow("normalised rich club") << "rich_club_normalised";
+    QTest::newRow("normalised weighted rich club") << "rich_club_weighted_normalised";
+}
+
+// small_world on a large graph worked for half a minute without a word. On
+// a terminal the randomising features now redraw one progress line on
+// standard error and erase it at the end; `script` gives the tool a terminal,
+// its standard output goes to a file. Without a terminal nothing is added.
+void TestTesselaCli::progressOnATerminal()
+{
+    QFETCH(QString, function);
+    // A ring of 30 nodes, each joined to its 3 nearest on either side.
+    Eigen::MatrixXf ring = Eigen::MatrixXf::Zero(30, 30);
+    for (int i = 0; i < 30; ++i)
+        for (int step = 1; step <= 3; ++step)
+            ring(i, (i + step) % 30) = ring((i + step) % 30, i) = 0.5f + 0.1f * float(step);
+    write("ring.csv", QByteArray::fromStdString(tessela::csv::format(ring)));
+    const QStringList args{"--randomisations=40", function, "ring.csv"};
+
+    QProcess *plain = run(args);
+    QCOMPARE(plain->exitCode(), 0);
+    QCOMPARE(plain->readAllStandardError(), QByteArray());
+    const QByteArray results = plain->readAllStandardOutput();
+    QVERIFY(!results.isEmpty());
+
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    shell.start(QStringLiteral("script"),
+                {QStringLiteral("-qec"), QStringLiteral("'%1' %2 > results.txt").arg(TESSELA_CLI, args.join(' ')),
+                 QStringLiteral("/dev/null")});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.exitCode(), 0);
+    const QByteArray shown = shell.readAllStandardOutput();
+    QVERIFY2(shown.startsWith("\r\033[K[") && shown.contains("]  0/40 randomisations, 00:00 elapsed, --:-- left")
+                 && shown.contains("] 40/40 randomisations, ") && shown.endsWith("\r\033[K"),
+             shown.constData());
+    QFile written(dir.filePath("results.txt"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), results);
 }
 
 QTEST_GUILESS_MAIN(TestTesselaCli)

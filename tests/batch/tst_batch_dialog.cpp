@@ -266,16 +266,24 @@ void TestBatchDialog::batchEqualsDialog()
             QCOMPARE(matrices.at(0).toString(), QStringLiteral("connectivity.csv"));
         }
 
-        // Feature files hold the graph library's values on the dialog's own result.
+        // Feature files hold the graph library's values on the dialog's own
+        // result; a segment left empty (the single-volume Cue events: NaN
+        // off the diagonal) has none.
         const QVector<Eigen::MatrixXf> dialogMatrices = results.at(s)->matrices();
         const QList<QByteArray> degree = readBytes(folder + "features/degree.csv").split('\n');
         QCOMPARE(degree.size(), 1 + choice.seeds.size() + 1);
+        int leftEmpty = 0;
         for (int i = 0; i < expected; ++i) {
-            const Eigen::VectorXf values = tessela::degree(dialogMatrices.at(i));
+            const Eigen::MatrixXf &m = dialogMatrices.at(i);
+            const bool empty = (m.array().isNaN() || Eigen::MatrixXf::Identity(m.rows(), m.cols()).array() == 1).all();
+            leftEmpty += empty ? 1 : 0;
+            const Eigen::VectorXf values = empty ? Eigen::VectorXf::Constant(m.rows(), NAN) : tessela::degree(m);
             for (int node = 0; node < choice.seeds.size(); ++node)
                 QCOMPARE(degree.at(1 + node).split(',').at(1 + i),
                          QByteArray::fromStdString(tessela::csv::formatValue(values(node))));
         }
+        // Only the protocol's single-volume events are refused, under every value treatment.
+        QCOMPARE(leftEmpty, choice.useProtocol ? 6 : 0);
         const QList<QByteArray> global = readBytes(folder + "features/global_efficiency.csv").split('\n');
         QCOMPARE(global.at(1).split(',').at(1),
                  QByteArray::fromStdString(tessela::csv::formatValue(tessela::global_efficiency(dialogMatrices.at(0)))));

@@ -6,6 +6,8 @@
 
 #include "tools/batch/studyfile.h"
 
+#include <tessela/tessela.h>
+
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -19,12 +21,13 @@ namespace {
 // Twelve one-voxel regions R0 .. R11 in a 4 x 3 box and a run of 120
 // volumes, Rest (1-60) then Task (61-120). Every voxel is independent noise;
 // with `planted`, R0 .. R4 share a common signal during Task, which raises
-// their correlations there.
+// their correlations there. A `constant` region has the same value in every
+// volume, which leaves a partial correlation empty (NaN).
 constexpr int Regions = 12;
 constexpr int Volumes = 120;
 constexpr int Planted = 5;
 
-bool writeGeneratedSubject(const QString &root, const QString &name, unsigned seed, bool planted)
+bool writeGeneratedSubject(const QString &root, const QString &name, unsigned seed, bool planted, int constant = -1)
 {
     QDir dir(root);
     if (!dir.mkpath(name))
@@ -50,7 +53,8 @@ bool writeGeneratedSubject(const QString &root, const QString &name, unsigned se
     for (int k = 0; k < Regions; ++k) {
         for (int t = 0; t < Volumes; ++t) {
             const bool common = planted && k < Planted && t >= Volumes / 2;
-            vtc.values[size_t(t + Volumes * k)] = 100.0f + noise(rng) + (common ? 1.2f * shared[size_t(t)] : 0.0f);
+            const float value = 100.0f + noise(rng) + (common ? 1.2f * shared[size_t(t)] : 0.0f);
+            vtc.values[size_t(t + Volumes * k)] = k == constant ? 100.0f : value;
         }
     }
 
@@ -81,15 +85,16 @@ bool writeGeneratedSubject(const QString &root, const QString &name, unsigned se
 }
 
 // A study of `perGroup` patients (the first, planted when asked) and as many
-// controls, in alternating order so that the groups do not follow the file.
-QJsonObject generatedStudy(const QString &root, int perGroup, bool planted, unsigned seed)
+// controls, in alternating order so that the groups do not follow the file;
+// subject index `withConstant` gets a constant region.
+QJsonObject generatedStudy(const QString &root, int perGroup, bool planted, unsigned seed, int withConstant = -1)
 {
     QJsonArray subjects;
     QJsonArray patients, controls;
     for (int s = 0; s < 2 * perGroup; ++s) {
         const bool patient = s % 2 == 0;
         const QString name = QStringLiteral("sub-%1").arg(s + 1, 2, 10, QLatin1Char('0'));
-        if (!writeGeneratedSubject(root, name, seed + unsigned(s), planted && patient))
+        if (!writeGeneratedSubject(root, name, seed + unsigned(s), planted && patient, s == withConstant ? 3 : -1))
             return QJsonObject();
         subjects.append(subjectEntry(name));
         (patient ? patients : controls).append(name);
@@ -144,6 +149,7 @@ class TestBatchGroupStats : public QObject
 private slots:
     void findsThePlantedComponentInItsSegment();
     void findsNothingInExchangeableGroups();
+    void segmentLeftEmptyTakesNoPart();
     void groupKeys_data();
     void groupKeys();
     void subjectsMustMatch_data();
@@ -263,6 +269,59 @@ void TestBatchGroupStats::findsNothingInExchangeableGroups()
     QVERIFY2(again.all().contains("group-statistics: holds notes.txt, which the tool did not write"), qPrintable(again.all()));
     QCOMPARE(readBytes(notes), QByteArray("mine\n"));
     QVERIFY(QFileInfo(dir.filePath("out/group-statistics/edges.csv")).isFile());
+}
+
+// Partial correlation with "positive" values, one control's run left empty
+// by a constant region: its matrix, tree and features stay NaN (they were
+// zeros), so no edge and no feature test takes its fake values, and the
+// group means are those of the subjects that have a value.
+void TestBatchGroupStats::segmentLeftEmptyTakesNoPart()
+{
+    QTemporaryDir dir;
+    QJsonObject study = generatedStudy(dir.path(), 3, false, 300, 1);
+    QVERIFY(!study.isEmpty());
+    study.insert("measure", "partial_correlation");
+    study.insert("values", "positive");
+    study.insert("mst", true);
+    study.insert("features", QJsonArray{"global_efficiency", "strength", "module"});
+    const QString studyPath = dir.filePath("study.json");
+    QVERIFY(writeJson(studyPath, study));
+    const QString out = dir.filePath("out");
+    const ToolRun run = runTool({"run", studyPath, out});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    QVERIFY2(run.all().contains("warning: sub-02: 1 of 1 segments left empty (NaN)"), qPrintable(run.all()));
+
+    const auto offDiagonalNan = [](const Eigen::MatrixXf &m) {
+        return m.rows() == Regions
+               && (m.array().isNaN() || Eigen::MatrixXf::Identity(Regions, Regions).array() == 1).all();
+    };
+    QVERIFY(offDiagonalNan(readMatrix(out + "/sub-02/connectivity.csv")));
+    QVERIFY(offDiagonalNan(readMatrix(out + "/sub-02/mst.csv")));
+    for (const char *feature : {"global_efficiency", "strength", "module"}) {
+        const QList<QStringList> rows = csvRows(out + "/sub-02/features/" + feature + ".csv");
+        QVERIFY(rows.size() >= 2);
+        for (const QStringList &row : rows.mid(1))
+            QVERIFY2(row.value(1) == "nan", qPrintable(QString(feature) + ": " + row.join(',')));
+    }
+
+    // Every edge is NaN in one subject: no t, p or q.
+    const QList<QStringList> edges = csvRows(out + "/group-statistics/edges.csv");
+    QCOMPARE(edges.size(), 1 + Regions * (Regions - 1) / 2);
+    for (const QStringList &row : edges.mid(1))
+        QVERIFY2(row.mid(5) == QStringList({"nan", "nan", "nan"}), qPrintable(row.join(',')));
+
+    // No feature test; the controls' mean is that of sub-04 and sub-06.
+    const double controls = (double(tessela::global_efficiency(readMatrix(out + "/sub-04/connectivity.csv")))
+                             + double(tessela::global_efficiency(readMatrix(out + "/sub-06/connectivity.csv"))))
+                            / 2;
+    int tests = 0;
+    for (const QStringList &row : csvRows(out + "/group-statistics/features.csv").mid(1)) {
+        ++tests;
+        QVERIFY2(row.mid(5) == QStringList({"nan", "nan", "nan", "false"}), qPrintable(row.join(',')));
+        if (row.at(1) == "global_efficiency")
+            QVERIFY2(std::abs(row.at(4).toDouble() - controls) < 1e-5, qPrintable(row.join(',')));
+    }
+    QCOMPARE(tests, 1 + 2 * Regions); // global efficiency, and strength and module per node
 }
 
 void TestBatchGroupStats::groupKeys_data()

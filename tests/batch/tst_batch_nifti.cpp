@@ -183,6 +183,10 @@ private slots:
 
     void bidsFolderEndToEnd();
     void hostFilesDenoised();
+    void agreesWithADoublePipeline_data();
+    void agreesWithADoublePipeline();
+    void valuesLostToPrecisionAreNamed_data();
+    void valuesLostToPrecisionAreNamed();
     void skipExistingSeesChangedInputs_data();
     void skipExistingSeesChangedInputs();
     void subjectErrors_data();
@@ -437,6 +441,219 @@ void TestBatchNifti::hostFilesDenoised()
     QCOMPARE(record.value("denoising").toObject().value("cosines").toInt(), cosines);
     QCOMPARE(record.value("denoising").toObject().value("repetition_time").toDouble(), 2.0);
     QCOMPARE(keysOf(record.value("inputs").toObject()), (QStringList{"confounds", "vmr", "voi", "vtc"}));
+}
+
+void TestBatchNifti::agreesWithADoublePipeline_data()
+{
+    QTest::addColumn<bool>("denoised");
+    QTest::newRow("denoised") << true;
+    QTest::newRow("raw") << false;
+}
+
+// Region means on a baseline of 10000 with fluctuations of about 1, in
+// intervals of 4 and 5 volumes: the tool's correlations against the same
+// stored values taken through region means, regression and correlation in
+// double, as a float64 pipeline (nibabel and numpy) takes them. Rounding the
+// means to single precision before denoising put them 1e-4 apart.
+void TestBatchNifti::agreesWithADoublePipeline()
+{
+    QFETCH(bool, denoised);
+    const QString folder = dir->filePath("double");
+    QVERIFY(QDir().mkpath(folder));
+    const auto value = [](qint64 v, int t) {
+        return 10000 + 0.3 * t + 2 * motion(0, t) + std::sin(0.37 * double(v + 1) * (t + 1))
+               + 0.5 * std::cos(1.3 * double(v % 5) * t);
+    };
+    std::vector<double> stored;
+    for (int t = 0; t < Volumes; ++t)
+        for (qint64 v = 0; v < Voxels; ++v)
+            stored.push_back(double(float(value(v, t)))); // what the float32 file holds
+    QVERIFY(!core::nifti::writeNifti(folder + "/bold.nii", fixtures::runLayout(Volumes), stored).isSet());
+    QVERIFY(!core::nifti::writeNifti(folder + "/atlas.nii", fixtures::atlasLayout(), fixtures::atlasValues()).isSet());
+    fixtures::labels123(*dir); // labels.tsv beside the folder
+    QByteArray events = "onset\tduration\ttrial_type\n";
+    for (int k = 0, onset = 0; onset < 2 * Volumes; ++k) {
+        const int volumes = k % 2 == 0 ? 4 : 5;
+        events += QByteArray::number(onset) + '\t' + QByteArray::number(2 * volumes) + (k % 2 ? "\tb\n" : "\ta\n");
+        onset += 2 * volumes;
+    }
+    QVERIFY(corvana::writeBytes(folder + "/events.tsv", events));
+    QVERIFY(corvana::writeBytes(folder + "/confounds.tsv", confoundsTable(0, Volumes)));
+    QJsonObject study{{"subjects", QJsonArray{QJsonObject{{"name", "d1"},
+                                                          {"bold", folder + "/bold.nii"},
+                                                          {"atlas", folder + "/atlas.nii"},
+                                                          {"labels", dir->filePath("labels.tsv")},
+                                                          {"events", folder + "/events.tsv"},
+                                                          {"confounds", folder + "/confounds.tsv"}}}},
+                      {"use_protocol", true},
+                      {"mst", false}};
+    if (denoised)
+        study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"trans_x"}}, {"detrend", true}});
+    else
+        study.insert("subjects", QJsonArray{[&] {
+                         QJsonObject subject = study.value("subjects").toArray().at(0).toObject();
+                         subject.remove("confounds");
+                         return subject;
+                     }()});
+    QVERIFY(batchfixture::writeJson(studyPath(), study));
+    const batchfixture::ToolRun run = batchfixture::runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+
+    // The same in double, from the stored values.
+    Eigen::MatrixXd means = Eigen::MatrixXd::Zero(3, Volumes);
+    for (int r = 0; r < 3; ++r) {
+        for (int t = 0; t < Volumes; ++t) {
+            double sum = 0;
+            int n = 0;
+            for (qint64 z = 0; z < fixtures::Nz; ++z)
+                for (qint64 y = 0; y < fixtures::Ny; ++y)
+                    for (qint64 x = 0; x < fixtures::Nx; ++x) {
+                        if (fixtures::atlasLabel(x, y, z) == r + 1) {
+                            sum += stored[size_t(t * Voxels + x + fixtures::Nx * (y + fixtures::Ny * z))];
+                            ++n;
+                        }
+                    }
+            means(r, t) = sum / n;
+        }
+    }
+    QVector<QVector<double>> trans(1, QVector<double>(Volumes));
+    for (int t = 0; t < Volumes; ++t)
+        trans[0][t] = motion(0, t);
+    const Eigen::MatrixXd series = denoised ? directResiduals(directDesign(trans, true, 2.0, 0), means) : means;
+
+    const QString subject = out() + "/d1/";
+    const QJsonObject record = batchfixture::readJson(subject + "subject.json");
+    const QJsonArray intervals = record.value("intervals").toArray();
+    const QJsonArray files = record.value("outputs").toObject().value("connectivity").toArray();
+    QCOMPARE(files.size(), intervals.size());
+    QVERIFY(intervals.size() >= 8);
+    double largest = 0;
+    for (int k = 0; k < intervals.size(); ++k) {
+        const int first = intervals.at(k).toObject().value("first").toInt();
+        const int last = intervals.at(k).toObject().value("last").toInt();
+        QVERIFY(last - first + 1 <= 5);
+        Eigen::MatrixXd block = series.middleCols(first - 1, last - first + 1);
+        block.colwise() -= block.rowwise().mean();
+        const Eigen::VectorXd norms = block.rowwise().norm();
+        const Eigen::MatrixXd expected =
+            ((block * block.transpose()).array() / (norms * norms.transpose()).array()).abs().matrix();
+        const Eigen::MatrixXf got = batchfixture::readMatrix(subject + files.at(k).toString());
+        QCOMPARE(got.rows(), Eigen::Index(3));
+        for (int i = 0; i < 3; ++i)
+            for (int j = i + 1; j < 3; ++j)
+                largest = std::max(largest, std::abs(double(got(i, j)) - expected(i, j)));
+    }
+    QVERIFY2(largest <= 1e-6, qPrintable(QString::number(largest, 'g', 3)));
+}
+
+void TestBatchNifti::valuesLostToPrecisionAreNamed_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QStringList>("warnings"); // each on one line of standard error and in subject.json
+    QTest::addColumn<QVector<int>>("nanSeeds"); // seeds whose correlations the warning says are NaN
+    QTest::addColumn<bool>("stand");            // the correlations are those of the run as written first
+
+    // The first run again, each value changed by `change` and written with `layout`.
+    using Change = std::function<void(core::nifti::NiftiImageLayout &, std::vector<double> &)>;
+    const auto rewritten = [](const Change &change) {
+        return Setup([change](const QString &root, QJsonObject &, QJsonObject &) {
+            std::vector<double> stored;
+            for (int t = 0; t < Volumes; ++t)
+                for (qint64 v = 0; v < Voxels; ++v)
+                    stored.push_back(voxelValue(0, v, t));
+            core::nifti::NiftiImageLayout layout = fixtures::runLayout(Volumes);
+            change(layout, stored);
+            QVERIFY(!core::nifti::writeNifti(root + "/sub-01/func/sub-01_task-motor_run-1_bold.nii.gz", layout, stored)
+                         .isSet());
+        });
+    };
+    const auto scaled = [&](double slope, double intercept) {
+        return rewritten([slope, intercept](core::nifti::NiftiImageLayout &layout, std::vector<double> &) {
+            layout.slope = slope;
+            layout.intercept = intercept;
+        });
+    };
+    const QString all = "3 region(s) (\"Left\", \"Right front\", \"Right back\")";
+    QTest::newRow("an infinite voxel")
+        << rewritten([](core::nifti::NiftiImageLayout &, std::vector<double> &stored) {
+               stored[size_t(5 * Voxels)] = std::numeric_limits<double>::infinity(); // voxel 0 (label 1), volume 6
+           })
+        << QStringList{"run-1_bold.nii.gz: region \"Left\" (label 1) holds 1 infinite voxel value(s), the first in "
+                       "volume 6; its time course is not finite there and its correlations are NaN"}
+        << QVector<int>{0} << false;
+    QTest::newRow("scl_slope and scl_inter of 1e38")
+        << scaled(1e38, 1e38)
+        << QStringList{"scl_slope 1e+38 and scl_inter 1e+38 scale the means of " + all,
+                       "beyond the range of single precision (3.4e+38), in which time courses are saved: "
+                       "timeseries.csv holds such values as infinite; the correlations are computed in double "
+                       "precision and stand"}
+        << QVector<int>{} << true;
+    QTest::newRow("scl_inter of 1e38")
+        << scaled(1, 1e38)
+        << QStringList{"scl_slope 1 and scl_inter 1e+38 leave the means of " + all
+                       + " without their variation: the intercept is too large for the values it is added to, even "
+                         "in double precision; their correlations are NaN or imprecise"}
+        << QVector<int>{0, 1, 3} << false;
+    QTest::newRow("scl_slope of 1e-45")
+        << scaled(1e-45, 0)
+        << QStringList{"scl_slope 1.4013e-45 and scl_inter 0 scale the means of " + all,
+                       "below the normal range of single precision (1.18e-38), in which time courses are saved: "
+                       "timeseries.csv keeps few or none of their digits; the correlations are computed in double "
+                       "precision and stand"}
+        << QVector<int>{} << true;
+    QTest::newRow("a confound of 1e300")
+        << Setup([](const QString &root, QJsonObject &, QJsonObject &) {
+               QList<QByteArray> lines = confoundsTable(0, Volumes).split('\n');
+               QList<QByteArray> cells = lines[8].split('\t'); // row 7, line 9
+               cells[0] = "1e300";
+               lines[8] = cells.join('\t');
+               QVERIFY(corvana::writeBytes(root + "/sub-01/func/sub-01_task-motor_run-1_desc-confounds_timeseries.tsv",
+                                           lines.join('\n')));
+           })
+        << QStringList{"confounds_timeseries.tsv: line 9: column \"trans_x\" holds 1e+300, too large for the "
+                       "regression (the sum of its squares exceeds double precision); every denoised time course is NaN"}
+        << QVector<int>{0, 1, 3} << false;
+}
+
+// Values that single precision (or the regression in double) cannot hold
+// gave NaN or 0 correlations with exit 0 and no word: each now gets a
+// warning naming its cause, and the numbers are what the warning says. A
+// scaling far outside single precision's range no longer changes them.
+void TestBatchNifti::valuesLostToPrecisionAreNamed()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QStringList, warnings);
+    QFETCH(QVector<int>, nanSeeds);
+    QFETCH(bool, stand);
+    // The run as the rows change it, without NaN voxels, unchanged.
+    std::vector<double> stored;
+    for (int t = 0; t < Volumes; ++t)
+        for (qint64 v = 0; v < Voxels; ++v)
+            stored.push_back(voxelValue(0, v, t));
+    QVERIFY(!core::nifti::writeNifti(runPath(0), fixtures::runLayout(Volumes), stored).isSet());
+    QVERIFY(writeFirstRunStudy([](const QString &, QJsonObject &, QJsonObject &) {}));
+    const batchfixture::ToolRun plain = batchfixture::runTool({"run", studyPath(), out() + "-plain"});
+    QVERIFY2(plain.exitCode == 0, qPrintable(plain.all()));
+    QVERIFY(writeFirstRunStudy(setup));
+    const batchfixture::ToolRun run = batchfixture::runTool({"run", studyPath(), out()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QStringList lines = run.lines.filter("warning: r1: ");
+    const QByteArray recorded = QJsonDocument(batchfixture::readJson(out() + "/r1/subject.json").value("warnings").toArray()).toJson();
+    for (const QString &warning : warnings) {
+        QVERIFY2(lines.filter(warning).size() == 1, qPrintable(run.all()));
+        QVERIFY2(recorded.contains(warning.toUtf8().replace('"', "\\\"")), qPrintable(recorded));
+    }
+    const Eigen::MatrixXf matrix = batchfixture::readMatrix(out() + "/r1/connectivity_0_rest.csv");
+    QCOMPARE(matrix.rows(), Eigen::Index(4));
+    for (const int seed : nanSeeds)
+        QVERIFY2(std::isnan(matrix(seed, seed == 0 ? 1 : 0)), qPrintable(QString::number(seed)));
+    if (stand) {
+        const Eigen::MatrixXf first = batchfixture::readMatrix(out() + "-plain/r1/connectivity_0_rest.csv");
+        for (const int i : {0, 1, 3})
+            for (const int j : {0, 1, 3})
+                QVERIFY2(i == j || std::abs(matrix(i, j) - first(i, j)) < 1e-6f,
+                         qPrintable(QString("%1 %2: %3, first %4").arg(i).arg(j).arg(matrix(i, j)).arg(first(i, j))));
+    }
 }
 
 void TestBatchNifti::skipExistingSeesChangedInputs_data()

@@ -2,15 +2,20 @@
 
 #include "views/circular/circularedge.h"
 #include "views/circular/edgeindex.h"
+#include "views/circular/edgesitem.h"
 #include "views/circular/nodesitem.h"
 #include "views/matrix/colormap.h"
 #include "widgets/mygraphicssimpletextitem.h"
 
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -73,6 +78,20 @@ QStringList labelTexts(const CircularPlotWidget &w)
     return texts;
 }
 
+// Counts the paint events of the object it filters.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestCircularPlotWidget : public QObject
@@ -101,6 +120,7 @@ private slots:
     void pointerPicksTheTopmostEdge();
     void hoverOfNaNEdgeShowsNothing();
     void hoverOfMstEdgeFadesTheOthers();
+    void firstHoverDoesNotWaitForTheFadedPicture();
     void hoverOfLabelIsolatesItsNode();
     void settersRestyleTheCurrentPlot();
     void wheelDoesNotScroll();
@@ -570,6 +590,68 @@ void TestCircularPlotWidget::hoverOfMstEdgeFadesTheOthers()
     QCOMPARE(a->pen(), before);
     QCOMPARE(a->pen().color(), colorForValue(0.25));
     QCOMPARE(b->pen().color(), colorForValue(0.75));
+}
+
+// The first hover right after a plot opened waited for the faded picture,
+// which is drawn in the background (95 ms at 116 nodes, over a second at
+// 400). The hovered edge now shows at once over the picture at rest, and the
+// others fade when their picture is ready, the pointer staying where it is.
+void TestCircularPlotWidget::firstHoverDoesNotWaitForTheFadedPicture()
+{
+    CircularPlotWidget w;
+    w.resize(420, 420);
+    w.toggleLabels(false);
+    w.plot(symmetric(3, {1.0f, 1.0f, 1.0f}), 0, sliceInfo());
+    EdgesItem *edges = nullptr;
+    for (QGraphicsItem *item : w.scene()->items())
+        if (item->toGraphicsObject() && item->toGraphicsObject()->objectName() == QLatin1String("circularEdges"))
+            edges = static_cast<EdgesItem *>(item->toGraphicsObject());
+    QVERIFY(edges);
+    edges->holdFadedPicture(true);
+    // Were the hover to wait for the held picture again, it fails here after
+    // a while instead of hanging.
+    QSemaphore finished;
+    std::thread watchdog([&] {
+        if (!finished.tryAcquire(1, 10000))
+            edges->holdFadedPicture(false);
+    });
+    const auto stopWatchdog = qScopeGuard([&] {
+        finished.release();
+        watchdog.join();
+    });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage atRest = w.viewport()->grab().toImage();
+
+    const CircularEdge *hovered = w.edges().at(0);
+    const CircularEdge *other = w.edges().at(1);
+    const QPoint onHovered = w.mapFromScene(w.toScene(EdgeCurve(*hovered).pointAt(0.3)));
+    const QPoint onOther = w.mapFromScene(w.toScene(EdgeCurve(*other).pointAt(0.5)));
+    const QPoint at = w.mapFromScene(w.toScene(hovered->at(1)));
+    QMouseEvent move(QEvent::MouseMove, at, w.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w.viewport(), &move);
+    const QImage hovering = w.viewport()->grab().toImage();
+
+    QVERIFY(w.valueLabel()->isVisible());
+    QCOMPARE(w.valueLabel()->text(), QStringLiteral("1"));
+    const QColor highlight = hovering.pixelColor(onHovered);
+    QVERIFY2(highlight.blue() > 200 && highlight.red() < 100, qPrintable(highlight.name()));
+    QVERIFY(!edges->fadedPictureReady());
+    QCOMPARE(hovering.pixel(onOther), atRest.pixel(onOther));
+
+    // The view repaints by itself once the picture is ready.
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents(); // the hover's own repaints
+    PaintCounter painted;
+    w.viewport()->installEventFilter(&painted);
+    QApplication::processEvents();
+    QCOMPARE(painted.paints, 0);
+    edges->holdFadedPicture(false);
+    QTRY_VERIFY(edges->fadedPictureReady() && painted.paints > 0);
+    const int restGray = qGray(atRest.pixel(onOther));
+    QVERIFY2(qGray(w.viewport()->grab().toImage().pixel(onOther)) > restGray + 10, "the others fade");
+    QVERIFY(w.valueLabel()->isVisible());
 }
 
 void TestCircularPlotWidget::hoverOfLabelIsolatesItsNode()

@@ -127,10 +127,10 @@ private slots:
         for (int r = 0; r < 3; ++r) {
             const Eigen::MatrixXf &voxels = subject.timeCourses.at(order.at(r));
             for (int t = 0; t < 12; ++t) {
-                float sum = 0;
+                double sum = 0;
                 for (int v = 0; v < voxels.rows(); ++v)
-                    sum += voxels(v, t);
-                QVERIFY(qAbs(input.series(r, t) - sum / float(voxels.rows())) < 1e-5f);
+                    sum += double(voxels(v, t));
+                QVERIFY(qAbs(input.series(r, t) - sum / double(voxels.rows())) < 1e-12);
             }
         }
         QCOMPARE(input.seeds, order);
@@ -182,7 +182,7 @@ private slots:
         const QVector<Eigen::MatrixXf> result = estimate(input, core::Measure::Correlation);
         QCOMPARE(result.size(), 3);
         for (int i = 0; i < 3; ++i) {
-            const Eigen::MatrixXf block = input.series.middleCols(expected.at(i).first - 1, 10);
+            const Eigen::MatrixXd block = input.series.middleCols(expected.at(i).first - 1, 10);
             QVERIFY(equalOrBothNan(result.at(i), computeCorrelation(block)));
         }
         QVERIFY(!equalOrBothNan(result.at(0), result.at(2)));
@@ -293,7 +293,7 @@ private slots:
 
     void estimateRefusesIntervalsOutsideTheSeries()
     {
-        const Eigen::MatrixXf series = Eigen::MatrixXf::Random(3, 10);
+        const Eigen::MatrixXd series = Eigen::MatrixXd::Random(3, 10);
         const QVector<Interval> bad{{1, 5, {}, false}, {6, 11, {}, false}};
         QVERIFY(core::estimateConnectivity(bad, core::measureFunction(core::Measure::Correlation), series).isEmpty());
         QVERIFY(core::estimateConnectivity({{1, 10, {}, false}}, MeasureFunction(), series).isEmpty());
@@ -301,7 +301,7 @@ private slots:
 
     void measureFunctions()
     {
-        const Eigen::MatrixXf series = Eigen::MatrixXf::Random(3, 10);
+        const Eigen::MatrixXd series = Eigen::MatrixXd::Random(3, 10);
         QVERIFY(equalOrBothNan(core::measureFunction(core::Measure::Correlation)(series), computeCorrelation(series)));
         QVERIFY(equalOrBothNan(core::measureFunction(core::Measure::PartialCorrelation)(series),
                                computePartialCorrelation(series)));
@@ -331,16 +331,18 @@ private slots:
         QCOMPARE(m, expected);
     }
 
+    // A value that is not known stays so under every treatment (positive
+    // and negative used to make it 0, which group statistics then took for
+    // a measured value).
     void valueTreatmentOfNan()
     {
         const float nan = std::numeric_limits<float>::quiet_NaN();
-        Eigen::MatrixXf m = Eigen::MatrixXf::Constant(1, 1, nan);
-        core::applyValueTreatment(m, MatrixValues::Absolute);
-        QVERIFY(std::isnan(m(0, 0)));
-        for (const MatrixValues values : {MatrixValues::Positive, MatrixValues::Negative}) {
-            Eigen::MatrixXf n = Eigen::MatrixXf::Constant(1, 1, nan);
-            core::applyValueTreatment(n, values);
-            QCOMPARE(n(0, 0), 0.0f);
+        for (const MatrixValues values : {MatrixValues::Absolute, MatrixValues::Positive, MatrixValues::Negative}) {
+            Eigen::MatrixXf m(1, 3);
+            m << nan, -0.5f, 0.5f;
+            core::applyValueTreatment(m, values);
+            QVERIFY(std::isnan(m(0, 0)));
+            QVERIFY(!std::isnan(m(0, 1)) && !std::isnan(m(0, 2)));
         }
     }
 
@@ -417,7 +419,7 @@ private slots:
         }
         QCOMPARE(run.value().seeds, (QVector<int>{3, 1, 0}));
         QCOMPARE(run.value().seedLabels, (QStringList{"VOI 3", "VOI 1", "VOI 0"}));
-        QVERIFY(run.value().series == prepared.value().series);
+        QVERIFY(run.value().series == prepared.value().series.cast<float>());
         QCOMPARE(run.value().intervals.conditionNames(), (QStringList{"Rest", "Task", "Rest"}));
     }
 

@@ -42,6 +42,8 @@ private slots:
     void ledoitWolfMatchesReference();
     void partialCorrelationMatchesReference_data() { fixtures_data(); }
     void partialCorrelationMatchesReference();
+    void seriesFarOutsideSinglePrecision_data();
+    void seriesFarOutsideSinglePrecision();
     void bothKernelsMatchReference_data();
     void bothKernelsMatchReference();
     void refusals_data();
@@ -136,6 +138,48 @@ void TestEstimators::partialCorrelationMatchesReference()
     const double d = reference::largestDifference(partial.matrix, reference::partialCorrelation(reference::correlation(X, w)));
     QVERIFY2(d < kTolerance, qPrintable(where(d)));
     QVERIFY(reference::exactlySymmetric(partial.matrix));
+}
+
+void TestEstimators::seriesFarOutsideSinglePrecision_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<bool>("tapered");
+    // Products of such values overflowed the single-precision sums (every
+    // correlation 1 or NaN) or fell below its normal range (0 or noise).
+    QTest::newRow("2^62") << std::ldexp(1.0, 62) << false;
+    QTest::newRow("1e38, tapered") << 1e38 << true;
+    QTest::newRow("1e-40") << 1e-40 << false;
+    QTest::newRow("2^-140, tapered") << std::ldexp(1.0, -140) << true;
+}
+
+// A double series of any finite scale gives the measures of the same series
+// at scale 1: the correlations as they are, the covariances scaled by the
+// factor squared, shrinkage unchanged.
+void TestEstimators::seriesFarOutsideSinglePrecision()
+{
+    QFETCH(double, factor);
+    QFETCH(bool, tapered);
+    const Eigen::MatrixXd X = reference::noise(9, 60, 7).cast<double>() + Eigen::MatrixXd::Constant(9, 60, 3.0);
+    const Eigen::MatrixXd scaled = X * factor;
+    const Eigen::VectorXd weights = tapered ? estimators::hammingWeights(60) : Eigen::VectorXd();
+    const Eigen::MatrixXf R = correlation(X, weights);
+    const double d = (correlation(scaled, weights) - R).cwiseAbs().maxCoeff();
+    QVERIFY2(d < 1e-6, qPrintable(where(d)));
+    const SegmentEstimate partial = estimate(scaled, {SegmentMeasure::PartialCorrelation, false, false}, weights);
+    QCOMPARE(partial.refusal, Refusal::None);
+    const double dp = (partial.matrix - estimate(X, {SegmentMeasure::PartialCorrelation, false, false}, weights).matrix)
+                          .cwiseAbs()
+                          .maxCoeff();
+    QVERIFY2(dp < 1e-5, qPrintable(where(dp)));
+    const ShrunkCovariance shrunk = ledoitWolf(scaled, weights);
+    const double plain = ledoitWolf(X, weights).shrinkage;
+    QVERIFY2(std::abs(shrunk.shrinkage - plain) < 1e-6, qPrintable(QStringLiteral("%1, at scale 1 %2").arg(shrunk.shrinkage).arg(plain)));
+    // Covariances only where the factor squared is a normal float.
+    if (factor * factor < FLT_MAX && factor * factor > FLT_MIN * 1e6) {
+        const Eigen::MatrixXd C = covariance(X, weights).cast<double>() * factor * factor;
+        const double dc = (covariance(scaled, weights).cast<double>() - C).cwiseAbs().maxCoeff() / C.cwiseAbs().maxCoeff();
+        QVERIFY2(dc < 1e-6, qPrintable(where(dc)));
+    }
 }
 
 void TestEstimators::bothKernelsMatchReference_data()

@@ -164,6 +164,9 @@ private slots:
     void excludedNodeHasNoValue_data();
     void excludedNodeHasNoValue();
     void excludedNodeLeavesAGapInThePlot();
+    void segmentLeftEmptyHasNoValue_data();
+    void segmentLeftEmptyHasNoValue();
+    void segmentLeftEmptyShowsAnEmptyCell();
     void hideAllShowAllAndTheChoiceStays();
     void exportWritesTheFilteredMatrices();
 
@@ -401,6 +404,76 @@ void TestFilterNodes::excludedNodeLeavesAGapInThePlot()
     auto *axis = qobject_cast<QtCharts::QValueAxis *>(chart->axes(Qt::Vertical).value(0));
     QVERIFY(axis);
     QVERIFY(std::isfinite(axis->min()) && std::isfinite(axis->max()));
+}
+
+void TestFilterNodes::segmentLeftEmptyHasNoValue_data()
+{
+    featuresFollowTheFilter_data();
+}
+
+// A segment the measure left empty (NaN off the diagonal, as the treatments
+// leave it) has no value of any feature, filtered or not, where its zeros
+// used to give degree 0, modules 1..n and the like; the other interval keeps
+// the library's values.
+void TestFilterNodes::segmentLeftEmptyHasNoValue()
+{
+    QFETCH(QString, key);
+    Eigen::MatrixXf empty = Eigen::MatrixXf::Constant(8, 8, NAN);
+    empty.diagonal().setZero();
+    const QVector<Eigen::MatrixXf> matrices{fixture::weights(8), empty};
+    auto r = fixture::result(fixture::subject(8, fixture::sequence({"Rest", "Cue"}), true), matrices);
+    ConnectivityObjectUI dialog(r.get());
+    showTab(&dialog, "tab_GraphFeatures");
+    const auto library = libraryFunction(key);
+    QVERIFY2(library, qPrintable(key + QStringLiteral(": no reference in this test")));
+    const featurecatalogue::Entry *entry = featurecatalogue::find(key);
+    const auto expect = [&](const core::ConnectionFilter &f, const char *what) {
+        const FeatureValues values = stored(&dialog, key);
+        QVERIFY2(values.size() == 2, what);
+        QVERIFY2(sameValues(values.at(0), library(core::filterConnections(matrices.at(0), f))), what);
+        if (entry->perLevel) {
+            QVERIFY2(values.at(1).isEmpty(), what); // no degree level
+            return;
+        }
+        QVERIFY2(!values.at(1).isEmpty(), what);
+        for (const float v : values.at(1))
+            QVERIFY2(std::isnan(v), what);
+    };
+    compute(&dialog, key);
+    expect(core::ConnectionFilter(), "on the full matrices");
+    const core::ConnectionFilter thirty = filterOf(false, 0, 1, true, 30);
+    setFilterControls(&dialog, thirty);
+    child<QCheckBox>(&dialog, "ckBox_UseFilteredMatrix")->setChecked(true);
+    expect(thirty, "on the filtered matrices");
+    QCOMPARE(r->selection().filteredMatrices().at(1).array().isNaN().count(), 8 * 7);
+}
+
+// A whole run left empty: the scalar's cell stays empty, the spanning tree
+// has no edge and a node-wise feature's plot no point.
+void TestFilterNodes::segmentLeftEmptyShowsAnEmptyCell()
+{
+    Eigen::MatrixXf empty = Eigen::MatrixXf::Constant(5, 5, NAN);
+    empty.diagonal().setZero();
+    auto r = fixture::result(fixture::subject(5), {empty});
+    r->buildMst();
+    QCOMPARE(r->mstIntMatrices().value(0).sum(), 0);
+    QCOMPARE(r->mstMatrices().value(0).array().isNaN().count(), 5 * 4);
+    ConnectivityObjectUI dialog(r.get());
+    showTab(&dialog, "tab_GraphFeatures");
+    auto *view = child<QTableView>(&dialog, "tblView_GraphFeatures");
+    for (const char *key : {"global_efficiency", "modularity", "characteristic_path_length"}) {
+        compute(&dialog, QLatin1String(key));
+        QCOMPARE(view->model()->index(rowOf(QLatin1String(key)), 4).data(), QVariant());
+    }
+    compute(&dialog, QStringLiteral("strength"));
+    auto *inspect = qobject_cast<QPushButton *>(view->indexWidget(view->model()->index(rowOf(QStringLiteral("strength")), 4)));
+    QVERIFY(inspect && inspect->isEnabled());
+    QTest::mouseClick(inspect, Qt::LeftButton);
+    auto *plot = dialog.findChild<LinePlot *>();
+    QVERIFY(plot && plot->chart());
+    for (QtCharts::QAbstractSeries *s : plot->chart()->series())
+        if (auto *line = qobject_cast<QtCharts::QLineSeries *>(s))
+            QCOMPARE(line->count(), 0);
 }
 
 void TestFilterNodes::hideAllShowAllAndTheChoiceStays()

@@ -4,11 +4,27 @@
 
 #include <QFile>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <mutex>
 #include <vector>
 
 namespace batch {
+
+namespace {
+
+// Without this OpenSSL frees its state from an exit handler while pool
+// threads that hashed may still be ending; their thread-local clean-up then
+// runs on freed state (an intermittent crash after "done"). The process's end
+// returns the memory anyway.
+void initialiseOpenSslOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); });
+}
+
+} // namespace
 
 struct Sha256::Context
 {
@@ -17,7 +33,7 @@ struct Sha256::Context
 };
 
 Sha256::Sha256()
-    : context(std::make_unique<Context>())
+    : context((initialiseOpenSslOnce(), std::make_unique<Context>()))
 {
     EVP_DigestInit_ex(context->md, EVP_sha256(), nullptr);
 }

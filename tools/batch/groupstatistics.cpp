@@ -163,9 +163,13 @@ FeatureTests testFeatures(const Design &design, int segment, const GroupStatisti
         first.push_back(member.first);
     const auto add = [&](const QString &feature, const QString &node, const Eigen::VectorXd &values,
                          const tessela::groupstats::PermutationTest &test, size_t column) {
+        // The means of the subjects that have the value; a subject without
+        // it (a segment left empty) leaves the test itself NaN.
         double sum[2] = {0, 0};
         double count[2] = {0, 0};
         for (Eigen::Index m = 0; m < values.size(); ++m) {
+            if (std::isnan(values[m]))
+                continue;
             sum[first[size_t(m)] ? 0 : 1] += values[m];
             ++count[first[size_t(m)] ? 0 : 1];
         }

@@ -8,6 +8,7 @@
 
 #include "core/estimators/emptysegments.h"
 #include "core/denoise/confounds.h"
+#include "core/denoise/regression.h"
 #include "core/files/inputfile.h"
 #include "sources/hostfiles/hostfilessource.h"
 #include "sources/nifti/niftisource.h"
@@ -168,6 +169,12 @@ bool prepareDenoising(const StudySubject &plan, const core::RegionTimeCourses &r
             why.file = plan.runFile();
         return report.fail(why);
     }
+    if (table) {
+        for (core::Error warning : core::denoise::unfittableColumns(*table, columns)) {
+            warning.file = shown(warning.file);
+            loaded->warningLines.append(warning.toString());
+        }
+    }
     const int cosines = int(design.value().cols()) - 1 - columns.size() - (options.detrend ? 1 : 0);
     loaded->data.confoundDesign = std::move(design).value();
     loaded->data.confoundsFile = plan.confounds.isEmpty() ? plan.runFile() : plan.confounds;
@@ -214,7 +221,7 @@ core::Result<Computed> covariancesOf(const LoadedSubject &loaded)
     result.seeds = input.seeds;
     result.seedLabels = input.nodeLabels;
     result.scope = loaded.choice.scope;
-    result.series = input.series;
+    result.series = input.series.cast<float>();
     result.intervals = input.intervals;
     result.emptySegments = std::move(estimates.empty);
     computed.covariances = std::move(estimates.matrices);

@@ -3,6 +3,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QThread>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -27,7 +28,12 @@ bool paintsToScreen(const QPainter *painter)
 
 EdgesItem::EdgesItem(QGraphicsItem *parent) : QGraphicsObject(parent)
 {
+    setObjectName(QStringLiteral("circularEdges"));
     setAcceptHoverEvents(true);
+    connect(&fadingDone, &QFutureWatcher<QImage>::finished, this, [this] {
+        if (edgeStyle.faded)
+            update();
+    });
 }
 
 EdgesItem::~EdgesItem()
@@ -172,20 +178,36 @@ void EdgesItem::startFading(qreal ratio)
     // until stopFading.
     fading = QtConcurrent::run(&painters, [this, ratio, order = edgepainter::visibleEdges(edgeList, false),
                                            mapping = plotMapping, area = bounds] {
+        while (fadingHeld.load() && !cancelFading.load())
+            QThread::msleep(1);
         return edgepainter::renderFaded(edgeList, order, mapping, area, ratio, &cancelFading);
     });
+    fadingDone.setFuture(fading);
     fadedVersion = version;
     fadedRatio = ratio;
 }
 
-const QImage &EdgesItem::fadedPicture(qreal ratio)
+const QImage *EdgesItem::fadedPicture(qreal ratio)
 {
     startFading(ratio);
-    if (fading.isRunning() || fading.resultCount() > 0) {
+    // Waiting here held the first hover of a large plot for up to seconds.
+    if (fading.isRunning())
+        return nullptr;
+    if (fading.resultCount() > 0) {
         fadedImage = fading.result();
         fading = QFuture<QImage>();
     }
-    return fadedImage;
+    return &fadedImage;
+}
+
+bool EdgesItem::fadedPictureReady() const
+{
+    return fadedVersion == version && fadedRatio == restRatio && !fading.isRunning();
+}
+
+void EdgesItem::holdFadedPicture(bool hold)
+{
+    fadingHeld = hold;
 }
 
 void EdgesItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -200,7 +222,8 @@ void EdgesItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
     } else {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const edgepainter::Pictures &atRest = restPictures(ratio);
-        painter->drawImage(bounds.topLeft(), faded ? fadedPicture(ratio) : atRest.ordinary);
+        const QImage *fadedNow = faded ? fadedPicture(ratio) : nullptr;
+        painter->drawImage(bounds.topLeft(), fadedNow ? *fadedNow : atRest.ordinary);
         painter->drawImage(bounds.topLeft(), atRest.tree);
     }
     // The hovered edge above all, the tree included.

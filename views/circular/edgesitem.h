@@ -7,6 +7,7 @@
 #include "views/circular/edgepainter.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QGraphicsObject>
 #include <QThreadPool>
 
@@ -46,6 +47,13 @@ public:
     // The visible edge drawn topmost within reach of the scene point, or null.
     const CircularEdge *edgeAt(QPointF scenePoint) const;
 
+    // Whether a hover now shows the other edges faded; until the faded
+    // picture, drawn in the background, is ready it shows them at rest.
+    bool fadedPictureReady() const;
+    // Keeps the background job from drawing the faded picture until released
+    // (for tests of a hover that comes before it).
+    void holdFadedPicture(bool hold);
+
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
@@ -63,7 +71,8 @@ private:
     // is up; anything that changes what it shows stops it first.
     void stopFading();
     void startFading(qreal ratio);
-    const QImage &fadedPicture(qreal ratio);
+    // Null while the faded picture is still being drawn.
+    const QImage *fadedPicture(qreal ratio);
     const edgepainter::Pictures &restPictures(qreal ratio);
 
     EdgeStyle edgeStyle;
@@ -80,6 +89,8 @@ private:
     quint64 fadedVersion = 0;
     qreal fadedRatio = 0.0;
     QFuture<QImage> fading;
+    QFutureWatcher<QImage> fadingDone; // repaints a hover that began before the picture was ready
     std::atomic<bool> cancelFading{false};
+    std::atomic<bool> fadingHeld{false};
     QThreadPool painters; // its own, so a computation on the global pool does not hold up the view
 };

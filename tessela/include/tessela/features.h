@@ -10,6 +10,7 @@
 
 #include <Eigen/Dense>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct FeatureParameters
     double resolution = 1.0; // of modularity (1 is Newman's Q)
     unsigned seed = 0;       // of module detection and of the randomisations
     int randomisations = 100; // null-model graphs behind the small-world indices
+    // How far a randomising feature (small_world, the normalised rich clubs)
+    // has come, as SmallWorldOptions::progress; may be empty. The others
+    // never call it.
+    std::function<void(int done, int total)> progress;
 };
 
 enum FeatureParameter : unsigned {

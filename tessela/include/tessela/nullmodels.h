@@ -6,6 +6,7 @@
 #include "tessela/tessela.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace tessela {
 namespace nullmodels {
@@ -39,6 +40,10 @@ struct SmallWorldOptions
     int latticeSwapsPerEdge = 100;
     std::uint64_t seed = 0;
     int threads = 0; // 0: every core
+    // When set: called with (0, randomisations) first, then after each
+    // randomisation and its latticisation with the number done; one call at a
+    // time, from any of the threads.
+    std::function<void(int done, int total)> progress;
 };
 
 struct SmallWorld

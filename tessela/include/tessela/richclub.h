@@ -5,6 +5,7 @@
 #include "tessela/tessela.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace tessela {
 
@@ -22,7 +23,9 @@ TESSELA_EXPORT Eigen::VectorXf rich_club(const Eigen::MatrixXf &W, bool weighted
 // edge, each with a seed of its own drawn from `seed`), computed in parallel
 // (threads 0: as many as the thread budget gives); the randomised graphs keep
 // the degrees, so they have the same levels. NaN at a level whose mean is 0.
+// `progress`, when set, is called as nullmodels::SmallWorldOptions::progress is.
 TESSELA_EXPORT Eigen::VectorXf rich_club_normalised(const Eigen::MatrixXf &W, bool weighted, int randomisations,
-                                                    std::uint64_t seed, int threads = 0);
+                                                    std::uint64_t seed, int threads = 0,
+                                                    const std::function<void(int done, int total)> &progress = {});
 
 } // namespace tessela
