@@ -51,9 +51,14 @@ DumpWriter settingsDumpWriter(const HostBoundPlugin *plugin)
 core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject)
 {
     core::AnalysisChoice choice = subject.choice();
+    // The box keeps its state while a measure without Fisher's z greys it out.
+    const auto withFisherZ = [&choice] {
+        choice.fisherZ = choice.fisherZ && core::measureTakesFisherZ(choice.measure);
+        return choice;
+    };
     if (subject.regionMode() == RegionMode::SeedToSeed) {
         choice.voxelRegion = -1;
-        return choice;
+        return withFisherZ();
     }
     // A subject of one region lists none in the box: that one is meant.
     if (choice.voxelRegion < 0 && subject.timeSeries().size() == 1)
@@ -63,7 +68,7 @@ core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject)
             tr("Voxel to voxel needs a region: choose one in the box beside \"Voxel to voxel\". Aborting."));
     // The nodes are voxels, far more than volumes: correlation is the measure.
     choice.measure = core::Measure::Correlation;
-    return choice;
+    return withFisherZ();
 }
 
 ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed,

@@ -7,7 +7,7 @@ packages=(
   qtbase5-dev libqt5charts5-dev libqt5svg5-dev
   libeigen3-dev libbenchmark-dev libssl-dev
   libnifti2-dev libisal-dev zlib1g-dev
-  libopenblas-dev libigraph-dev
+  libopenblas-dev liblapacke-dev libigraph-dev
   slurm-wlm munge
   xvfb xauth
   # The NIfTI example dataset (docs/your-own-data.md) and the peer of bench/compare_nibabel.py.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/denoise/confounds.h"
-#include "core/error.h"
+#include "core/base/error.h"
 
 #include <Eigen/Core>
 
