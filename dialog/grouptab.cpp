@@ -2,6 +2,7 @@
 
 #include "data/subject.h"
 #include "dialog/dialogtext.h"
+#include "dialog/groupstatisticspanel.h"
 #include "engine/connectivityobject.h"
 #include "engine/groupcomparison.h"
 #include "plugin/prompts/prompts.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 
@@ -24,6 +26,12 @@ GroupTab::GroupTab(QWidget *parent)
 {
     setupUi();
     retranslateUi();
+
+    connect(groupBox_Statistics, &GroupStatisticsPanel::groupRequested, this,
+            [this](int group) { groupBox_Statistics->setGroup(group, selectedResults()); });
+    connect(groupBox_Statistics, &GroupStatisticsPanel::report, plain_GraphResults, &QPlainTextEdit::appendPlainText);
+    connect(groupBox_Statistics->btn_grp_Test, &QPushButton::clicked, this,
+            [this] { groupBox_Statistics->test(listed); });
 }
 
 void GroupTab::setupUi()
@@ -73,31 +81,43 @@ void GroupTab::setupUi()
 
     groupBox_6 = new QGroupBox(this);
     groupBox_6->setObjectName(QString::fromUtf8("groupBox_6"));
-    gridLayout = new QGridLayout(groupBox_6);
+    verticalLayout_GroupAnalysis = new QVBoxLayout(groupBox_6);
+    verticalLayout_GroupAnalysis->setObjectName(QString::fromUtf8("verticalLayout_GroupAnalysis"));
+    // The spectral distance and the group statistics share the results pane below them.
+    tabWidget_GroupAnalysis = new QTabWidget(groupBox_6);
+    tabWidget_GroupAnalysis->setObjectName(QString::fromUtf8("tabWidget_GroupAnalysis"));
+    page_Distance = new QWidget(tabWidget_GroupAnalysis);
+    page_Distance->setObjectName(QString::fromUtf8("page_Distance"));
+    gridLayout = new QGridLayout(page_Distance);
     gridLayout->setSpacing(6);
     gridLayout->setContentsMargins(11, 11, 11, 11);
     gridLayout->setObjectName(QString::fromUtf8("gridLayout"));
-    label_2 = new QLabel(groupBox_6);
+    label_2 = new QLabel(page_Distance);
     label_2->setObjectName(QString::fromUtf8("label_2"));
     label_2->setTextFormat(Qt::RichText);
     label_2->setWordWrap(true);
     gridLayout->addWidget(label_2, 0, 0, 1, 4);
-    cbox_grp_useFilteredMatrix = new QCheckBox(groupBox_6);
+    cbox_grp_useFilteredMatrix = new QCheckBox(page_Distance);
     cbox_grp_useFilteredMatrix->setObjectName(QString::fromUtf8("cbox_grp_useFilteredMatrix"));
     gridLayout->addWidget(cbox_grp_useFilteredMatrix, 1, 0, 1, 1);
     horizontalSpacer_6 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     gridLayout->addItem(horizontalSpacer_6, 1, 1, 1, 1);
-    cbox_GraphDistance = new QComboBox(groupBox_6);
+    cbox_GraphDistance = new QComboBox(page_Distance);
     cbox_GraphDistance->addItem(QString());
     cbox_GraphDistance->setObjectName(QString::fromUtf8("cbox_GraphDistance"));
     gridLayout->addWidget(cbox_GraphDistance, 1, 2, 1, 1);
-    btn_ComputeGraphDistance = new QPushButton(groupBox_6);
+    btn_ComputeGraphDistance = new QPushButton(page_Distance);
     btn_ComputeGraphDistance->setObjectName(QString::fromUtf8("btn_ComputeGraphDistance"));
     gridLayout->addWidget(btn_ComputeGraphDistance, 1, 3, 1, 1);
+    gridLayout->setRowStretch(2, 1);
+    tabWidget_GroupAnalysis->addTab(page_Distance, QString());
+    groupBox_Statistics = new GroupStatisticsPanel(tabWidget_GroupAnalysis);
+    tabWidget_GroupAnalysis->addTab(groupBox_Statistics, QString());
+    verticalLayout_GroupAnalysis->addWidget(tabWidget_GroupAnalysis);
     plain_GraphResults = new QPlainTextEdit(groupBox_6);
     plain_GraphResults->setObjectName(QString::fromUtf8("plain_GraphResults"));
     plain_GraphResults->setReadOnly(true);
-    gridLayout->addWidget(plain_GraphResults, 2, 0, 1, 4);
+    verticalLayout_GroupAnalysis->addWidget(plain_GraphResults);
     verticalLayout_4->addWidget(groupBox_6);
 }
 
@@ -120,6 +140,8 @@ void GroupTab::retranslateUi()
     cbox_grp_useFilteredMatrix->setText(dialogtext::tr("use filtered matrix"));
     cbox_GraphDistance->setItemText(0, dialogtext::tr("Spectral Euclidean Distance"));
     btn_ComputeGraphDistance->setText(dialogtext::tr("Compute"));
+    tabWidget_GroupAnalysis->setTabText(0, dialogtext::tr("Spectral distance"));
+    tabWidget_GroupAnalysis->setTabText(1, dialogtext::tr("Group statistics"));
 }
 
 void GroupTab::addResult(ConnectivityObject *result)
@@ -235,6 +257,7 @@ void GroupTab::release(const QVector<ConnectivityObject *> &released)
     }
     for (int row = 0; row < list_ConnObjs->count(); ++row)
         list_ConnObjs->item(row)->setData(Qt::UserRole, listed.indexOf(itemResults.at(row)));
+    groupBox_Statistics->showGroups();
     emit resultsReleased();
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class ConnectivityObject;
+class GroupStatisticsPanel;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -15,12 +16,15 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSpacerItem;
+class QTabWidget;
 class QVBoxLayout;
 
 // The main dialog's Group Analysis tab: the list of computed results, which
-// open, release (after asking) and compare by spectral distance. The tab
-// lists the results; the dialog owns them. The dialog connects the controls
-// and hands their actions to the operations below.
+// open, release (after asking), compare by spectral distance and, in two
+// groups, by the group statistics of weftmap-batch (GroupStatisticsPanel).
+// The tab lists the results; the dialog owns them. The dialog connects the
+// list's and the distance's controls and hands their actions to the
+// operations below; the statistics panel works on its own.
 class GroupTab : public QWidget
 {
     Q_OBJECT
@@ -61,6 +65,9 @@ public:
     QSpacerItem *horizontalSpacer_5 = nullptr;
     QPushButton *btn_ReleaseAllSubjects = nullptr;
     QGroupBox *groupBox_6 = nullptr;
+    QVBoxLayout *verticalLayout_GroupAnalysis = nullptr;
+    QTabWidget *tabWidget_GroupAnalysis = nullptr;
+    QWidget *page_Distance = nullptr;
     QGridLayout *gridLayout = nullptr;
     QLabel *label_2 = nullptr;
     QCheckBox *cbox_grp_useFilteredMatrix = nullptr;
@@ -68,6 +75,7 @@ public:
     QComboBox *cbox_GraphDistance = nullptr;
     QPushButton *btn_ComputeGraphDistance = nullptr;
     QPlainTextEdit *plain_GraphResults = nullptr;
+    GroupStatisticsPanel *groupBox_Statistics = nullptr;
 
 signals:
     // Results were released; the list and the selection changed.

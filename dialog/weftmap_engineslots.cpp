@@ -6,6 +6,7 @@
 #include "dialog/connectivitytab.h"
 #include "dialog/datatab.h"
 #include "dialog/grouptab.h"
+#include "dialog/worker.h"
 #include "engine/connectivitycomputation.h"
 #include "engine/connectivityobject.h"
 #include "plugin/hostboundplugin.h"
@@ -14,10 +15,6 @@
 #include "plugin/settings.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
-#include <QProgressDialog>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 
@@ -100,19 +97,7 @@ void Weftmap::computeConnectivity()
 
 bool Weftmap::runOnWorker(const std::function<void()> &work, std::atomic<bool> *cancelled)
 {
-    QProgressDialog progress(this);
-    progress.setLabelText(tr("Processing..."));
-    QFutureWatcher<void> watcher;
-    connect(&watcher, &QFutureWatcherBase::finished, &progress, &QProgressDialog::reset);
-    connect(&progress, &QProgressDialog::canceled, &watcher, &QFutureWatcherBase::cancel);
-    if (cancelled)
-        connect(&progress, &QProgressDialog::canceled, &progress, [cancelled] { *cancelled = true; });
-    connect(&watcher, &QFutureWatcherBase::progressRangeChanged, &progress, &QProgressDialog::setRange);
-    connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress, &QProgressDialog::setValue);
-    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), work));
-    progress.exec();
-    watcher.waitForFinished();
-    return !watcher.isCanceled();
+    return ::runOnWorker(this, tr("Processing..."), work, cancelled);
 }
 
 void Weftmap::logEmptySegments(const core::AnalysisResult &computed) const

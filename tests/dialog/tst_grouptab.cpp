@@ -7,11 +7,13 @@
 #include "support/scriptedprompts.h"
 
 #include "data/subject.h"
+#include "dialog/groupstatisticspanel.h"
 #include "dialog/grouptab.h"
 #include "engine/connectivityobject.h"
 #include "engine/graphlibrary.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -109,6 +111,18 @@ private slots:
             const int index = tab->list_ConnObjs->item(row)->data(Qt::UserRole).toInt();
             QCOMPARE(tab->results().at(index)->name(), tab->list_ConnObjs->item(row)->text());
         }
+    }
+
+    // The statistics' groups come from the list's selection and lose what is released.
+    void groupsFromTheSelection()
+    {
+        tab->list_ConnObjs->item(0)->setSelected(true);
+        tab->list_ConnObjs->item(2)->setSelected(true);
+        tab->groupBox_Statistics->btn_grp_SetFirst->click();
+        QCOMPARE(tab->groupBox_Statistics->lbl_grp_FirstMembers->text(), QStringLiteral("2 results: S1, S3"));
+        tab->release({tab->results().at(2)});
+        QCOMPARE(tab->groupBox_Statistics->lbl_grp_FirstMembers->text(), QStringLiteral("1 result: S1"));
+        QCOMPARE(tab->groupBox_Statistics->comparison(tab->results()).subjects.size(), 1);
     }
 
     void distanceTableOfTheSelected()
