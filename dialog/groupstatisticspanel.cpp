@@ -183,7 +183,9 @@ void GroupStatisticsPanel::setupUi()
     tbl_grp_Components->verticalHeader()->hide();
     tbl_grp_Components->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tbl_grp_Components->horizontalHeader()->setSectionResizeMode(NodesColumn, QHeaderView::Stretch);
+    // As tall as the tab leaves room for, at least a few rows.
     tbl_grp_Components->setMinimumHeight(80);
+    tbl_grp_Components->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     grid->addWidget(tbl_grp_Components, 5, 0, 1, 6);
 }
 

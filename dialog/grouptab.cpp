@@ -113,11 +113,11 @@ void GroupTab::setupUi()
     tabWidget_GroupAnalysis->addTab(page_Distance, QString());
     groupBox_Statistics = new GroupStatisticsPanel(tabWidget_GroupAnalysis);
     tabWidget_GroupAnalysis->addTab(groupBox_Statistics, QString());
-    verticalLayout_GroupAnalysis->addWidget(tabWidget_GroupAnalysis);
+    verticalLayout_GroupAnalysis->addWidget(tabWidget_GroupAnalysis, 1);
     plain_GraphResults = new QPlainTextEdit(groupBox_6);
     plain_GraphResults->setObjectName(QString::fromUtf8("plain_GraphResults"));
     plain_GraphResults->setReadOnly(true);
-    verticalLayout_GroupAnalysis->addWidget(plain_GraphResults);
+    verticalLayout_GroupAnalysis->addWidget(plain_GraphResults, 1);
     verticalLayout_4->addWidget(groupBox_6);
 }
 
