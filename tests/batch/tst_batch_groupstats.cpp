@@ -128,18 +128,39 @@ void TestBatchGroupStats::findsThePlantedComponentInItsSegment()
     }
     QCOMPARE(strongerInTask, QStringList({"R0", "R1", "R2", "R3", "R4"}));
 
-    // The figure is SVG with one curve per component edge.
+    // The figure is SVG with one curve per component edge, each naming its t.
     QXmlStreamReader svg(readBytes(QDir(out).filePath(task.value("figure").toString())));
     int curves = 0, labels = 0;
+    bool inPath = false;
     while (!svg.atEnd()) {
-        if (svg.readNext() == QXmlStreamReader::StartElement) {
-            curves += svg.name() == QLatin1String("path");
+        const QXmlStreamReader::TokenType token = svg.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            inPath = inPath || svg.name() == QLatin1String("path");
             labels += svg.name() == QLatin1String("text");
+            if (inPath && svg.name() == QLatin1String("title"))
+                curves += svg.readElementText().contains(QLatin1String(": t = "));
+        } else if (token == QXmlStreamReader::EndElement && svg.name() == QLatin1String("path")) {
+            inPath = false;
         }
     }
     QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
     QCOMPARE(curves, edges);
     QVERIFY(labels >= Regions);
+
+    // The report draws the component with its edges' t, p and q, as edges.csv has them.
+    const QString reportData = QDir(out).filePath("report/study/component_1_Task_1.csv");
+    QVERIFY(QFileInfo(QDir(out).filePath("report/study/component_1_Task_1.svg")).isFile());
+    const QList<QStringList> drawn = csvRows(reportData);
+    QCOMPARE(drawn.size(), 1 + edges);
+    QCOMPARE(drawn.first(), QStringList({"i", "j", "node_i", "node_j", "network_i", "network_j", "t", "p", "q"}));
+    for (const QStringList &r : drawn.mid(1)) {
+        const auto listed = std::find_if(rows.begin(), rows.end(), [&](const QStringList &e) {
+            return e.at(0) == "1_Task" && e.at(1) == r.at(0) && e.at(2) == r.at(1);
+        });
+        QVERIFY(listed != rows.end());
+        QCOMPARE(r.mid(6), listed->mid(5));
+    }
+    QVERIFY(readBytes(QDir(out).filePath("report/index.html")).contains("1_Task, component 1: the "));
 
     // One job per subject, then group: the same files.
     const QString split = planted.filePath("split");
