@@ -162,17 +162,16 @@ private:
     bool takeLinkedProtocol();
 
     HostBoundPlugin *m_plugin = nullptr;
-    // The files
+    // The files beside their paths, which m_data holds: the VMR document and
+    // where the protocol came from.
     int m_vmrDocument = -1;
     bool m_hasProtocol = false;
     bool m_protocolFromVtc = false;
-    // The profile
     core::AnalysisChoice m_choice;
     RegionMode m_regionMode = RegionMode::SeedToSeed;
-    // The data
     core::SubjectData m_data;
     bool m_loaded = false;
-    HostBindingSource::Records m_records;
+    HostBindingSource::Records m_records; // the host's records, read at their byte offsets
     bool m_nameEditable = true;
     bool m_computed = false;
 };
