@@ -351,7 +351,6 @@ void GroupStatisticsPanel::showStatistics(const core::GroupStatistics &statistic
                 item->setData(Qt::UserRole, QVariant::fromValue(QPoint(s, c)));
                 table->setItem(row, column, item);
             }
-            table->item(row, PColumn)->setData(Qt::UserRole + 1, test.component.p);
         }
     }
     btn_grp_ShowComponent->setEnabled(false);
