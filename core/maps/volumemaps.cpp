@@ -413,7 +413,8 @@ core::Result<SeedMaps> volumeSeedMaps(const QString &runPath, const AtlasRegions
             run = std::move(again).value();
         }
         Pass pass{header, spans, basis, request.segments.intervals(), mask.data() + first,
-                  std::min<qint64>(group, qint64(mask.size()) - first), seeds, request.threads};
+                  std::min<qint64>(group, qint64(mask.size()) - first), seeds, request.threads,
+                  {}, {}, {}, {}, {}};
         if (core::Error failed = runPass(*run, pass); failed.isSet())
             return failed;
         run.reset();
