@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -58,13 +59,32 @@ core::Result<Image> readImage(const QString &path, const char *kind)
         return core::Error::inFile(path, QStringLiteral("is not a GIFTI file the GIFTI library can read (its XML is "
                                                         "malformed or it is not GIFTI); a %1 was expected")
                                              .arg(QLatin1String(kind)));
+    // What the arrays can hold at most: base64 keeps 3 bytes in 4 characters,
+    // deflate makes at most 1032 of one byte, ASCII needs a character a value.
+    const qint64 fileBytes = QFileInfo(path).size();
     qint64 bytes = 0;
     for (int i = 0; i < header->numDA; ++i) {
         const giiDataArray *array = header->darray[i];
         if (array->encoding == GIFTI_ENCODING_EXTBIN)
             return core::Error::inFile(path, QStringLiteral("keeps the data of array %1 in an external file; save it "
                                                             "with the data inside (base64)").arg(i));
-        bytes += qint64(gifti_darray_nvals(array)) * qint64(array->nbyper);
+        bool positive = array->num_dim >= 1 && array->num_dim <= 6;
+        for (int d = 0; positive && d < array->num_dim; ++d)
+            positive = array->dims[d] > 0;
+        if (!positive)
+            return core::Error::inFile(path, QStringLiteral("data array %1 gives dimensions that are not sizes (%2 "
+                                                            "dimensions, the first %3); its dimensions are damaged")
+                                                 .arg(i).arg(array->num_dim).arg(array->dims[0]));
+        const qint64 values = qint64(gifti_darray_nvals(array));
+        const qint64 arrayBytes = values * qint64(array->nbyper);
+        const qint64 room = array->encoding == GIFTI_ENCODING_B64GZ ? fileBytes * 774
+                            : array->encoding == GIFTI_ENCODING_ASCII ? fileBytes * qint64(array->nbyper)
+                                                                      : fileBytes;
+        if (values < 0 || arrayBytes > room)
+            return core::Error::inFile(path, QStringLiteral("data array %1 claims %2 values, more than the file's %3 "
+                                                            "bytes can hold; its dimensions are damaged")
+                                                 .arg(i).arg(values).arg(fileBytes));
+        bytes += arrayBytes;
     }
     // The library holds the data, and the reader its copy in single precision.
     if (core::Error refused = core::inputs::checkMemory(path, 2 * bytes, QStringLiteral("its %1 data arrays").arg(header->numDA));

@@ -220,6 +220,8 @@ private slots:
         QTest::newRow("one volume") << "one volume" << "l.func.gii" << "holds a single volume";
         QTest::newRow("not GIFTI") << "garbage" << "l.func.gii" << "is not a GIFTI file";
         QTest::newRow("not CIFTI") << "garbage cifti" << "run.dtseries.nii" << "is not a CIFTI-2 file";
+        QTest::newRow("dimensions beyond the file") << "huge" << "l.func.gii" << "claims 2000000000 values, more than the file's";
+        QTest::newRow("dimensions that are no sizes") << "negative" << "l.func.gii" << "gives dimensions that are not sizes";
         QTest::newRow("a pipe") << "pipe" << "l.func.gii" << "named pipe";
         QTest::newRow("one hemisphere") << "alone" << "l.func.gii" << "give the left and the right file";
     }
@@ -271,6 +273,19 @@ private slots:
                 files.timeCourses = at(name);
                 files.timeCoursesRight.clear();
             }
+        }
+        if (kind == QLatin1String("huge") || kind == QLatin1String("negative")) {
+            // The first array's length raised in the XML, its data as it was.
+            QFile file(at("l.func.gii"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QByteArray xml = file.readAll();
+            file.close();
+            const int at0 = xml.indexOf("Dim0=\"10\"");
+            QVERIFY(at0 >= 0);
+            xml.replace(at0, 9, kind == QLatin1String("huge") ? "Dim0=\"2000000000\"" : "Dim0=\"-7\"");
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(xml);
+            file.close();
         }
         if (kind == QLatin1String("pipe")) {
             QFile::remove(at("l.func.gii"));
