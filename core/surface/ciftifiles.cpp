@@ -9,8 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextCodec>
+#include <QXmlStreamReader>
+
+#include <langinfo.h>
+
+#include <QtEndian>
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -132,6 +139,95 @@ CiftiBrainModelsMap brainModelsOf(const Grayordinates &layout)
     return map;
 }
 
+// CiftiLib turns the text of every error into the locale's encoding while it
+// throws, and a text that encoding cannot hold ends the process
+// (Glib::ConvertError inside the throw): its XML is checked before CiftiLib
+// sees it, to be well-formed UTF-8, and ASCII unless the locale is UTF-8.
+core::Error checkXml(const QString &path)
+{
+    core::Result<std::unique_ptr<QFile>> opened = core::inputs::openStream(path, core::inputs::SurfaceFile);
+    if (!opened)
+        return opened.error();
+    QFile &file = *opened.value();
+    const QByteArray header = file.read(540);
+    const auto damaged = [&](const QString &why) { return core::Error::inFile(path, why); };
+    if (header.size() < 348)
+        return damaged(QStringLiteral("is too short for a NIfTI header; a CIFTI file is a NIfTI-2 file"));
+    const auto int32At = [&](const QByteArray &bytes, int at, bool swapped) {
+        quint32 v = 0;
+        std::memcpy(&v, bytes.constData() + at, 4);
+        return qint32(swapped ? qbswap(v) : v);
+    };
+    qint32 size = int32At(header, 0, false);
+    const bool swapped = size != 348 && size != 540;
+    if (swapped)
+        size = int32At(header, 0, true);
+    if (size != 348 && size != 540)
+        return damaged(QStringLiteral("is not a NIfTI file (its first four bytes give no header size of 348 or 540); "
+                                      "a CIFTI file is a NIfTI-2 file"));
+    if (header.size() < size)
+        return damaged(QStringLiteral("ends inside its NIfTI header"));
+    qint64 dataOffset = 0;
+    if (size == 540) {
+        qint64 v = 0;
+        std::memcpy(&v, header.constData() + 168, 8);
+        if (swapped)
+            v = qint64(qbswap(quint64(v)));
+        dataOffset = v;
+    } else {
+        float v = 0;
+        quint32 bits = 0;
+        std::memcpy(&bits, header.constData() + 108, 4);
+        if (swapped)
+            bits = qbswap(bits);
+        std::memcpy(&v, &bits, 4);
+        dataOffset = std::isfinite(v) && v >= 0 && v < 1e15f ? qint64(v) : -1;
+    }
+    if (dataOffset < size + 4 || dataOffset > file.size())
+        return damaged(QStringLiteral("puts its data at byte %1, where no CIFTI extension fits").arg(dataOffset));
+    if (!file.seek(size))
+        return damaged(QStringLiteral("cannot be read past its header"));
+    const QByteArray extensions = file.read(qint64(std::min<qint64>(dataOffset - size, qint64(1) << 30)));
+    if (extensions.size() < 4 || extensions.at(0) == 0)
+        return damaged(QStringLiteral("has no NIfTI extension, so no CIFTI XML"));
+    QByteArray xml;
+    for (int at = 4; at + 8 <= extensions.size();) {
+        const qint32 esize = int32At(extensions, at, swapped);
+        const qint32 ecode = int32At(extensions, at + 4, swapped);
+        if (esize < 16 || esize % 16 != 0 || qint64(at) + esize > extensions.size())
+            return damaged(QStringLiteral("has a NIfTI extension of %1 bytes at byte %2, which does not fit; the file is "
+                                          "damaged").arg(esize).arg(size + at));
+        if (ecode == 32) {
+            xml = extensions.mid(at + 8, esize - 8);
+            break;
+        }
+        at += esize;
+    }
+    if (xml.isEmpty())
+        return damaged(QStringLiteral("has no CIFTI extension (code 32) with its XML"));
+    while (xml.endsWith('\0'))
+        xml.chop(1);
+    if (xml.contains('\0'))
+        return damaged(QStringLiteral("its CIFTI XML holds a zero byte; the file is damaged"));
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(xml.constData(), xml.size(), &state);
+    if (state.invalidChars > 0)
+        return damaged(QStringLiteral("its CIFTI XML is not UTF-8; the file is damaged"));
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError())
+        return damaged(QStringLiteral("its CIFTI XML is malformed: %1 (line %2)").arg(reader.errorString()).arg(reader.lineNumber()));
+    bool ascii = true;
+    for (const char c : xml)
+        ascii = ascii && (c & 0x80) == 0;
+    const QByteArray codeset(nl_langinfo(CODESET));
+    if (!ascii && codeset.compare("UTF-8", Qt::CaseInsensitive) != 0 && codeset.compare("utf8", Qt::CaseInsensitive) != 0)
+        return damaged(QStringLiteral("its CIFTI XML holds characters beyond ASCII, which CiftiLib can read only in a "
+                                      "UTF-8 locale (this one is %1); run with LANG=C.UTF-8").arg(QString::fromLatin1(codeset)));
+    return {};
+}
+
 core::Error failure(const QString &path, const std::exception &error, const QString &doing)
 {
     return core::Error::inFile(path, QStringLiteral("%1: %2").arg(doing, QString::fromLocal8Bit(error.what()).trimmed()));
@@ -175,6 +271,8 @@ core::Result<std::unique_ptr<DenseSeries>> DenseSeries::open(const QString &path
 {
     if (core::Error refused = core::inputs::check(path, core::inputs::SurfaceFile); refused.isSet())
         return refused;
+    if (core::Error damaged = checkXml(path); damaged.isSet())
+        return damaged;
     std::unique_ptr<DenseSeries> series(new DenseSeries);
     series->m_path = path;
     series->m_library = std::make_unique<Library>();
@@ -237,6 +335,8 @@ core::Result<DenseLabels> readDenseLabels(const QString &path)
 {
     if (core::Error refused = core::inputs::check(path, core::inputs::SurfaceFile); refused.isSet())
         return refused;
+    if (core::Error damaged = checkXml(path); damaged.isSet())
+        return damaged;
     DenseLabels labels;
     std::lock_guard<std::mutex> locked(libraryLock());
     try {

@@ -10,6 +10,8 @@ extern "C" {
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -45,11 +47,66 @@ QString metaValue(const nvpairs &meta, const char *key)
     return value ? QString::fromUtf8(value).trimmed() : QString();
 }
 
+// gifticlib's parser dereferences null on malformed XML and on elements
+// where the format has none: the file is read through Qt's XML reader first,
+// streamed, and must be well-formed with the elements of the GIFTI DTD
+// nested as it nests them.
+core::Error checkXml(const QString &path)
+{
+    static const QHash<QString, QStringList> children{
+        {QString(), {QStringLiteral("GIFTI")}},
+        {QStringLiteral("GIFTI"), {QStringLiteral("MetaData"), QStringLiteral("LabelTable"), QStringLiteral("DataArray")}},
+        {QStringLiteral("MetaData"), {QStringLiteral("MD")}},
+        {QStringLiteral("MD"), {QStringLiteral("Name"), QStringLiteral("Value")}},
+        {QStringLiteral("LabelTable"), {QStringLiteral("Label")}},
+        {QStringLiteral("DataArray"), {QStringLiteral("MetaData"), QStringLiteral("CoordinateSystemTransformMatrix"), QStringLiteral("Data")}},
+        {QStringLiteral("CoordinateSystemTransformMatrix"), {QStringLiteral("DataSpace"), QStringLiteral("TransformedSpace"), QStringLiteral("MatrixData")}},
+    };
+    core::Result<std::unique_ptr<QFile>> opened = core::inputs::openStream(path, core::inputs::SurfaceFile);
+    if (!opened)
+        return opened.error();
+    QXmlStreamReader reader(opened.value().get());
+    QStringList open;
+    QVector<QStringList> seen; // per open element, the children met
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            if (reader.isEndElement() && !open.isEmpty()) {
+                // A metadata pair without its name or value leaves the library a null.
+                if (open.last() == QLatin1String("MD")
+                    && (seen.last().count(QStringLiteral("Name")) != 1 || seen.last().count(QStringLiteral("Value")) != 1))
+                    return core::Error::inFile(path, QStringLiteral("line %1: a metadata entry <MD> needs one <Name> and "
+                                                                    "one <Value>; it is not GIFTI as the format lays it out")
+                                                         .arg(reader.lineNumber()));
+                open.removeLast();
+                seen.removeLast();
+            }
+            continue;
+        }
+        const QString name = reader.name().toString();
+        if (!seen.isEmpty())
+            seen.last().append(name);
+        const QString parent = open.isEmpty() ? QString() : open.last();
+        if (!children.value(parent).contains(name))
+            return core::Error::inFile(path, QStringLiteral("line %1: the element <%2> %3; it is not GIFTI as the "
+                                                            "format lays it out")
+                                                 .arg(reader.lineNumber())
+                                                 .arg(name, parent.isEmpty() ? QStringLiteral("stands at the top")
+                                                                             : QStringLiteral("stands inside <%1>").arg(parent)));
+        open.append(name);
+        seen.append(QStringList());
+    }
+    if (reader.hasError())
+        return core::Error::inFile(path, QStringLiteral("is not a GIFTI file: its XML is malformed at line %1 (%2)")
+                                             .arg(reader.lineNumber())
+                                             .arg(reader.errorString()));
+    return {};
+}
+
 // The file read whole through the library, after the regular-file check and
 // the memory budget, which a first reading of the XML alone sizes.
 core::Result<Image> readImage(const QString &path, const char *kind)
 {
-    if (core::Error refused = core::inputs::check(path, core::inputs::SurfaceFile); refused.isSet())
+    if (core::Error refused = checkXml(path); refused.isSet())
         return refused;
     const QByteArray name = QFile::encodeName(path);
     std::lock_guard<std::mutex> locked(libraryLock());
@@ -105,10 +162,14 @@ void copyAs(const void *data, qint64 count, float *out)
         out[i] = float(values[i]);
 }
 
-// The array's values in single precision, in the order stored.
+// The array's values in single precision, in the order stored; false when
+// it holds none or is of no number type.
 bool toFloats(const giiDataArray &array, float *out)
 {
     const qint64 n = gifti_darray_nvals(&array);
+    // The library leaves an array whose data it could not decode without any.
+    if (!array.data || array.nvals != n)
+        return false;
     switch (array.datatype) {
     case NIFTI_TYPE_FLOAT32: std::memcpy(out, array.data, size_t(n) * sizeof(float)); return true;
     case NIFTI_TYPE_FLOAT64: copyAs<double>(array.data, n, out); return true;
@@ -244,8 +305,9 @@ core::Result<HemisphereSeries> readSeries(const QString &path, Hemisphere hemisp
     for (int i = 0; i < image.numDA; ++i) {
         const giiDataArray &array = *image.darray[i];
         if (!toFloats(array, column.data()))
-            return core::Error::inFile(path, QStringLiteral("data array %1 holds values of NIfTI data type %2, which "
-                                                            "is not a number type")
+            return core::Error::inFile(path, QStringLiteral("data array %1 holds no values the GIFTI library could "
+                                                            "decode, or values of NIfTI data type %2, which is not a "
+                                                            "number type")
                                                  .arg(i)
                                                  .arg(array.datatype));
         if (oneArray) {
@@ -300,7 +362,8 @@ core::Result<HemisphereLabels> readLabels(const QString &path, Hemisphere hemisp
     const qint64 n = gifti_darray_nvals(&array);
     std::vector<float> values(static_cast<size_t>(n));
     if (!toFloats(array, values.data()))
-        return core::Error::inFile(path, QStringLiteral("its labels are of NIfTI data type %1, not whole numbers")
+        return core::Error::inFile(path, QStringLiteral("its labels are none the GIFTI library could decode, or of "
+                                                        "NIfTI data type %1, not whole numbers")
                                              .arg(array.datatype));
     labels.keys.resize(size_t(n));
     for (qint64 v = 0; v < n; ++v) {

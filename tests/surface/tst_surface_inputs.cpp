@@ -218,8 +218,8 @@ private slots:
         QTest::newRow("hemispheres swapped") << "swapped" << "l.func.gii" << "is the right hemisphere";
         QTest::newRow("hemispheres of other lengths") << "lengths" << "r.func.gii" << "holds 5 volumes";
         QTest::newRow("one volume") << "one volume" << "l.func.gii" << "holds a single volume";
-        QTest::newRow("not GIFTI") << "garbage" << "l.func.gii" << "is not a GIFTI file";
-        QTest::newRow("not CIFTI") << "garbage cifti" << "run.dtseries.nii" << "is not a CIFTI-2 file";
+        QTest::newRow("not GIFTI") << "garbage" << "l.func.gii" << "is not a GIFTI file: its XML is malformed";
+        QTest::newRow("not CIFTI") << "garbage cifti" << "run.dtseries.nii" << "is too short for a NIfTI header";
         QTest::newRow("dimensions beyond the file") << "huge" << "l.func.gii" << "claims 2000000000 values, more than the file's";
         QTest::newRow("dimensions that are no sizes") << "negative" << "l.func.gii" << "gives dimensions that are not sizes";
         QTest::newRow("a pipe") << "pipe" << "l.func.gii" << "named pipe";
