@@ -4,6 +4,7 @@
 #include "core/surface/ciftifiles.h"
 #include "core/surface/giftifiles.h"
 #include "core/surface/surfaceregions.h"
+#include "core/nifti/niftiwriter.h"
 #include "sources/surface/surfacesource.h"
 
 #include <QTemporaryDir>
@@ -220,6 +221,9 @@ private slots:
         QTest::newRow("one volume") << "one volume" << "l.func.gii" << "holds a single volume";
         QTest::newRow("not GIFTI") << "garbage" << "l.func.gii" << "is not a GIFTI file: its XML is malformed";
         QTest::newRow("not CIFTI") << "garbage cifti" << "run.dtseries.nii" << "is too short for a NIfTI header";
+        QTest::newRow("an element out of place") << "misplaced" << "l.func.gii" << "the element <Label> stands inside <GIFTI>";
+        QTest::newRow("metadata without a value") << "no value" << "l.func.gii" << "a metadata entry <MD> needs one <Name> and one <Value>";
+        QTest::newRow("NIfTI without CIFTI XML") << "plain nifti" << "run.dtseries.nii" << "has no NIfTI extension, so no CIFTI XML";
         QTest::newRow("dimensions beyond the file") << "huge" << "l.func.gii" << "claims 2000000000 values, more than the file's";
         QTest::newRow("dimensions that are no sizes") << "negative" << "l.func.gii" << "gives dimensions that are not sizes";
         QTest::newRow("a pipe") << "pipe" << "l.func.gii" << "named pipe";
@@ -273,6 +277,27 @@ private slots:
                 files.timeCourses = at(name);
                 files.timeCoursesRight.clear();
             }
+        }
+        if (kind == QLatin1String("misplaced") || kind == QLatin1String("no value")) {
+            QFile file(at("l.func.gii"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QByteArray xml = file.readAll();
+            file.close();
+            if (kind == QLatin1String("misplaced"))
+                xml.replace("<MetaData>", "<Label Key=\"1\">x</Label><MetaData>");
+            else
+                xml = QString::fromUtf8(xml).remove(QRegularExpression(QStringLiteral("<Value>.*?</Value>"), QRegularExpression::DotMatchesEverythingOption)).toUtf8();
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(xml);
+            file.close();
+        }
+        if (kind == QLatin1String("plain nifti")) {
+            core::nifti::NiftiImageLayout layout;
+            layout.size = {2, 2, 1, 3};
+            layout.version = 2;
+            QVERIFY(!core::nifti::writeNifti(at("run.dtseries.nii"), layout, std::vector<double>(12, 1.0)).isSet());
+            files.timeCourses = at("run.dtseries.nii");
+            files.timeCoursesRight.clear();
         }
         if (kind == QLatin1String("huge") || kind == QLatin1String("negative")) {
             // The first array's length raised in the XML, its data as it was.
