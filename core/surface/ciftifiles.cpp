@@ -331,6 +331,67 @@ core::Error DenseSeries::writeScalars(const QString &path, const std::vector<flo
     });
 }
 
+struct DenseScalars::Library
+{
+    CiftiBrainModelsMap models;
+};
+
+DenseScalars::~DenseScalars() = default;
+
+core::Result<std::unique_ptr<DenseScalars>> DenseScalars::open(const QString &path)
+{
+    if (core::Error damaged = checkXml(path); damaged.isSet())
+        return damaged;
+    std::unique_ptr<DenseScalars> scalars(new DenseScalars);
+    scalars->m_library = std::make_unique<Library>();
+    std::lock_guard<std::mutex> locked(libraryLock());
+    try {
+        ::cifti::CiftiFile file;
+        file.openFile(pathName(path));
+        const CiftiXML &xml = file.getCiftiXML();
+        if (core::Error wrong = checkDimensions(path, xml, CiftiMappingType::SCALARS, QStringLiteral("a dense scalar file (dscalar)"));
+            wrong.isSet())
+            return wrong;
+        scalars->m_library->models = xml.getBrainModelsMap(CiftiXML::ALONG_COLUMN);
+        const qint64 rows = scalars->m_library->models.getLength();
+        const std::vector<int64_t> &dims = file.getDimensions();
+        const qint64 maps = dims.empty() ? 0 : dims[0];
+        if (core::Error refused = core::inputs::checkMemory(path, rows * (maps + 1) * qint64(sizeof(float)), QStringLiteral("its map"));
+            refused.isSet())
+            return refused;
+        scalars->m_values.resize(size_t(rows));
+        std::vector<float> row(size_t(std::max<qint64>(maps, 1)));
+        for (qint64 g = 0; g < rows; ++g) {
+            file.getRow(row.data(), g);
+            scalars->m_values[size_t(g)] = row[0];
+        }
+    } catch (const std::exception &error) {
+        return failure(path, error, QStringLiteral("is not a CIFTI-2 file CiftiLib can read"));
+    }
+    return scalars;
+}
+
+core::Error DenseScalars::writeLike(const QString &path, const std::vector<float> &values, const QString &name) const
+{
+    std::unique_lock<std::mutex> building(libraryLock());
+    CiftiXML xml;
+    try {
+        xml.setNumberOfDimensions(2);
+        ::cifti::CiftiScalarsMap scalars;
+        scalars.setLength(1);
+        scalars.setMapName(0, name.toStdString());
+        xml.setMap(CiftiXML::ALONG_ROW, scalars);
+        xml.setMap(CiftiXML::ALONG_COLUMN, m_library->models);
+    } catch (const std::exception &error) {
+        return failure(path, error, QStringLiteral("cannot be written"));
+    }
+    building.unlock();
+    return writeThroughLibrary(path, xml, [&](::cifti::CiftiFile &file) {
+        for (qint64 g = 0; g < qint64(values.size()); ++g)
+            file.setRow(&values[size_t(g)], g);
+    });
+}
+
 core::Result<DenseLabels> readDenseLabels(const QString &path)
 {
     if (core::Error refused = core::inputs::check(path, core::inputs::SurfaceFile); refused.isSet())

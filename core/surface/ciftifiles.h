@@ -41,6 +41,23 @@ private:
     std::unique_ptr<Library> m_library;
 };
 
+// A dense scalar file (dscalar.nii): its first map, and what writing another
+// on its grayordinates needs.
+class DenseScalars
+{
+public:
+    ~DenseScalars();
+    static core::Result<std::unique_ptr<DenseScalars>> open(const QString &path);
+    const std::vector<float> &values() const { return m_values; }
+    core::Error writeLike(const QString &path, const std::vector<float> &values, const QString &name) const;
+
+private:
+    struct Library;
+    DenseScalars() = default;
+    std::vector<float> m_values;
+    std::unique_ptr<Library> m_library;
+};
+
 // A dense label file (dlabel.nii): its first map's label per grayordinate and
 // that map's label table.
 struct DenseLabels

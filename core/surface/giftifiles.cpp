@@ -327,6 +327,24 @@ core::Result<HemisphereSeries> readSeries(const QString &path, Hemisphere hemisp
     return series;
 }
 
+core::Result<std::vector<float>> readMap(const QString &path, Hemisphere hemisphere)
+{
+    core::Result<Image> read = readImage(path, "map (func.gii)");
+    if (!read)
+        return read.error();
+    const gifti_image &image = *read.value();
+    if (core::Error wrong = checkHemisphere(path, image, hemisphere); wrong.isSet())
+        return wrong;
+    if (image.numDA != 1 || !valuesIntent(image.darray[0]->intent))
+        return core::Error::inFile(path, QStringLiteral("holds %1 data arrays (intent %2); a map holds one of values")
+                                             .arg(image.numDA)
+                                             .arg(image.numDA > 0 ? intentName(image.darray[0]->intent) : QStringLiteral("none")));
+    std::vector<float> values(static_cast<size_t>(gifti_darray_nvals(image.darray[0])));
+    if (!toFloats(*image.darray[0], values.data()))
+        return core::Error::inFile(path, QStringLiteral("its data array holds no values the GIFTI library could decode"));
+    return values;
+}
+
 core::Result<HemisphereLabels> readLabels(const QString &path, Hemisphere hemisphere)
 {
     core::Result<Image> read = readImage(path, "label file (label.gii)");

@@ -47,6 +47,9 @@ struct HemisphereLabels
 
 core::Result<HemisphereLabels> readLabels(const QString &path, Hemisphere hemisphere);
 
+// A func.gii of one data array of values per vertex: a map.
+core::Result<std::vector<float>> readMap(const QString &path, Hemisphere hemisphere);
+
 // Writes one float32 value per vertex as a func.gii (base64 gzip), the map
 // named `name` and the hemisphere stated, whole or not at all.
 core::Error writeMap(const QString &path, Hemisphere hemisphere, const float *values, qint64 vertices,

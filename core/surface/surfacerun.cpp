@@ -211,7 +211,79 @@ core::Error needsPair(const QString &left, const QString &right, const char *kin
     return {};
 }
 
+class GiftiPairMap : public SurfaceMap
+{
+public:
+    GiftiPairMap(std::vector<float> left, std::vector<float> right)
+        : leftVertices(qint64(left.size()))
+    {
+        m_values = std::move(left);
+        m_values.insert(m_values.end(), right.begin(), right.end());
+    }
+
+    core::Error writeLike(const QString &stem, const std::vector<float> &values, const QString &name,
+                          QStringList *written) const override
+    {
+        const QString leftPath = stem + QStringLiteral("_hemi-L.func.gii");
+        const QString rightPath = stem + QStringLiteral("_hemi-R.func.gii");
+        if (core::Error failed = gifti::writeMap(leftPath, Hemisphere::Left, values.data(), leftVertices, name); failed.isSet())
+            return failed;
+        if (core::Error failed = gifti::writeMap(rightPath, Hemisphere::Right, values.data() + leftVertices,
+                                                 qint64(values.size()) - leftVertices, name);
+            failed.isSet())
+            return failed;
+        written->append(leftPath);
+        written->append(rightPath);
+        return {};
+    }
+
+private:
+    qint64 leftVertices;
+};
+
+class CiftiMap : public SurfaceMap
+{
+public:
+    explicit CiftiMap(std::unique_ptr<cifti::DenseScalars> scalars)
+        : scalars(std::move(scalars))
+    {
+        m_values = this->scalars->values();
+    }
+
+    core::Error writeLike(const QString &stem, const std::vector<float> &values, const QString &name,
+                          QStringList *written) const override
+    {
+        const QString path = stem + QStringLiteral(".dscalar.nii");
+        if (core::Error failed = scalars->writeLike(path, values, name); failed.isSet())
+            return failed;
+        written->append(path);
+        return {};
+    }
+
+private:
+    std::unique_ptr<cifti::DenseScalars> scalars;
+};
+
 } // namespace
+
+core::Result<std::unique_ptr<SurfaceMap>> readSurfaceMap(const QStringList &files)
+{
+    if (files.size() == 2) {
+        core::Result<std::vector<float>> left = gifti::readMap(files.at(0), Hemisphere::Left);
+        if (!left)
+            return left.error();
+        core::Result<std::vector<float>> right = gifti::readMap(files.at(1), Hemisphere::Right);
+        if (!right)
+            return right.error();
+        return std::unique_ptr<SurfaceMap>(new GiftiPairMap(std::move(left).value(), std::move(right).value()));
+    }
+    if (files.size() != 1)
+        return core::Error::plain(QStringLiteral("a surface map is one dscalar.nii or two func.gii files, not %1").arg(files.size()));
+    core::Result<std::unique_ptr<cifti::DenseScalars>> scalars = cifti::DenseScalars::open(files.first());
+    if (!scalars)
+        return scalars.error();
+    return std::unique_ptr<SurfaceMap>(new CiftiMap(std::move(scalars).value()));
+}
 
 core::Result<std::unique_ptr<SurfaceRun>> openSurfaceRun(const QString &left, const QString &right)
 {

@@ -50,6 +50,26 @@ protected:
     core::Error m_noRepetitionTime;
 };
 
+// A map read back in the form a run's maps are written in (SurfaceRun::
+// writeMap), with what writing another one like it needs: the group maps of
+// surface runs.
+class SurfaceMap
+{
+public:
+    virtual ~SurfaceMap() = default;
+    const std::vector<float> &values() const { return m_values; }
+    // The same form, layout and naming as SurfaceRun::writeMap.
+    virtual core::Error writeLike(const QString &stem, const std::vector<float> &values, const QString &name,
+                                  QStringList *written) const = 0;
+
+protected:
+    std::vector<float> m_values;
+};
+
+// Reads a map: the left and right func.gii (one data array each), or one
+// dscalar.nii (its first map).
+core::Result<std::unique_ptr<SurfaceMap>> readSurfaceMap(const QStringList &files);
+
 // Opens a run: `left` and `right` func.gii files, or a dtseries.nii in
 // `left` with `right` empty. Every file passes the regular-file check and
 // the memory budget; a file that is not a time series, hemispheres whose

@@ -65,6 +65,7 @@ def cifti_means(root, subject):
     return np.array([data[:, keys == k].mean(axis=1) for k in order]), [table[k][0] for k in order]
 
 
+maps_of = {}
 with tempfile.TemporaryDirectory() as root:
     run(EXAMPLE, root, cwd=root)
     for form, atlas in (("gifti", ["atlas/atlas-demo_hemi-L.label.gii", "atlas/atlas-demo_hemi-R.label.gii"]),
@@ -112,6 +113,18 @@ with tempfile.TemporaryDirectory() as root:
             worst = np.max(np.abs(mapped[inside] - expected[inside]))
             if not worst < 1e-5:
                 failures.append(f"{form} sub-{subject}: the seed map differs from numpy's by {worst:.3g}")
+            maps_of.setdefault(form, []).append(mapped)
+        # The group's one-sample maps: t of the two subjects' maps (r here), and its q.
+        y = np.stack(maps_of[form]).astype(np.float64)
+        ok = np.all(np.isfinite(y), axis=0)
+        t = y[:, ok].mean(axis=0) / (y[:, ok].std(axis=0, ddof=1) / np.sqrt(len(y)))
+        base = f"{root}/out-{form}/group-maps/seed-L_PCC_run_all_t"
+        if form == "gifti":
+            ours = np.concatenate([nib.load(f"{base}_hemi-{s}.func.gii").agg_data() for s in "LR"])
+        else:
+            ours = np.asarray(nib.load(f"{base}.dscalar.nii").dataobj)[0]
+        if not (np.all(np.isnan(ours[~ok])) and np.max(np.abs(ours[ok] - t) / np.maximum(1, np.abs(t))) < 1e-4):
+            failures.append(f"{form}: the group's one-sample t differs from numpy's")
 
     # A hemisphere without its partner is named, and nothing is written.
     os.remove(f"{root}/sub-02/func/sub-02_task-rest_hemi-R_space-ico2_bold.func.gii")

@@ -8,6 +8,7 @@
 #include "core/maps/mapstatistics.h"
 #include "core/maps/volumemaps.h"
 #include "core/nifti/niftiimage.h"
+#include "core/surface/surfacerun.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -24,8 +25,8 @@ const QString Folder = QStringLiteral("group-maps");
 struct MapFiles
 {
     QString seed, segment;
-    QVector<int> subjects;  // study indices
-    QStringList files;      // one per subject, absolute
+    QVector<int> subjects;       // study indices
+    QVector<QStringList> files;  // per subject its map's files, absolute
 };
 
 core::Result<std::vector<float>> readVolume(const QString &path, std::array<qint64, 3> *grid)
@@ -75,7 +76,8 @@ core::Error removeGroupMaps(const QString &outDir)
         const QFileInfo entry(it.next());
         const QString name = entry.fileName();
         const bool own = !entry.isSymLink() && entry.isFile()
-                         && (name == folderMarker() || name.endsWith(QLatin1String(".nii.gz")) || name.endsWith(QLatin1String(".csv")));
+                         && (name == folderMarker() || name.endsWith(QLatin1String(".nii.gz")) || name.endsWith(QLatin1String(".csv"))
+                             || name.endsWith(QLatin1String(".func.gii")) || name.endsWith(QLatin1String(".dscalar.nii")));
         if (!own)
             return refuse(QStringLiteral("holds %1, which the tool did not write").arg(name));
     }
@@ -98,11 +100,10 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
     const MapsChoice &choice = study.subjects.first().analysis.maps;
     // The maps of every subject, by seed and segment, in study order.
     std::map<std::pair<QString, QString>, MapFiles> byMap;
-    QStringList order;
-    bool volumes = true;
+    int volumeSubjects = 0, surfaceSubjects = 0;
     for (int s = 0; s < study.subjects.size(); ++s) {
         const StudySubject &plan = study.subjects.at(s);
-        volumes = volumes && plan.kind == InputKind::Nifti;
+        (plan.kind == InputKind::Nifti ? volumeSubjects : surfaceSubjects) += 1;
         const QJsonArray maps = records.at(s).value(QLatin1String("outputs")).toObject().value(QLatin1String("maps")).toArray();
         for (const QJsonValue &entry : maps) {
             const QJsonObject map = entry.toObject();
@@ -111,14 +112,18 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
             files.seed = key.first;
             files.segment = key.second;
             files.subjects.append(s);
-            files.files.append(QDir(outDir).filePath(plan.folder + QLatin1Char('/')
-                                                     + map.value(QLatin1String("files")).toArray().first().toString()));
+            QStringList paths;
+            for (const QJsonValue &file : map.value(QLatin1String("files")).toArray())
+                paths.append(QDir(outDir).filePath(plan.folder + QLatin1Char('/') + file.toString()));
+            files.files.append(paths);
         }
     }
-    if (!volumes) {
-        summary->insert(QStringLiteral("skipped"), QStringLiteral("group maps are made of NIfTI maps; surface maps are not yet compared"));
-        return record;
-    }
+    if (volumeSubjects > 0 && surfaceSubjects > 0)
+        return failed(core::Error::plain(QStringLiteral("the study maps %1 NIfTI runs and %2 surface runs; group maps "
+                                                        "compare maps of one kind")
+                                             .arg(volumeSubjects)
+                                             .arg(surfaceSubjects)));
+    const bool volumes = surfaceSubjects == 0;
 
     StagingFolder staging(outDir, Folder);
     if (!staging.isValid())
@@ -132,12 +137,22 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
     QJsonArray written;
     for (const auto &[key, files] : byMap) {
         std::vector<std::vector<float>> values;
-        std::array<qint64, 3> grid{};
-        for (const QString &file : files.files) {
-            core::Result<std::vector<float>> read = readVolume(file, &grid);
-            if (!read)
-                return failed(read.error());
-            values.push_back(std::move(read).value());
+        std::array<qint64, 3> grid{};   // stays 0 for surfaces: no clusters
+        std::unique_ptr<core::surface::SurfaceMap> surfaceForm; // how a surface map is written
+        for (const QStringList &paths : files.files) {
+            if (volumes) {
+                core::Result<std::vector<float>> read = readVolume(paths.first(), &grid);
+                if (!read)
+                    return failed(read.error());
+                values.push_back(std::move(read).value());
+            } else {
+                core::Result<std::unique_ptr<core::surface::SurfaceMap>> read = core::surface::readSurfaceMap(paths);
+                if (!read)
+                    return failed(read.error());
+                values.push_back(read.value()->values());
+                if (!surfaceForm)
+                    surfaceForm = std::move(read).value();
+            }
         }
         std::vector<const std::vector<float> *> maps;
         for (const std::vector<float> &v : values)
@@ -169,17 +184,37 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
                 return failed(core::Error::plain(QStringLiteral("seed %1, %2, %3: %4").arg(files.seed, files.segment, design.name, tested.error().reason)));
             const core::maps::GroupMap &result = tested.value();
             const QString base = QStringLiteral("seed-%1_%2_%3").arg(exportnames::safePart(files.seed), files.segment, design.name);
-            const std::pair<const char *, const std::vector<float> *> outputs[] = {
-                {"t", &result.t}, {"p", &result.p}, {"q", &result.q}, {"clusterp", &result.clusterP}};
+            std::vector<std::pair<const char *, const std::vector<float> *>> outputs{
+                {"t", &result.t}, {"p", &result.p}, {"q", &result.q}};
+            if (volumes)
+                outputs.push_back({"clusterp", &result.clusterP});
             QJsonArray names;
             for (const auto &[suffix, data] : outputs) {
-                const QString name = QStringLiteral("%1_%2.nii.gz").arg(base, QLatin1String(suffix));
                 const QString description = QStringLiteral("%1 of %2, seed %3, %4, %5 dof").arg(QLatin1String(suffix), design.name, files.seed, files.segment).arg(result.degreesOfFreedom);
-                if (const core::Error unwritten = core::maps::writeVolumeMap(stage.filePath(name), files.files.first(), *data,
-                                                                             QLatin1String(suffix), description);
-                    unwritten.isSet())
+                const QString stem = QStringLiteral("%1_%2").arg(base, QLatin1String(suffix));
+                QStringList written;
+                core::Error unwritten;
+                if (volumes) {
+                    written.append(stage.filePath(stem + QStringLiteral(".nii.gz")));
+                    unwritten = core::maps::writeVolumeMap(written.first(), files.files.first().first(), *data,
+                                                           QLatin1String(suffix), description);
+                } else {
+                    unwritten = surfaceForm->writeLike(stage.filePath(stem), *data, description, &written);
+                }
+                if (unwritten.isSet())
                     return failed(unwritten);
-                names.append(name);
+                for (const QString &file : qAsConst(written))
+                    names.append(QFileInfo(file).fileName());
+            }
+            if (!volumes) {
+                written.append(QJsonObject{{QStringLiteral("seed"), files.seed},
+                                           {QStringLiteral("segment"), files.segment},
+                                           {QStringLiteral("model"), design.name},
+                                           {QStringLiteral("subjects"), int(members.size())},
+                                           {QStringLiteral("degrees_of_freedom"), result.degreesOfFreedom},
+                                           {QStringLiteral("points"), double(result.tested)},
+                                           {QStringLiteral("files"), names}});
+                continue;
             }
             QString table = QStringLiteral("cluster,sign,voxels,mass,peak_t,peak_i,peak_j,peak_k,p_fwe\n");
             for (int c = 0; c < result.clusters.size(); ++c) {
@@ -206,6 +241,11 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
     if (const core::Error unpublished = staging.publish(); unpublished.isSet())
         return failed(unpublished);
     summary->insert(QStringLiteral("folder"), Folder);
+    if (!volumes) {
+        summary->insert(QStringLiteral("clusters"), QStringLiteral("none: surface maps carry no mesh to connect their vertices"));
+        summary->insert(QStringLiteral("maps"), written);
+        return record;
+    }
     summary->insert(QStringLiteral("cluster_forming_threshold"), choice.clusterThreshold);
     summary->insert(QStringLiteral("connectivity"), QStringLiteral("26 (faces, edges and corners)"));
     summary->insert(QStringLiteral("cluster_mass"), QStringLiteral("sum over the cluster's voxels of |t| minus the threshold"));
