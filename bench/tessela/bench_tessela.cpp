@@ -215,13 +215,12 @@ int main(int argc, char **argv)
     // randomisations (cost/KEY/N/r10): their time grows in proportion; on
     // half of the pairs, since a complete graph allows no swap at all.
     for (const int n : {10, 50, 116, 400, 1000, 2000}) {
-        const Eigen::MatrixXf W = benchinputs::graph(n, 1.0, 5);
-        const Eigen::MatrixXf half = benchinputs::graph(n, 0.5, 5);
         for (const tessela::Feature &feature : tessela::features()) {
             const bool randomising = feature.parameters & tessela::UsesRandomisations;
-            const Eigen::MatrixXf &input = randomising ? half : W;
             const std::string name = std::string("cost/") + feature.key + "/" + std::to_string(n) + (randomising ? "/r10" : "");
-            benchmark::RegisterBenchmark(name.c_str(), [input, &feature, randomising](benchmark::State &state) {
+            benchmark::RegisterBenchmark(name.c_str(), [n, &feature, randomising](benchmark::State &state) {
+                // Made when run, not at start: the other benchmarks need not wait for it.
+                const Eigen::MatrixXf input = benchinputs::graph(n, randomising ? 0.5 : 1.0, 5);
                 tessela::FeatureParameters parameters;
                 if (randomising)
                     parameters.randomisations = 10;
