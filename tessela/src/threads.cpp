@@ -44,7 +44,7 @@ int usableCpus()
 // then hold up the caller, so work is shared only over cores that are free.
 int freeCpus(int usable)
 {
-    static std::atomic<long long> readAt{std::numeric_limits<long long>::min()};
+    static std::atomic<long long> readAt{-1000000}; // long before any reading
     static std::atomic<int> free{usable};
     const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now().time_since_epoch())
