@@ -151,11 +151,14 @@ int main(int argc, char **argv)
     }
     }
     // The products alone by each kernel, where the BLAS takes over (products.cpp).
-    for (const int n : {16, 48, 64, 96, 116, 200, 400, 1000}) {
-        const Eigen::MatrixXf X = benchinputs::timeSeries(n, 1200);
+    for (const auto &[n, T] : {std::pair{16, 1200}, std::pair{48, 1200}, std::pair{64, 1200}, std::pair{96, 1200},
+                               std::pair{116, 1200}, std::pair{200, 1200}, std::pair{400, 1200}, std::pair{1000, 1200},
+                               std::pair{200, 100}, std::pair{400, 100}, std::pair{1000, 100}}) {
+        const Eigen::MatrixXf X = benchinputs::timeSeries(n, T);
         const auto centred = std::make_shared<estimators::CentredSeries>(X, Eigen::VectorXd());
         for (const auto &[name, kernel] : {std::pair{"hand", estimators::Kernel::Hand}, std::pair{"blas", estimators::Kernel::Blas}}) {
-            benchmark::RegisterBenchmark(("products/" + std::string(name) + "/" + std::to_string(n) + "/1200").c_str(),
+            benchmark::RegisterBenchmark(
+                ("products/" + std::string(name) + "/" + std::to_string(n) + "/" + std::to_string(T)).c_str(),
                                          [centred, kernel = kernel](benchmark::State &state) {
                                              Eigen::MatrixXf G;
                                              for (auto _ : state) {

@@ -336,7 +336,11 @@ void blasProducts(const Panels &samples, const Finish &finish, const double *inv
             const int i0 = tiles[size_t(index)].first * kBlasBlock, j0 = tiles[size_t(index)].second * kBlasBlock;
             const int rows = std::min(kBlasBlock, n - i0), width = std::min(kBlasBlock, n - j0);
             Eigen::MatrixXf chunk(rows, width);
-            Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(rows, width);
+            // Double sums only when there is more than one chunk to add up.
+            const bool chunked = T > int(kChunk);
+            Eigen::MatrixXd sums;
+            if (chunked)
+                sums = Eigen::MatrixXd::Zero(rows, width);
             const tessela::BlasThreads one(0);
             for (int c0 = 0; c0 < T; c0 += int(kChunk)) {
                 const int k = std::min(int(kChunk), T - c0);
@@ -348,6 +352,8 @@ void blasProducts(const Panels &samples, const Finish &finish, const double *inv
                     cblas_sgemm(CblasColMajor, CblasTrans, CblasNoTrans, rows, width, k, 1.0f,
                                 Y + std::ptrdiff_t(i0) * T, T, Y + std::ptrdiff_t(j0) * T, T, 0.0f, chunk.data(),
                                 rows);
+                if (!chunked)
+                    break;
                 for (int j = 0; j < width; ++j) {
                     for (int i = i0 == j0 ? j : 0; i < rows; ++i)
                         sums(i, j) += double(chunk(i, j));
@@ -355,7 +361,8 @@ void blasProducts(const Panels &samples, const Finish &finish, const double *inv
             }
             for (int j = 0; j < width; ++j) {
                 for (int i = i0 == j0 ? j : 0; i < rows; ++i) {
-                    const float value = finishEntry(finish, inverseRoots, j0 + j, i0 + i, sums(i, j));
+                    const double g = chunked ? sums(i, j) : double(chunk(i, j));
+                    const float value = finishEntry(finish, inverseRoots, j0 + j, i0 + i, g);
                     out(i0 + i, j0 + j) = value;
                     out(j0 + j, i0 + i) = value;
                 }
