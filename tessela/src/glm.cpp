@@ -31,6 +31,7 @@ constexpr double kDependent = 1e-9;
 // permutation, for the visitor); this many doubles per thread at most ...
 constexpr Eigen::Index kStatisticValues = Eigen::Index(1) << 21;
 constexpr int kBatch = 64;
+constexpr int kTile = 32;
 // ... and each product of a batch covers this many doubles of its result.
 constexpr Eigen::Index kProductValues = Eigen::Index(1) << 18;
 
@@ -286,6 +287,29 @@ struct Statistic
         const double residual = std::max(0.0, ee - nuisanceSquares - testedSquares) / errorDegrees;
         return f ? testedSquares / double(tested) / residual : a[moved] / std::sqrt(residual);
     }
+
+    // The same for `size` permutations at once, direction d of permutation k
+    // at a[d * size + k]; a NaN ee gives NaN.
+    void batch(const double *a, int size, double ee, double *out) const
+    {
+        double nuisanceSquares[kBatch] = {}, testedSquares[kBatch] = {};
+        for (int d = 0; d < moved; ++d)
+            for (int k = 0; k < size; ++k)
+                nuisanceSquares[k] += a[d * size + k] * a[d * size + k];
+        for (int d = moved; d < moved + tested; ++d)
+            for (int k = 0; k < size; ++k)
+                testedSquares[k] += a[d * size + k] * a[d * size + k];
+        const double *first = a + moved * size;
+        const double scale = 1.0 / errorDegrees;
+        if (f) {
+            for (int k = 0; k < size; ++k)
+                out[k] = testedSquares[k] / double(tested)
+                         / (std::max(0.0, ee - nuisanceSquares[k] - testedSquares[k]) * scale);
+        } else {
+            for (int k = 0; k < size; ++k)
+                out[k] = first[k] / std::sqrt(std::max(0.0, ee - nuisanceSquares[k] - testedSquares[k]) * scale);
+        }
+    }
 };
 
 } // namespace
@@ -419,16 +443,19 @@ Test test(const Eigen::MatrixXd &design, const Contrast &contrast, const Eigen::
         Eigen::MatrixXd statistics(columns, batch);
         std::vector<int> source;
         std::vector<double> sign;
+        std::vector<double> value(static_cast<size_t>(kBatch * kTile));
         Eigen::ArrayXi &count = atLeast[size_t(worker)];
         for (int b = next++; b < batches; b = next++) {
             const int begin = b * batch, size = std::min(permutations, begin + batch) - begin;
+            // Direction d of permutation k is row d * size + k, so that the
+            // statistics below run over the permutations in contiguous memory.
             for (int k = 0; k < size; ++k) {
                 exchanger.draw(begin + k, source, sign);
                 for (Eigen::Index i = 0; i < n; ++i)
                     for (Eigen::Index d = 0; d < m; ++d)
-                        stacked(k * m + d, i) = options.exchange == Exchange::SignFlips
-                                                    ? sign[size_t(i)] * G(i, d)
-                                                    : G(source[size_t(i)], d);
+                        stacked(d * size + k, i) = options.exchange == Exchange::SignFlips
+                                                       ? sign[size_t(i)] * G(i, d)
+                                                       : G(source[size_t(i)], d);
             }
             const int rows = int(m) * size;
             for (Eigen::Index from = 0; from < columns; from += chunk) {
@@ -436,11 +463,15 @@ Test test(const Eigen::MatrixXd &design, const Contrast &contrast, const Eigen::
                 cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, width, int(n), 1.0, stacked.data(),
                             int(stacked.rows()), E.data() + from * n, int(n), 0.0, products.data(),
                             int(products.rows()));
-                for (int c = 0; c < width; ++c) {
-                    const Eigen::Index v = from + c;
-                    const double *column = products.col(c).data();
+                // A few columns at a time through a small tile, so that each
+                // permutation's statistics are stored as one contiguous run.
+                for (int c0 = 0; c0 < width; c0 += kTile) {
+                    const int tile = std::min(kTile, width - c0);
+                    for (int c = 0; c < tile; ++c)
+                        statistic.batch(products.col(c0 + c).data(), size, ee[from + c0 + c], value.data() + c * kBatch);
                     for (int k = 0; k < size; ++k)
-                        statistics(v, k) = std::isnan(ee[v]) ? kNaN : statistic(column + k * m, ee[v]);
+                        for (int c = 0; c < tile; ++c)
+                            statistics(from + c0 + c, k) = value[size_t(c * kBatch + k)];
                 }
             }
             for (int k = 0; k < size; ++k) {
