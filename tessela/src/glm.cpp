@@ -350,6 +350,16 @@ Dependence dependent_column(const Eigen::MatrixXd &design)
     return found;
 }
 
+Exchange suited_exchange(const Eigen::MatrixXd &design, const Contrast &contrast)
+{
+    const Factorised model = factorise(design, contrast);
+    if (!model.error.empty())
+        return Exchange::Permutations;
+    const Eigen::VectorXd ones = Eigen::VectorXd::Ones(design.rows());
+    const Eigen::VectorXd left = ones - model.nuisance * (model.nuisance.transpose() * ones);
+    return left.norm() > kDependent * ones.norm() ? Exchange::SignFlips : Exchange::Permutations;
+}
+
 Test test(const Eigen::MatrixXd &design, const Contrast &contrast, const Eigen::MatrixXd &values,
           const Options &options, const PermutationVisitor &visitor)
 {

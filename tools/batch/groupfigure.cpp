@@ -15,8 +15,8 @@ constexpr double LegendLine = 20;
 // near the midpoint for neighbours, so that short links stay short.
 constexpr double Bend = 0.6;
 
-const char *const FirstGreaterColour = "#c0392b";
-const char *const SecondGreaterColour = "#2471a3";
+const char *const PositiveColour = "#c0392b";
+const char *const NegativeColour = "#2471a3";
 
 QString escaped(const QString &text)
 {
@@ -51,7 +51,7 @@ struct Layout
 QByteArray circularFigureSvg(const CircularFigure &figure)
 {
     const int n = int(figure.labels.size());
-    const int legendLines = 3 + int(std::max<size_t>(1, figure.components.size()));
+    const int legendLines = (figure.f ? 2 : 3) + int(std::max<size_t>(1, figure.components.size()));
     // Labels shrink with the number of nodes so that neighbours do not overlap.
     const double fontSize = std::clamp(2 * M_PI * (Radius + 8) / std::max(1, n) * 0.8, 4.0, 12.0);
     int longest = 0;
@@ -91,7 +91,7 @@ QByteArray circularFigureSvg(const CircularFigure &figure)
     // Edges first, so that the nodes lie on top of them.
     svg += QStringLiteral("<g fill=\"none\" stroke-linecap=\"round\" stroke-opacity=\"0.75\">\n");
     for (const auto &c : figure.components) {
-        const char *colour = c.direction > 0 ? FirstGreaterColour : SecondGreaterColour;
+        const char *colour = c.direction > 0 ? PositiveColour : NegativeColour;
         for (const auto &[i, j] : c.edges) {
             if (i >= n || j >= n)
                 continue;
@@ -130,13 +130,19 @@ QByteArray circularFigureSvg(const CircularFigure &figure)
     svg += QStringLiteral("</g>\n");
 
     double y = centreY + Radius + margin;
-    const QString first = escaped(figure.groups.value(0)), second = escaped(figure.groups.value(1));
+    const QString statistic = figure.f ? QStringLiteral("F") : QStringLiteral("t");
+    const QString threshold = QString::number(figure.threshold, 'g', 4);
     svg += QStringLiteral("<g font-size=\"13\">\n");
-    for (const auto &[colour, relation] : {std::pair{FirstGreaterColour, "&gt;"}, std::pair{SecondGreaterColour, "&lt;"}}) {
+    for (const auto &[colour, sign] : {std::pair{PositiveColour, 1}, std::pair{NegativeColour, -1}}) {
+        if (figure.f && sign < 0)
+            continue;
         svg += QStringLiteral("<line x1=\"40\" y1=\"%1\" x2=\"70\" y2=\"%1\" stroke=\"%2\" stroke-width=\"3\"/>"
-                              "<text x=\"78\" y=\"%3\">%4 %5 %6 (|t| &gt; %7; wider for larger |t|)</text>\n")
-                   .arg(number(y), QLatin1String(colour), number(y + 4.5), first, QLatin1String(relation), second,
-                        QString::number(figure.threshold, 'g', 4));
+                              "<text x=\"78\" y=\"%3\">%4 %5 %6%7 (wider for larger %8)</text>\n")
+                   .arg(number(y), QLatin1String(colour), number(y + 4.5), statistic,
+                        sign > 0 ? QStringLiteral("&gt;") : QStringLiteral("&lt;"),
+                        sign > 0 ? threshold : QStringLiteral("-") + threshold,
+                        figure.f ? QString() : sign > 0 ? QStringLiteral(", positive") : QStringLiteral(", negative"),
+                        figure.f ? QStringLiteral("F") : QStringLiteral("|t|"));
         y += LegendLine;
     }
     y += 6;
@@ -146,14 +152,15 @@ QByteArray circularFigureSvg(const CircularFigure &figure)
     }
     for (size_t c = 0; c < figure.components.size(); ++c) {
         const auto &component = figure.components[c];
-        svg += QStringLiteral("<text x=\"40\" y=\"%1\">Component %2 (%3): %4 edges, %5 nodes, p = %6</text>\n")
+        svg += QStringLiteral("<text x=\"40\" y=\"%1\">Component %2%3: %4 edges, %5 nodes, intensity %6, p = %7</text>\n")
                    .arg(number(y))
                    .arg(c + 1)
-                   .arg(component.direction > 0 ? first + QStringLiteral(" &gt; ") + second
-                                                : first + QStringLiteral(" &lt; ") + second)
+                   .arg(figure.f                  ? QString()
+                        : component.direction > 0 ? QStringLiteral(" (positive)")
+                                                  : QStringLiteral(" (negative)"))
                    .arg(component.edges.size())
                    .arg(component.nodes.size())
-                   .arg(QString::number(component.p, 'g', 4));
+                   .arg(QString::number(component.intensity, 'g', 4), QString::number(component.p, 'g', 4));
         y += LegendLine;
     }
     svg += QStringLiteral("</g>\n</svg>\n");

@@ -10,7 +10,7 @@
 
 // The significant components of the network-based statistic as a circular
 // plot: the nodes on a circle with their labels, each component edge a curve
-// bent towards the centre, coloured by the direction of the difference.
+// bent towards the centre, coloured by the sign of the contrast's statistic.
 // Written as SVG text, so that the batch tool needs no graphics library.
 namespace batch {
 
@@ -18,10 +18,10 @@ struct CircularFigure
 {
     QString title;                 // first line: the segment and the contrast
     QStringList labels;            // one per node, in circle order
-    QStringList groups;            // the two groups: first, second
+    bool f = false;                // an F contrast (one sign), else t
     double threshold = 3.0;        // the primary threshold, for the legend
     double alpha = 0.05;
-    Eigen::MatrixXf t;             // the edge-wise t, n x n
+    Eigen::MatrixXf t;             // the edge-wise statistic, n x n
     std::vector<tessela::groupstats::Component> components; // the significant ones
 };
 

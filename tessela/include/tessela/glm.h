@@ -73,6 +73,12 @@ struct Dependence
 };
 TESSELA_EXPORT Dependence dependent_column(const Eigen::MatrixXd &design);
 
+// The exchange that suits the contrast: sign flips when the nuisance does
+// not span the constant (the contrast tests the mean, as a one-sample or
+// paired test does, or the design has no intercept), where shuffling rows
+// would leave the mean where it is; else permutations.
+TESSELA_EXPORT Exchange suited_exchange(const Eigen::MatrixXd &design, const Contrast &contrast);
+
 // Fits the design (one row per subject) to every column of `values` and
 // tests the contrast, with p = (1 + #permutations whose statistic is at
 // least the observed) / (1 + permutations). Freedman-Lane: the values'
