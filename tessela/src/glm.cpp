@@ -425,8 +425,9 @@ Test test(const Eigen::MatrixXd &design, const Contrast &contrast, const Eigen::
     for (Eigen::Index v = 0; v < columns; ++v) {
         const double value = std::isnan(ee[v]) ? kNaN : statistic(observed.col(v).data(), ee[v]);
         result.statistic[size_t(v)] = value;
-        if (!contrast.f && !std::isnan(value))
-            result.estimate[size_t(v)] = model.scale * observed(statistic.moved, v);
+        // A column the nuisance explains has nothing along the tested direction.
+        if (!contrast.f && valid[size_t(v)])
+            result.estimate[size_t(v)] = std::isnan(value) ? 0.0 : model.scale * observed(statistic.moved, v);
         double reach = 0;
         // A permutation that only reorders equal values gives the same
         // statistic up to rounding; it must count as "at least as large".

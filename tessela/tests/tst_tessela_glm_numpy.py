@@ -144,7 +144,7 @@ for name, C, f in [("t of the group", [[0, 1, 0, 0, 0, 0]], False),
     reference[[7, 8]] = np.nan
     close(name, got["statistic"], reference, 1e-9)
     if estimate is not None:
-        estimate[[7, 8]] = np.nan
+        estimate[7] = np.nan  # the constant column has C beta 0
         close(name + ": C beta", got["estimate"], estimate, 1e-9)
     check(name + ": degrees of freedom", list(got["degrees"]) == [C.shape[0], n - 6])
 

@@ -54,7 +54,7 @@ struct Test
     int effectDegrees = 0;           // rows of the contrast
     int errorDegrees = 0;            // subjects minus design columns
     std::vector<double> statistic;   // t or F per column; NaN where the column holds a NaN or nothing varies
-    std::vector<double> estimate;    // C beta for a t contrast, NaN for an F test
+    std::vector<double> estimate;    // C beta for a t contrast (0 where nothing varies), NaN for an F test or a NaN column
     std::vector<double> p;           // uncorrected permutation p, NaN with the statistic
 };
 
