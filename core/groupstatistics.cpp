@@ -34,7 +34,7 @@ Result<GroupStatistics> compareGroups(const GroupComparison &comparison)
     // The intercept and the first group's indicator: the indicator's
     // coefficient is the difference of the means, and its t Student's.
     ModelTest model;
-    model.columns = QStringList{QStringLiteral("intercept"), comparison.groups.at(0)};
+    model.columns = QStringList{QStringLiteral("intercept"), QStringLiteral("group[%1]").arg(comparison.groups.at(0))};
     model.features = comparison.features;
     model.featureParameters = comparison.featureParameters;
     model.parameters = comparison.parameters;
