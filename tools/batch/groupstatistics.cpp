@@ -174,8 +174,10 @@ core::Result<Tested> testBetween(const Study &study, const QString &outDir, cons
     if (!values)
         return values.error();
     const core::Result<core::Design> design = core::buildDesign(model.spec, values.value(), all.size());
-    if (!design)
-        return core::Error::plain(place + design.error().toString());
+    if (!design) {
+        const QString why = design.error().toString();
+        return core::Error::plain(!place.isEmpty() && why.contains(model.participantsPath) ? why : place + why);
+    }
 
     core::ModelTest test;
     test.columns = design.value().columns;

@@ -2,6 +2,7 @@
 
 #include "tools/batch/messagetext.h"
 
+#include "core/exportnames.h"
 #include "core/validation.h"
 
 #include <QDir>
@@ -102,14 +103,22 @@ void readContrasts(const QJsonValue &value, const QStringList &columns, const QS
     const QJsonObject object = value.toObject();
     if (object.size() > core::limits::MostContrasts)
         problem(at(QStringLiteral("contrasts")), core::expectation(core::ChoiceField::Contrasts));
+    QHash<QString, QString> files;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString place = at(QStringLiteral("contrasts")) + QLatin1Char('.') + quoted(it.key());
         core::ModelContrast contrast;
         contrast.name = it.key();
-        if (it.key().trimmed().isEmpty() || !firstControlCharacter(it.key()).isEmpty()) {
-            problem(place, QStringLiteral("a contrast needs a name of one line"));
+        if (it.key().trimmed().isEmpty() || !firstControlCharacter(it.key()).isEmpty() || it.key().size() > 100) {
+            problem(place, QStringLiteral("a contrast needs a name of one line, at most 100 characters"));
             continue;
         }
+        // The name goes into file names: two must not give the same.
+        const QString file = exportnames::safePart(it.key()).toLower();
+        if (files.contains(file)) {
+            problem(place, QStringLiteral("gives the same file names as the contrast %1").arg(quoted(files.value(file))));
+            continue;
+        }
+        files.insert(file, it.key());
         if (!readWeights(it.value(), &contrast)) {
             problem(place, QStringLiteral("expected a list of numbers (a t contrast) or a list of equally long lists "
                                           "of numbers (an F contrast)"));
@@ -307,8 +316,8 @@ void readBetween(const QJsonObject &object, const QString &base, const QVector<M
         if (row < 0) {
             const QString entity = core::bidsEntity(subject.name, QStringLiteral("sub"));
             problem(at(QStringLiteral("participants")),
-                    QStringLiteral("%1: no row for the subject %2 (no participant_id %2%3)")
-                        .arg(file, quoted(subject.name),
+                    QStringLiteral("%1: no row for the subject %2 (no participant_id %3%4)")
+                        .arg(file, quoted(subject.name), subject.name,
                              entity.isEmpty() || QStringLiteral("sub-") + entity == subject.name
                                  ? QString()
                                  : QStringLiteral(" nor sub-%1").arg(entity)));
@@ -364,7 +373,9 @@ void readBetween(const QJsonObject &object, const QString &base, const QVector<M
     const core::Result<core::Design> design =
         core::buildDesign(choice->spec, values.value(), subjects.size(), choice->qcColumns.isEmpty());
     if (!design) {
-        problem(Place, (hasTable ? file + QStringLiteral(": ") : QString()) + design.error().toString());
+        // A missing value names its row of the file; the design's other faults name the file first.
+        const QString why = design.error().toString();
+        problem(Place, hasTable && !why.contains(file) ? file + QStringLiteral(": ") + why : why);
         return;
     }
     choice->designColumns = design.value().columns;
