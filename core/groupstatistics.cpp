@@ -3,6 +3,8 @@
 #include "core/groupmodel.h"
 #include "core/validation.h"
 
+#include <cmath>
+
 namespace core {
 
 QString groupContrastName(const QStringList &groups)
@@ -51,8 +53,24 @@ Result<GroupStatistics> compareGroups(const GroupComparison &comparison)
     contrast.weights = Eigen::RowVector2d(0.0, 1.0);
     model.contrasts = {contrast};
     Result<GroupStatistics> tested = testModel(model);
-    if (tested)
-        tested.value().groups = comparison.groups;
+    if (!tested)
+        return tested;
+    tested.value().groups = comparison.groups;
+    for (SegmentStatistics &segment : tested.value().segments) {
+        for (int c = 0; c < segment.features.size() && c < segment.featureValues.cols(); ++c) {
+            double sum[2] = {0, 0}, count[2] = {0, 0};
+            for (int s = 0; s < model.subjects.size(); ++s) {
+                const double value = segment.featureValues(s, c);
+                const int group = model.subjects.at(s).group;
+                if (!std::isnan(value)) {
+                    sum[group] += value;
+                    ++count[group];
+                }
+            }
+            segment.features[c].meanFirst = sum[0] / count[0];
+            segment.features[c].meanSecond = sum[1] / count[1];
+        }
+    }
     return tested;
 }
 

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cmath>
+
 // The group tests on the matrices and graph features of results in memory:
 // for every contrast of a general linear model (core/groupmodel.h), segment
 // by segment, the edge-wise statistic with its permutation p and false-
@@ -86,6 +88,9 @@ struct FeatureTest
     QString node;                      // empty for a feature of the graph
     double estimate = 0;               // C beta of a t contrast (the difference of the means for two groups); NaN for F
     double statistic = 0, p = 1, q = 1;
+    // Two groups (compareGroups): each group's mean of the subjects that
+    // have the value; NaN otherwise.
+    double meanFirst = NAN, meanSecond = NAN;
     bool significant = false;          // q below the false-discovery level
 };
 
@@ -98,6 +103,7 @@ struct SegmentStatistics
     int supraThreshold = 0;            // edges whose statistic passes the threshold (by the tail)
     QVector<ComponentTest> components; // largest first
     QVector<FeatureTest> features;     // the graph's features first, then those per node
+    Eigen::MatrixXd featureValues;     // what the feature tests read: a row per row of the design, a column per test
 };
 
 // How a contrast was tested.

@@ -191,6 +191,7 @@ Result<SegmentStatistics> test(const Block &block, const FeatureColumns &columns
 
     if (columns.names.isEmpty())
         return segment;
+    segment.featureValues = block.features;
     const tessela::glm::Test features = tessela::glm::test(block.design, block.weights, block.features, options);
     if (!features.error.empty())
         return refused(features.error);

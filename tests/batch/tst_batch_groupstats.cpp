@@ -2,8 +2,7 @@
 // with and without a planted difference, the study file's group keys and
 // their errors, and the split into --subject jobs and group.
 
-#include "batchfixture.h"
-#include "generatedsubject.h"
+#include "groupstudy.h"
 
 #include "core/groupstatistics.h"
 #include "tools/batch/studyfile.h"
@@ -17,35 +16,9 @@
 #include <random>
 
 using namespace batchfixture;
+using namespace groupstudy;
 
 namespace {
-
-// A study of `perGroup` patients (the first, planted when asked) and as many
-// controls, in alternating order so that the groups do not follow the file;
-// subject index `withConstant` gets a constant region.
-QJsonObject generatedStudy(const QString &root, int perGroup, bool planted, unsigned seed, int withConstant = -1)
-{
-    QJsonArray subjects;
-    QJsonArray patients, controls;
-    for (int s = 0; s < 2 * perGroup; ++s) {
-        const bool patient = s % 2 == 0;
-        const QString name = QStringLiteral("sub-%1").arg(s + 1, 2, 10, QLatin1Char('0'));
-        if (!writeGeneratedSubject(root, name, seed + unsigned(s), planted && patient, s == withConstant ? 3 : -1))
-            return QJsonObject();
-        subjects.append(subjectEntry(name));
-        (patient ? patients : controls).append(name);
-    }
-    return QJsonObject{{"subjects", subjects},
-                       {"measure", "correlation"},
-                       {"values", "absolute"},
-                       {"mst", false},
-                       {"features", QJsonArray{"strength", "global_efficiency"}},
-                       {"groups", QJsonObject{{"patients", patients}, {"controls", controls}}},
-                       {"group_statistics", QJsonObject{{"threshold", 3.0},
-                                                        {"permutations", 199},
-                                                        {"seed", 7},
-                                                        {"contrast", QJsonArray{"patients", "controls"}}}}};
-}
 
 QJsonObject segmentRecord(const QJsonObject &results, const QString &segment)
 {
@@ -156,18 +129,39 @@ void TestBatchGroupStats::findsThePlantedComponentInItsSegment()
     }
     QCOMPARE(strongerInTask, QStringList({"R0", "R1", "R2", "R3", "R4"}));
 
-    // The figure is SVG with one curve per component edge.
+    // The figure is SVG with one curve per component edge, each naming its t.
     QXmlStreamReader svg(readBytes(QDir(out).filePath(task.value("figure").toString())));
     int curves = 0, labels = 0;
+    bool inPath = false;
     while (!svg.atEnd()) {
-        if (svg.readNext() == QXmlStreamReader::StartElement) {
-            curves += svg.name() == QLatin1String("path");
+        const QXmlStreamReader::TokenType token = svg.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            inPath = inPath || svg.name() == QLatin1String("path");
             labels += svg.name() == QLatin1String("text");
+            if (inPath && svg.name() == QLatin1String("title"))
+                curves += svg.readElementText().contains(QLatin1String(": t = "));
+        } else if (token == QXmlStreamReader::EndElement && svg.name() == QLatin1String("path")) {
+            inPath = false;
         }
     }
     QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
     QCOMPARE(curves, edges);
     QVERIFY(labels >= Regions);
+
+    // The report draws the component with its edges' t, p and q, as edges.csv has them.
+    const QString reportData = QDir(out).filePath("report/study/component_patients-controls_1_Task_1.csv");
+    QVERIFY(QFileInfo(QDir(out).filePath("report/study/component_patients-controls_1_Task_1.svg")).isFile());
+    const QList<QStringList> drawn = csvRows(reportData);
+    QCOMPARE(drawn.size(), 1 + edges);
+    QCOMPARE(drawn.first(), QStringList({"i", "j", "node_i", "node_j", "network_i", "network_j", "t", "p", "q"}));
+    for (const QStringList &r : drawn.mid(1)) {
+        const auto listed = std::find_if(rows.begin(), rows.end(), [&](const QStringList &e) {
+            return e.at(1) == "1_Task" && e.at(2) == r.at(0) && e.at(3) == r.at(1);
+        });
+        QVERIFY(listed != rows.end());
+        QCOMPARE(r.mid(6), listed->mid(6));
+    }
+    QVERIFY(readBytes(QDir(out).filePath("report/index.html")).contains("patients-controls / 1_Task, component 1: the "));
 
     // One job per subject, then group: the same files.
     const QString split = planted.filePath("split");
@@ -220,44 +214,20 @@ void TestBatchGroupStats::theCoreGivesTheToolsTables()
     const core::GroupStatistics &statistics = compared.value();
     QCOMPARE(statistics.subjects.size(), 16);
 
-    const auto cell = [](double value) {
-        return std::isnan(value) ? QStringLiteral("nan") : QString::number(value, 'g', 6);
-    };
-    const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-    QList<QStringList> edges, components, features;
+    const Tables tables = tablesOf(statistics);
     for (const core::SegmentStatistics &segment : statistics.segments) {
-        for (const core::EdgeTest &e : segment.edges)
-            edges.append({segment.contrast, segment.segment, QString::number(e.i), QString::number(e.j),
-                          QStringLiteral("R%1").arg(e.i), QStringLiteral("R%1").arg(e.j), cell(double(e.statistic)),
-                          cell(e.p), cell(e.q)});
         for (int c = 0; c < segment.components.size(); ++c) {
             const core::ComponentTest &test = segment.components.at(c);
-            components.append({segment.contrast, segment.segment, QString::number(c + 1),
-                               test.component.direction > 0 ? QStringLiteral("positive") : QStringLiteral("negative"),
-                               QString::number(test.component.edges.size()), cell(test.component.intensity),
-                               test.nodes.join(QLatin1Char(';')), cell(test.component.p), flag(test.significant),
-                               test.significant ? QStringLiteral("component_%1_%2_%3.csv")
-                                                      .arg(segment.contrast, segment.segment)
-                                                      .arg(c + 1)
-                                                : QString()});
             if (test.significant)
                 QCOMPARE(core::componentMatrix(test.component, segment.statistic),
-                         readMatrix(QDir(out).filePath(QStringLiteral("group-statistics/") + components.last().last())));
+                         readMatrix(QDir(out).filePath(QStringLiteral("group-statistics/") + componentFile(segment, c))));
         }
-        for (const core::FeatureTest &f : segment.features)
-            features.append({segment.contrast, segment.segment, f.feature, f.node, cell(f.estimate),
-                             cell(f.statistic), cell(f.p), cell(f.q), flag(f.significant)});
     }
-    // The tool's tables list the segments in its subjects' order: Rest first.
-    const auto sorted = [](QList<QStringList> rows) {
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const QStringList &a, const QStringList &b) { return a.at(1) < b.at(1); });
-        return rows;
-    };
-    QCOMPARE(sorted(edges), csvRows(QDir(out).filePath("group-statistics/edges.csv")).mid(1));
-    QCOMPARE(sorted(components), csvRows(QDir(out).filePath("group-statistics/components.csv")).mid(1));
-    QCOMPARE(sorted(features), csvRows(QDir(out).filePath("group-statistics/features.csv")).mid(1));
-    QVERIFY(!components.isEmpty() && !features.isEmpty());
+    QCOMPARE(sortedBySegment(tables.edges), csvRows(QDir(out).filePath("group-statistics/edges.csv")).mid(1));
+    QCOMPARE(sortedBySegment(tables.components),
+             csvRows(QDir(out).filePath("group-statistics/components.csv")).mid(1));
+    QCOMPARE(sortedBySegment(tables.features), csvRows(QDir(out).filePath("group-statistics/features.csv")).mid(1));
+    QVERIFY(!tables.components.isEmpty() && !tables.features.isEmpty());
 }
 
 void TestBatchGroupStats::findsNothingInExchangeableGroups()

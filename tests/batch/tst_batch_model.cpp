@@ -3,8 +3,7 @@
 // participants table, designs within subjects over conditions and over
 // visits, and the study file's model keys with their errors.
 
-#include "batchfixture.h"
-#include "generatedsubject.h"
+#include "groupstudy.h"
 
 #include "tools/batch/studyfile.h"
 
@@ -12,6 +11,7 @@
 #include <QtTest>
 
 using namespace batchfixture;
+using namespace groupstudy;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputlock.h"
 #include "tools/batch/outputs.h"
+#include "tools/batch/report.h"
 #include "tools/batch/stopsignal.h"
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
@@ -436,7 +437,41 @@ int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLoc
         sink.errors({kept.toString()});
         return Failed;
     }
+    if (const core::Error kept = removeReport(options.outDir); kept.isSet()) {
+        sink.errors({kept.toString()});
+        return Failed;
+    }
     return Success;
+}
+
+// The study report at the end of a whole run or `group`, with the run's
+// errors; false when it could not be written.
+bool finishReport(const Study &study, const RunOptions &options, const QStringList &messages, SafeSink &sink)
+{
+    if (!options.report.write)
+        return true;
+    ReportOptions report = options.report;
+    report.runMessages = messages;
+    QString where;
+    QStringList errors;
+    if (!writeReport(study, options.outDir, report, &where, &errors)) {
+        sink.errors(errors);
+        return false;
+    }
+    sink(QStringLiteral("report: %1").arg(QDir::toNativeSeparators(where)));
+    return true;
+}
+
+// Keeps the error lines of a run for its report: they say why a subject has
+// no results, which no file in OUT records. Warnings stand in subject.json, so
+// that one run and one job per subject then `group` give the same report.
+LineSink keepingMessages(const LineSink &sink, QStringList *messages)
+{
+    return [sink, messages](const QString &line) {
+        if (line.startsWith(QLatin1String("error: ")))
+            messages->append(line);
+        sink(line);
+    };
 }
 
 } // namespace
@@ -462,7 +497,8 @@ int listStudy(const QString &studyPath, const LineSink &out, const LineSink &lin
 
 int runStudy(const RunOptions &given, const LineSink &lineSink)
 {
-    SafeSink sink(lineSink);
+    QStringList messages;
+    SafeSink sink(keepingMessages(lineSink, &messages));
     Study study;
     OutputLock lock;
     const bool whole = given.subject.isEmpty() && given.subjectIndex < 0;
@@ -571,9 +607,12 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
         return 128 + stopSignal();
     }
     if (anyFailed) {
-        if (options.subject.isEmpty())
+        if (options.subject.isEmpty()) {
             sink(QStringLiteral("not every subject was computed: no group table, no group statistics and no %1")
                      .arg(StudyResultsFile));
+            // The report shows the subjects that were computed and why the others are missing.
+            finishReport(study, options, messages, sink);
+        }
         return Failed;
     }
     if (!options.subject.isEmpty()) {
@@ -584,12 +623,15 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
         return Success;
     }
     const QVector<QJsonObject> all(records.cbegin(), records.cend());
-    return finishStudy(study, options.outDir, all, sink) ? Success : Failed;
+    if (!finishStudy(study, options.outDir, all, sink))
+        return Failed;
+    return finishReport(study, options, messages, sink) ? Success : Failed;
 }
 
 int groupStudy(const RunOptions &options, const LineSink &lineSink)
 {
-    SafeSink sink(lineSink);
+    QStringList messages;
+    SafeSink sink(keepingMessages(lineSink, &messages));
     Study study;
     OutputLock lock;
     const int status = prepare(options, &study, &lock, OutputLock::Mode::Exclusive, sink);
@@ -616,7 +658,9 @@ int groupStudy(const RunOptions &options, const LineSink &lineSink)
         sink.errors(errors);
         return Failed;
     }
-    return finishStudy(study, options.outDir, records, sink) ? Success : Failed;
+    if (!finishStudy(study, options.outDir, records, sink))
+        return Failed;
+    return finishReport(study, options, messages, sink) ? Success : Failed;
 }
 
 } // namespace batch

@@ -22,8 +22,8 @@ class CircularPlotForm;
 class CircularPlot : public QMainWindow
 {
     Q_OBJECT
-    // The results dialog connects its span slider to displayRangeChanged.
-    friend class ConnectivityObjectUI;
+    // The results dialog's Visualization tab connects its span slider to displayRangeChanged.
+    friend class VisualizationTab;
 
 public:
     explicit CircularPlot(QWidget *parent = nullptr);
@@ -60,6 +60,8 @@ private slots:
     void displayRangeChanged(int l, int u);
     void showContextMenu(QPoint pos);
     void saveImage();
+    // The figure for a paper of the shown matrix (core/figure), as SVG, PDF or PNG.
+    void savePaperFigure();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
