@@ -112,6 +112,73 @@ int participantRow(const ParticipantsTable &table, const QString &name)
     return subject.isEmpty() ? -1 : table.rowOf(QStringLiteral("sub-") + subject);
 }
 
+Result<QVector<ColumnValues>> participantValues(const ParticipantsTable &table, const QStringList &names,
+                                               const QStringList &columns)
+{
+    QVector<int> rows;
+    QHash<int, QString> nameOfRow;
+    for (const QString &name : names) {
+        const int row = participantRow(table, name);
+        if (row < 0)
+            return Error::inFile(table.path, QStringLiteral("no row for the subject %1 (no participant_id %1)").arg(name));
+        if (nameOfRow.contains(row))
+            return Error::atLine(table.path, table.lines.at(row),
+                                 QStringLiteral("the subjects %1 and %2 are both participant %3; a model between "
+                                                "subjects takes one result per participant")
+                                     .arg(nameOfRow.value(row), name, table.rows.at(row).value(0)));
+        nameOfRow.insert(row, name);
+        rows.append(row);
+    }
+    QVector<ColumnValues> values;
+    for (const QString &column : columns) {
+        const int c = table.columnOf(column);
+        if (c <= 0)
+            return Error::atLine(table.path, 1, QStringLiteral("no column %1; the columns are %2")
+                                                    .arg(column, table.columns.mid(1).join(QStringLiteral(", "))));
+        ColumnValues one;
+        one.column = column;
+        for (const int row : qAsConst(rows)) {
+            one.cells.append(table.rows.at(row).value(c));
+            one.places.append(QStringLiteral("%1 line %2 (%3)").arg(table.path).arg(table.lines.at(row)).arg(table.rows.at(row).value(0)));
+        }
+        values.append(one);
+    }
+    return values;
+}
+
+Result<ModelContrast> parseContrast(const QString &name, const QString &text, const QStringList &columns)
+{
+    ModelContrast contrast;
+    contrast.name = name;
+    QVector<QVector<double>> rows;
+    for (const QString &rowText : text.split(QLatin1Char(';'))) {
+        QVector<double> row;
+        static const QRegularExpression separator(QStringLiteral("[\\s,]+"));
+        for (const QString &cell : rowText.split(separator, Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const double weight = cell.toDouble(&ok);
+            if (!ok || !std::isfinite(weight))
+                return Error::plain(QStringLiteral("contrast %1: \"%2\" is not a number").arg(name, cell));
+            row.append(weight);
+        }
+        if (row.size() != columns.size())
+            return Error::plain(QStringLiteral("contrast %1 has %2 weights for the %3 design columns %4")
+                                    .arg(name)
+                                    .arg(row.size())
+                                    .arg(columns.size())
+                                    .arg(columns.join(QStringLiteral(", "))));
+        rows.append(row);
+    }
+    contrast.f = rows.size() > 1;
+    contrast.weights.resize(rows.size(), columns.size());
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < columns.size(); ++c)
+            contrast.weights(r, c) = rows.at(r).at(c);
+    if (contrast.weights.isZero())
+        return Error::plain(QStringLiteral("contrast %1: every weight is 0").arg(name));
+    return contrast;
+}
+
 Result<DesignSpec> parseFormula(const QString &formula)
 {
     DesignSpec spec;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "core/groupstatistics.h"
+
 // A general linear model's design from subject information: the BIDS
 // participants table, the terms chosen from its columns (a list or a formula
 // such as "group + age + sex"), numeric columns as they are and categorical
@@ -76,6 +78,13 @@ struct ColumnValues
     QStringList places;
 };
 
+// The values of `columns` for the results named `names` (in that order),
+// from their rows of the table (participantRow); fails, naming the file,
+// for a result without a row, two results of one participant, or a column
+// the table lacks.
+Result<QVector<ColumnValues>> participantValues(const ParticipantsTable &table, const QStringList &names,
+                                               const QStringList &columns);
+
 struct Design
 {
     QStringList columns;     // "intercept", "age", "sex[M]", "group[patients]:age", ...
@@ -92,5 +101,10 @@ struct Design
 // single level, and (with checkIndependence) columns that are not independent.
 Result<Design> buildDesign(const DesignSpec &spec, const QVector<ColumnValues> &values, int subjects,
                            bool checkIndependence = true);
+
+// A contrast written as text: weights separated by blanks or commas ("0 1 0",
+// a t contrast), rows separated by ";" ("0 1 0; 0 0 1", an F contrast).
+// Fails unless every row has a weight per column and some weight is not 0.
+Result<ModelContrast> parseContrast(const QString &name, const QString &text, const QStringList &columns);
 
 } // namespace core
