@@ -14,7 +14,9 @@ group from the products, uncorrected p per edge, and, for the network-based
 statistic, components of |t| > 3 by scipy.sparse.csgraph. Same precision
 (double) and the same threads: numpy on every core, then on one
 (threadpoolctl). Prints min and median of the rounds and checks that both
-find the same t, p within Monte Carlo error and the same components.
+find the same components; then times once, on every core, the textbook form
+in numpy (each permutation's data built and the whole design fitted again,
+as PALM does), which the reduced bases above spare.
 
     env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE bench/compare_glm.py build [--rounds 3]
 """
@@ -117,6 +119,36 @@ def numpy_glm(X, Y, rows, cols, nbs, seed=0):
     return observed, p_values, found
 
 
+def textbook_glm(X, Y, seed=0, batch=8):
+    """Freedman-Lane as it is usually written (and as PALM computes it): each
+    permutation's data built, the whole design fitted again, its residuals
+    summed; vectorised over the edges and over a few permutations at a time."""
+    n, p = X.shape
+    c = np.zeros(p)
+    c[1] = 1
+    Z = X[:, [0, 2, 3, 4, 5, 6]]
+    Hz = Z @ np.linalg.pinv(Z)
+    fitted, residual = Hz @ Y, Y - Hz @ Y
+    pinv = np.linalg.pinv(X)
+    scale = c @ np.linalg.inv(X.T @ X) @ c
+    df = n - p
+
+    def t_of(data):  # data: (batch, n, edges)
+        beta = pinv @ data
+        rss = ((data - X @ beta) ** 2).sum(1)
+        return beta[:, 1] / np.sqrt(rss / df * scale)
+
+    observed = t_of(Y[None])[0]
+    bar = np.abs(observed) * (1 - 1e-9)
+    count = np.zeros(Y.shape[1], dtype=np.int64)
+    rng = np.random.default_rng(seed)
+    for begin in range(0, PERMUTATIONS, batch):
+        size = min(batch, PERMUTATIONS - begin)
+        order = np.argsort(rng.random((size, n)), axis=1)
+        count += (np.abs(t_of(residual[order] + fitted)) >= bar).sum(0)
+    return observed, (1 + count) / (1 + PERMUTATIONS)
+
+
 def library(build, folder, threads_filter):
     out = subprocess.run([os.path.join(build, "bin", "bench_glm"), "--benchmark_format=json",
                           f"--benchmark_filter={threads_filter}"],
@@ -161,7 +193,15 @@ def main():
             print(f"  tessela {label:19s} {threads:9s} {min(lib):7.2f} {np.median(lib):9.2f} "
                   f"{np.median(ref) / np.median(lib):25.1f}")
             print(f"  numpy   {label:19s} {threads:9s} {min(ref):7.2f} {np.median(ref):9.2f}")
-    print(f"  smallest edge p: tessela {smallest:.5f}, numpy {p.min():.5f}")
+    # Once, on every core: the textbook form, to show what the reduced bases save.
+    start = time.perf_counter()
+    textbook_t, textbook_p = textbook_glm(X, Y)
+    textbook = time.perf_counter() - start
+    lib_edges = np.median(times[("tessela", "edges", "all_cores")])
+    print(f"  numpy, each permutation fitted whole  all_cores {textbook:7.2f} {textbook:9.2f} "
+          f"{textbook / lib_edges:25.1f}")
+    print(f"  smallest edge p: tessela {smallest:.5f}, numpy {p.min():.5f}, textbook {textbook_p.min():.5f}; "
+          f"the two numpy forms' t agree to {np.max(np.abs(textbook_t - observed)):.1e}")
     print(f"  components: tessela {lib_found[0]}, largest {lib_found[1]} edges, p = {lib_found[2]:.4f}; "
           f"numpy {len(found)}, largest {found[0][0] if found else 0} edges, p = {found[0][1] if found else 1:.4f}")
     same = (found and lib_found[0] == len(found) and lib_found[1] == found[0][0]
