@@ -132,6 +132,9 @@ void TestBatchModel::aGroupColumnIsTheGroups()
     QCOMPARE(contrast.value("exchange").toString(), QString("permutations"));
     QCOMPARE(contrast.value("degrees_of_freedom").toArray(), (QJsonArray{1, 14}));
     QVERIFY(record.value("reference").toString().contains("Winkler"));
+    const QJsonObject table = record.value("participants").toObject();
+    QCOMPARE(table.value("path").toString(), QString("participants.tsv"));
+    QCOMPARE(table.value("sha256").toString().size(), 64);
     QCOMPARE(nodesOfFirst(segmentRecord(readJson(dir.filePath("groups/study-results.json")), "patients-controls", "run")),
              PlantedNodes);
 }

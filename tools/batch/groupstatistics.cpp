@@ -1,5 +1,6 @@
 #include "tools/batch/groupstatistics.h"
 
+#include "tools/batch/digest.h"
 #include "tools/batch/groupfigure.h"
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputfolder.h"
@@ -475,6 +476,14 @@ core::Result<QJsonObject> runGroupStatistics(const Study &study, const QString &
     record.insert(QStringLiteral("reference"), Reference);
     for (auto it = tested.record.constBegin(); it != tested.record.constEnd(); ++it)
         record.insert(it.key(), it.value());
+    if (choice.model.given && !choice.model.participantsPath.isEmpty()) {
+        const core::Result<FileDigest> digest = sha256File(choice.model.participantsPath);
+        if (!digest)
+            return failed(digest.error());
+        record.insert(QStringLiteral("participants"), QJsonObject{{"path", choice.model.participantsGiven},
+                                                                  {"size", double(digest.value().size)},
+                                                                  {"sha256", digest.value().sha256}});
+    }
     record.insert(QStringLiteral("segments"), segments);
     return record;
 }
