@@ -435,7 +435,11 @@ Test test(const Eigen::MatrixXd &design, const Contrast &contrast, const Eigen::
     }
 
     const int permutations = options.permutations;
-    const int batch = int(std::clamp<Eigen::Index>(kStatisticValues / std::max<Eigen::Index>(1, columns), 1, kBatch));
+    // A batch's permuted bases stay within kStatisticValues too (a design of
+    // many columns for many subjects).
+    const int batch = int(std::clamp<Eigen::Index>(
+        std::min(kStatisticValues / std::max<Eigen::Index>(1, columns), kStatisticValues / std::max<Eigen::Index>(1, m * n)),
+        1, kBatch));
     const int batches = (permutations + batch - 1) / batch;
     const Eigen::Index chunk =
         std::clamp<Eigen::Index>(kProductValues / std::max<Eigen::Index>(1, m * batch), 1, std::max<Eigen::Index>(1, columns));
