@@ -26,6 +26,11 @@ constexpr int FewestPermutations = 1;
 constexpr int MostPermutations = 10000000;
 constexpr qint64 MostPermutationSeed = qint64(1) << 53; // every whole number up to it is exact in JSON
 constexpr int FewestGroupSubjects = 2;
+// The general linear model (core/groupmodel.h).
+constexpr int MostDesignColumns = 1000;
+constexpr int MostContrasts = 100;
+constexpr int FewestConditions = 2;     // of a design within subjects
+constexpr int FewestParticipants = 2;   // of a design within subjects
 } // namespace limits
 
 // The part of a choice a problem is about, so that each front end can name
@@ -45,6 +50,9 @@ enum class ChoiceField {
     Permutations,
     PermutationSeed,
     Groups,
+    Design,
+    Contrasts,
+    Conditions,
 };
 
 struct ChoiceProblem
@@ -70,6 +78,11 @@ QVector<ChoiceProblem> validate(const FeatureChoice &choice);
 QVector<ChoiceProblem> validate(const GroupStatisticsParameters &parameters);
 // Exactly two groups (named), each of at least two subjects.
 QVector<ChoiceProblem> validateGroups(const QStringList &groups, const QVector<int> &sizes);
+// A linear model's size: more subjects than design columns (at most
+// MostDesignColumns), and 1 to MostContrasts contrasts.
+QVector<ChoiceProblem> validateModel(int subjects, int columns, int contrasts);
+// A design within subjects: at least two conditions and two participants.
+QVector<ChoiceProblem> validateWithin(int conditions, int participants, int contrasts);
 
 // The first problem as an error, "Window length: expected ...", or no error.
 Error firstProblem(const QVector<ChoiceProblem> &problems);
