@@ -337,7 +337,7 @@ QJsonObject describePlan(const Plan &plan, const DenoiseOptions &options)
         record.insert(QStringLiteral("censored_share"), plan.censoredShare);
         record.insert(QStringLiteral("excluded"), plan.excluded);
     }
-    if (!plan.fdSource.isEmpty())
+    if (!plan.fdSource.isEmpty() && options.censoring.fdThreshold > 0)
         record.insert(QStringLiteral("fd_source"), plan.fdSource);
     return record;
 }

@@ -84,4 +84,14 @@ struct DenoiseOptions
     }
 };
 
+// Whether the options read a confounds table: confound columns, a
+// strategy's columns, non-steady-state volumes or censoring.
+inline bool readsConfounds(const DenoiseOptions &o)
+{
+    const Strategy &s = o.strategy;
+    return !o.confounds.isEmpty() || s.name != StrategyName::None || s.motion != Expansion::None
+           || s.wmCsf != Expansion::None || s.globalSignal != Expansion::None || s.compcor != CompCor::None
+           || s.aroma == Aroma::Basic || s.nonSteadyState || o.censoring.any();
+}
+
 } // namespace core::denoise

@@ -732,8 +732,11 @@ void TestBatchNifti::subjectErrors_data()
         study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"global_signal"}}});
     }) << QStringList{"confounds_timeseries.tsv", "no confound column \"global_signal\"", "trans_x, rot_x"};
     QTest::newRow("more cosines than volumes") << Setup([](const QString &, QJsonObject &study, QJsonObject &) {
-        study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"csf"}}, {"high_pass_hz", 0.5}});
+        study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"csf"}}, {"high_pass_hz", 0.24}});
     }) << QStringList{"run-1_bold.nii.gz", "fewer columns than volumes"};
+    QTest::newRow("high-pass above Nyquist") << Setup([](const QString &, QJsonObject &study, QJsonObject &) {
+        study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"csf"}}, {"high_pass_hz", 0.5}});
+    }) << QStringList{"run-1_bold.nii.gz", "high-pass cut-off 0.5 Hz", "Nyquist frequency 0.25 Hz"};
     QTest::newRow("no repetition time for the high-pass") << Setup([](const QString &root, QJsonObject &study, QJsonObject &subject) {
         core::nifti::NiftiImageLayout layout = fixtures::runLayout(Volumes);
         layout.timeStep = 0;

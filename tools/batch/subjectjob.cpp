@@ -8,6 +8,7 @@
 
 #include "core/estimators/emptysegments.h"
 #include "core/denoise/confounds.h"
+#include "core/denoise/denoisekeys.h"
 #include "core/denoise/regression.h"
 #include "core/files/inputfile.h"
 #include "sources/hostfiles/hostfilessource.h"
@@ -134,58 +135,59 @@ void collectRegionWarnings(const StudySubject &plan, const QVector<core::VoxelsL
     }
 }
 
-// The design the pipeline regresses out of the seed time series, from the
-// study's "denoise", the subject's confounds table and the run's repetition
-// time; and what it holds, for the record.
+// The denoising the pipeline applies to the seed time series (core/denoise:
+// strategy, filter, censoring), from the study's "denoise", the subject's
+// confounds table and the run's repetition time; and what it did, for the
+// record.
 bool prepareDenoising(const StudySubject &plan, const core::RegionTimeCourses &regions, LoadedSubject *loaded,
                       Reporter &report)
 {
     const core::denoise::DenoiseOptions &options = plan.analysis.denoise;
     const int volumes = regions.timeCourses.isEmpty() ? 0 : int(regions.timeCourses.first().cols());
     std::optional<core::denoise::ConfoundTable> table;
-    QStringList columns;
     if (!plan.confounds.isEmpty()) {
         core::Result<core::denoise::ConfoundTable> read = core::denoise::readConfounds(plan.confounds);
         if (!read)
             return report.fail(read.error());
         table = std::move(read).value();
-        const core::Result<QStringList> chosen = core::denoise::chooseColumns(*table, options.confounds);
-        if (!chosen)
-            return report.fail(chosen.error());
-        columns = chosen.value();
     }
-    if (options.highPassHz > 0 && !(regions.repetitionTime > 0)) {
+    if (options.filters() && !(regions.repetitionTime > 0)) {
         core::Error why = regions.noRepetitionTime.isSet()
                               ? regions.noRepetitionTime
                               : core::Error::inFile(plan.runFile(), QStringLiteral("gives no repetition time"));
-        why.reason += QStringLiteral("; the high-pass of \"denoise\" needs one");
+        const char *filter = options.highPassHz > 0 && options.lowPassHz > 0 ? "band-pass"
+                             : options.highPassHz > 0                         ? "high-pass"
+                                                                              : "low-pass";
+        why.reason += QStringLiteral("; the %1 of \"denoise\" needs one").arg(QLatin1String(filter));
         return report.fail(why);
     }
-    core::Result<Eigen::MatrixXd> design =
-        core::denoise::designMatrix(table ? &*table : nullptr, options, volumes, regions.repetitionTime);
-    if (!design) {
-        core::Error why = design.error();
+    core::Result<core::denoise::Plan> planned =
+        core::denoise::planDenoising(table ? &*table : nullptr, options, volumes, regions.repetitionTime);
+    if (!planned) {
+        core::Error why = planned.error();
         if (why.file.isEmpty())
             why.file = plan.runFile();
         return report.fail(why);
     }
+    const core::denoise::Plan &done = planned.value();
     if (table) {
-        for (core::Error warning : core::denoise::unfittableColumns(*table, columns)) {
+        for (core::Error warning : core::denoise::unfittableColumns(*table, done.columns)) {
             warning.file = shown(warning.file);
             loaded->warningLines.append(warning.toString());
         }
     }
-    const int cosines = int(design.value().cols()) - 1 - columns.size() - (options.detrend ? 1 : 0);
-    loaded->data.confoundDesign = std::move(design).value();
+    if (done.excluded)
+        loaded->warningLines.append(QStringLiteral("%1: censoring leaves out %2 of %3 volumes (%4 %), more than "
+                                                   "\"max_censored_share\" %5 %; the run takes no part in the group "
+                                                   "step")
+                                        .arg(shown(plan.confounds))
+                                        .arg(done.censored)
+                                        .arg(done.volumes)
+                                        .arg(100 * done.censoredShare, 0, 'f', 1)
+                                        .arg(100 * done.maxCensoredShare, 0, 'g', 4));
+    loaded->denoising = core::denoise::describePlan(done, options);
+    loaded->data.denoising = std::make_shared<const core::denoise::Plan>(std::move(planned).value());
     loaded->data.confoundsFile = plan.confounds.isEmpty() ? plan.runFile() : plan.confounds;
-    QJsonObject record{{QStringLiteral("confounds"), QJsonArray::fromStringList(columns)},
-                       {QStringLiteral("detrend"), options.detrend},
-                       {QStringLiteral("cosines"), cosines}};
-    if (options.highPassHz > 0) {
-        record.insert(QStringLiteral("high_pass_hz"), options.highPassHz);
-        record.insert(QStringLiteral("repetition_time"), regions.repetitionTime);
-    }
-    loaded->denoising = record;
     return true;
 }
 
