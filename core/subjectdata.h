@@ -44,6 +44,10 @@ struct SubjectData
     // Per region, the run's voxels inside it, each once; empty when the
     // source does not tell them apart.
     QVector<QVector<RunVoxel>> regionVoxels;
+    // Per region, the mean position of its voxels in millimetres (NaN for a
+    // region without voxels): the source's, else the mean of regionVoxels
+    // (the host's 1 mm anatomical space).
+    QVector<Eigen::Vector3d> centroids;
     Protocol protocol;
     // Volumes x columns regressed out of the seed time series before the
     // measure (core/denoise: intercept, confounds, trend, cosines); empty for none.

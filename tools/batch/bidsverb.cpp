@@ -4,6 +4,8 @@
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputs.h"
 
+#include "core/denoise/denoisekeys.h"
+#include "core/denoise/strategy.h"
 #include "core/files/savefile.h"
 
 #include <QCommandLineParser>
@@ -15,18 +17,6 @@
 #include <cmath>
 
 namespace batch {
-namespace {
-
-QJsonObject denoiseJson(const core::denoise::DenoiseOptions &options)
-{
-    QJsonObject denoise{{QStringLiteral("confounds"), QJsonArray::fromStringList(options.confounds)},
-                        {QStringLiteral("detrend"), options.detrend}};
-    if (options.highPassHz > 0)
-        denoise.insert(QStringLiteral("high_pass_hz"), options.highPassHz);
-    return denoise;
-}
-
-} // namespace
 
 bool parseDenoiseOption(const QString &value, core::denoise::DenoiseOptions *options, QString *error)
 {
@@ -83,17 +73,21 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
                                      QStringLiteral("comma-separated: confound column names or patterns "
                                                     "(trans_*), detrend, high_pass=F (Hz); may be repeated"),
                                      QStringLiteral("layout"));
+    const QCommandLineOption strategy(QStringLiteral("strategy"),
+                                      QStringLiteral("a confound strategy: %1 (docs/denoising.md)")
+                                          .arg(core::denoise::strategyNames().join(QStringLiteral(", "))),
+                                      QStringLiteral("name"));
     const QCommandLineOption useProtocol(QStringLiteral("use-protocol"),
                                          QStringLiteral("one matrix per event interval; every run needs events"));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("the study file to write"), QStringLiteral("file"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("replace the study file if it exists"));
-    parser.addOptions({help, atlas, labels, task, space, desc, denoise, useProtocol, output, force});
+    parser.addOptions({help, atlas, labels, task, space, desc, denoise, strategy, useProtocol, output, force});
     parser.addPositionalArgument(QStringLiteral("bids"), QStringLiteral("the command"));
     parser.addPositionalArgument(QStringLiteral("dir"), QStringLiteral("the BIDS folder"));
 
     const QString usage = QStringLiteral("usage: weftmap-batch bids DIR --atlas FILE --labels FILE [--task NAME] "
-                                         "[--space NAME] [--desc NAME] [--denoise ITEMS]... [--use-protocol] "
+                                         "[--space NAME] [--desc NAME] [--denoise ITEMS]... [--strategy NAME] [--use-protocol] "
                                          "-o STUDY.json [--force]");
     if (!parser.parse(arguments)) {
         sink(parser.errorText());
@@ -117,6 +111,16 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
         return UsageError;
     }
     core::denoise::DenoiseOptions denoising;
+    if (parser.isSet(strategy)) {
+        core::denoise::StrategyName name = core::denoise::StrategyName::None;
+        if (!core::denoise::strategyNamed(parser.value(strategy), &name)) {
+            sink(QStringLiteral("--strategy %1: expected one of %2")
+                     .arg(parser.value(strategy), core::denoise::strategyNames().join(QStringLiteral(", "))));
+            return UsageError;
+        }
+        denoising.strategy = core::denoise::presetStrategy(name);
+        denoising.censoring = core::denoise::presetCensoring(name);
+    }
     for (const QString &value : parser.values(denoise)) {
         QString error;
         if (!parseDenoiseOption(value, &denoising, &error)) {
@@ -167,14 +171,14 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
                                                               : QStringLiteral(" with ") + taken.join(QStringLiteral(", "))));
     }
     const bool needsEvents = parser.isSet(useProtocol);
-    const bool needsConfounds = !denoising.confounds.isEmpty();
+    const bool needsConfounds = core::denoise::readsConfounds(denoising);
     for (const bids::RunFiles &run : qAsConst(runs)) {
         if (needsEvents && run.events.isEmpty())
             problems.append(QStringLiteral("%1: %2 has no *_events.tsv, which --use-protocol needs")
                                 .arg(run.name, shown(QDir(root).relativeFilePath(run.bold))));
         if (needsConfounds && run.confounds.isEmpty())
             problems.append(QStringLiteral("%1: %2 has no *_desc-confounds_timeseries.tsv, which the confound columns "
-                                           "of --denoise need")
+                                           "of --denoise and --strategy need")
                                 .arg(run.name, shown(QDir(root).relativeFilePath(run.bold))));
     }
     if (!problems.isEmpty()) {
@@ -201,7 +205,7 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
     if (needsEvents)
         study.insert(QStringLiteral("use_protocol"), true);
     if (denoising.any())
-        study.insert(QStringLiteral("denoise"), denoiseJson(denoising));
+        study.insert(QStringLiteral("denoise"), core::denoise::denoiseKeys(denoising));
     if (!QDir().mkpath(base.absolutePath())) {
         sink(QStringLiteral("error: %1: the folder cannot be created").arg(shown(base.absolutePath())));
         return Failed;

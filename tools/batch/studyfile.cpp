@@ -434,7 +434,7 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
 QString folderNameRefusal(const QString &name)
 {
     const QString folder = exportnames::safePart(name);
-    for (const char *reserved : {"study-results.json", "group-distances.csv", "group-statistics"}) {
+    for (const char *reserved : {"study-results.json", "group-distances.csv", "group-statistics", "qc"}) {
         if (folder.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
             return QStringLiteral("is the name of a file the tool writes into the output folder");
     }

@@ -1,3 +1,4 @@
+#include "tools/batch/qualityfiles.h"
 #include "tools/batch/studyrun.h"
 
 #include "tools/batch/cpus.h"
@@ -232,7 +233,7 @@ bool upToDate(const Study &study, const StudySubject &plan, const QString &outDi
         for (const QJsonValue &name : outputs.value(QLatin1String(key)).toArray())
             files.append(name.toString());
     }
-    for (const char *key : {"features", "densities"}) {
+    for (const char *key : {"features", "densities", "qc"}) {
         const QJsonObject named = outputs.value(QLatin1String(key)).toObject();
         for (auto it = named.constBegin(); it != named.constEnd(); ++it)
             files.append(it.value().toString());
@@ -316,6 +317,9 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
         for (int i = 0; i < study.subjects.size(); ++i) {
             const StudySubject &plan = study.subjects.at(i);
             const QJsonObject &record = records.at(i);
+            // Censored beyond the study's share: left out, as its record says.
+            if (excludedFromGroup(record))
+                continue;
             const QString folder = QDir(outDir).absoluteFilePath(plan.folder);
             const QJsonArray files =
                 record.value(QLatin1String("outputs")).toObject().value(QLatin1String("connectivity")).toArray();
@@ -374,9 +378,19 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
     if (tangent.used)
         summary.insert(QStringLiteral("tangent"), tangent.summary);
     if (study.statistics.requested && errors.isEmpty()) {
+        Study tested = study;
+        for (int i = 0; i < records.size() && i < tested.statistics.membership.size(); ++i) {
+            if (excludedFromGroup(records.at(i)))
+                tested.statistics.membership[i] = -1;
+        }
         QJsonObject statistics;
-        if (runGroupStatistics(study, outDir, records, usableCpus(), &statistics, &errors))
+        if (runGroupStatistics(tested, outDir, records, usableCpus(), &statistics, &errors))
             summary.insert(QStringLiteral("group_statistics"), statistics);
+    }
+    if (errors.isEmpty()) {
+        QJsonObject quality;
+        if (writeStudyQuality(study, outDir, records, &quality, &errors) && !quality.isEmpty())
+            summary.insert(QStringLiteral("qc"), quality);
     }
     if (errors.isEmpty()) {
         QString error;

@@ -3,6 +3,7 @@
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputs.h"
+#include "tools/batch/qualityfiles.h"
 #include "tools/batch/resultfiles.h"
 #include "tools/batch/stopsignal.h"
 
@@ -415,6 +416,13 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return failWrite(error);
     }
 
+    QJsonObject quality;
+    QJsonObject qualityFiles;
+    if (!writeSubjectQuality(loaded, result, stage.path(), &quality, &qualityFiles, &error))
+        return failWrite(error);
+    if (!qualityFiles.isEmpty())
+        outputs.insert(QStringLiteral("qc"), qualityFiles);
+
     QJsonArray seeds;
     for (int i = 0; i < result.seeds.size(); ++i) {
         QJsonObject seed;
@@ -447,6 +455,8 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);
     record.insert(QStringLiteral("outputs"), outputs);
+    if (!quality.isEmpty())
+        record.insert(QStringLiteral("qc"), quality);
     QJsonArray warnings;
     for (const QString &line : loaded.warningLines)
         warnings.append(line);
