@@ -1,4 +1,8 @@
+#include "core/denoise/denoisekeys.h"
 #include "core/denoise/regression.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <Eigen/Dense>
 
@@ -23,6 +27,10 @@ private slots:
     void collinearConfoundsDoNoHarm();
     void errors_data();
     void errors();
+    void planErrors_data();
+    void planErrors();
+    void keyErrors_data();
+    void keyErrors();
 
 private:
     QString writeConfounds(const QString &name, int rows);
@@ -184,6 +192,111 @@ void TestDenoise::errors()
     if (got.startsWith(path))
         got = got.mid(path.size() + 2);
     QCOMPARE(got, error);
+}
+
+// The refusals of a plan: each names the file (or none, for the run) and
+// the column at fault. The fixture table has csf, white_matter, trans_x,
+// trans_x_derivative1, rot_z and framewise_displacement over 100 rows.
+void TestDenoise::planErrors_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<QByteArray>("file"); // empty: the fixture table
+    QTest::addColumn<bool>("inTable");    // the error names the table
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("strategy column missing") << QByteArray(R"({"strategy": "36p"})") << QByteArray() << true
+                                             << "needs column \"trans_x_power2\" (motion full), which the file lacks";
+    QTest::newRow("compcor without components") << QByteArray(R"({"compcor": "temporal"})") << QByteArray() << true
+                                                << "has no t_comp_cor_* column, which CompCor needs";
+    QTest::newRow("FD missing, no motion columns")
+        << QByteArray(R"({"fd_threshold": 0.5})") << QByteArray("csf\ttrans_x\n1\t0\n2\t0\n3\t0\n4\t0\n") << true
+        << "has no column \"framewise_displacement\" and lacks the motion columns trans_y, trans_z, rot_x, rot_y, rot_z "
+           "to compute it from; censoring by FD needs one or the other";
+    QTest::newRow("DVARS column missing") << QByteArray(R"({"std_dvars_threshold": 1.5})") << QByteArray() << true
+                                          << "needs column \"std_dvars\" (the standardised DVARS) for the DVARS "
+                                             "threshold, which the file lacks";
+    QTest::newRow("no volumes left") << QByteArray(R"({"fd_threshold": 0.001, "confounds": ["csf"]})") << QByteArray()
+                                     << true
+                                     << "censoring leaves 1 of the run's 100 volumes; at least 3 are needed (raise the "
+                                        "thresholds or lower the neighbours and the segment length)";
+    QTest::newRow("low-pass above Nyquist") << QByteArray(R"({"low_pass_hz": 0.3})") << QByteArray() << false
+                                            << "the low-pass cut-off 0.3 Hz lies at or above the run's Nyquist frequency "
+                                               "0.25 Hz (1 / (2 TR), TR 2 s)";
+    QTest::newRow("run too short for the Butterworth")
+        << QByteArray(R"({"high_pass_hz": 0.01, "low_pass_hz": 0.1, "filter": "butterworth", "filter_order": 8})")
+        << QByteArray("csf\n" + QByteArray("1\n2\n").repeated(25)) << false
+        << "the run's 50 volumes are too few for the Butterworth filter of order 8: its forward-backward pass pads "
+           "each end with 51 volumes and needs more than that";
+    QTest::newRow("50 % without the sidecar") << QByteArray(R"({"compcor": "anat", "n_compcor": "50%"})")
+                                              << QByteArray("a_comp_cor_00\n1\n2\n3\n4\n") << false
+                                              << "the confounds table's JSON sidecar is missing; the 50 % variance rule of "
+                                                 "CompCor reads it";
+}
+
+void TestDenoise::planErrors()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, inTable);
+    QFETCH(QString, error);
+    QString path = confounds;
+    int volumes = 100;
+    if (!file.isEmpty()) {
+        path = dir.filePath(QStringLiteral("plan.tsv"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(file);
+        volumes = file.count('\n') - 1;
+    }
+    const core::Result<ConfoundTable> table = readConfounds(path);
+    QVERIFY2(table.ok(), qPrintable(table.error().toString()));
+    DenoiseOptions options;
+    const QVector<KeyProblem> problems = readDenoiseKeys(QJsonDocument::fromJson(keys).object(), &options);
+    QVERIFY(problems.isEmpty());
+    const core::Result<Plan> plan = planDenoising(&table.value(), options, volumes, 2.0);
+    QVERIFY(!plan.ok());
+    if (inTable)
+        QCOMPARE(plan.error().file, path);
+    QCOMPARE(plan.error().reason, error);
+}
+
+void TestDenoise::keyErrors_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FD threshold out of range") << QByteArray(R"({"fd_threshold": 12})") << "fd_threshold"
+                                               << "expected a framewise displacement from 0 (none) to 10 mm, such as 0.5";
+    QTest::newRow("negative DVARS threshold") << QByteArray(R"({"std_dvars_threshold": -1})") << "std_dvars_threshold"
+                                              << "expected a standardised DVARS from 0 (none) to 100, such as 1.5";
+    QTest::newRow("unknown strategy") << QByteArray(R"({"strategy": "24p"})") << "strategy"
+                                      << "expected one of \"simple\", \"scrubbing\", \"compcor\", \"aroma\", \"36p\"";
+    QTest::newRow("scrub length a fraction") << QByteArray(R"({"fd_threshold": 0.5, "scrub": 2.5})") << "scrub"
+                                             << "expected a whole number of volumes from 0 to 100: the shortest run of "
+                                                "kept volumes";
+    QTest::newRow("neighbours without a threshold") << QByteArray(R"({"censor_after": 2})") << "censor_after"
+                                                    << "applies to censoring only; give \"fd_threshold\" or "
+                                                       "\"std_dvars_threshold\" too";
+    QTest::newRow("filter order too high") << QByteArray(R"({"high_pass_hz": 0.01, "filter": "butterworth", "filter_order": 9})")
+                                           << "filter_order" << "expected a whole number from 1 to 8";
+    QTest::newRow("band-pass upside down") << QByteArray(R"({"high_pass_hz": 0.1, "low_pass_hz": 0.01})") << "high_pass_hz"
+                                           << "a band-pass needs the high-pass cut-off below the low-pass cut-off";
+    QTest::newRow("share of 0") << QByteArray(R"({"fd_threshold": 0.5, "max_censored_share": 0})") << "max_censored_share"
+                                << "expected a share above 0 and at most 1, such as 0.5";
+    QTest::newRow("n_compcor without compcor") << QByteArray(R"({"n_compcor": 5})") << "n_compcor"
+                                               << "applies to CompCor only; choose \"compcor\" too";
+}
+
+void TestDenoise::keyErrors()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(QString, key);
+    QFETCH(QString, reason);
+    DenoiseOptions options;
+    const QVector<KeyProblem> problems = readDenoiseKeys(QJsonDocument::fromJson(keys).object(), &options);
+    QVERIFY(!problems.isEmpty());
+    QCOMPARE(problems.first().key, key);
+    QCOMPARE(problems.first().reason, reason);
 }
 
 QTEST_GUILESS_MAIN(TestDenoise)

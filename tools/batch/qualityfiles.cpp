@@ -216,7 +216,8 @@ bool writeStudyQuality(const Study &study, const QString &outDir, const QVector<
         }
         QVector<QVector<double>> rows;
         QStringList regionNames;
-        if (!readNumbersCsv(folder.filePath(files.value(QLatin1String("regions")).toString()), 6, &rows, &regionNames,
+        // index, region, then tsnr, x, y, z
+        if (!readNumbersCsv(folder.filePath(files.value(QLatin1String("regions")).toString()), 5, &rows, &regionNames,
                             &error)) {
             errors->append(QStringLiteral("qc: %1: %2").arg(name, error));
             return false;
@@ -238,7 +239,7 @@ bool writeStudyQuality(const Study &study, const QString &outDir, const QVector<
             return false;
         }
         for (int i = 0; i < n; ++i) {
-            const Eigen::Vector3d c(rows.at(i).value(2), rows.at(i).value(3), rows.at(i).value(4));
+            const Eigen::Vector3d c(rows.at(i).value(1), rows.at(i).value(2), rows.at(i).value(3));
             if (c.allFinite()) {
                 centroidSum.row(i) += c.transpose();
                 centroidCount(i) += 1;
