@@ -3,6 +3,8 @@
 #include "core/estimators/windows.h"
 #include "core/measures.h"
 
+#include <tessela/features.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,25 @@ struct SlidingWindows
     int length = 30;
     int step = 5;
     estimators::Taper taper = estimators::Taper::None;
+};
+
+// Proportional thresholds from `from` to `to` by `step`, fractions of the
+// possible connections (0.05 is 5 %).
+struct DensityRange
+{
+    double from = 0.05;
+    double to = 0.40;
+    double step = 0.05;
+};
+
+// The graph features asked of a result: their keys, optionally swept over
+// densities, with the parameters the features read.
+struct FeatureChoice
+{
+    QStringList features;
+    bool densitySweep = false;
+    DensityRange densities;
+    tessela::FeatureParameters parameters;
 };
 
 // Profile codes: 1 correlation, 2 partial correlation, 3 covariance, 4

@@ -5,6 +5,7 @@
 #include "core/estimators/tangent.h"
 #include "core/estimators/windows.h"
 #include "core/leftempty.h"
+#include "core/validation.h"
 
 #include <tessela/tessela.h>
 
@@ -323,6 +324,8 @@ Pipeline::Pipeline(SubjectData subject, AnalysisChoice choice, const DumpWriter 
 
 Result<MeasureInput> Pipeline::prepare() const
 {
+    if (const Error refused = firstProblem(validate(chosen)); refused.isSet())
+        return Error::plain(refused.reason + QStringLiteral(" Aborting."));
     MeasureInput input;
     QVector<int> seeds;
     Eigen::MatrixXd series;
@@ -438,6 +441,34 @@ Result<AnalysisResult> Pipeline::run() const
     if (estimates.matrices.size() != input.value().intervals.size())
         return Error::inFile(data.timeCoursesFile, QStringLiteral("the computation gave no result"));
     return finish(input.value(), std::move(estimates));
+}
+
+Result<TangentGroup> finishTangentGroup(std::vector<TangentMember> members)
+{
+    QVector<Estimates *> covariances;
+    for (TangentMember &member : members)
+        covariances.append(&member.estimates);
+    Result<TangentReference> reference = completeTangent(covariances);
+    if (!reference)
+        return reference.error();
+    TangentGroup group;
+    group.reference = std::move(reference).value();
+    for (TangentMember &member : members)
+        group.results.append(member.pipeline.finish(member.input, std::move(member.estimates)));
+    return group;
+}
+
+Result<TangentGroup> computeTangentGroup(std::vector<TangentMember> members, const std::function<bool()> &stopped)
+{
+    const Error gaveUp = Error::plain(tr("The tangent group was stopped."));
+    for (TangentMember &member : members) {
+        if (stopped && stopped())
+            return gaveUp;
+        member.estimates = member.pipeline.estimate(member.input);
+    }
+    if (stopped && stopped())
+        return gaveUp;
+    return finishTangentGroup(std::move(members));
 }
 
 } // namespace core

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/choices.h"
-#include "core/error.h"
+#include "core/base/error.h"
 #include "core/estimators/emptysegments.h"
 #include "core/intervaltable.h"
 #include "core/measures.h"
@@ -12,6 +12,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
+#include <vector>
 
 namespace core {
 
@@ -145,10 +148,11 @@ void treatMatrices(QVector<Eigen::MatrixXf> &matrices, MatrixValues values, cons
 SpanningTrees spanningTrees(const QVector<Eigen::MatrixXf> &matrices);
 
 // The one order of operations from a subject and a choice to a result, for
-// every front end: prepare (checks, seed time series, confound regression,
-// intervals), measure per interval, value treatment, the library's treatment,
-// spanning trees. The main dialog runs the measure on a worker between
-// prepare() and finish(); the batch tool calls run().
+// every front end: prepare (the choice's rules, checks, seed time series,
+// confound regression, intervals), measure per interval, value treatment, the
+// library's treatment, spanning trees. The main dialog runs the measure on a
+// worker between prepare() and finish(); the batch tool calls run(); the
+// tangent measure ends in finishTangentGroup().
 class Pipeline
 {
 public:
@@ -182,5 +186,33 @@ private:
     AnalysisChoice chosen;
     const DumpWriter *dumps = nullptr;
 };
+
+// One subject of a tangent group: its pipeline (the subject may be given by
+// name only when its input and covariances are at hand), its measure input
+// and its segments' covariances, from Pipeline::estimate or read back.
+struct TangentMember
+{
+    Pipeline pipeline;
+    MeasureInput input;
+    Estimates estimates;
+};
+
+struct TangentGroup
+{
+    TangentReference reference;
+    QVector<AnalysisResult> results; // one per member, in order
+};
+
+// The group step of Tangent and the end of every member's pipeline:
+// completeTangent over all members' covariances, then each member's
+// Pipeline::finish. Fails, finishing none, as completeTangent does.
+Result<TangentGroup> finishTangentGroup(std::vector<TangentMember> members);
+
+// Every member's covariances (Pipeline::estimate), then finishTangentGroup;
+// on the calling thread, for a worker. `stopped`, when given, is asked
+// before each subject and before the group step; once it answers true the
+// group gives up (an error).
+Result<TangentGroup> computeTangentGroup(std::vector<TangentMember> members,
+                                         const std::function<bool()> &stopped = {});
 
 } // namespace core

@@ -1,6 +1,6 @@
 #include "dialog/dynamicwindowdialog.h"
 
-#include "core/estimators/estimators.h"
+#include "core/validation.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,12 +9,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kLongestRun = 1000000;
-
-} // namespace
 
 DynamicWindowDialog::DynamicWindowDialog(int window, int step, bool hamming, int volumes, QWidget *parent)
     : QDialog(parent)
@@ -25,13 +19,13 @@ DynamicWindowDialog::DynamicWindowDialog(int window, int step, bool hamming, int
 
     windowBox = new QSpinBox(this);
     windowBox->setObjectName(QStringLiteral("spin_WindowLength"));
-    windowBox->setRange(estimators::kMinimumVolumes, kLongestRun);
+    windowBox->setRange(core::limits::FewestWindowVolumes, core::limits::MostWindowVolumes);
     windowBox->setValue(window);
     windowBox->setSuffix(tr(" volumes"));
 
     stepBox = new QSpinBox(this);
     stepBox->setObjectName(QStringLiteral("spin_WindowStep"));
-    stepBox->setRange(1, kLongestRun);
+    stepBox->setRange(core::limits::FewestWindowStep, core::limits::MostWindowVolumes);
     stepBox->setValue(step);
     stepBox->setSuffix(tr(" volumes"));
 

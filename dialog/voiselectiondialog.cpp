@@ -1,16 +1,13 @@
 #include "dialog/voiselectiondialog.h"
 
+#include "core/validation.h"
+
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int MinSeeds = 2;
-constexpr int MaxSeeds = 10;
-} // namespace
 
 VoiSelectionDialog::VoiSelectionDialog(const QStringList &names, const QVector<int> &seeds,
                                        QWidget *parent)
@@ -21,7 +18,8 @@ VoiSelectionDialog::VoiSelectionDialog(const QStringList &names, const QVector<i
     setWindowTitle(tr("Select VOIs"));
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Select the VOIs (max 10) to include to your analysis."), this));
+    layout->addWidget(
+        new QLabel(tr("Select the VOIs (max %1) to include to your analysis.").arg(core::limits::MostSeeds), this));
 
     list = new QListWidget(this);
     list->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -62,9 +60,9 @@ QVector<int> VoiSelectionDialog::selectedSeeds() const
 void VoiSelectionDialog::applySelectionRules()
 {
     const int n = list->selectedItems().size();
-    list->setSelectionMode(n < MaxSeeds ? QAbstractItemView::MultiSelection
-                                        : QAbstractItemView::NoSelection);
-    okButton->setEnabled(n >= MinSeeds && n <= MaxSeeds);
+    list->setSelectionMode(n < core::limits::MostSeeds ? QAbstractItemView::MultiSelection
+                                                       : QAbstractItemView::NoSelection);
+    okButton->setEnabled(n >= core::limits::FewestSeeds && n <= core::limits::MostSeeds);
 }
 
 bool VoiSelectionDialog::eventFilter(QObject *watched, QEvent *event)

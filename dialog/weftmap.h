@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -88,8 +89,10 @@ private slots:
 
 private:
     void connectForm();
-    // Runs work on the shared pool behind a progress dialog; false when cancelled.
-    bool runOnWorker(const std::function<void()> &work);
+    // Runs work on the shared pool behind a progress dialog; false when
+    // cancelled. *cancelled, when given, turns true at the cancel, for work
+    // that can stop early.
+    bool runOnWorker(const std::function<void()> &work, std::atomic<bool> *cancelled = nullptr);
     // A "Plugin> " line in the host's log (a warning without host).
     void logLine(const QString &text) const;
     void logEmptySegments(const core::AnalysisResult &computed) const;

@@ -19,6 +19,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+
 // The dialog's slots that run the connectivity engine: they gather the
 // widgets' state, hand the work to engine/ and show what comes back.
 
@@ -96,13 +98,15 @@ void Weftmap::computeConnectivity()
     dumps.reportLostFiles();
 }
 
-bool Weftmap::runOnWorker(const std::function<void()> &work)
+bool Weftmap::runOnWorker(const std::function<void()> &work, std::atomic<bool> *cancelled)
 {
     QProgressDialog progress(this);
     progress.setLabelText(tr("Processing..."));
     QFutureWatcher<void> watcher;
     connect(&watcher, &QFutureWatcherBase::finished, &progress, &QProgressDialog::reset);
     connect(&progress, &QProgressDialog::canceled, &watcher, &QFutureWatcherBase::cancel);
+    if (cancelled)
+        connect(&progress, &QProgressDialog::canceled, &progress, [cancelled] { *cancelled = true; });
     connect(&watcher, &QFutureWatcherBase::progressRangeChanged, &progress, &QProgressDialog::setRange);
     connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress, &QProgressDialog::setValue);
     watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), work));
@@ -149,15 +153,9 @@ void Weftmap::computeTangent(const core::AnalysisChoice &current)
 {
     // Every complete subject of the Data tab, with its own seeds and the
     // current profile's other choices, so that all map into one tangent space.
-    struct Member
-    {
-        std::shared_ptr<Subject> subject;
-        core::Pipeline pipeline;
-        core::MeasureInput input;
-        core::Estimates estimates;
-    };
     const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter(pluginObject);
-    std::vector<Member> members;
+    std::vector<core::TangentMember> members;
+    QVector<std::shared_ptr<Subject>> subjects;
     QStringList names;
     for (int row = 0; row < subjectsModel->count(); ++row) {
         const std::shared_ptr<Subject> s = subjectsModel->subjectHandle(row);
@@ -180,7 +178,8 @@ void Weftmap::computeTangent(const core::AnalysisChoice &current)
             refuse(this, s->name() + QStringLiteral(": ") + prepared.error().reason);
             return;
         }
-        members.push_back({s, std::move(pipeline), std::move(prepared).value(), {}});
+        members.push_back({std::move(pipeline), std::move(prepared).value(), {}});
+        subjects.append(s);
         names.append(s->name());
     }
     if (members.empty()) {
@@ -188,29 +187,25 @@ void Weftmap::computeTangent(const core::AnalysisChoice &current)
         return;
     }
 
-    core::Result<core::TangentReference> reference = core::Error();
-    const bool finished = runOnWorker([&] {
-        QVector<core::Estimates *> group;
-        for (Member &m : members) {
-            m.estimates = m.pipeline.estimate(m.input);
-            group.append(&m.estimates);
-        }
-        reference = core::completeTangent(group);
-    });
+    core::Result<core::TangentGroup> group = core::Error();
+    std::atomic<bool> cancelled{false};
+    const bool finished = runOnWorker(
+        [&] { group = core::computeTangentGroup(std::move(members), [&cancelled] { return cancelled.load(); }); },
+        &cancelled);
     if (!finished) {
         dumps.reportLostFiles();
         return;
     }
-    if (!reference) {
-        refuse(this, tr("The tangent space could not be built: %1").arg(reference.error().reason));
+    if (!group) {
+        refuse(this, tr("The tangent space could not be built: %1").arg(group.error().reason));
         dumps.reportLostFiles();
         return;
     }
-    logLine(core::describeTangentReference(reference.value(), names));
-    for (Member &m : members) {
-        const core::AnalysisResult computed = m.pipeline.finish(m.input, std::move(m.estimates));
+    logLine(core::describeTangentReference(group.value().reference, names));
+    for (int m = 0; m < subjects.size(); ++m) {
+        const core::AnalysisResult &computed = group.value().results.at(m);
         logEmptySegments(computed);
-        addResult(m.subject, computed);
+        addResult(subjects.at(m), computed);
     }
     dumps.reportLostFiles();
 }

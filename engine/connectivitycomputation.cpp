@@ -63,7 +63,6 @@ core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject)
     choice.scope = subject.dynamic() ? core::Scope::Windows : core::scopeFor(subject.useProtocol());
     choice.spanningTrees = subject.computeMst();
     choice.ledoitWolf = subject.ledoitWolf();
-    choice.fisherZ = subject.fisherZ();
     choice.windows = subject.windows();
     choice.windowConditions = subject.useProtocol();
     if (subject.voiSelectionMode() == VoxelToVoxelMode) {
@@ -79,6 +78,8 @@ core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject)
         // The nodes are voxels, far more than volumes: correlation is the measure.
         choice.measure = core::Measure::Correlation;
     }
+    // The box keeps its state while a measure without Fisher's z greys it out.
+    choice.fisherZ = subject.fisherZ() && core::measureTakesFisherZ(choice.measure);
     return choice;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/dumpwriter.h"
-#include "core/error.h"
+#include "core/base/error.h"
 #include "core/pipeline.h"
 
 #include <QString>

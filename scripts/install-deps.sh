@@ -7,7 +7,9 @@ packages=(
   qtbase5-dev libqt5charts5-dev libqt5svg5-dev
   libeigen3-dev libbenchmark-dev libssl-dev
   libnifti2-dev libisal-dev zlib1g-dev
-  libopenblas-dev libigraph-dev
+  libopenblas-dev liblapacke-dev libigraph-dev
+  # The figure layer: PDF and PNG through cairo, embedded rasters through libpng.
+  libcairo2-dev libpng-dev fonts-dejavu-core
   slurm-wlm munge
   xvfb xauth
   # The NIfTI example dataset (docs/your-own-data.md) and the peer of bench/compare_nibabel.py.
@@ -17,6 +19,11 @@ packages=(
   python3-scipy python3-networkx libopenblas0-pthread
   # The layering test (tests/layering) reads the build's targets with Python 3.
   python3
+  # The Python package (python/, docs/python.md): its build, its tests and its benchmark.
+  python3-dev pybind11-dev python3-pybind11 python3-pytest python3-sklearn python3-threadpoolctl
+  python3-setuptools python3-wheel python3-pip python3-venv
+  # The study report in a real browser (tests/report), driven through chromedriver.
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

@@ -144,10 +144,8 @@ void BM_ReadingX10(benchmark::State &state)
             loadSeconds += timer.nsecsElapsed() * 1e-9;
             timer.restart();
             for (const QString &path : {plan.vmr, plan.vtc, plan.voi, plan.prt}) {
-                QJsonObject record;
-                QString error;
                 if (!path.isEmpty())
-                    batch::describeFile(path, path, &record, &error);
+                    benchmark::DoNotOptimize(batch::describeFile(path, path));
             }
             hashSeconds += timer.nsecsElapsed() * 1e-9;
         }

@@ -2,7 +2,7 @@
 
 #include "core/denoise/confounds.h"
 #include "core/denoise/options.h"
-#include "core/error.h"
+#include "core/base/error.h"
 
 #include <Eigen/Core>
 

@@ -3,7 +3,7 @@
 #include "core/denoise/confounds.h"
 #include "core/denoise/filters.h"
 #include "core/denoise/options.h"
-#include "core/error.h"
+#include "core/base/error.h"
 
 #include <Eigen/Core>
 

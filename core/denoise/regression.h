@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/denoise/confounds.h"
+#include "core/base/error.h"
 #include "core/denoise/options.h"
-#include "core/error.h"
 
 #include <Eigen/Core>
 

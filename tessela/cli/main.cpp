@@ -36,9 +36,6 @@ constexpr int kLargestPadding = 4096;
 // is well past what the features finish on.
 constexpr std::int64_t kLargestMatrixFile = 4000000000;
 
-// Beyond this the small-world indices take hours on a brain-sized graph.
-constexpr int kMostRandomisations = 100000;
-
 const char *const kUsageHead =
     "usage: tessela [OPTION=VALUE ...] FUNCTION MATRIX.csv\n"
     "       tessela spectral_euclidean A.csv B.csv M\n"
@@ -189,24 +186,18 @@ bool takeOptions(std::vector<std::string> &args, tessela::FeatureParameters &par
             message = "unknown option '" + name + "' (see tessela --help)";
             return false;
         }
-        bool valid = false;
-        if (option->bit == tessela::UsesResolution) {
-            valid = parseNumber(value, parameters.resolution) && std::isfinite(parameters.resolution)
-                    && parameters.resolution > 0;
-            if (!valid)
-                message = name + " '" + value + "' is not a number greater than 0";
-        } else if (option->bit == tessela::UsesSeed) {
-            valid = parseNumber(value, parameters.seed);
-            if (!valid)
-                message = name + " '" + value + "' is not a non-negative integer";
-        } else {
-            valid = parseNumber(value, parameters.randomisations) && parameters.randomisations >= 1
-                    && parameters.randomisations <= kMostRandomisations;
-            if (!valid)
-                message = name + " '" + value + "' is not an integer from 1 to " + std::to_string(kMostRandomisations);
-        }
-        if (!valid)
+        const auto bit = tessela::FeatureParameter(option->bit);
+        bool parsed = false;
+        if (bit == tessela::UsesResolution)
+            parsed = parseNumber(value, parameters.resolution);
+        else if (bit == tessela::UsesSeed)
+            parsed = parseNumber(value, parameters.seed);
+        else
+            parsed = parseNumber(value, parameters.randomisations);
+        if (!parsed || !tessela::parameter_in_range(parameters, bit)) {
+            message = name + " '" + value + "': expected " + tessela::parameter_range(bit);
             return false;
+        }
         given |= option->bit;
     }
     args = rest;

@@ -4,6 +4,9 @@
 #include "tessela/nullmodels.h"
 #include "tessela/richclub.h"
 
+#include <cmath>
+#include <limits>
+
 namespace tessela {
 namespace {
 
@@ -236,6 +239,33 @@ const std::vector<Feature> &features()
          {"C", "L", "C_rand", "L_rand", "C_latt", "gamma", "lambda", "sigma", "omega"}, &smallWorldOf},
     };
     return table;
+}
+
+bool parameter_in_range(const FeatureParameters &parameters, FeatureParameter parameter)
+{
+    switch (parameter) {
+    case UsesResolution:
+        return std::isfinite(parameters.resolution) && parameters.resolution > 0;
+    case UsesSeed:
+        return true;
+    case UsesRandomisations:
+        return parameters.randomisations >= kFewestRandomisations && parameters.randomisations <= kMostRandomisations;
+    }
+    return false;
+}
+
+std::string parameter_range(FeatureParameter parameter)
+{
+    switch (parameter) {
+    case UsesResolution:
+        return "a modularity resolution above 0, such as 1";
+    case UsesSeed:
+        return "a whole number from 0 to " + std::to_string(std::numeric_limits<unsigned>::max());
+    case UsesRandomisations:
+        return "a whole number from " + std::to_string(kFewestRandomisations) + " to "
+               + std::to_string(kMostRandomisations);
+    }
+    return std::string();
 }
 
 const Feature *findFeature(const std::string &nameOrKey)

@@ -36,10 +36,6 @@ void shortestPaths(Eigen::MatrixXf &D);
 // Overwrites the diagonal of D.
 double inverseDistanceSum(Eigen::MatrixXf &D);
 
-// The lower triangle of R R^T (the rest of S is left undefined), through the
-// BLAS (OpenBLAS on Debian), whose kernels use the processor's widest vectors.
-void lowerSquare(const Eigen::MatrixXf &R, Eigen::MatrixXf &S);
-
 // Eigenvalues, ascending, of the symmetric part (X + X^T) / 2 of X zero-padded
 // to a square of side max(rows, cols); computed in double precision.
 Eigen::VectorXd symmetricEigenvalues(const Eigen::MatrixXf &X);

@@ -3,6 +3,8 @@
 
 #include "graph.h"
 
+#include <cblas.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -26,6 +28,18 @@ bool square(const Eigen::MatrixXf &W)
 Eigen::VectorXf undefinedPerNode(const Eigen::MatrixXf &W)
 {
     return Eigen::VectorXf::Constant(W.rows(), kNaN);
+}
+
+// The lower triangle of R R^T (the rest of S is left undefined), through the
+// BLAS (OpenBLAS on Debian), whose kernels use the processor's widest vectors.
+void lowerSquare(const Eigen::MatrixXf &R, Eigen::MatrixXf &S)
+{
+    const int n = int(R.rows()), k = int(R.cols());
+    S.resize(n, n);
+    if (n == 0)
+        return;
+    const int lda = std::max(1, n);
+    cblas_ssyrk(CblasColMajor, CblasLower, CblasNoTrans, n, k, 1.0f, R.data(), lda, 0.0f, S.data(), lda);
 }
 
 // Global efficiency of the subgraph induced by the given nodes, from the edge
@@ -162,7 +176,7 @@ Eigen::VectorXf weightedCycles(const Eigen::MatrixXf &A, const Eigen::VectorXf &
         // R is symmetric, so only the lower triangle of R^2 is formed (into
         // `work`). Entry (i, j), i > j, of R^2 o R counts for row i and, by
         // symmetry, for row j (R has a zero diagonal).
-        detail::lowerSquare(root, work);
+        lowerSquare(root, work);
         work.array() *= root.array();
         work.triangularView<Eigen::Upper>().setZero();
         cycles = work.rowwise().sum() + work.colwise().sum().transpose();

@@ -164,13 +164,13 @@ void TestTesselaCli::inputErrors_data()
         << QStringList{"module", "--randomisations=5", "g.csv"}
         << "tessela: module reads no --randomisations (it reads --resolution, --seed)";
     QTest::newRow("resolution not positive") << QStringList{"--resolution=0", "module", "g.csv"}
-                                             << "tessela: --resolution '0' is not a number greater than 0";
+                                             << "tessela: --resolution '0': expected a modularity resolution above 0, such as 1";
     QTest::newRow("resolution without value") << QStringList{"--resolution", "module", "g.csv"}
-                                              << "tessela: --resolution '' is not a number greater than 0";
+                                              << "tessela: --resolution '': expected a modularity resolution above 0, such as 1";
     QTest::newRow("seed negative") << QStringList{"--seed=-1", "module", "g.csv"}
-                                   << "tessela: --seed '-1' is not a non-negative integer";
+                                   << "tessela: --seed '-1': expected a whole number from 0 to 4294967295";
     QTest::newRow("no randomisations") << QStringList{"--randomisations=0", "small_world", "g.csv"}
-                                       << "tessela: --randomisations '0' is not an integer from 1 to 100000";
+                                       << "tessela: --randomisations '0': expected a whole number from 1 to 100000";
 }
 
 void TestTesselaCli::inputErrors()

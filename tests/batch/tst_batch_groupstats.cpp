@@ -4,6 +4,7 @@
 
 #include "batchfixture.h"
 
+#include "core/groupstatistics.h"
 #include "tools/batch/studyfile.h"
 
 #include <tessela/tessela.h>
@@ -148,6 +149,7 @@ class TestBatchGroupStats : public QObject
 
 private slots:
     void findsThePlantedComponentInItsSegment();
+    void theCoreGivesTheToolsTables();
     void findsNothingInExchangeableGroups();
     void segmentLeftEmptyTakesNoPart();
     void groupKeys_data();
@@ -218,18 +220,39 @@ void TestBatchGroupStats::findsThePlantedComponentInItsSegment()
     }
     QCOMPARE(strongerInTask, QStringList({"R0", "R1", "R2", "R3", "R4"}));
 
-    // The figure is SVG with one curve per component edge.
+    // The figure is SVG with one curve per component edge, each naming its t.
     QXmlStreamReader svg(readBytes(QDir(out).filePath(task.value("figure").toString())));
     int curves = 0, labels = 0;
+    bool inPath = false;
     while (!svg.atEnd()) {
-        if (svg.readNext() == QXmlStreamReader::StartElement) {
-            curves += svg.name() == QLatin1String("path");
+        const QXmlStreamReader::TokenType token = svg.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            inPath = inPath || svg.name() == QLatin1String("path");
             labels += svg.name() == QLatin1String("text");
+            if (inPath && svg.name() == QLatin1String("title"))
+                curves += svg.readElementText().contains(QLatin1String(": t = "));
+        } else if (token == QXmlStreamReader::EndElement && svg.name() == QLatin1String("path")) {
+            inPath = false;
         }
     }
     QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
     QCOMPARE(curves, edges);
     QVERIFY(labels >= Regions);
+
+    // The report draws the component with its edges' t, p and q, as edges.csv has them.
+    const QString reportData = QDir(out).filePath("report/study/component_1_Task_1.csv");
+    QVERIFY(QFileInfo(QDir(out).filePath("report/study/component_1_Task_1.svg")).isFile());
+    const QList<QStringList> drawn = csvRows(reportData);
+    QCOMPARE(drawn.size(), 1 + edges);
+    QCOMPARE(drawn.first(), QStringList({"i", "j", "node_i", "node_j", "network_i", "network_j", "t", "p", "q"}));
+    for (const QStringList &r : drawn.mid(1)) {
+        const auto listed = std::find_if(rows.begin(), rows.end(), [&](const QStringList &e) {
+            return e.at(0) == "1_Task" && e.at(1) == r.at(0) && e.at(2) == r.at(1);
+        });
+        QVERIFY(listed != rows.end());
+        QCOMPARE(r.mid(6), listed->mid(5));
+    }
+    QVERIFY(readBytes(QDir(out).filePath("report/index.html")).contains("1_Task, component 1: the "));
 
     // One job per subject, then group: the same files.
     const QString split = planted.filePath("split");
@@ -244,6 +267,79 @@ void TestBatchGroupStats::findsThePlantedComponentInItsSegment()
     QVERIFY(whole.contains("components_1_Task.svg"));
     QCOMPARE(tree(QDir(split).filePath("group-statistics")), whole);
     QCOMPARE(readBytes(QDir(split).filePath("study-results.json")), readBytes(QDir(out).filePath("study-results.json")));
+}
+
+// The core's API on the subjects' matrices in memory gives every row of the
+// tool's tables: what a dialog or a binding calling it would show.
+void TestBatchGroupStats::theCoreGivesTheToolsTables()
+{
+    const QString out = planted.filePath("out");
+    QVERIFY(QFileInfo(QDir(out).filePath("group-statistics/edges.csv")).isFile());
+    core::GroupComparison comparison;
+    comparison.groups = QStringList{"patients", "controls"};
+    comparison.features = QStringList{"strength", "global_efficiency"};
+    comparison.parameters.threshold = 3.0;
+    comparison.parameters.permutations = 199;
+    comparison.parameters.seed = 7;
+    comparison.threads = 3; // the tool ran on another number: the seed alone decides
+    for (int s = 0; s < 16; ++s) {
+        core::GroupSubject subject;
+        subject.name = QStringLiteral("sub-%1").arg(s + 1, 2, 10, QLatin1Char('0'));
+        subject.group = s % 2 == 0 ? 0 : 1;
+        for (int r = 0; r < Regions; ++r)
+            subject.nodeLabels.append(QStringLiteral("R%1").arg(r));
+        // Some in the other order than the tool's (the first among them),
+        // which matching the segments by name undoes.
+        const QStringList order = s % 3 == 0 ? QStringList{"1_Task", "0_Rest"} : QStringList{"0_Rest", "1_Task"};
+        for (const QString &segment : order) {
+            subject.segments.append(segment);
+            subject.matrices.append(
+                readMatrix(QDir(out).filePath(subject.name + QStringLiteral("/connectivity_%1.csv").arg(segment))));
+            QCOMPARE(subject.matrices.last().rows(), Eigen::Index(Regions));
+        }
+        comparison.subjects.append(subject);
+    }
+    const core::Result<core::GroupStatistics> compared = core::compareGroups(comparison);
+    QVERIFY2(compared, qPrintable(compared.error().reason));
+    const core::GroupStatistics &statistics = compared.value();
+    QCOMPARE(statistics.subjects.size(), 16);
+
+    const auto cell = [](double value) {
+        return std::isnan(value) ? QStringLiteral("nan") : QString::number(value, 'g', 6);
+    };
+    const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    QList<QStringList> edges, components, features;
+    for (const core::SegmentStatistics &segment : statistics.segments) {
+        for (const core::EdgeTest &e : segment.edges)
+            edges.append({segment.segment, QString::number(e.i), QString::number(e.j), QStringLiteral("R%1").arg(e.i),
+                          QStringLiteral("R%1").arg(e.j), cell(double(e.t)), cell(e.p), cell(e.q)});
+        for (int c = 0; c < segment.components.size(); ++c) {
+            const core::ComponentTest &test = segment.components.at(c);
+            components.append({segment.segment, QString::number(c + 1),
+                               test.component.direction > 0 ? QStringLiteral("first_greater")
+                                                            : QStringLiteral("second_greater"),
+                               QString::number(test.component.edges.size()), test.nodes.join(QLatin1Char(';')),
+                               cell(test.component.p), flag(test.significant),
+                               test.significant ? QStringLiteral("component_%1_%2.csv").arg(segment.segment).arg(c + 1)
+                                                : QString()});
+            if (test.significant)
+                QCOMPARE(core::componentMatrix(test.component, segment.t),
+                         readMatrix(QDir(out).filePath(QStringLiteral("group-statistics/") + components.last().last())));
+        }
+        for (const core::FeatureTest &f : segment.features)
+            features.append({segment.segment, f.feature, f.node, cell(f.meanFirst), cell(f.meanSecond),
+                             cell(f.difference), cell(f.p), cell(f.q), flag(f.significant)});
+    }
+    // The tool's tables list the segments in its subjects' order: Rest first.
+    const auto sorted = [](QList<QStringList> rows) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const QStringList &a, const QStringList &b) { return a.first() < b.first(); });
+        return rows;
+    };
+    QCOMPARE(sorted(edges), csvRows(QDir(out).filePath("group-statistics/edges.csv")).mid(1));
+    QCOMPARE(sorted(components), csvRows(QDir(out).filePath("group-statistics/components.csv")).mid(1));
+    QCOMPARE(sorted(features), csvRows(QDir(out).filePath("group-statistics/features.csv")).mid(1));
+    QVERIFY(!components.isEmpty() && !features.isEmpty());
 }
 
 void TestBatchGroupStats::findsNothingInExchangeableGroups()

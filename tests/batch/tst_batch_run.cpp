@@ -482,9 +482,16 @@ void TestBatchRun::subjectErrors()
     for (const QString &mention : mentions)
         QVERIFY2(errors.first().contains(mention), qPrintable(errors.first()));
     QVERIFY2(run.lines.filter("s1: done").size() == 1, qPrintable(run.all()));
-    // The failed subject leaves nothing; the study's summary is not written.
+    // The failed subject leaves nothing; the study's summary is not written. The
+    // report shows the subject that was computed and names the one that failed, with why.
     QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{".weftmap-batch.lock", "s1"}));
+             (QStringList{".weftmap-batch.lock", "report", "s1"}));
+    const QString index = QString::fromUtf8(readBytes(out() + "/report/index.html"));
+    QVERIFY(index.contains(QStringLiteral("OUT holds no study-results.json")));
+    QVERIFY(index.contains(QStringLiteral("<td>bad</td><td><span class=\"bad\">excluded: no results in OUT")));
+    QVERIFY(index.contains(errors.first().section(QStringLiteral("weftmap-batch: "), 1).toHtmlEscaped().replace('\'', QStringLiteral("&#39;"))));
+    QVERIFY(QFileInfo(out() + "/report/subjects/s1.html").isFile());
+    QVERIFY(!QFileInfo::exists(out() + "/report/subjects/bad.html"));
 }
 
 // The host's files carry names in UTF-8; the file names and the record keep them.

@@ -346,8 +346,9 @@ void TestCircularPlot::exportToImage()
     QTimer::singleShot(0, this, [] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().size(), 2);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Export to image..."));
+        QCOMPARE(menu->actions().last()->text(), QStringLiteral("Export figure for a paper..."));
         menu->actions().first()->trigger();
         menu->close();
     });
@@ -378,6 +379,27 @@ void TestCircularPlot::exportToImage()
     prompts.selectFile(QString());
     QVERIFY(QMetaObject::invokeMethod(plot, "saveImage"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+
+    // The figure for a paper, drawn by the figure layer the batch report uses:
+    // its edges with their values, a colour bar, and as PDF and PNG at the dpi asked.
+    prompts.selectFile(dir.filePath(QStringLiteral("paper.svg")));
+    QVERIFY(QMetaObject::invokeMethod(plot, "savePaperFigure"));
+    QFile paper(dir.filePath(QStringLiteral("paper.svg")));
+    QVERIFY(paper.open(QIODevice::ReadOnly));
+    const QByteArray figure = paper.readAll();
+    for (const char *edge : {"a – b: value = 0.5", "a – c: value = 0.5", "b – c: value = 0.75"})
+        QVERIFY2(figure.contains(edge), edge);
+    QVERIFY(figure.contains("data:image/png;base64,")); // the colour bar
+    prompts.selectFile(dir.filePath(QStringLiteral("paper.pdf")));
+    QVERIFY(QMetaObject::invokeMethod(plot, "savePaperFigure"));
+    QFile paperPdf(dir.filePath(QStringLiteral("paper.pdf")));
+    QVERIFY(paperPdf.open(QIODevice::ReadOnly) && paperPdf.readAll().startsWith("%PDF"));
+    prompts.selectFile(dir.filePath(QStringLiteral("paper.png")));
+    prompts.chooseDpi(150);
+    QVERIFY(QMetaObject::invokeMethod(plot, "savePaperFigure"));
+    const QImage paperImage(dir.filePath(QStringLiteral("paper.png")));
+    QVERIFY(!paperImage.isNull());
+    QCOMPARE(qRound(paperImage.dotsPerMeterX() * 0.0254), 150);
 }
 
 void TestCircularPlot::closingAnnounces()

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using core::Interval;
 using core::MeasureInput;
@@ -446,6 +447,54 @@ private slots:
         QCOMPARE(dumps.lostFiles(), 3);
         QCOMPARE(dumps.takeLostFiles(), 3);
         QCOMPARE(dumps.lostFiles(), 0);
+    }
+
+    // The tangent group ends in each member's own finish: its value
+    // treatment and trees, as for any other measure.
+    void tangentGroupEndsInEachPipelinesFinish()
+    {
+        core::AnalysisChoice choice;
+        choice.measure = core::Measure::Tangent;
+        choice.values = MatrixValues::Positive;
+        std::vector<core::TangentMember> members;
+        for (int s = 0; s < 3; ++s) {
+            core::SubjectData subject = subjectWithRegions({2, 3, 1, 2}, 40 + 5 * s);
+            subject.name = QStringLiteral("S%1").arg(s);
+            const core::Pipeline pipeline(subject, choice);
+            const auto prepared = pipeline.prepare();
+            QVERIFY(prepared.ok());
+            members.push_back({pipeline, prepared.value(), {}});
+        }
+        std::vector<core::TangentMember> byHand = members;
+        QVector<core::Estimates *> covariances;
+        for (core::TangentMember &member : byHand) {
+            member.estimates = member.pipeline.estimate(member.input);
+            covariances.append(&member.estimates);
+        }
+        const auto reference = core::completeTangent(covariances);
+        QVERIFY(reference.ok());
+
+        const auto group = core::computeTangentGroup(members);
+        QVERIFY2(group.ok(), qPrintable(group.error().reason));
+        QCOMPARE(group.value().reference.subjects, (QVector<int>{0, 1, 2}));
+        QCOMPARE(group.value().reference.iterations, reference.value().iterations);
+        QCOMPARE(group.value().results.size(), 3);
+        for (int s = 0; s < 3; ++s) {
+            const core::AnalysisResult expected = byHand[size_t(s)].pipeline.finish(byHand[size_t(s)].input,
+                                                                                  byHand[size_t(s)].estimates);
+            const core::AnalysisResult &result = group.value().results.at(s);
+            QCOMPARE(result.name, QStringLiteral("S%1").arg(s));
+            QVERIFY(result.hasTrees);
+            QVERIFY(equalOrBothNan(result.matrices.first(), expected.matrices.first()));
+            QVERIFY(result.trees.first() == expected.trees.first());
+            QVERIFY((result.matrices.first().array() >= 0).all()); // positive values kept
+        }
+
+        // Stopped before the group step: nothing is finished.
+        int asked = 0;
+        const auto stopped = core::computeTangentGroup(members, [&asked] { return ++asked > 2; });
+        QVERIFY(!stopped.ok());
+        QCOMPARE(asked, 3);
     }
 
     void resultWithoutTreeWhenNotAsked()

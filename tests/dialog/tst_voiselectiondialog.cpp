@@ -2,6 +2,8 @@
 
 #include "dialog/voiselectiondialog.h"
 
+#include "core/validation.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -121,6 +123,21 @@ private slots:
         QCOMPARE(selectedCount(), 11);
         QVERIFY(!button(QDialogButtonBox::Ok)->isEnabled());
         QCOMPARE(list->selectionMode(), QAbstractItemView::NoSelection);
+    }
+
+    // OK opens for exactly the seed lists the core's analysis accepts.
+    void okFollowsTheCoreLimit()
+    {
+        open(core::limits::MostSeeds + 2, {});
+        for (int n = 1; n <= core::limits::MostSeeds; ++n) {
+            core::AnalysisChoice choice;
+            choice.seeds.fill(0, n);
+            click(n - 1);
+            QCOMPARE(button(QDialogButtonBox::Ok)->isEnabled(), core::validate(choice).isEmpty());
+        }
+        // One more than the core takes cannot be chosen.
+        click(core::limits::MostSeeds);
+        QCOMPARE(selectedCount(), core::limits::MostSeeds);
     }
 
     void selectNoneClearsAndReopensTheList()

@@ -7,6 +7,7 @@
 #include "core/estimators/estimators.h"
 #include "core/estimators/tangent.h"
 #include "core/measures.h"
+#include "core/validation.h"
 #include "data/subject.h"
 #include "dialog/weftmap.h"
 #include "engine/connectivityobject.h"
@@ -73,6 +74,7 @@ private slots:
     void emptySegmentsAreLogged();
     void covarianceWithShrinkage();
     void fisherZOnlyForCorrelations();
+    void fisherZKeptButNotAppliedToCovariance();
     void dynamicWindowsThroughConfigure();
     void tangentComputesTheGroup();
 
@@ -181,6 +183,21 @@ void TestEstimatorSlots::fisherZOnlyForCorrelations()
     QVERIFY(close(results().first()->matrices().first(), treated(z)));
 }
 
+// The box keeps its tick while covariance greys it out; the core, which
+// refuses Fisher's z of a covariance, is asked for none.
+void TestEstimatorSlots::fisherZKeptButNotAppliedToCovariance()
+{
+    addSubject(2, 30);
+    selectProfile(QStringLiteral("Subject 1"));
+    auto *fisher = widget<QCheckBox>("chkBox_FisherZ");
+    fisher->click();
+    widget<QRadioButton>("rbtn_Covariance")->click();
+    QVERIFY(fisher->isChecked() && !fisher->isEnabled());
+    compute();
+    QCOMPARE(results().size(), 1);
+    QVERIFY(close(results().first()->matrices().first(), treated(estimators::covariance(seedSeries(2, 30)))));
+}
+
 void TestEstimatorSlots::dynamicWindowsThroughConfigure()
 {
     fixtures::writePrt(*dir, QStringLiteral("task.prt"), {{"Rest", {{1, 12}}}, {"Task", {{13, 30}}}});
@@ -188,8 +205,14 @@ void TestEstimatorSlots::dynamicWindowsThroughConfigure()
     widget<QCheckBox>("cbox_UseProtocol")->setChecked(true);
     selectProfile(QStringLiteral("Subject 1"));
     script->handle([](QDialog &d) {
-        d.findChild<QSpinBox *>(QStringLiteral("spin_WindowLength"))->setValue(10);
-        d.findChild<QSpinBox *>(QStringLiteral("spin_WindowStep"))->setValue(5);
+        auto *length = d.findChild<QSpinBox *>(QStringLiteral("spin_WindowLength"));
+        auto *step = d.findChild<QSpinBox *>(QStringLiteral("spin_WindowStep"));
+        // The boxes offer what the core accepts.
+        if (length->minimum() != core::limits::FewestWindowVolumes || length->maximum() != core::limits::MostWindowVolumes
+            || step->minimum() != core::limits::FewestWindowStep || step->maximum() != core::limits::MostWindowVolumes)
+            return int(QDialog::Rejected);
+        length->setValue(10);
+        step->setValue(5);
         d.findChild<QComboBox *>(QStringLiteral("cbox_WindowTaper"))->setCurrentIndex(1);
         // 30 volumes: windows from 1, 6, 11, 16, 21.
         if (!d.findChild<QLabel *>(QStringLiteral("lbl_WindowCount"))->text().startsWith(QStringLiteral("5 window")))

@@ -18,37 +18,33 @@
 
 namespace batch {
 
-bool parseDenoiseOption(const QString &value, core::denoise::DenoiseOptions *options, QString *error)
+core::Error parseDenoiseOption(const QString &value, core::denoise::DenoiseOptions *options)
 {
     const QStringList items = value.split(QLatin1Char(','));
     for (const QString &raw : items) {
         const QString item = raw.trimmed();
-        if (item.isEmpty()) {
-            *error = QStringLiteral("--denoise %1: an empty item; separate the items by single commas").arg(value);
-            return false;
-        }
+        if (item.isEmpty())
+            return core::Error::plain(
+                QStringLiteral("--denoise %1: an empty item; separate the items by single commas").arg(value));
         if (item == QLatin1String("detrend")) {
             options->detrend = true;
         } else if (item.startsWith(QLatin1String("high_pass="))) {
             bool ok = false;
             const double hz = item.mid(int(qstrlen("high_pass="))).toDouble(&ok);
-            if (!ok || !(hz > 0) || !std::isfinite(hz)) {
-                *error = QStringLiteral("--denoise %1: expected high_pass=F with a cut-off F above 0 Hz, such as "
-                                        "high_pass=0.01")
-                             .arg(item);
-                return false;
-            }
+            if (!ok || !(hz > 0) || !std::isfinite(hz))
+                return core::Error::plain(QStringLiteral("--denoise %1: expected high_pass=F with a cut-off F above 0 "
+                                                         "Hz, such as high_pass=0.01")
+                                              .arg(item));
             options->highPassHz = hz;
         } else if (item.contains(QLatin1Char('='))) {
-            *error = QStringLiteral("--denoise %1: unknown setting; the items are detrend, high_pass=F and confound "
-                                    "column names or patterns")
-                         .arg(item);
-            return false;
+            return core::Error::plain(QStringLiteral("--denoise %1: unknown setting; the items are detrend, "
+                                                     "high_pass=F and confound column names or patterns")
+                                          .arg(item));
         } else if (!options->confounds.contains(item)) {
             options->confounds.append(item);
         }
     }
-    return true;
+    return core::Error();
 }
 
 int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSink &out)
@@ -122,9 +118,8 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
         denoising.censoring = core::denoise::presetCensoring(name);
     }
     for (const QString &value : parser.values(denoise)) {
-        QString error;
-        if (!parseDenoiseOption(value, &denoising, &error)) {
-            sink(error);
+        if (const core::Error refused = parseDenoiseOption(value, &denoising); refused.isSet()) {
+            sink(refused.toString());
             return UsageError;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/error.h"
 #include "core/denoise/regression.h"
 #include "tools/batch/studyrun.h"
 
@@ -12,8 +13,8 @@ namespace batch {
 
 // Adds the items of one --denoise value to *options: comma-separated, each
 // `detrend`, `high_pass=F` (a cut-off in Hz) or a confound column name or
-// pattern (`trans_*`). False with the reason for an item that is none of them.
-bool parseDenoiseOption(const QString &value, core::denoise::DenoiseOptions *options, QString *error);
+// pattern (`trans_*`). The error says which item is none of them.
+core::Error parseDenoiseOption(const QString &value, core::denoise::DenoiseOptions *options);
 
 // weftmap-batch bids DIR --atlas FILE --labels FILE [--task NAME] [--space NAME] [--desc NAME]
 //   [--denoise ITEMS]... [--use-protocol] -o STUDY.json [--force]

@@ -53,31 +53,25 @@ QString Sha256::hex()
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
-bool sha256File(const QString &path, QString *hex, qint64 *size, QString *error)
+core::Result<FileDigest> sha256File(const QString &path)
 {
     core::Result<std::unique_ptr<QFile>> opened = core::inputs::openStream(path, core::inputs::AnyInput);
-    if (!opened) {
-        *error = opened.error().reason;
-        return false;
-    }
+    if (!opened)
+        return core::Error::inFile(path, opened.error().reason);
     QFile &file = *opened.value();
     Sha256 digest;
     std::vector<char> buffer(size_t(4) << 20);
     qint64 total = 0;
     for (;;) {
         const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
-        if (got < 0) {
-            *error = QStringLiteral("cannot be read: %1").arg(file.errorString());
-            return false;
-        }
+        if (got < 0)
+            return core::Error::inFile(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
         if (got == 0)
             break;
         digest.add(buffer.data(), got);
         total += got;
     }
-    *hex = digest.hex();
-    *size = total;
-    return true;
+    return FileDigest{digest.hex(), total};
 }
 
 } // namespace batch

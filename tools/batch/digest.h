@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,8 +28,14 @@ private:
     std::unique_ptr<Context> context;
 };
 
-// The SHA-256 of a whole file in hex, and its size. False with a reason
-// (without the path) when it cannot be read.
-bool sha256File(const QString &path, QString *hex, qint64 *size, QString *error);
+struct FileDigest
+{
+    QString sha256; // lower-case hex
+    qint64 size = 0;
+};
+
+// The SHA-256 of a whole file and its size; the error names the file when it
+// cannot be read.
+core::Result<FileDigest> sha256File(const QString &path);
 
 } // namespace batch

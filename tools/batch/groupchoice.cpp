@@ -1,12 +1,14 @@
 #include "tools/batch/groupchoice.h"
 
 #include "tools/batch/messagetext.h"
+#include "tools/batch/numberkeys.h"
+
+#include "core/validation.h"
 
 #include <QHash>
 #include <QMap>
 #include <QSet>
 
-#include <cmath>
 
 namespace batch {
 namespace {
@@ -14,9 +16,6 @@ namespace {
 const QString GroupsKey = QStringLiteral("groups");
 const QString StatisticsKey = QStringLiteral("group_statistics");
 const QString SubjectKey = QStringLiteral("group");
-
-constexpr int MaxPermutations = 10000000;
-constexpr double MaxSeed = 9007199254740992.0; // 2^53: every whole number up to it is exact in JSON
 
 struct TailName
 {
@@ -102,37 +101,21 @@ void readParameters(const QJsonValue &value, GroupStatisticsChoice *choice, QStr
             problem(place, QStringLiteral("unknown key %1; known are %2").arg(quoted(it.key()), known.join(", ")));
     }
     const auto at = [&](const char *key) { return place + QStringLiteral(".") + quoted(QLatin1String(key)); };
-    const auto number = [&](const char *key, double *out, const auto &good, const QString &expected) {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (v.isUndefined())
-            return;
-        if (!v.isDouble() || !std::isfinite(v.toDouble()) || !good(v.toDouble()))
-            problem(at(key), expected);
-        else
-            *out = v.toDouble();
-    };
-    number("threshold", &choice->threshold, [](double d) { return d > 0; },
-           QStringLiteral("expected a primary threshold on |t| above 0, such as 3"));
-    number("alpha", &choice->alpha, [](double d) { return d > 0 && d < 1; },
-           QStringLiteral("expected a family-wise error level between 0 and 1, such as 0.05"));
-    number("fdr_q", &choice->fdrQ, [](double d) { return d > 0 && d < 1; },
-           QStringLiteral("expected a false-discovery level between 0 and 1, such as 0.05"));
-    double permutations = choice->permutations;
-    number("permutations", &permutations,
-           [](double d) { return d >= 1 && d <= MaxPermutations && d == std::floor(d); },
-           QStringLiteral("expected a whole number of permutations from 1 to %1, such as 5000").arg(MaxPermutations));
-    choice->permutations = int(permutations);
-    double seed = double(choice->seed);
-    number("seed", &seed, [](double d) { return d >= 0 && d <= MaxSeed && d == std::floor(d); },
-           QStringLiteral("expected a whole number from 0 to 2^53"));
-    choice->seed = qint64(seed);
+    core::GroupStatisticsParameters &chosen = choice->parameters;
+    NumberKeys numbers(object);
+    numbers.read("threshold", core::ChoiceField::Threshold, &chosen.threshold);
+    numbers.read("alpha", core::ChoiceField::Alpha, &chosen.alpha);
+    numbers.read("fdr_q", core::ChoiceField::FdrQ, &chosen.fdrQ);
+    numbers.read("permutations", core::ChoiceField::Permutations, &chosen.permutations);
+    numbers.read("seed", core::ChoiceField::PermutationSeed, &chosen.seed);
+    numbers.report(core::validate(chosen), [&](const char *key, const QString &reason) { problem(at(key), reason); });
 
     if (object.contains(QLatin1String("tail"))) {
         const QString name = object.value(QLatin1String("tail")).toString();
         bool found = false;
         for (const TailName &entry : TailNames) {
             if (name == QLatin1String(entry.name)) {
-                choice->tail = entry.tail;
+                chosen.tail = entry.tail;
                 found = true;
             }
         }
@@ -229,20 +212,14 @@ void readGroupStatistics(const QJsonObject &top, const QJsonArray &subjects, con
         readParameters(top.value(StatisticsKey), &result, &contrast, problem);
 
     const QString groupsPlace = top.contains(GroupsKey) ? quoted(GroupsKey) : QStringLiteral("\"subjects\"");
-    if (groups.size() != 2) {
-        problem(groupsPlace, QStringLiteral("%1 group%2 (%3); the two-sample tests compare exactly two groups")
-                                 .arg(groups.size())
-                                 .arg(groups.size() == 1 ? QString() : QStringLiteral("s"))
-                                 .arg(order.join(QStringLiteral(", "))));
+    QVector<int> sizes;
+    for (const QString &group : qAsConst(order))
+        sizes.append(groups.value(group).size());
+    const QVector<core::ChoiceProblem> groupProblems = core::validateGroups(order, sizes);
+    for (const core::ChoiceProblem &refusal : groupProblems)
+        problem(groupsPlace, refusal.reason);
+    if (groups.size() != 2)
         return;
-    }
-    for (const QString &group : qAsConst(order)) {
-        if (groups.value(group).size() < 2)
-            problem(groupsPlace, QStringLiteral("group %1 has %2 subject%3; each group needs at least two")
-                                     .arg(quoted(group))
-                                     .arg(groups.value(group).size())
-                                     .arg(groups.value(group).size() == 1 ? QString() : QStringLiteral("s")));
-    }
     if (!contrast.isEmpty()) {
         for (const QString &group : qAsConst(contrast)) {
             if (!order.contains(group))
@@ -273,12 +250,13 @@ QJsonObject groupStatisticsToJson(const GroupStatisticsChoice &choice, const QSt
     QJsonObject object;
     object.insert(QStringLiteral("groups"), groups);
     object.insert(QStringLiteral("contrast"), QJsonArray::fromStringList(choice.groups));
-    object.insert(QStringLiteral("threshold"), choice.threshold);
-    object.insert(QStringLiteral("permutations"), choice.permutations);
-    object.insert(QStringLiteral("seed"), double(choice.seed));
-    object.insert(QStringLiteral("alpha"), choice.alpha);
-    object.insert(QStringLiteral("fdr_q"), choice.fdrQ);
-    object.insert(QStringLiteral("tail"), tailName(choice.tail));
+    const core::GroupStatisticsParameters &parameters = choice.parameters;
+    object.insert(QStringLiteral("threshold"), parameters.threshold);
+    object.insert(QStringLiteral("permutations"), parameters.permutations);
+    object.insert(QStringLiteral("seed"), double(parameters.seed));
+    object.insert(QStringLiteral("alpha"), parameters.alpha);
+    object.insert(QStringLiteral("fdr_q"), parameters.fdrQ);
+    object.insert(QStringLiteral("tail"), tailName(parameters.tail));
     return object;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessela/groupstats.h"
+#include "core/groupstatistics.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,12 +20,7 @@ struct GroupStatisticsChoice
     bool requested = false;
     QStringList groups;      // the two groups' names; differences are the first minus the second
     QVector<int> membership; // per subject in study order: 0 first group, 1 second, -1 in neither
-    double threshold = 3.0;  // the primary threshold on |t| of the network-based statistic
-    int permutations = 5000;
-    qint64 seed = 0;
-    double alpha = 0.05;     // family-wise error level of a component
-    double fdrQ = 0.05;      // false-discovery level of the feature tests
-    tessela::groupstats::Tail tail = tessela::groupstats::Tail::Both;
+    core::GroupStatisticsParameters parameters;
 
     // The subjects' indices of group 0 or 1, in study order.
     QVector<int> members(int group) const;

@@ -9,15 +9,16 @@
 #include <vector>
 
 // The significant components of the network-based statistic as a circular
-// plot: the nodes on a circle with their labels, each component edge a curve
-// bent towards the centre, coloured by the direction of the difference.
-// Written as SVG text, so that the batch tool needs no graphics library.
+// figure (core/figure): the nodes on a circle with their labels, each
+// component edge a curve coloured by its t, red where the first group is
+// greater and blue where it is smaller, with the components listed under it.
 namespace batch {
 
 struct CircularFigure
 {
     QString title;                 // first line: the segment and the contrast
     QStringList labels;            // one per node, in circle order
+    QStringList networks;          // one per node, or empty: the nodes ungrouped
     QStringList groups;            // the two groups: first, second
     double threshold = 3.0;        // the primary threshold, for the legend
     double alpha = 0.05;

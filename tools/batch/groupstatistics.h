@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/error.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -19,12 +21,12 @@ QString groupStatisticsFolder();
 // Removes OUT's group statistics folder of an earlier run, so that nothing
 // describes results that are not there; a link, a file, or a folder with
 // files the tool did not write stands in the way and is left as it is.
-bool removeGroupStatistics(const QString &outDir, QString *error);
+core::Error removeGroupStatistics(const QString &outDir);
 
 // Runs the tests for study.statistics on the subjects' records (study order)
 // with up to `threads` threads, writes the folder and returns its record for
-// study-results.json. False with one line per problem in *errors.
-bool runGroupStatistics(const Study &study, const QString &outDir, const QVector<QJsonObject> &records, int threads,
-                        QJsonObject *summary, QStringList *errors);
+// study-results.json; the error is the line that says what went wrong.
+core::Result<QJsonObject> runGroupStatistics(const Study &study, const QString &outDir,
+                                             const QVector<QJsonObject> &records, int threads);
 
 } // namespace batch

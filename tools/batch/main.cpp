@@ -1,12 +1,15 @@
 // weftmap-batch: the main dialog's computation for whole studies, without a window.
 
 #include "tools/batch/bidsverb.h"
+#include "tools/batch/report.h"
+#include "core/figure/cairowriter.h"
 #include "tools/batch/stopsignal.h"
 #include "tools/batch/studyrun.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cmath>
 #include <cstdio>
 
 #if defined(__GLIBC__)
@@ -69,7 +72,7 @@ int main(int argc, char *argv[])
         "for the subjects of a study file, exactly as the Weftmap dialog does."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("run, group, list or bids (bids --help)"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("run, group, report, list or bids (bids --help)"));
     parser.addPositionalArgument(QStringLiteral("study"), QStringLiteral("the study file (JSON)"));
     parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("the output folder"));
     const QCommandLineOption subject(QStringLiteral("subject"),
@@ -86,22 +89,42 @@ int main(int argc, char *argv[])
     const QCommandLineOption jobs(QStringLiteral("jobs"),
                                   QStringLiteral("run: subjects computed at once (default: one per core)"),
                                   QStringLiteral("n"));
-    parser.addOptions({subject, subjectIndex, failFast, skipExisting, jobs});
+    const QCommandLineOption noReport(QStringLiteral("no-report"),
+                                      QStringLiteral("run, group: write no study report (OUT/report) at the end"));
+    const QCommandLineOption formats(QStringLiteral("formats"),
+                                     QStringLiteral("report: the figures' formats besides SVG, comma-separated: pdf, "
+                                                    "png"),
+                                     QStringLiteral("list"));
+    const QCommandLineOption dpi(QStringLiteral("dpi"), QStringLiteral("report: the PNG figures' resolution (default 300)"),
+                                 QStringLiteral("n"));
+    const QCommandLineOption strongest(QStringLiteral("strongest"),
+                                       QStringLiteral("report: the circular figures' strongest N edges (default 40, 0: "
+                                                      "every edge)"),
+                                       QStringLiteral("n"));
+    const QCommandLineOption threshold(QStringLiteral("threshold"),
+                                       QStringLiteral("report: the circular figures' edges with |value| at or above it"),
+                                       QStringLiteral("x"));
+    parser.addOptions({subject, subjectIndex, failFast, skipExisting, jobs, noReport, formats, dpi, strongest, threshold});
     parser.process(app);
+    const bool reportOptionSet = parser.isSet(formats) || parser.isSet(dpi) || parser.isSet(strongest)
+                                 || parser.isSet(threshold);
 
     const QStringList arguments = parser.positionalArguments();
     const QString command = arguments.value(0);
     if (command == QLatin1String("list") && arguments.size() == 2) {
         if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)
-            || parser.isSet(skipExisting)) {
+            || parser.isSet(skipExisting) || parser.isSet(noReport) || reportOptionSet) {
             printLine(QStringLiteral("list takes no options"));
             return batch::UsageError;
         }
         return batch::listStudy(arguments.at(1), &printName, &printLine);
     }
-    if (arguments.size() != 3 || (command != QLatin1String("run") && command != QLatin1String("group"))) {
+    if (arguments.size() != 3
+        || (command != QLatin1String("run") && command != QLatin1String("group") && command != QLatin1String("report"))) {
         printLine(QStringLiteral("usage: weftmap-batch run|group STUDY.json OUT/ [--subject NAME | --subject-index K] "
-                                 "[--fail-fast] [--skip-existing] [--jobs N]; weftmap-batch list STUDY.json; "
+                                 "[--fail-fast] [--skip-existing] [--jobs N] [--no-report]; weftmap-batch report "
+                                 "STUDY.json OUT/ [--formats pdf,png] [--dpi N] [--strongest N] [--threshold X]; "
+                                 "weftmap-batch list STUDY.json; "
                                  "weftmap-batch bids DIR --atlas FILE --labels FILE ... -o STUDY.json"));
         return batch::UsageError;
     }
@@ -130,6 +153,52 @@ int main(int argc, char *argv[])
             printLine(QStringLiteral("--jobs: expected a whole number from 1"));
             return batch::UsageError;
         }
+    }
+    options.report.write = !parser.isSet(noReport);
+    if (parser.isSet(formats)) {
+        for (const QString &item : parser.value(formats).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString format = item.trimmed().toLower();
+            if (format == QLatin1String("pdf")) {
+                options.report.formats.pdf = true;
+            } else if (format == QLatin1String("png")) {
+                options.report.formats.png = true;
+            } else if (format != QLatin1String("svg")) {
+                printLine(QStringLiteral("--formats: \"%1\" is not pdf, png or svg").arg(item));
+                return batch::UsageError;
+            }
+        }
+    }
+    if (parser.isSet(dpi)) {
+        bool ok = false;
+        options.report.formats.dpi = parser.value(dpi).toInt(&ok);
+        if (!ok || options.report.formats.dpi < figure::MinimumDpi || options.report.formats.dpi > figure::MaximumDpi) {
+            printLine(QStringLiteral("--dpi: expected a whole number from %1 to %2").arg(figure::MinimumDpi).arg(figure::MaximumDpi));
+            return batch::UsageError;
+        }
+    }
+    if (parser.isSet(strongest)) {
+        bool ok = false;
+        options.report.strongest = parser.value(strongest).toInt(&ok);
+        if (!ok || options.report.strongest < 0) {
+            printLine(QStringLiteral("--strongest: expected a whole number from 0"));
+            return batch::UsageError;
+        }
+    }
+    if (parser.isSet(threshold)) {
+        bool ok = false;
+        options.report.threshold = parser.value(threshold).toDouble(&ok);
+        if (!ok || !std::isfinite(options.report.threshold) || options.report.threshold < 0) {
+            printLine(QStringLiteral("--threshold: expected a number from 0"));
+            return batch::UsageError;
+        }
+    }
+    if (command == QLatin1String("report")) {
+        if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)
+            || parser.isSet(skipExisting) || parser.isSet(noReport)) {
+            printLine(QStringLiteral("report takes only --formats, --dpi, --strongest and --threshold"));
+            return batch::UsageError;
+        }
+        return batch::reportStudy(options, &printLine);
     }
     if (command == QLatin1String("group")) {
         if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)

@@ -273,37 +273,33 @@ QStringList removeStaleStaging(const QString &outDir)
     return removed;
 }
 
-bool removeOwnFile(const QString &path, QString *error)
+core::Error removeOwnFile(const QString &path)
 {
     int code = 0;
     switch (kindOf(path, &code)) {
     case Kind::Missing:
-        return true;
+        return core::Error();
     case Kind::File:
         if (::unlink(native(path).constData()) == 0 || errno == ENOENT)
-            return true;
-        *error = QStringLiteral("%1: cannot be removed: %2").arg(shown(path), reason(errno));
-        return false;
+            return core::Error();
+        return core::Error::inFile(shown(path), QStringLiteral("cannot be removed: %1").arg(reason(errno)));
     case Kind::Unknown:
-        *error = QStringLiteral("%1: cannot be looked at: %2").arg(shown(path), reason(code));
-        return false;
+        return core::Error::inFile(shown(path), QStringLiteral("cannot be looked at: %1").arg(reason(code)));
     default:
-        *error = QStringLiteral("%1: a link or folder stands where the tool writes this file; it is left as it is "
-                                "(remove it, or choose another output folder)")
-                     .arg(shown(path));
-        return false;
+        return core::Error::inFile(shown(path), QStringLiteral("a link or folder stands where the tool writes this "
+                                                               "file; it is left as it is (remove it, or choose another "
+                                                               "output folder)"));
     }
 }
 
-bool checkWritableTarget(const QString &path, QString *error)
+core::Error checkWritableTarget(const QString &path)
 {
     const Kind kind = kindOf(path);
     if (kind == Kind::Missing || kind == Kind::File)
-        return true;
-    *error = QStringLiteral("%1: a link or folder stands where the tool writes this file; it is left as it is "
-                            "(remove it, or choose another output folder)")
-                 .arg(shown(path));
-    return false;
+        return core::Error();
+    return core::Error::inFile(shown(path), QStringLiteral("a link or folder stands where the tool writes this file; "
+                                                           "it is left as it is (remove it, or choose another output "
+                                                           "folder)"));
 }
 
 StagingFolder::StagingFolder(const QString &outDir, const QString &folder)
@@ -311,7 +307,7 @@ StagingFolder::StagingFolder(const QString &outDir, const QString &folder)
 {
     QByteArray name = native(QDir(outDir).absoluteFilePath(StagingPrefix + folder + QStringLiteral("-XXXXXX")));
     if (!::mkdtemp(name.data())) {
-        error = QStringLiteral("%1: cannot be created: %2").arg(shown(target), reason(errno));
+        failure = core::Error::inFile(shown(target), QStringLiteral("cannot be created: %1").arg(reason(errno)));
         return;
     }
     const QString made = QFile::decodeName(name);
@@ -324,7 +320,7 @@ StagingFolder::StagingFolder(const QString &outDir, const QString &folder)
     // from a live one's; it is then left for the user.
     if (markerLock < 0 || (::flock(markerLock, LOCK_EX) != 0 && !withoutLocks(errno))
         || ::write(markerLock, text, sizeof text - 1) != ssize_t(sizeof text - 1)) {
-        error = QStringLiteral("%1: cannot be created: %2").arg(shown(target), reason(errno));
+        failure = core::Error::inFile(shown(target), QStringLiteral("cannot be created: %1").arg(reason(errno)));
         removeOwnTree(made);
         return;
     }
@@ -339,13 +335,11 @@ StagingFolder::~StagingFolder()
         ::close(markerLock);
 }
 
-bool StagingFolder::publish(QString *why)
+core::Error StagingFolder::publish()
 {
     const QString refusal = replacementRefusal(target);
-    if (!refusal.isEmpty()) {
-        *why = QStringLiteral("%1: %2").arg(shown(target), refusal);
-        return false;
-    }
+    if (!refusal.isEmpty())
+        return core::Error::inFile(shown(target), refusal);
     QString aside;
     int asideLock = -1;
     if (kindOf(target) == Kind::Folder) {
@@ -355,10 +349,11 @@ bool StagingFolder::publish(QString *why)
                 + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12);
         asideLock = lockMarker(target, true);
         if (::rename(native(target).constData(), native(aside).constData()) != 0) {
-            *why = QStringLiteral("%1: the earlier results cannot be replaced: %2").arg(shown(target), reason(errno));
+            const core::Error failed = core::Error::inFile(
+                shown(target), QStringLiteral("the earlier results cannot be replaced: %1").arg(reason(errno)));
             if (asideLock >= 0)
                 ::close(asideLock);
-            return false;
+            return failed;
         }
     }
     if (::rename(native(stagingPath).constData(), native(target).constData()) != 0) {
@@ -367,8 +362,7 @@ bool StagingFolder::publish(QString *why)
             ::rename(native(aside).constData(), native(target).constData());
         if (asideLock >= 0)
             ::close(asideLock);
-        *why = QStringLiteral("%1: cannot be created: %2").arg(shown(target), reason(code));
-        return false;
+        return core::Error::inFile(shown(target), QStringLiteral("cannot be created: %1").arg(reason(code)));
     }
     published = true;
     if (!aside.isEmpty())
@@ -377,7 +371,7 @@ bool StagingFolder::publish(QString *why)
         ::close(asideLock);
     ::close(markerLock);
     markerLock = -1;
-    return true;
+    return core::Error();
 }
 
 } // namespace batch

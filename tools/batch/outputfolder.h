@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,12 +37,12 @@ QStringList removeStaleStaging(const QString &outDir);
 
 // Removes a file the tool writes at the top of OUT (the summary and the group
 // table) so that nothing describes results that are not there; a link or a
-// folder of that name is left alone and refused. False with a message when it
+// folder of that name is left alone and refused; the error says why it
 // cannot be removed.
-bool removeOwnFile(const QString &path, QString *error);
+core::Error removeOwnFile(const QString &path);
 
 // Refuses to write `path` when a link or a folder stands there.
-bool checkWritableTarget(const QString &path, QString *error);
+core::Error checkWritableTarget(const QString &path);
 
 // One subject's hidden staging folder in OUT, made with the permissions the
 // umask gives and marked as the tool's. While it lives, this process holds a
@@ -55,19 +57,20 @@ public:
     StagingFolder &operator=(const StagingFolder &) = delete;
 
     bool isValid() const { return !stagingPath.isEmpty(); }
-    QString errorString() const { return error; }
+    // Why it could not be made.
+    const core::Error &error() const { return failure; }
     QString path() const { return stagingPath; }
     QString finalPath() const { return target; }
 
     // Puts the folder in place of OUT/<folder>: an earlier subject folder of
     // the tool is replaced whole; anything else there is refused and left as
     // it is.
-    bool publish(QString *why);
+    core::Error publish();
 
 private:
     QString target;
     QString stagingPath;
-    QString error;
+    core::Error failure;
     int markerLock = -1;
     bool published = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/error.h"
+
 #include <QString>
 
 // A lock on the output folder for the length of a run, so that two runs
@@ -23,10 +25,10 @@ public:
     OutputLock(const OutputLock &) = delete;
     OutputLock &operator=(const OutputLock &) = delete;
 
-    // False with a message naming the folder when another run holds the lock
-    // in a way that excludes this one, or when OUT cannot be written. True
-    // with a warning when the file system has no locks at all.
-    bool acquire(const QString &outDir, Mode mode, QString *error, QString *warning);
+    // An error naming the folder when another run holds the lock in a way
+    // that excludes this one, or when OUT cannot be written. None, with a
+    // warning, when the file system has no locks at all.
+    core::Error acquire(const QString &outDir, Mode mode, QString *warning);
 
 private:
     int descriptor = -1;

@@ -13,44 +13,36 @@
 
 namespace batch {
 
-bool describeFile(const QString &given, const QString &path, QJsonObject *record, QString *error)
+core::Result<QJsonObject> describeFile(const QString &given, const QString &path)
 {
-    QString hex;
-    qint64 size = 0;
-    if (!sha256File(path, &hex, &size, error))
-        return false;
+    const core::Result<FileDigest> digest = sha256File(path);
+    if (!digest)
+        return digest.error();
     QJsonObject object;
     object.insert(QStringLiteral("path"), given);
-    object.insert(QStringLiteral("size"), double(size));
-    object.insert(QStringLiteral("sha256"), hex);
-    *record = object;
-    return true;
+    object.insert(QStringLiteral("size"), double(digest.value().size));
+    object.insert(QStringLiteral("sha256"), digest.value().sha256);
+    return object;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+core::Error writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    const core::Error failure = core::saveWholeFile(path, bytes);
-    if (failure.isSet())
-        *error = failure.toString();
-    return !failure.isSet();
+    return core::saveWholeFile(path, bytes);
 }
 
-bool readMatrixFile(const QString &path, Eigen::MatrixXf *matrix, QString *error)
+core::Result<Eigen::MatrixXf> readMatrixFile(const QString &path)
 {
+    const QString shownPath = QDir::toNativeSeparators(path);
     const core::Result<QByteArray> read = core::inputs::readWhole(path, core::inputs::MatrixFile);
-    if (!read) {
-        *error = QStringLiteral("%1: %2; run the subject again").arg(QDir::toNativeSeparators(path), read.error().reason);
-        return false;
-    }
+    if (!read)
+        return core::Error::inFile(shownPath, read.error().reason + QStringLiteral("; run the subject again"));
     const QByteArray &bytes = read.value();
+    Eigen::MatrixXf matrix;
     int line = 0;
     std::string why;
-    if (!tessela::csv::parse(std::string(bytes.constData(), size_t(bytes.size())), *matrix, line, why)) {
-        *error = QStringLiteral("%1: line %2: %3").arg(QDir::toNativeSeparators(path)).arg(line)
-                     .arg(QString::fromStdString(why));
-        return false;
-    }
-    return true;
+    if (!tessela::csv::parse(std::string(bytes.constData(), size_t(bytes.size())), matrix, line, why))
+        return core::Error::atLine(shownPath, line, QString::fromStdString(why));
+    return matrix;
 }
 
 QByteArray jsonBytes(const QJsonObject &object)

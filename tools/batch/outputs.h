@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/error.h"
+
 #include <Eigen/Dense>
 
 #include <QByteArray>
@@ -11,17 +13,17 @@
 // publishes a finished subject folder).
 namespace batch {
 
-// The file's size and SHA-256, with the path as the study gives it. False with
-// a message when the file cannot be read.
-bool describeFile(const QString &given, const QString &path, QJsonObject *record, QString *error);
+// The file's size and SHA-256, with the path as the study gives it; the
+// error names the file when it cannot be read.
+core::Result<QJsonObject> describeFile(const QString &given, const QString &path);
 
-// Writes the whole file or nothing (core::saveWholeFile); the message names
+// Writes the whole file or nothing (core::saveWholeFile); the error names
 // the file and the system's reason.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
+core::Error writeFileAtomically(const QString &path, const QByteArray &bytes);
 
-// Reads a matrix the tool wrote (tessela's CSV). False with a message naming
-// the file (and the line) when it cannot be read or parsed.
-bool readMatrixFile(const QString &path, Eigen::MatrixXf *matrix, QString *error);
+// Reads a matrix the tool wrote (tessela's CSV); the error names the file
+// (and the line) when it cannot be read or parsed.
+core::Result<Eigen::MatrixXf> readMatrixFile(const QString &path);
 
 // Indented JSON with sorted keys, so that equal records give equal bytes.
 QByteArray jsonBytes(const QJsonObject &object);

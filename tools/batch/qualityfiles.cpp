@@ -42,13 +42,12 @@ QByteArray quotedCell(const QString &text)
     return '"' + escaped.toUtf8() + '"';
 }
 
-bool writeText(const QString &path, const QByteArray &bytes, QString *error)
+core::Error writeText(const QString &path, const QByteArray &bytes)
 {
-    if (!QDir().mkpath(QFileInfo(path).path())) {
-        *error = QStringLiteral("%1: the folder cannot be made").arg(QFileInfo(path).path());
-        return false;
-    }
-    return writeFileAtomically(path, bytes, error);
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder))
+        return core::Error::inFile(QDir::toNativeSeparators(folder), QStringLiteral("the folder cannot be made"));
+    return writeFileAtomically(path, bytes);
 }
 
 Eigen::MatrixXd keptRows(const Eigen::MatrixXd &series, const std::vector<char> &kept)
@@ -75,14 +74,12 @@ QJsonObject describe(const core::denoise::QcFc &qcfc)
                        {QStringLiteral("edges"), qcfc.edges}};
 }
 
-bool readNumbersCsv(const QString &path, int columns, QVector<QVector<double>> *rows, QStringList *firstCells,
-                    QString *error)
+core::Error readNumbersCsv(const QString &path, int columns, QVector<QVector<double>> *rows, QStringList *firstCells)
 {
+    const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return core::Error::inFile(shown, file.errorString());
     bool header = true;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
@@ -94,24 +91,22 @@ bool readNumbersCsv(const QString &path, int columns, QVector<QVector<double>> *
             continue;
         // The region's name is quoted and may hold commas: numbers are read from the end.
         QList<QByteArray> cells = line.split(',');
-        if (cells.size() < columns) {
-            *error = QStringLiteral("%1: a line has %2 cells; expected %3").arg(path).arg(cells.size()).arg(columns);
-            return false;
-        }
+        if (cells.size() < columns)
+            return core::Error::inFile(
+                shown, QStringLiteral("a line has %1 cells; expected %2").arg(cells.size()).arg(columns));
         QVector<double> numbers;
         for (int c = cells.size() - (columns - 1); c < cells.size(); ++c) {
             bool ok = false;
             const double v = cells.at(c) == "nan" ? std::nan("") : cells.at(c).toDouble(&ok);
-            if (!ok && cells.at(c) != "nan") {
-                *error = QStringLiteral("%1: \"%2\" is not a number").arg(path, QString::fromUtf8(cells.at(c)));
-                return false;
-            }
+            if (!ok && cells.at(c) != "nan")
+                return core::Error::inFile(
+                    shown, QStringLiteral("\"%1\" is not a number").arg(QString::fromUtf8(cells.at(c))));
             numbers.append(v);
         }
         rows->append(numbers);
         firstCells->append(QString::fromUtf8(cells.first()));
     }
-    return true;
+    return core::Error();
 }
 
 } // namespace
@@ -121,12 +116,12 @@ bool excludedFromGroup(const QJsonObject &record)
     return record.value(QLatin1String("denoising")).toObject().value(QLatin1String("excluded")).toBool();
 }
 
-bool writeSubjectQuality(const LoadedSubject &loaded, const core::AnalysisResult &result, const QString &folder,
-                         QJsonObject *summary, QJsonObject *outputs, QString *error)
+core::Result<SubjectQuality> writeSubjectQuality(const LoadedSubject &loaded, const core::AnalysisResult &result,
+                                                 const QString &folder)
 {
     const core::denoise::Plan *plan = loaded.data.denoising.get();
     if (!plan || loaded.choice.voxelRegion >= 0)
-        return true;
+        return SubjectQuality();
     // Seeds x volumes before denoising, as the pipeline took them.
     const Eigen::MatrixXd raw = core::seedTimeSeries(loaded.data, result.seeds);
     const Eigen::MatrixXd before = raw.transpose(); // volumes x seeds
@@ -149,16 +144,22 @@ bool writeSubjectQuality(const LoadedSubject &loaded, const core::AnalysisResult
                    + cell(c.x()) + ',' + cell(c.y()) + ',' + cell(c.z()) + '\n';
     }
     const QDir dir(folder);
-    if (!writeText(dir.filePath(VolumesFile), volumes, error) || !writeText(dir.filePath(RegionsFile), regions, error)
-        || !writeMatrix(estimators::correlation(estimators::SeriesD(raw)), dir.filePath(FcBeforeFile), error)
-        || !writeMatrix(estimators::correlation(estimators::SeriesD(keptRows(after, plan->kept).transpose())),
-                        dir.filePath(FcAfterFile), error))
-        return false;
+    core::Error failed = writeText(dir.filePath(VolumesFile), volumes);
+    if (!failed.isSet())
+        failed = writeText(dir.filePath(RegionsFile), regions);
+    if (!failed.isSet())
+        failed = writeMatrix(estimators::correlation(estimators::SeriesD(raw)), dir.filePath(FcBeforeFile));
+    if (!failed.isSet())
+        failed = writeMatrix(estimators::correlation(estimators::SeriesD(keptRows(after, plan->kept).transpose())),
+                             dir.filePath(FcAfterFile));
+    if (failed.isSet())
+        return failed;
     const Eigen::VectorXd finiteSnr = tsnr.unaryExpr([](double v) { return std::isfinite(v) ? v : 0.0; });
     int snrCount = 0;
     for (Eigen::Index i = 0; i < tsnr.size(); ++i)
         snrCount += std::isfinite(tsnr(i)) ? 1 : 0;
-    *summary = QJsonObject{
+    SubjectQuality quality;
+    quality.summary = QJsonObject{
         {QStringLiteral("fd_source"), hasFd ? QJsonValue(plan->fdSource) : QJsonValue()},
         {QStringLiteral("mean_fd"), figure(hasFd ? core::denoise::meanFd(plan->fd) : std::nan(""))},
         {QStringLiteral("max_fd"), figure(hasFd ? core::denoise::maxFd(plan->fd) : std::nan(""))},
@@ -168,16 +169,19 @@ bool writeSubjectQuality(const LoadedSubject &loaded, const core::AnalysisResult
         {QStringLiteral("mean_tsnr"), figure(snrCount > 0 ? finiteSnr.sum() / snrCount : std::nan(""))},
         {QStringLiteral("mean_dvars_before"), figure(core::denoise::meanOverPairs(dvarsBefore))},
         {QStringLiteral("mean_dvars_after"), figure(core::denoise::meanOverPairs(dvarsAfter, plan->kept))}};
-    *outputs = QJsonObject{{QStringLiteral("volumes"), VolumesFile},
-                           {QStringLiteral("regions"), RegionsFile},
-                           {QStringLiteral("fc_before"), FcBeforeFile},
-                           {QStringLiteral("fc_after"), FcAfterFile}};
-    return true;
+    quality.files = QJsonObject{{QStringLiteral("volumes"), VolumesFile},
+                                {QStringLiteral("regions"), RegionsFile},
+                                {QStringLiteral("fc_before"), FcBeforeFile},
+                                {QStringLiteral("fc_after"), FcAfterFile}};
+    return quality;
 }
 
-bool writeStudyQuality(const Study &study, const QString &outDir, const QVector<QJsonObject> &records,
-                       QJsonObject *summary, QStringList *errors)
+core::Result<QJsonObject> writeStudyQuality(const Study &study, const QString &outDir,
+                                            const QVector<QJsonObject> &records)
 {
+    const auto failed = [](const QString &name, const core::Error &error) {
+        return core::Error::plain(QStringLiteral("qc: %1: %2").arg(name, error.toString()));
+    };
     QVector<Eigen::VectorXd> before, after;
     QVector<double> fds;
     QStringList names, excluded, labels;
@@ -207,21 +211,23 @@ bool writeStudyQuality(const Study &study, const QString &outDir, const QVector<
             continue;
         }
         const QDir folder(QDir(outDir).absoluteFilePath(study.subjects.at(s).folder));
-        Eigen::MatrixXf fcBefore, fcAfter;
-        QString error;
-        if (!readMatrixFile(folder.filePath(files.value(QLatin1String("fc_before")).toString()), &fcBefore, &error)
-            || !readMatrixFile(folder.filePath(files.value(QLatin1String("fc_after")).toString()), &fcAfter, &error)) {
-            errors->append(QStringLiteral("qc: %1: %2").arg(name, error));
-            return false;
-        }
+        const core::Result<Eigen::MatrixXf> readBefore =
+            readMatrixFile(folder.filePath(files.value(QLatin1String("fc_before")).toString()));
+        if (!readBefore)
+            return failed(name, readBefore.error());
+        const core::Result<Eigen::MatrixXf> readAfter =
+            readMatrixFile(folder.filePath(files.value(QLatin1String("fc_after")).toString()));
+        if (!readAfter)
+            return failed(name, readAfter.error());
+        const Eigen::MatrixXf &fcBefore = readBefore.value();
+        const Eigen::MatrixXf &fcAfter = readAfter.value();
         QVector<QVector<double>> rows;
         QStringList regionNames;
         // index, region, then tsnr, x, y, z
-        if (!readNumbersCsv(folder.filePath(files.value(QLatin1String("regions")).toString()), 5, &rows, &regionNames,
-                            &error)) {
-            errors->append(QStringLiteral("qc: %1: %2").arg(name, error));
-            return false;
-        }
+        if (const core::Error unread =
+                readNumbersCsv(folder.filePath(files.value(QLatin1String("regions")).toString()), 5, &rows, &regionNames);
+            unread.isSet())
+            return failed(name, unread);
         const int n = int(fcBefore.rows());
         if (regions < 0) {
             regions = n;
@@ -230,14 +236,12 @@ bool writeStudyQuality(const Study &study, const QString &outDir, const QVector<
             for (const QJsonValue &seed : record.value(QLatin1String("seeds")).toArray())
                 labels.append(seed.toObject().value(QLatin1String("label")).toString());
         }
-        if (n != regions || fcAfter.rows() != n || rows.size() != n) {
-            errors->append(QStringLiteral("qc: %1: %2 regions, but the first subject with QC has %3; QC-FC compares "
-                                          "the same regions in every subject")
-                               .arg(name)
-                               .arg(n)
-                               .arg(regions));
-            return false;
-        }
+        if (n != regions || fcAfter.rows() != n || rows.size() != n)
+            return core::Error::plain(QStringLiteral("qc: %1: %2 regions, but the first subject with QC has %3; "
+                                                     "QC-FC compares the same regions in every subject")
+                                          .arg(name)
+                                          .arg(n)
+                                          .arg(regions));
         for (int i = 0; i < n; ++i) {
             const Eigen::Vector3d c(rows.at(i).value(1), rows.at(i).value(2), rows.at(i).value(3));
             if (c.allFinite()) {
@@ -251,7 +255,7 @@ bool writeStudyQuality(const Study &study, const QString &outDir, const QVector<
         names.append(name);
     }
     if (regions < 0)
-        return true;
+        return QJsonObject();
     const int edges = regions * (regions - 1) / 2;
     Eigen::MatrixXd valuesBefore(before.size(), edges), valuesAfter(after.size(), edges);
     Eigen::VectorXd meanFd(fds.size());
@@ -284,26 +288,22 @@ bool writeStudyQuality(const Study &study, const QString &outDir, const QVector<
                          + cell(qcAfter.p(e)) + '\n';
         }
     }
-    QString error;
     const QDir out(outDir);
     for (const QString &file : {StudyQcFcFile, StudySubjectsFile}) {
-        if (!checkWritableTarget(out.filePath(file), &error)) {
-            errors->append(QStringLiteral("qc: ") + error);
-            return false;
-        }
+        if (const core::Error refused = checkWritableTarget(out.filePath(file)); refused.isSet())
+            return core::Error::plain(QStringLiteral("qc: ") + refused.toString());
     }
-    if (!writeText(out.filePath(StudyQcFcFile), table, &error)
-        || !writeText(out.filePath(StudySubjectsFile), subjects, &error)) {
-        errors->append(QStringLiteral("qc: ") + error);
-        return false;
-    }
-    *summary = QJsonObject{{QStringLiteral("subjects"), QJsonArray::fromStringList(names)},
+    core::Error unwritten = writeText(out.filePath(StudyQcFcFile), table);
+    if (!unwritten.isSet())
+        unwritten = writeText(out.filePath(StudySubjectsFile), subjects);
+    if (unwritten.isSet())
+        return core::Error::plain(QStringLiteral("qc: ") + unwritten.toString());
+    return QJsonObject{{QStringLiteral("subjects"), QJsonArray::fromStringList(names)},
                            {QStringLiteral("excluded"), QJsonArray::fromStringList(excluded)},
                            {QStringLiteral("before"), describe(qcBefore)},
                            {QStringLiteral("after"), describe(qcAfter)},
                            {QStringLiteral("files"), QJsonObject{{QStringLiteral("qcfc"), StudyQcFcFile},
                                                                  {QStringLiteral("subjects"), StudySubjectsFile}}}};
-    return true;
 }
 
 } // namespace batch

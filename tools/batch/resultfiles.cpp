@@ -17,12 +17,9 @@
 
 namespace batch {
 
-bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *error)
+core::Error writeMatrix(const Eigen::MatrixXf &matrix, const QString &path)
 {
-    const core::Error failure = core::writeMatrix(matrix, path);
-    if (failure.isSet())
-        *error = failure.toString();
-    return !failure.isSet();
+    return core::writeMatrix(matrix, path);
 }
 
 QString segmentMatrixFile(const QString &base, const SegmentNames &names, int k)
@@ -31,16 +28,17 @@ QString segmentMatrixFile(const QString &base, const SegmentNames &names, int k)
                                     : exportnames::intervalMatrixFile(base, k, names.segments.value(k));
 }
 
-bool writeSegmentMatrices(const QString &folder, const QString &base, const SegmentNames &names,
-                          const QVector<Eigen::MatrixXf> &matrices, QJsonArray *files, QString *error)
+core::Result<QJsonArray> writeSegmentMatrices(const QString &folder, const QString &base, const SegmentNames &names,
+                                              const QVector<Eigen::MatrixXf> &matrices)
 {
+    QJsonArray files;
     for (int k = 0; k < matrices.size(); ++k) {
         const QString name = segmentMatrixFile(base, names, k);
-        if (!writeMatrix(matrices.at(k), QDir(folder).filePath(name), error))
-            return false;
-        files->append(name);
+        if (const core::Error failed = writeMatrix(matrices.at(k), QDir(folder).filePath(name)); failed.isSet())
+            return failed;
+        files.append(name);
     }
-    return true;
+    return files;
 }
 
 namespace {
@@ -82,16 +80,18 @@ QByteArray densityCsv(const QString &key, const SegmentNames &names, const QStri
 
 } // namespace
 
-bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, const QVector<Eigen::MatrixXf> &matrices,
-                            const QVector<Eigen::MatrixXf> *trees, const Analysis &analysis, QJsonObject *outputs,
-                            QString *error)
+core::Error writeConnectivityFiles(const QString &folder, const SegmentNames &names,
+                                   const QVector<Eigen::MatrixXf> &matrices, const QVector<Eigen::MatrixXf> *trees,
+                                   const Analysis &analysis, QJsonObject *outputs)
 {
-    QJsonArray connectivity;
-    if (!writeSegmentMatrices(folder, QStringLiteral("connectivity"), names, matrices, &connectivity, error))
-        return false;
-    QJsonArray mst;
-    if (trees && !writeSegmentMatrices(folder, QStringLiteral("mst"), names, *trees, &mst, error))
-        return false;
+    const core::Result<QJsonArray> connectivity =
+        writeSegmentMatrices(folder, QStringLiteral("connectivity"), names, matrices);
+    if (!connectivity)
+        return connectivity.error();
+    const core::Result<QJsonArray> mst =
+        trees ? writeSegmentMatrices(folder, QStringLiteral("mst"), names, *trees) : core::Result<QJsonArray>(QJsonArray());
+    if (!mst)
+        return mst.error();
 
     const QStringList &features = analysis.features;
     QStringList columns;
@@ -101,16 +101,14 @@ bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, co
         columns.append(QStringLiteral("run"));
     QJsonObject featureFiles;
     const QDir dir(folder);
-    if (!features.isEmpty() && !dir.exists(QStringLiteral("features")) && !dir.mkdir(QStringLiteral("features"))) {
-        *error = QStringLiteral("%1: cannot be created: %2")
-                     .arg(dir.filePath(QStringLiteral("features")), QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
+    if (!features.isEmpty() && !dir.exists(QStringLiteral("features")) && !dir.mkdir(QStringLiteral("features")))
+        return core::Error::inFile(dir.filePath(QStringLiteral("features")),
+                                   QStringLiteral("cannot be created: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     for (const QString &key : features) {
         const QString name = QStringLiteral("features/%1.csv").arg(key);
         const QByteArray csv = featureCsv(key, names, columns, matrices, analysis.featureParameters);
-        if (!writeFileAtomically(dir.filePath(name), csv, error))
-            return false;
+        if (const core::Error failed = writeFileAtomically(dir.filePath(name), csv); failed.isSet())
+            return failed;
         featureFiles.insert(key, name);
     }
     QJsonObject densityFiles;
@@ -123,18 +121,18 @@ bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, co
                 continue;
             const QString name = QStringLiteral("features/%1_densities.csv").arg(key);
             const QByteArray csv = densityCsv(key, names, columns, matrices, densities, analysis.featureParameters);
-            if (!writeFileAtomically(dir.filePath(name), csv, error))
-                return false;
+            if (const core::Error failed = writeFileAtomically(dir.filePath(name), csv); failed.isSet())
+                return failed;
             densityFiles.insert(key, name);
         }
     }
-    outputs->insert(QStringLiteral("connectivity"), connectivity);
-    outputs->insert(QStringLiteral("mst"), mst);
+    outputs->insert(QStringLiteral("connectivity"), connectivity.value());
+    outputs->insert(QStringLiteral("mst"), mst.value());
     outputs->insert(QStringLiteral("features"), featureFiles);
     // Only with a sweep, so that records of studies without one stay as they were.
     if (analysis.densitySweep)
         outputs->insert(QStringLiteral("densities"), densityFiles);
-    return true;
+    return core::Error();
 }
 
 } // namespace batch

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/error.h"
+
 #include <Eigen/Dense>
 
 #include <QJsonArray>
@@ -13,7 +15,7 @@
 namespace batch {
 
 // The graph library's CSV form of the matrix, whole or nothing.
-bool writeMatrix(const Eigen::MatrixXf &matrix, const QString &path, QString *error);
+core::Error writeMatrix(const Eigen::MatrixXf &matrix, const QString &path);
 
 // What one subject's matrices are written with: one label per segment
 // (core::Interval::label()), none for a whole-run result of one matrix.
@@ -26,9 +28,9 @@ struct SegmentNames
 // "<base>_<k>_<label>.csv" for segment k, or "<base>.csv" without segments.
 QString segmentMatrixFile(const QString &base, const SegmentNames &names, int k);
 
-// One file per matrix in `folder`, their names appended to *files.
-bool writeSegmentMatrices(const QString &folder, const QString &base, const SegmentNames &names,
-                          const QVector<Eigen::MatrixXf> &matrices, QJsonArray *files, QString *error);
+// One file per matrix in `folder`; their names.
+core::Result<QJsonArray> writeSegmentMatrices(const QString &folder, const QString &base, const SegmentNames &names,
+                                              const QVector<Eigen::MatrixXf> &matrices);
 
 struct Analysis;
 
@@ -37,8 +39,8 @@ struct Analysis;
 // density sweep, each sweepable feature over the densities, written into
 // `folder`; their names go into *outputs under "connectivity", "mst",
 // "features" and (only with a sweep) "densities".
-bool writeConnectivityFiles(const QString &folder, const SegmentNames &names, const QVector<Eigen::MatrixXf> &matrices,
-                            const QVector<Eigen::MatrixXf> *trees, const Analysis &analysis, QJsonObject *outputs,
-                            QString *error);
+core::Error writeConnectivityFiles(const QString &folder, const SegmentNames &names,
+                                   const QVector<Eigen::MatrixXf> &matrices, const QVector<Eigen::MatrixXf> *trees,
+                                   const Analysis &analysis, QJsonObject *outputs);
 
 } // namespace batch

@@ -28,6 +28,16 @@ void installStopHandlers()
     sigaction(SIGINT, &action, nullptr);
 }
 
+void requestStop(int signal)
+{
+    requested.store(signal);
+}
+
+void clearStopRequest()
+{
+    requested.store(0);
+}
+
 int stopSignal()
 {
     return requested.load();

@@ -12,6 +12,11 @@ void installStopHandlers();
 // The signal that asked to stop, or 0.
 int stopSignal();
 
+// Asks a run to stop as the signal would (a front end that catches signals
+// itself, such as an interpreter), and forgets the request before the next run.
+void requestStop(int signal);
+void clearStopRequest();
+
 inline bool stopRequested()
 {
     return stopSignal() != 0;

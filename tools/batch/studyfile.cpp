@@ -1,12 +1,14 @@
 #include "tools/batch/studyfile.h"
 
 #include "tools/batch/messagetext.h"
+#include "tools/batch/numberkeys.h"
 
 #include "core/bids/sidecar.h"
 #include "core/denoise/denoisekeys.h"
 #include "core/exportnames.h"
 #include "core/files/inputfile.h"
 #include "core/graphfeatures.h"
+#include "core/validation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +20,6 @@
 #include <tessela/density.h>
 
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace batch {
@@ -60,10 +61,6 @@ QStringList keysOf(const FileKey (&keys)[N])
 const QStringList FileKeys = keysOf(HostFileKeys) + keysOf(NiftiFileKeys) + QStringList{QLatin1String(ConfoundsKey.key)};
 
 constexpr int MaxFolderNameBytes = 200;
-// As many null-model graphs as the graph library's tool accepts.
-constexpr int MostRandomisations = 100000;
-constexpr int MinSeeds = 2;
-constexpr int MaxSeeds = 10;
 
 // Collects the problems of one study file, each prefixed with the file and
 // the place in it.
@@ -94,8 +91,10 @@ private:
 
 void checkKeys(const QJsonObject &object, const QStringList &allowed, const QString &place, Problems &problems);
 
-// Reads the analysis keys present in `object` over the choices in `analysis`.
-void readAnalysis(const QJsonObject &object, const QString &place, Analysis *analysis, Problems &problems)
+// Reads the analysis keys present in `object` over the choices in
+// `analysis`, checking their types; adds each key taken to *taken.
+void readAnalysisKeys(const QJsonObject &object, const QString &place, Analysis *analysis, QSet<QString> *taken,
+                      Problems &problems)
 {
     const auto at = [&](const QString &key) { return place + QStringLiteral("\"%1\"").arg(key); };
 
@@ -123,15 +122,10 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
                 }
                 seeds.append(plan);
             }
-            if (good && (seeds.size() < MinSeeds || seeds.size() > MaxSeeds)) {
-                problems.add(at("seeds"), QStringLiteral("%1 seeds listed; list 2 to 10, or leave the key out "
-                                                         "for all regions")
-                                              .arg(seeds.size()));
-                good = false;
-            }
             if (good) {
                 analysis->seedsGiven = true;
                 analysis->seeds = seeds;
+                taken->insert(QStringLiteral("seeds"));
             }
         }
     }
@@ -163,18 +157,17 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
     readBool("use_protocol", &perInterval);
     analysis->scope = core::scopeFor(perInterval);
     readBool("fisher_z", &analysis->fisherZ);
-    if (analysis->fisherZ && !core::measureTakesFisherZ(analysis->measure))
-        problems.add(at("fisher_z"), QStringLiteral("applies to correlation and partial_correlation only"));
 
     if (object.contains(QLatin1String("dynamic"))) {
         const QJsonValue value = object.value(QLatin1String("dynamic"));
         const QJsonObject windows = value.toObject();
-        const auto volumesAt = [&](const char *key, int minimum, int *out) {
+        // Whole numbers here, their range in the core (validate).
+        const auto volumesAt = [&](const char *key, core::ChoiceField field, int *out) {
             const QJsonValue v = windows.value(QLatin1String(key));
             const double d = v.toDouble(-1);
-            if (!v.isDouble() || d < minimum || d > 1e7 || d != double(int(d))) {
+            if (!v.isDouble() || d != std::floor(d) || std::abs(d) > 1e9) {
                 problems.add(at("dynamic") + QStringLiteral(".\"%1\"").arg(QLatin1String(key)),
-                             QStringLiteral("expected a whole number of volumes from %1").arg(minimum));
+                             core::expectation(field));
                 return false;
             }
             *out = int(d);
@@ -190,8 +183,8 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
                     problems.add(at("dynamic"), QStringLiteral("unknown key %1").arg(quoted(it.key())));
             }
             core::SlidingWindows chosen;
-            bool good = volumesAt("window", estimators::kMinimumVolumes, &chosen.length);
-            good = volumesAt("step", 1, &chosen.step) && good;
+            bool good = volumesAt("window", core::ChoiceField::WindowLength, &chosen.length);
+            good = volumesAt("step", core::ChoiceField::WindowStep, &chosen.step) && good;
             if (windows.contains(QLatin1String("taper"))) {
                 const auto taper = core::taperNamed(windows.value(QLatin1String("taper")).toString());
                 if (!taper) {
@@ -205,6 +198,7 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
             if (good) {
                 analysis->dynamic = true;
                 analysis->windows = chosen;
+                taken->insert(QStringLiteral("dynamic"));
             }
         }
     }
@@ -261,18 +255,48 @@ void readAnalysis(const QJsonObject &object, const QString &place, Analysis *ana
             }
             *field = v.toDouble();
         }
-        std::string error;
-        if (good && tessela::density::steps(from, to, step, error).empty()) {
-            problems.add(at("densities"), QString::fromStdString(error)
-                                              + QStringLiteral(" (fractions of the possible connections: 0.05 is 5 %)"));
-            good = false;
-        }
         if (good) {
             analysis->densitySweep = true;
             analysis->densityFrom = from;
             analysis->densityTo = to;
             analysis->densityStep = step;
+            taken->insert(QStringLiteral("densities"));
         }
+    }
+}
+
+// Reads the analysis keys present in `object` over the choices in
+// `analysis`, then holds what it took to the core's rules, each problem at
+// the key that gives it. Fisher's z is held to the measure wherever either
+// is given, as a subject may change one of them.
+void readAnalysis(const QJsonObject &object, const QString &place, Analysis *analysis, Problems &problems)
+{
+    QSet<QString> taken;
+    readAnalysisKeys(object, place, analysis, &taken, problems);
+    const auto at = [&](const QString &key) { return place + QStringLiteral("\"%1\"").arg(key); };
+    // The seeds are counted here; their names are resolved per subject.
+    for (const core::ChoiceProblem &problem : core::validate(analysisChoice(*analysis, QVector<int>(analysis->seeds.size())))) {
+        switch (problem.field) {
+        case core::ChoiceField::Seeds:
+            if (taken.contains(QStringLiteral("seeds")))
+                problems.add(at(QStringLiteral("seeds")), problem.reason);
+            break;
+        case core::ChoiceField::WindowLength:
+        case core::ChoiceField::WindowStep:
+            if (taken.contains(QStringLiteral("dynamic")))
+                problems.add(at(QStringLiteral("dynamic"))
+                                 + (problem.field == core::ChoiceField::WindowLength ? QStringLiteral(".\"window\"")
+                                                                                     : QStringLiteral(".\"step\"")),
+                             problem.reason);
+            break;
+        default:
+            problems.add(at(QStringLiteral("fisher_z")), problem.reason);
+            break;
+        }
+    }
+    for (const core::ChoiceProblem &problem : core::validate(featureChoice(*analysis))) {
+        if (problem.field == core::ChoiceField::Densities && taken.contains(QStringLiteral("densities")))
+            problems.add(at(QStringLiteral("densities")), problem.reason);
     }
 }
 
@@ -328,40 +352,19 @@ bool readFeatureParameters(const QJsonValue &value, tessela::FeatureParameters *
     const QJsonObject object = value.toObject();
     checkKeys(object, {QStringLiteral("resolution"), QStringLiteral("seed"), QStringLiteral("randomisations")}, place,
               problems);
-    tessela::FeatureParameters chosen = *parameters;
-    // Whole numbers in [minimum, maximum]; a double holds every one of them exactly.
-    const auto whole = [&](const char *key, double minimum, double maximum, double *out) {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (v.isUndefined())
-            return false;
-        const double d = v.toDouble(-1);
-        if (!v.isDouble() || d < minimum || d > maximum || d != std::floor(d)) {
-            problems.add(place + QStringLiteral(".\"%1\"").arg(QLatin1String(key)),
-                         QStringLiteral("expected a whole number from %1 to %2")
-                             .arg(minimum, 0, 'f', 0)
-                             .arg(maximum, 0, 'f', 0));
-            return false;
-        }
-        *out = d;
-        return true;
-    };
-    if (object.contains(QLatin1String("resolution"))) {
-        const QJsonValue v = object.value(QLatin1String("resolution"));
-        const double r = v.toDouble(-1);
-        if (!v.isDouble() || !(r > 0) || !std::isfinite(r))
-            problems.add(place + QStringLiteral(".\"resolution\""),
-                         QStringLiteral("expected a modularity resolution above 0, such as 1"));
-        else
-            chosen.resolution = r;
-    }
-    double number = 0;
-    if (whole("seed", 0, double(std::numeric_limits<unsigned>::max()), &number))
-        chosen.seed = unsigned(number);
-    if (whole("randomisations", 1, MostRandomisations, &number))
-        chosen.randomisations = int(number);
+    // The ranges are the graph library's, through the core.
+    core::FeatureChoice chosen;
+    chosen.parameters = *parameters;
+    NumberKeys numbers(object);
+    numbers.read("resolution", core::ChoiceField::Resolution, &chosen.parameters.resolution);
+    numbers.read("seed", core::ChoiceField::FeatureSeed, &chosen.parameters.seed);
+    numbers.read("randomisations", core::ChoiceField::Randomisations, &chosen.parameters.randomisations);
+    numbers.report(core::validate(chosen), [&](const char *key, const QString &reason) {
+        problems.add(place + QStringLiteral(".\"%1\"").arg(QLatin1String(key)), reason);
+    });
     if (problems.count != before)
         return false;
-    *parameters = chosen;
+    *parameters = chosen.parameters;
     return true;
 }
 
@@ -434,7 +437,7 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
 QString folderNameRefusal(const QString &name)
 {
     const QString folder = exportnames::safePart(name);
-    for (const char *reserved : {"study-results.json", "group-distances.csv", "group-statistics", "qc"}) {
+    for (const char *reserved : {"study-results.json", "group-distances.csv", "group-statistics", "qc", "report"}) {
         if (folder.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
             return QStringLiteral("is the name of a file the tool writes into the output folder");
     }
@@ -450,6 +453,31 @@ QString folderNameRefusal(const QString &name)
 }
 
 } // namespace
+
+core::AnalysisChoice analysisChoice(const Analysis &analysis, const QVector<int> &seeds)
+{
+    core::AnalysisChoice choice;
+    choice.seeds = seeds;
+    choice.measure = analysis.measure;
+    choice.values = analysis.values;
+    choice.scope = analysis.dynamic ? core::Scope::Windows : analysis.scope;
+    choice.spanningTrees = analysis.computeMst;
+    choice.ledoitWolf = analysis.ledoitWolf;
+    choice.fisherZ = analysis.fisherZ;
+    choice.windows = analysis.windows;
+    choice.windowConditions = analysis.scope == core::Scope::PerInterval;
+    return choice;
+}
+
+core::FeatureChoice featureChoice(const Analysis &analysis)
+{
+    core::FeatureChoice choice;
+    choice.features = analysis.features;
+    choice.densitySweep = analysis.densitySweep;
+    choice.densities = core::DensityRange{analysis.densityFrom, analysis.densityTo, analysis.densityStep};
+    choice.parameters = analysis.featureParameters;
+    return choice;
+}
 
 int Study::indexOf(const QString &name) const
 {

@@ -2,6 +2,7 @@
 
 #include "core/choices.h"
 #include "core/denoise/regression.h"
+#include "core/pipeline.h"
 #include "tools/batch/groupchoice.h"
 
 #include <QJsonObject>
@@ -106,6 +107,11 @@ struct Study
 // Reads and checks a study file. On failure returns false and appends one
 // line per problem to *errors, each naming the file and the place in it.
 bool readStudy(const QString &path, Study *study, QStringList *errors);
+
+// The analysis as the core's choices, with the seeds as region indices
+// (resolved for each subject from the names or indices given).
+core::AnalysisChoice analysisChoice(const Analysis &analysis, const QVector<int> &seeds);
+core::FeatureChoice featureChoice(const Analysis &analysis);
 
 // The choices as they are recorded in the outputs, so that a later `group`
 // can tell whether a subject's results still match the study.

@@ -7,6 +7,7 @@
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputlock.h"
 #include "tools/batch/outputs.h"
+#include "tools/batch/report.h"
 #include "tools/batch/stopsignal.h"
 #include "tools/batch/studyfile.h"
 #include "tools/batch/subjectjob.h"
@@ -110,60 +111,50 @@ private:
     ProgressCounts counts;
 };
 
-bool readJson(const QString &path, QJsonObject *object, QString *error)
+// A subject's record; the error names the file.
+core::Result<QJsonObject> readRecord(const QString &path)
 {
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
-        *error = QStringLiteral("no results there; run the subject first");
-        return false;
-    }
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return core::Error::inFile(shownPath, QStringLiteral("no results there; run the subject first"));
     const core::Result<QByteArray> bytes = core::inputs::readWhole(path, core::inputs::SubjectRecord);
-    if (!bytes) {
-        *error = bytes.error().reason;
-        return false;
-    }
+    if (!bytes)
+        return core::Error::inFile(shownPath, bytes.error().reason);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        *error = QStringLiteral("not a subject record; run the subject again");
-        return false;
-    }
-    *object = document.object();
-    return true;
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return core::Error::inFile(shownPath, QStringLiteral("not a subject record; run the subject again"));
+    return document.object();
 }
 
 // An n x n matrix as the tool writes it: n lines, each of n comma-separated
 // values, the last one ending in a line break.
-bool checkMatrixShape(const QString &path, int n, QString *why)
+// The error names the file.
+core::Error checkMatrixShape(const QString &path, int n)
 {
+    const QString shownPath = QDir::toNativeSeparators(path);
     const core::Result<QByteArray> read = core::inputs::readWhole(path, core::inputs::MatrixFile);
-    if (!read) {
-        *why = read.error().reason;
-        return false;
-    }
+    if (!read)
+        return core::Error::inFile(shownPath, read.error().reason);
     const QByteArray &bytes = read.value();
-    if (bytes.isEmpty() || !bytes.endsWith('\n')) {
-        *why = QStringLiteral("does not end with a line break: the file is cut short");
-        return false;
-    }
+    if (bytes.isEmpty() || !bytes.endsWith('\n'))
+        return core::Error::inFile(shownPath, QStringLiteral("does not end with a line break: the file is cut short"));
     const QList<QByteArray> rows = bytes.left(bytes.size() - 1).split('\n');
-    if (rows.size() != n) {
-        *why = QStringLiteral("%1 rows, expected %2 (one per seed): the file is cut short or not the subject's")
-                   .arg(rows.size())
-                   .arg(n);
-        return false;
-    }
+    if (rows.size() != n)
+        return core::Error::inFile(shownPath, QStringLiteral("%1 rows, expected %2 (one per seed): the file is cut "
+                                                             "short or not the subject's")
+                                                  .arg(rows.size())
+                                                  .arg(n));
     for (int r = 0; r < rows.size(); ++r) {
         const int values = rows.at(r).count(',') + 1;
-        if (values != n) {
-            *why = QStringLiteral("row %1 has %2 values, expected %3 (one per seed): the file is cut short or not "
-                                  "the subject's")
-                       .arg(r + 1)
-                       .arg(values)
-                       .arg(n);
-            return false;
-        }
+        if (values != n)
+            return core::Error::inFile(shownPath, QStringLiteral("row %1 has %2 values, expected %3 (one per seed): "
+                                                                 "the file is cut short or not the subject's")
+                                                      .arg(r + 1)
+                                                      .arg(values)
+                                                      .arg(n));
     }
-    return true;
+    return core::Error();
 }
 
 // The input paths a record was computed from, to tell whether it still
@@ -211,20 +202,22 @@ bool recordMatches(const StudySubject &plan, const QJsonObject &record)
 bool upToDate(const Study &study, const StudySubject &plan, const QString &outDir, QJsonObject *record)
 {
     const QString folder = QDir(outDir).absoluteFilePath(plan.folder);
-    QString error;
-    if (!isOwnSubjectFolder(folder) || !readJson(QDir(folder).filePath(subjectRecordFile()), record, &error)
-        || !recordMatches(plan, *record))
+    if (!isOwnSubjectFolder(folder))
+        return false;
+    const core::Result<QJsonObject> read = readRecord(QDir(folder).filePath(subjectRecordFile()));
+    if (!read)
+        return false;
+    *record = read.value();
+    if (!recordMatches(plan, *record))
         return false;
     const QDir base = QFileInfo(study.path).absoluteDir();
     const QJsonObject inputs = record->value(QLatin1String("inputs")).toObject();
     for (auto it = inputs.constBegin(); it != inputs.constEnd(); ++it) {
         const QJsonObject input = it.value().toObject();
         const QString given = input.value(QLatin1String("path")).toString();
-        QString hex;
-        qint64 size = 0;
-        if (!sha256File(QDir::cleanPath(base.absoluteFilePath(given)), &hex, &size, &error)
-            || double(size) != input.value(QLatin1String("size")).toDouble()
-            || hex != input.value(QLatin1String("sha256")).toString())
+        const core::Result<FileDigest> digest = sha256File(QDir::cleanPath(base.absoluteFilePath(given)));
+        if (!digest || double(digest.value().size) != input.value(QLatin1String("size")).toDouble()
+            || digest.value().sha256 != input.value(QLatin1String("sha256")).toString())
             return false;
     }
     const QJsonObject outputs = record->value(QLatin1String("outputs")).toObject();
@@ -276,11 +269,9 @@ QStringList matrixShapeErrors(const StudySubject &plan, const QJsonObject &recor
             continue;
         }
         for (const QJsonValue &name : files) {
-            const QString path = QDir(folder).filePath(name.toString());
-            QString why;
-            if (!checkMatrixShape(path, seeds, &why))
-                errors.append(QStringLiteral("%1: %2: %3; run the subject again")
-                                  .arg(plan.name, QDir::toNativeSeparators(path), why));
+            const core::Error cut = checkMatrixShape(QDir(folder).filePath(name.toString()), seeds);
+            if (cut.isSet())
+                errors.append(QStringLiteral("%1: %2; run the subject again").arg(plan.name, cut.toString()));
         }
     }
     return errors;
@@ -288,11 +279,13 @@ QStringList matrixShapeErrors(const StudySubject &plan, const QJsonObject &recor
 
 QJsonObject studyFileRecord(const Study &study, QStringList *errors)
 {
-    QJsonObject record;
-    QString error;
-    if (!describeFile(QFileInfo(study.path).fileName(), study.path, &record, &error))
-        errors->append(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(study.path), error));
-    return record;
+    const core::Result<QJsonObject> record = describeFile(QFileInfo(study.path).fileName(), study.path);
+    if (record)
+        return record.value();
+    core::Error unread = record.error();
+    unread.file = QDir::toNativeSeparators(unread.file);
+    errors->append(unread.toString());
+    return QJsonObject();
 }
 
 // The group table from the records of every subject, then study-results.json.
@@ -325,13 +318,12 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
                 record.value(QLatin1String("outputs")).toObject().value(QLatin1String("connectivity")).toArray();
             group::Member member{plan.name, {}, false, {}};
             if (!files.isEmpty()) {
-                Eigen::MatrixXf first;
-                QString error;
-                if (!readMatrixFile(QDir(folder).filePath(files.first().toString()), &first, &error)) {
-                    errors.append(QStringLiteral("%1: %2").arg(plan.name, error));
+                const core::Result<Eigen::MatrixXf> first = readMatrixFile(QDir(folder).filePath(files.first().toString()));
+                if (!first) {
+                    errors.append(QStringLiteral("%1: %2").arg(plan.name, first.error().toString()));
                     continue;
                 }
-                member.matrices = {first};
+                member.matrices = {first.value()};
                 // The tree is the library's deterministic function of the
                 // matrix, so rebuilding it gives the stored tree exactly.
                 if (record.value(QLatin1String("settings")).toObject().value(QLatin1String("mst")).toBool()) {
@@ -353,11 +345,12 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
                 } else {
                     for (const QString &message : comparison.messages)
                         sink(QStringLiteral("group: ") + message);
-                    QString error;
-                    if (!checkWritableTarget(QDir(outDir).filePath(GroupFile), &error)
-                        || !writeFileAtomically(QDir(outDir).filePath(GroupFile),
-                                                core::distanceCsv(names, comparison.distances), &error))
-                        errors.append(QStringLiteral("group: ") + error);
+                    const QString path = QDir(outDir).filePath(GroupFile);
+                    core::Error unwritten = checkWritableTarget(path);
+                    if (!unwritten.isSet())
+                        unwritten = writeFileAtomically(path, core::distanceCsv(names, comparison.distances));
+                    if (unwritten.isSet())
+                        errors.append(QStringLiteral("group: ") + unwritten.toString());
                     group.insert(QStringLiteral("file"), GroupFile);
                     group.insert(QStringLiteral("padding"), comparison.paddingSize);
                     group.insert(QStringLiteral("subjects"), QJsonArray::fromStringList(names));
@@ -383,20 +376,26 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
             if (excludedFromGroup(records.at(i)))
                 tested.statistics.membership[i] = -1;
         }
-        QJsonObject statistics;
-        if (runGroupStatistics(tested, outDir, records, usableCpus(), &statistics, &errors))
-            summary.insert(QStringLiteral("group_statistics"), statistics);
+        const core::Result<QJsonObject> statistics = runGroupStatistics(tested, outDir, records, usableCpus());
+        if (statistics)
+            summary.insert(QStringLiteral("group_statistics"), statistics.value());
+        else
+            errors.append(statistics.error().toString());
     }
     if (errors.isEmpty()) {
-        QJsonObject quality;
-        if (writeStudyQuality(study, outDir, records, &quality, &errors) && !quality.isEmpty())
-            summary.insert(QStringLiteral("qc"), quality);
+        const core::Result<QJsonObject> quality = writeStudyQuality(study, outDir, records);
+        if (!quality)
+            errors.append(quality.error().toString());
+        else if (!quality.value().isEmpty())
+            summary.insert(QStringLiteral("qc"), quality.value());
     }
     if (errors.isEmpty()) {
-        QString error;
-        if (!checkWritableTarget(QDir(outDir).filePath(StudyResultsFile), &error)
-            || !writeFileAtomically(QDir(outDir).filePath(StudyResultsFile), jsonBytes(summary), &error))
-            errors.append(error);
+        const QString path = QDir(outDir).filePath(StudyResultsFile);
+        core::Error unwritten = checkWritableTarget(path);
+        if (!unwritten.isSet())
+            unwritten = writeFileAtomically(path, jsonBytes(summary));
+        if (unwritten.isSet())
+            errors.append(unwritten.toString());
     }
     sink.errors(errors);
     return errors.isEmpty();
@@ -435,10 +434,9 @@ int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLoc
         sink.errors(errors);
         return UsageError;
     }
-    QString error;
     QString warning;
-    if (!lock->acquire(options.outDir, mode, &error, &warning)) {
-        sink.errors({error});
+    if (const core::Error locked = lock->acquire(options.outDir, mode, &warning); locked.isSet()) {
+        sink.errors({locked.toString()});
         return Failed;
     }
     if (!warning.isEmpty())
@@ -446,16 +444,50 @@ int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLoc
     for (const QString &name : removeStaleStaging(options.outDir))
         sink(QStringLiteral("removed %1, left in the output folder by a run that ended before finishing").arg(name));
     for (const QString &file : {StudyResultsFile, GroupFile}) {
-        if (!removeOwnFile(QDir(options.outDir).filePath(file), &error)) {
-            sink.errors({error});
+        if (const core::Error kept = removeOwnFile(QDir(options.outDir).filePath(file)); kept.isSet()) {
+            sink.errors({kept.toString()});
             return Failed;
         }
     }
-    if (!removeGroupStatistics(options.outDir, &error)) {
-        sink.errors({error});
+    if (const core::Error kept = removeGroupStatistics(options.outDir); kept.isSet()) {
+        sink.errors({kept.toString()});
+        return Failed;
+    }
+    if (const core::Error kept = removeReport(options.outDir); kept.isSet()) {
+        sink.errors({kept.toString()});
         return Failed;
     }
     return Success;
+}
+
+// The study report at the end of a whole run or `group`, with the run's
+// errors; false when it could not be written.
+bool finishReport(const Study &study, const RunOptions &options, const QStringList &messages, SafeSink &sink)
+{
+    if (!options.report.write)
+        return true;
+    ReportOptions report = options.report;
+    report.runMessages = messages;
+    QString where;
+    QStringList errors;
+    if (!writeReport(study, options.outDir, report, &where, &errors)) {
+        sink.errors(errors);
+        return false;
+    }
+    sink(QStringLiteral("report: %1").arg(QDir::toNativeSeparators(where)));
+    return true;
+}
+
+// Keeps the error lines of a run for its report: they say why a subject has
+// no results, which no file in OUT records. Warnings stand in subject.json, so
+// that one run and one job per subject then `group` give the same report.
+LineSink keepingMessages(const LineSink &sink, QStringList *messages)
+{
+    return [sink, messages](const QString &line) {
+        if (line.startsWith(QLatin1String("error: ")))
+            messages->append(line);
+        sink(line);
+    };
 }
 
 } // namespace
@@ -481,7 +513,8 @@ int listStudy(const QString &studyPath, const LineSink &out, const LineSink &lin
 
 int runStudy(const RunOptions &given, const LineSink &lineSink)
 {
-    SafeSink sink(lineSink);
+    QStringList messages;
+    SafeSink sink(keepingMessages(lineSink, &messages));
     Study study;
     OutputLock lock;
     const bool whole = given.subject.isEmpty() && given.subjectIndex < 0;
@@ -590,9 +623,12 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
         return 128 + stopSignal();
     }
     if (anyFailed) {
-        if (options.subject.isEmpty())
+        if (options.subject.isEmpty()) {
             sink(QStringLiteral("not every subject was computed: no group table, no group statistics and no %1")
                      .arg(StudyResultsFile));
+            // The report shows the subjects that were computed and why the others are missing.
+            finishReport(study, options, messages, sink);
+        }
         return Failed;
     }
     if (!options.subject.isEmpty()) {
@@ -603,12 +639,15 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
         return Success;
     }
     const QVector<QJsonObject> all(records.cbegin(), records.cend());
-    return finishStudy(study, options.outDir, all, sink) ? Success : Failed;
+    if (!finishStudy(study, options.outDir, all, sink))
+        return Failed;
+    return finishReport(study, options, messages, sink) ? Success : Failed;
 }
 
 int groupStudy(const RunOptions &options, const LineSink &lineSink)
 {
-    SafeSink sink(lineSink);
+    QStringList messages;
+    SafeSink sink(keepingMessages(lineSink, &messages));
     Study study;
     OutputLock lock;
     const int status = prepare(options, &study, &lock, OutputLock::Mode::Exclusive, sink);
@@ -618,10 +657,10 @@ int groupStudy(const RunOptions &options, const LineSink &lineSink)
     QStringList errors;
     for (const StudySubject &plan : qAsConst(study.subjects)) {
         const QString path = QDir(options.outDir).absoluteFilePath(plan.folder + QLatin1Char('/') + subjectRecordFile());
-        QJsonObject record;
-        QString error;
-        if (!readJson(path, &record, &error)) {
-            errors.append(QStringLiteral("%1: %2: %3").arg(plan.name, QDir::toNativeSeparators(path), error));
+        const core::Result<QJsonObject> read = readRecord(path);
+        const QJsonObject record = read ? read.value() : QJsonObject();
+        if (!read) {
+            errors.append(QStringLiteral("%1: %2").arg(plan.name, read.error().toString()));
         } else if (!recordMatches(plan, record)) {
             errors.append(QStringLiteral("%1: %2: computed with other settings or files than the study gives; "
                                          "run the subject again")
@@ -635,7 +674,9 @@ int groupStudy(const RunOptions &options, const LineSink &lineSink)
         sink.errors(errors);
         return Failed;
     }
-    return finishStudy(study, options.outDir, records, sink) ? Success : Failed;
+    if (!finishStudy(study, options.outDir, records, sink))
+        return Failed;
+    return finishReport(study, options, messages, sink) ? Success : Failed;
 }
 
 } // namespace batch

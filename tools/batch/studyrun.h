@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/batch/progressbar.h"
+#include "tools/batch/reportoptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ struct RunOptions
     int jobs = 0;              // subjects loaded and computed at once; 0: one per usable CPU (cpus.h)
     bool subjectLines = true;  // a "[k/N] NAME: ..." line per subject
     std::function<void(const ProgressCounts &)> progress; // after each subject, when set
+    ReportOptions report;      // the study report a whole `run` and `group` write at their end
 };
 
 // Receives the tool's lines for standard error: progress, notices and errors.
@@ -32,11 +34,12 @@ enum ExitStatus { Success = 0, Failed = 1, UsageError = 2 };
 // `run`: loads and computes the subjects in parallel, each from its files with
 // the host's readers (at most `jobs` subjects at a time, and jobs times the
 // measures' threads within the usable CPUs), then, for a whole-study run, the
-// group table and study-results.json.
+// group table, study-results.json and (unless report.write is off, also when
+// subjects failed) the study report.
 int runStudy(const RunOptions &options, const LineSink &sink);
 
-// `group`: the group table and study-results.json from the subject outputs
-// already in the output folder.
+// `group`: the group table, study-results.json and the study report from the
+// subject outputs already in the output folder.
 int groupStudy(const RunOptions &options, const LineSink &sink);
 
 // `list`: the subject names, one a line, in study order, for schedulers that

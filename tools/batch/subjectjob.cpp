@@ -314,15 +314,7 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
     if (analysis.denoise.any() && !prepareDenoising(plan, regions.value(), loaded, report))
         return false;
     takeWarnings();
-    loaded->choice.seeds = seeds;
-    loaded->choice.measure = analysis.measure;
-    loaded->choice.values = analysis.values;
-    loaded->choice.scope = analysis.dynamic ? core::Scope::Windows : analysis.scope;
-    loaded->choice.spanningTrees = analysis.computeMst;
-    loaded->choice.ledoitWolf = analysis.ledoitWolf;
-    loaded->choice.fisherZ = analysis.fisherZ;
-    loaded->choice.windows = analysis.windows;
-    loaded->choice.windowConditions = analysis.scope == core::Scope::PerInterval;
+    loaded->choice = analysisChoice(analysis, seeds);
     collectRegionWarnings(plan, regions.value().leftOut, seeds, loaded);
     return true;
 }
@@ -348,13 +340,12 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     if (const InputFile sidecar = plan.sidecar(); !sidecar.path.isEmpty() && QFileInfo(sidecar.path).isFile())
         files.append(sidecar);
     for (const InputFile &file : qAsConst(files)) {
-        QJsonObject record;
-        QString error;
-        if (!describeFile(file.given, file.path, &record, &error)) {
-            report.fail(file.path, error);
+        const core::Result<QJsonObject> described = describeFile(file.given, file.path);
+        if (!described) {
+            report.fail(described.error());
             return outcome;
         }
-        inputs.insert(file.key, record);
+        inputs.insert(file.key, described.value());
     }
 
     // The dialog's order of operations, without its dumps; a refusal names the
@@ -381,47 +372,48 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return outcome;
     StagingFolder staging(outDir, plan.folder);
     if (!staging.isValid()) {
-        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, staging.errorString()));
+        outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, staging.error().toString()));
         return outcome;
     }
     const QDir stage(staging.path());
     // The staging folder is gone after a failure; the message names the
     // file by its final place.
-    const auto failWrite = [&](QString why) {
+    const auto failWrite = [&](const core::Error &failed) {
+        QString why = failed.toString();
         why.replace(staging.path(), staging.finalPath());
         outcome.errors.append(QStringLiteral("%1: %2").arg(plan.name, QDir::toNativeSeparators(why)));
         return outcome;
     };
 
-    QString error;
     const QString seriesFile = QStringLiteral("timeseries.csv");
-    if (!writeMatrix(result.series, stage.filePath(seriesFile), &error))
-        return failWrite(error);
+    if (const core::Error failed = writeMatrix(result.series, stage.filePath(seriesFile)); failed.isSet())
+        return failWrite(failed);
 
     const QStringList &labels = result.seedLabels;
     const SegmentNames names{perInterval ? result.intervals.labels() : QStringList(), labels};
     QJsonObject outputs;
     outputs.insert(QStringLiteral("timeseries"), seriesFile);
     if (tangent) {
-        QJsonArray covarianceNames;
-        if (!writeSegmentMatrices(stage.path(), QStringLiteral("covariance"), names, computed.value().covariances,
-                                  &covarianceNames, &error))
-            return failWrite(error);
-        outputs.insert(QStringLiteral("covariance"), covarianceNames);
+        const core::Result<QJsonArray> covarianceNames =
+            writeSegmentMatrices(stage.path(), QStringLiteral("covariance"), names, computed.value().covariances);
+        if (!covarianceNames)
+            return failWrite(covarianceNames.error());
+        outputs.insert(QStringLiteral("covariance"), covarianceNames.value());
         outputs.insert(QStringLiteral("connectivity"), QJsonArray());
         outputs.insert(QStringLiteral("mst"), QJsonArray());
         outputs.insert(QStringLiteral("features"), QJsonObject());
-    } else if (!writeConnectivityFiles(stage.path(), names, result.matrices, result.hasTrees ? &result.trees : nullptr,
-                                       plan.analysis, &outputs, &error)) {
-        return failWrite(error);
+    } else if (const core::Error failed = writeConnectivityFiles(stage.path(), names, result.matrices,
+                                                                 result.hasTrees ? &result.trees : nullptr,
+                                                                 plan.analysis, &outputs);
+               failed.isSet()) {
+        return failWrite(failed);
     }
 
-    QJsonObject quality;
-    QJsonObject qualityFiles;
-    if (!writeSubjectQuality(loaded, result, stage.path(), &quality, &qualityFiles, &error))
-        return failWrite(error);
-    if (!qualityFiles.isEmpty())
-        outputs.insert(QStringLiteral("qc"), qualityFiles);
+    const core::Result<SubjectQuality> quality = writeSubjectQuality(loaded, result, stage.path());
+    if (!quality)
+        return failWrite(quality.error());
+    if (!quality.value().files.isEmpty())
+        outputs.insert(QStringLiteral("qc"), quality.value().files);
 
     QJsonArray seeds;
     for (int i = 0; i < result.seeds.size(); ++i) {
@@ -455,8 +447,8 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);
     record.insert(QStringLiteral("outputs"), outputs);
-    if (!quality.isEmpty())
-        record.insert(QStringLiteral("qc"), quality);
+    if (!quality.value().summary.isEmpty())
+        record.insert(QStringLiteral("qc"), quality.value().summary);
     QJsonArray warnings;
     for (const QString &line : loaded.warningLines)
         warnings.append(line);
@@ -466,13 +458,14 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         record.insert(QStringLiteral("warnings"), warnings);
     if (!loaded.regionWarnings.isEmpty())
         record.insert(QStringLiteral("voxels_left_out"), loaded.regionWarnings);
-    if (!writeFileAtomically(stage.filePath(subjectRecordFile()), jsonBytes(record), &error))
-        return failWrite(error);
+    if (const core::Error failed = writeFileAtomically(stage.filePath(subjectRecordFile()), jsonBytes(record));
+        failed.isSet())
+        return failWrite(failed);
 
     if (stopRequested())
         return outcome;
-    if (!staging.publish(&error))
-        return failWrite(error);
+    if (const core::Error failed = staging.publish(); failed.isSet())
+        return failWrite(failed);
     outcome.ok = true;
     outcome.record = record;
     outcome.matrices = tangent ? computed.value().covariances.size() : result.matrices.size();

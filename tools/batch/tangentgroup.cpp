@@ -23,7 +23,7 @@ struct Member
 {
     int index = 0;             // in the study
     QString folder;            // absolute
-    core::Estimates estimates; // covariances, then tangent vectors
+    core::Estimates estimates; // the covariances read back
 };
 
 // The labels the subject's job wrote its files with: each segment's, from the
@@ -55,12 +55,12 @@ bool readCovariances(const StudySubject &plan, const QJsonObject &record, Member
         return false;
     }
     for (int k = 0; k < files.size(); ++k) {
-        Eigen::MatrixXf covariance;
-        QString error;
-        if (!readMatrixFile(QDir(member->folder).filePath(files.at(k).toString()), &covariance, &error)) {
-            errors->append(QStringLiteral("%1: %2").arg(plan.name, error));
+        core::Result<Eigen::MatrixXf> read = readMatrixFile(QDir(member->folder).filePath(files.at(k).toString()));
+        if (!read) {
+            errors->append(QStringLiteral("%1: %2").arg(plan.name, read.error().toString()));
             return false;
         }
+        Eigen::MatrixXf covariance = std::move(read).value();
         // The job leaves a segment that gives no sound covariance as NaN.
         if (!covariance.allFinite()) {
             estimators::EmptySegment empty;
@@ -75,14 +75,12 @@ bool readCovariances(const StudySubject &plan, const QJsonObject &record, Member
 }
 
 // Copies a file of the earlier folder into the staging folder, whole.
-bool copyInto(const QString &from, const QString &to, QString *error)
+core::Error copyInto(const QString &from, const QString &to)
 {
     const core::Result<QByteArray> read = core::inputs::readWhole(from, core::inputs::MatrixFile);
-    if (!read) {
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(from), read.error().reason);
-        return false;
-    }
-    return writeFileAtomically(to, read.value(), error);
+    if (!read)
+        return core::Error::inFile(QDir::toNativeSeparators(from), read.error().reason);
+    return writeFileAtomically(to, read.value());
 }
 
 } // namespace
@@ -104,75 +102,88 @@ bool completeTangentGroup(const Study &study, const QString &outDir, QVector<QJs
     if (errors->size() > problems)
         return false;
 
-    QVector<core::Estimates *> estimates;
+    // Each subject's pipeline ends here, from what its job wrote: the seeds,
+    // their labels and the covariances.
+    std::vector<core::TangentMember> tangentMembers;
     QStringList names;
     for (Member &member : members) {
-        estimates.append(&member.estimates);
-        names.append(study.subjects.at(member.index).name);
+        const StudySubject &plan = study.subjects.at(member.index);
+        const QJsonObject &record = records.at(member.index);
+        core::MeasureInput input;
+        for (const QJsonValue &seed : record.value(QLatin1String("seeds")).toArray()) {
+            input.seeds.append(seed.toObject().value(QLatin1String("index")).toInt());
+            input.nodeLabels.append(seed.toObject().value(QLatin1String("label")).toString());
+        }
+        core::SubjectData subject;
+        subject.name = plan.name;
+        tangentMembers.push_back({core::Pipeline(subject, analysisChoice(plan.analysis, input.seeds)), input,
+                         std::move(member.estimates)});
+        names.append(plan.name);
     }
-    const core::Result<core::TangentReference> reference = core::completeTangent(estimates);
-    if (!reference) {
+    const core::Result<core::TangentGroup> mapped = core::finishTangentGroup(std::move(tangentMembers));
+    if (!mapped) {
         errors->append(QStringLiteral("tangent: no tangent space of %1. %2")
-                           .arg(names.join(QStringLiteral(", ")), reference.error().reason));
+                           .arg(names.join(QStringLiteral(", ")), mapped.error().reason));
         return false;
     }
+    const core::TangentReference &reference = mapped.value().reference;
 
     // Every folder is staged before any is replaced, so that a failure to
     // write one leaves all of them as they were.
     std::vector<std::unique_ptr<StagingFolder>> staged;
     QVector<QJsonObject> updated;
-    for (Member &member : members) {
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        const Member &member = members[m];
         const StudySubject &plan = study.subjects.at(member.index);
         QJsonObject record = records.at(member.index);
         auto staging = std::make_unique<StagingFolder>(outDir, plan.folder);
-        const auto fail = [&](QString why) {
+        const auto fail = [&](const core::Error &failed) {
+            QString why = failed.toString();
             why.replace(staging->path(), staging->finalPath());
             errors->append(QStringLiteral("%1: %2").arg(plan.name, QDir::toNativeSeparators(why)));
             return false;
         };
         if (!staging->isValid())
-            return fail(staging->errorString());
+            return fail(staging->error());
         QJsonObject outputs = record.value(QLatin1String("outputs")).toObject();
         QStringList kept{outputs.value(QLatin1String("timeseries")).toString()};
         for (const QJsonValue &file : outputs.value(QLatin1String("covariance")).toArray())
             kept.append(file.toString());
-        QString error;
         for (const QString &file : qAsConst(kept)) {
-            if (!copyInto(QDir(member.folder).filePath(file), QDir(staging->path()).filePath(file), &error))
-                return fail(error);
+            const core::Error failed = copyInto(QDir(member.folder).filePath(file), QDir(staging->path()).filePath(file));
+            if (failed.isSet())
+                return fail(failed);
         }
-        QVector<Eigen::MatrixXf> matrices = std::move(member.estimates.matrices);
-        core::treatMatrices(matrices, plan.analysis.values);
-        QVector<Eigen::MatrixXf> trees;
-        if (plan.analysis.computeMst)
-            trees = core::spanningTrees(matrices).weights;
-        if (!writeConnectivityFiles(staging->path(), segmentNames(plan, record), matrices,
-                                    plan.analysis.computeMst ? &trees : nullptr, plan.analysis, &outputs,
-                                    &error))
-            return fail(error);
+        const core::AnalysisResult &result = mapped.value().results.at(int(m));
+        if (const core::Error failed = writeConnectivityFiles(staging->path(), segmentNames(plan, record),
+                                                              result.matrices, result.hasTrees ? &result.trees : nullptr,
+                                                              plan.analysis, &outputs);
+            failed.isSet())
+            return fail(failed);
         record.insert(QStringLiteral("outputs"), outputs);
-        if (!writeFileAtomically(QDir(staging->path()).filePath(subjectRecordFile()), jsonBytes(record), &error))
-            return fail(error);
+        if (const core::Error failed =
+                writeFileAtomically(QDir(staging->path()).filePath(subjectRecordFile()), jsonBytes(record));
+            failed.isSet())
+            return fail(failed);
         staged.push_back(std::move(staging));
         updated.append(record);
     }
     for (std::size_t m = 0; m < members.size(); ++m) {
-        QString error;
-        if (!staged[m]->publish(&error)) {
-            errors->append(QStringLiteral("%1: %2").arg(study.subjects.at(members[m].index).name, error));
+        if (const core::Error failed = staged[m]->publish(); failed.isSet()) {
+            errors->append(QStringLiteral("%1: %2").arg(study.subjects.at(members[m].index).name, failed.toString()));
             return false;
         }
         records[members[m].index] = updated.at(int(m));
     }
 
     QStringList referenceSubjects;
-    for (const int s : reference.value().subjects)
+    for (const int s : reference.subjects)
         referenceSubjects.append(names.value(s));
     group->summary.insert(QStringLiteral("subjects"), QJsonArray::fromStringList(referenceSubjects));
-    group->summary.insert(QStringLiteral("matrices"), reference.value().matrices);
-    group->summary.insert(QStringLiteral("iterations"), reference.value().iterations);
-    group->summary.insert(QStringLiteral("gradient_norm"), reference.value().gradientNorm);
-    group->description = core::describeTangentReference(reference.value(), names);
+    group->summary.insert(QStringLiteral("matrices"), reference.matrices);
+    group->summary.insert(QStringLiteral("iterations"), reference.iterations);
+    group->summary.insert(QStringLiteral("gradient_norm"), reference.gradientNorm);
+    group->description = core::describeTangentReference(reference, names);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/connectivityobject.h"
 #include "plugin/prompts/prompts.h"
 #include "views/circular/circularplotwidget.h"
+#include "views/circular/paperfigure.h"
 #include "views/export/figureexport.h"
 #include "widgets/myslider.h"
 
@@ -307,6 +308,8 @@ void CircularPlot::showContextMenu(QPoint pos)
     menu.setObjectName(QStringLiteral("circularPlotContextMenu"));
     QAction *exportAction = menu.addAction(tr("Export to image..."));
     connect(exportAction, &QAction::triggered, this, &CircularPlot::saveImage);
+    QAction *paperAction = menu.addAction(tr("Export figure for a paper..."));
+    connect(paperAction, &QAction::triggered, this, &CircularPlot::savePaperFigure);
     menu.exec(mapToGlobal(pos));
 }
 
@@ -314,6 +317,24 @@ void CircularPlot::saveImage()
 {
     // PNG at the resolution asked, or SVG and PDF with the names as text.
     figureexport::exportSceneInteractively(this, *plotWidget->scene(), plotWidget->sceneRect());
+}
+
+void CircularPlot::savePaperFigure()
+{
+    ConnectivityObject *object = result();
+    if (!object)
+        return;
+    const core::ResultSelection &selection = object->selection();
+    if (currentSlice < 0 || currentSlice >= selection.matrices().size())
+        return;
+    const Eigen::MatrixXf shown = selection.selectedMatrix(currentSlice, selection.isFiltered());
+    const QStringList labels = selection.selectedLabels(seedLabels(object));
+    const core::IntervalTable intervals = steps();
+    QString title = windowTitle();
+    if (currentSlice < intervals.size())
+        title += QStringLiteral(", %1").arg(intervals.labels().value(currentSlice));
+    const figure::CircularFigure drawn = figure::circularFigure(paperfigure::circularSpec(shown, labels, title));
+    figureexport::exportFigureInteractively(this, drawn.figure);
 }
 
 void CircularPlot::closeEvent(QCloseEvent *event)

@@ -60,6 +60,8 @@ private slots:
     void displayRangeChanged(int l, int u);
     void showContextMenu(QPoint pos);
     void saveImage();
+    // The figure for a paper of the shown matrix (core/figure), as SVG, PDF or PNG.
+    void savePaperFigure();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,8 +1,10 @@
 #include "views/circular/edgesitem.h"
 
+#include <QCoreApplication>
 #include <QGraphicsSceneHoverEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QSet>
 #include <QThread>
 #include <QtConcurrent>
 
@@ -24,10 +26,22 @@ bool paintsToScreen(const QPainter *painter)
         && painter->worldTransform().type() <= QTransform::TxTranslate;
 }
 
+// Items live and die on the GUI thread only.
+QSet<EdgesItem *> &liveItems()
+{
+    static QSet<EdgesItem *> items;
+    return items;
+}
+
 } // namespace
 
 EdgesItem::EdgesItem(QGraphicsItem *parent) : QGraphicsObject(parent)
 {
+    // Registered only while items exist, so a plug-in library unloaded after
+    // its windows leaves no routine of its own behind.
+    if (liveItems().isEmpty())
+        qAddPostRoutine(&EdgesItem::stopEveryFading);
+    liveItems().insert(this);
     setObjectName(QStringLiteral("circularEdges"));
     setAcceptHoverEvents(true);
     connect(&fadingDone, &QFutureWatcher<QImage>::finished, this, [this] {
@@ -39,6 +53,15 @@ EdgesItem::EdgesItem(QGraphicsItem *parent) : QGraphicsObject(parent)
 EdgesItem::~EdgesItem()
 {
     stopFading();
+    liveItems().remove(this);
+    if (liveItems().isEmpty())
+        qRemovePostRoutine(&EdgesItem::stopEveryFading);
+}
+
+void EdgesItem::stopEveryFading()
+{
+    for (EdgesItem *item : qAsConst(liveItems()))
+        item->stopFading();
 }
 
 void EdgesItem::stopFading()
@@ -174,6 +197,7 @@ void EdgesItem::startFading(qreal ratio)
 {
     if (fadedVersion == version && fadedRatio == ratio)
         return;
+    stopFading(); // a job for another ratio would still read the edges
     // What it needs is taken now; the edges and their widths stay as they are
     // until stopFading.
     fading = QtConcurrent::run(&painters, [this, ratio, order = edgepainter::visibleEdges(edgeList, false),

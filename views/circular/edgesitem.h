@@ -71,6 +71,10 @@ private:
     // is up; anything that changes what it shows stops it first.
     void stopFading();
     void startFading(qreal ratio);
+    // Run as the application object goes away: windows the host never
+    // destroyed keep their items, whose faded picture must not still be
+    // painting while Qt Gui tears down.
+    static void stopEveryFading();
     // Null while the faded picture is still being drawn.
     const QImage *fadedPicture(qreal ratio);
     const edgepainter::Pictures &restPictures(qreal ratio);

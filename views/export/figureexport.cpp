@@ -3,6 +3,9 @@
 #include "core/files/savefile.h"
 #include "plugin/prompts/prompts.h"
 
+#include "core/figure/cairowriter.h"
+#include "core/figure/svgwriter.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDialog>
@@ -290,6 +293,46 @@ bool exportSceneInteractively(QWidget *parent, QGraphicsScene &scene, const QRec
 bool exportWidgetInteractively(QWidget *parent, QWidget &widget)
 {
     return exportInteractively(parent, widget.size(), widgetPainting(widget));
+}
+
+bool writeFigure(const QString &file, const figure::Figure &figure, const Options &options, QString *error)
+{
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    figure::Rendered rendered;
+    switch (options.format) {
+    case Format::Svg:
+        rendered.bytes = figure::toSvg(figure);
+        break;
+    case Format::Pdf:
+        rendered = figure::toPdf(figure);
+        break;
+    case Format::Png:
+        rendered = figure::toPng(figure, options.dpi);
+        break;
+    }
+    if (!rendered.ok()) {
+        message = tr("Cannot write %1: %2").arg(file, rendered.error);
+        return false;
+    }
+    // Written in one piece: a failed export leaves any earlier file as it was.
+    if (const core::Error failure = core::saveWholeFile(file, rendered.bytes); failure.isSet()) {
+        message = failure.toString();
+        return false;
+    }
+    return true;
+}
+
+bool exportFigureInteractively(QWidget *parent, const figure::Figure &figure)
+{
+    const std::optional<Request> request = askFigureFile(parent, tr("Export figure"));
+    if (!request)
+        return false;
+    QString error;
+    if (writeFigure(request->file, figure, request->options, &error))
+        return true;
+    prompts::message(parent, QMessageBox::Warning, tr("Export failed"), error);
+    return false;
 }
 
 } // namespace figureexport

@@ -7,6 +7,10 @@
 #include <functional>
 #include <optional>
 
+namespace figure {
+struct Figure;
+}
+
 class QGraphicsScene;
 class QPainter;
 class QWidget;
@@ -64,5 +68,10 @@ std::optional<Request> askFigureFile(QWidget *parent, const QString &caption);
 bool exportInteractively(QWidget *parent, const QSizeF &size, const PaintFunction &paint);
 bool exportSceneInteractively(QWidget *parent, QGraphicsScene &scene, const QRectF &source = QRectF());
 bool exportWidgetInteractively(QWidget *parent, QWidget &widget);
+
+// A figure of the core's figure layer (core/figure), the one the batch tool
+// writes too: SVG written as text, PDF and PNG rendered by cairo.
+bool writeFigure(const QString &file, const figure::Figure &figure, const Options &options, QString *error);
+bool exportFigureInteractively(QWidget *parent, const figure::Figure &figure);
 
 } // namespace figureexport

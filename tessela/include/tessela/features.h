@@ -40,6 +40,19 @@ enum FeatureParameter : unsigned {
     UsesRandomisations = 1u << 2,
 };
 
+// The range of the parameters, one for every front end that reads them: the
+// tool's options, and the analysis core's checks of study files and dialogs.
+// Beyond the most randomisations the small-world indices take hours on a
+// brain-sized graph. Every unsigned is a seed; a resolution is above 0 and finite.
+constexpr int kFewestRandomisations = 1;
+constexpr int kMostRandomisations = 100000;
+
+// Whether the parameter of this bit lies within its range.
+TESSELA_EXPORT bool parameter_in_range(const FeatureParameters &parameters, FeatureParameter parameter);
+
+// What the parameter of this bit takes, for a person: "a whole number from 1 to 100000".
+TESSELA_EXPORT std::string parameter_range(FeatureParameter parameter);
+
 struct Feature
 {
     const char *name;        // the function's name, as the tool takes it

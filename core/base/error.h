@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <utility>
 
@@ -43,7 +44,8 @@ struct Error
     static Error plain(const QString &reason) { return {QString(), -1, 0, reason}; }
 };
 
-// A value or the error that kept it from being made.
+// A value or the error that kept it from being made. Asking a failed result
+// for its value is a programming error: debug builds stop there.
 template <typename T>
 class Result
 {
@@ -53,12 +55,26 @@ public:
 
     bool ok() const { return m_ok; }
     explicit operator bool() const { return m_ok; }
-    const T &value() const & { return m_value; }
-    T &value() & { return m_value; }
-    T &&value() && { return std::move(m_value); }
+    const T &value() const &
+    {
+        checkValue();
+        return m_value;
+    }
+    T &value() &
+    {
+        checkValue();
+        return m_value;
+    }
+    T &&value() &&
+    {
+        checkValue();
+        return std::move(m_value);
+    }
     const Error &error() const { return m_error; }
 
 private:
+    void checkValue() const { Q_ASSERT_X(m_ok, "core::Result::value", "the result failed; check ok() first"); }
+
     T m_value{};
     Error m_error;
     bool m_ok = false;

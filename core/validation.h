@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/base/error.h"
+#include "core/choices.h"
+#include "core/estimators/estimators.h"
+#include "core/groupstatistics.h"
+#include "core/pipeline.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The rules of every analysis choice, once, for every front end: the main
+// dialog (through Pipeline::prepare), study files (each problem at its key)
+// and the group tests. The feature parameters' ranges belong to the graph
+// library (tessela/features.h), whose own tool reads them too.
+namespace core {
+
+namespace limits {
+constexpr int FewestSeeds = 2;
+constexpr int MostSeeds = 10;
+constexpr int FewestWindowVolumes = estimators::kMinimumVolumes;
+constexpr int FewestWindowStep = 1;
+constexpr int MostWindowVolumes = 10000000; // of a window's length and of its step
+constexpr int FewestPermutations = 1;
+constexpr int MostPermutations = 10000000;
+constexpr qint64 MostPermutationSeed = qint64(1) << 53; // every whole number up to it is exact in JSON
+constexpr int FewestGroupSubjects = 2;
+} // namespace limits
+
+// The part of a choice a problem is about, so that each front end can name
+// it its own way (a study file's key, a dialog's control).
+enum class ChoiceField {
+    Seeds,
+    FisherZ,
+    WindowLength,
+    WindowStep,
+    Densities,
+    Resolution,
+    FeatureSeed,
+    Randomisations,
+    Threshold,
+    Alpha,
+    FdrQ,
+    Permutations,
+    PermutationSeed,
+    Groups,
+};
+
+struct ChoiceProblem
+{
+    ChoiceField field;
+    QString reason; // what is wrong or what the field takes, without the field's name
+};
+
+// What a field takes, in the words every front end shows after its own
+// place: "expected a whole number from 1 to 100000". Readers use it for a
+// value of the wrong type as well.
+QString expectation(ChoiceField field);
+
+// The field for a person: "window length".
+QString fieldLabel(ChoiceField field);
+
+// Seed count (unless voxel to voxel), Fisher's z for the measure, and the
+// sliding windows (when the scope is windows).
+QVector<ChoiceProblem> validate(const AnalysisChoice &choice);
+// The densities (when swept) and the feature parameters.
+QVector<ChoiceProblem> validate(const FeatureChoice &choice);
+// The group tests' parameters.
+QVector<ChoiceProblem> validate(const GroupStatisticsParameters &parameters);
+// Exactly two groups (named), each of at least two subjects.
+QVector<ChoiceProblem> validateGroups(const QStringList &groups, const QVector<int> &sizes);
+
+// The first problem as an error, "Window length: expected ...", or no error.
+Error firstProblem(const QVector<ChoiceProblem> &problems);
+
+} // namespace core
