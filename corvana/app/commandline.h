@@ -1,13 +1,15 @@
 #pragma once
 
+#include "core/base/error.h"
+
 #include <QString>
 #include <QStringList>
 
-// The application's command line:
+// The application's command line, declared once in commandline.cpp:
 //   corvana [--plugins DIR] [--host-version X.Y.Z] [--log-stdout] [--no-modal]
 //           [--run NAME] [--quit-after MS] [FILE.vmr ...]
 //   corvana --make-demo DIR
-//   corvana --import-nifti [--force] BOLD ATLAS LABELS [EVENTS] OUT
+//   corvana --import-nifti BOLD ATLAS LABELS [EVENTS] OUT [--force]
 struct CommandLine
 {
     QString pluginDir;
@@ -24,9 +26,9 @@ struct CommandLine
     bool help = false;
 };
 
-// Parses the arguments after the program name. On a bad argument returns
-// false and sets *error to one line saying what is wrong.
-bool parseCommandLine(const QStringList &arguments, const QString &defaultPluginDir,
-                      CommandLine &out, QString *error);
+// The arguments after the program name, or the one line that says what is
+// wrong with them.
+core::Result<CommandLine> parseCommandLine(const QStringList &arguments, const QString &defaultPluginDir);
 
+// The help: the usage, the options and what each does.
 QString usage();

@@ -60,12 +60,13 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    CommandLine options;
-    QString error;
-    if (!parseCommandLine(arguments, QStringLiteral(WEFTMAP_PLUGIN_DIR), options, &error)) {
-        printLine(stderr, QStringLiteral("corvana: %1 (corvana --help shows the usage)").arg(error));
+    const core::Result<CommandLine> parsed = parseCommandLine(arguments, QStringLiteral(WEFTMAP_PLUGIN_DIR));
+    if (!parsed) {
+        printLine(stderr, QStringLiteral("corvana: %1 (corvana --help shows the usage)").arg(parsed.error().reason));
         return 2;
     }
+    const CommandLine &options = parsed.value();
+    QString error;
     if (options.help) {
         std::fputs(usage().toLocal8Bit().constData(), stdout);
         return 0;

@@ -52,6 +52,7 @@ private slots:
     void initTestCase();
     void badArguments_data();
     void badArguments();
+    void help();
     void runsAPluginFromTheFolder_data();
     void runsAPluginFromTheFolder();
     void weftmapAcceptance_data();
@@ -96,6 +97,27 @@ void TestCorvanaApp::badArguments_data()
                                      << 2 << "corvana: --run Nobody: no plug-in of that name";
     QTest::newRow("demo with files") << QStringList{QStringLiteral("--make-demo"), dir.filePath(QStringLiteral("d")), vmr}
                                      << 2 << "corvana: --make-demo DIR takes no other arguments";
+    // The last one used to win.
+    QTest::newRow("option given twice") << QStringList{QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--run"),
+                                                       QStringLiteral("B")}
+                                        << 2 << "corvana: --run is given more than once; give it once";
+    QTest::newRow("empty value") << QStringList{QStringLiteral("--plugins"), QString()} << 2
+                                 << "corvana: --plugins needs a value";
+    QTest::newRow("a switch given a value") << QStringList{QStringLiteral("--no-modal=yes")} << 2
+                                            << "corvana: --no-modal takes no value";
+    // Before, --force outside an import was an unknown option.
+    QTest::newRow("an option of the import") << QStringList{QStringLiteral("--force"), vmr} << 2
+                                             << "corvana: --force goes with --import-nifti";
+    QTest::newRow("demo with an option") << QStringList{QStringLiteral("--make-demo"), dir.filePath(QStringLiteral("d")),
+                                                        QStringLiteral("--log-stdout")}
+                                         << 2 << "corvana: --make-demo DIR takes no --log-stdout";
+    QTest::newRow("import with too few files")
+        << QStringList{QStringLiteral("--import-nifti"), QStringLiteral("bold.nii"), QStringLiteral("out")} << 2
+        << "corvana: --import-nifti takes [--force] BOLD ATLAS LABELS [EVENTS] OUT and no other arguments";
+    QTest::newRow("import with an option of the host")
+        << QStringList{QStringLiteral("--import-nifti"), QStringLiteral("--run"), QStringLiteral("X"),
+                       QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("l"), QStringLiteral("o")}
+        << 2 << "corvana: --import-nifti takes no --run";
     QTest::newRow("missing file") << QStringList{QStringLiteral("--quit-after"), QStringLiteral("0"), dir.filePath(QStringLiteral("gone.vmr"))}
                                   << 1 << QStringLiteral("corvana: %1: no such file").arg(dir.filePath(QStringLiteral("gone.vmr")));
     QTest::newRow("malformed file") << QStringList{QStringLiteral("--quit-after"), QStringLiteral("0"), vmr, badVmr}
@@ -115,6 +137,22 @@ void TestCorvanaApp::badArguments()
     const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(message), qPrintable(lines.first()));
+}
+
+// The help comes from the declaration of the command line: every option with
+// what it does, on standard output, exit 0, and no window.
+void TestCorvanaApp::help()
+{
+    const Run run = runHost({QStringLiteral("--help")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QString());
+    QVERIFY2(run.out.startsWith(QStringLiteral("usage: corvana [--plugins DIR] [--host-version X.Y.Z] [--log-stdout] "
+                                               "[--no-modal] [--run NAME] [--quit-after MS] [FILE.vmr ...]\n"
+                                               "       corvana --make-demo DIR\n"
+                                               "       corvana --import-nifti BOLD ATLAS LABELS [EVENTS] OUT [--force]\n")),
+             qPrintable(run.out));
+    for (const char *option : {"--plugins DIR ", "--quit-after MS ", "--import-nifti ", "--force ", "-h, --help "})
+        QVERIFY2(run.out.contains(QStringLiteral("\n  ") + QLatin1String(option)), option);
 }
 
 void TestCorvanaApp::runsAPluginFromTheFolder_data()

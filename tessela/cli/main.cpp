@@ -9,18 +9,20 @@
 #include "tessela/features.h"
 #include "tessela/nullmodels.h"
 #include "tessela/tessela.h"
+#include "tools/commandline/checks.h"
+#include "tools/commandline/help.h"
+#include "tools/commandline/reading.h"
 
 #include "terminalprogress.h"
+
+#include <QString>
+#include <QStringList>
 
 #include <unistd.h>
 
 #include <charconv>
-#include <cmath>
-#include <cstring>
 #include <cstdio>
-#include <functional>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,81 +38,184 @@ constexpr int kLargestPadding = 4096;
 // is well past what the features finish on.
 constexpr std::int64_t kLargestMatrixFile = 4000000000;
 
-const char *const kUsageHead =
-    "usage: tessela [OPTION=VALUE ...] FUNCTION MATRIX.csv\n"
-    "       tessela spectral_euclidean A.csv B.csv M\n"
-    "\n"
-    "FUNCTION is one of:\n";
-
-// After the graph features, which the library's feature table lists.
-const char *const kUsageTail =
-    "  treatment                the matrix with its diagonal cleared\n"
-    "  mst                      weights of the strongest spanning tree\n"
-    "  mst_membership           1 at the edges of that tree, 0 elsewhere\n"
-    "  randomised               one degree-preserving randomisation (--seed)\n"
-    "  spectral_euclidean       distance between the spectra of A and B,\n"
-    "                           both padded to at least M nodes\n"
-    "\n"
-    "Options, for the functions that read them:\n"
-    "  --resolution=R           modularity resolution (default 1)\n"
-    "  --seed=S                 seed of module detection and randomisations (default 0)\n"
-    "  --randomisations=N       null-model graphs of small_world and the normalised rich clubs\n"
-    "                           (default 100)\n"
-    "\n"
+const char *const kEpilogue =
     "A feature per node or per degree level gives a column, a feature of the graph one row.\n"
     "An edge {i, j} is an entry of the upper triangle greater than 0; its length is 1/w.\n"
-    "Matrices are comma-separated, one row per line. Exit status 2 on bad input.\n";
+    "Matrices are comma-separated, one row per line. Exit status 2 on bad input.";
+
+template<typename Number>
+bool parseNumber(const std::string &text, Number &value)
+{
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size();
+}
 
 // The options the table's parameter bits stand for.
-struct Option
+struct Parameter
 {
     const char *name;
-    unsigned bit;
+    const char *valueName;
+    const char *description;
+    tessela::FeatureParameter bit;
 };
-constexpr Option kOptions[] = {
-    {"--resolution", tessela::UsesResolution},
-    {"--seed", tessela::UsesSeed},
-    {"--randomisations", tessela::UsesRandomisations},
+const Parameter kParameters[] = {
+    {"resolution", "R", "modularity resolution (default 1)", tessela::UsesResolution},
+    {"seed", "S", "seed of module detection and randomisations (default 0)", tessela::UsesSeed},
+    {"randomisations", "N", "null-model graphs of small_world and the normalised rich clubs\n(default 100)",
+     tessela::UsesRandomisations},
 };
 
-std::string parameterList(unsigned bits)
+// The value of one parameter into `parameters`; false when it is no number
+// or out of the library's range.
+bool readParameter(tessela::FeatureParameter bit, const std::string &text, tessela::FeatureParameters &parameters)
 {
-    std::string list;
-    for (const Option &option : kOptions) {
-        if (bits & option.bit)
-            list += std::string(list.empty() ? "" : ", ") + option.name;
-    }
-    return list;
+    bool parsed = false;
+    if (bit == tessela::UsesResolution)
+        parsed = parseNumber(text, parameters.resolution);
+    else if (bit == tessela::UsesSeed)
+        parsed = parseNumber(text, parameters.seed);
+    else
+        parsed = parseNumber(text, parameters.randomisations);
+    return parsed && tessela::parameter_in_range(parameters, bit);
 }
 
-void printUsage()
+QStringList optionNames(unsigned bits)
 {
-    std::cout << kUsageHead;
-    for (const tessela::Feature &feature : tessela::features()) {
-        const std::size_t length = std::strlen(feature.name);
-        std::cout << "  " << feature.name << std::string(length < 25 ? 25 - length : 1, ' ') << feature.summary;
-        if (!feature.valueNames.empty()) {
-            std::cout << "\n" << std::string(27, ' ') << "values:";
-            for (const char *value : feature.valueNames)
-                std::cout << ' ' << value;
+    QStringList names;
+    for (const Parameter &parameter : kParameters) {
+        if (bits & parameter.bit)
+            names.append(QString::fromLatin1(parameter.name));
+    }
+    return names;
+}
+
+// The functions besides the graph features (tessela::features()).
+struct Function
+{
+    const char *name;
+    const char *summary;
+    unsigned parameters;
+    std::string (*run)(const Eigen::MatrixXf &W, const tessela::FeatureParameters &parameters);
+};
+const Function kFunctions[] = {
+    {"treatment", "the matrix with its diagonal cleared", 0,
+     [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &) {
+         Eigen::MatrixXf treated = W;
+         tessela::treatment(treated);
+         return tessela::csv::format(treated);
+     }},
+    {"mst", "weights of the strongest spanning tree", 0,
+     [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &) {
+         return tessela::csv::format(tessela::mst::minimum_spanning_tree(W, false, true).first);
+     }},
+    {"mst_membership", "1 at the edges of that tree, 0 elsewhere", 0,
+     [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &) {
+         return tessela::csv::format(tessela::mst::minimum_spanning_tree(W, false, true).second);
+     }},
+    {"randomised", "one degree-preserving randomisation", tessela::UsesSeed,
+     [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &p) {
+         return tessela::csv::format(tessela::nullmodels::randomised(W, 10, p.seed));
+     }},
+};
+
+// "summary", a line of its values, the options it reads, its definition.
+QString featureSummary(const tessela::Feature &feature)
+{
+    QString text = QString::fromUtf8(feature.summary);
+    if (!feature.valueNames.empty()) {
+        text += QStringLiteral("\nvalues:");
+        for (const char *value : feature.valueNames)
+            text += QLatin1Char(' ') + QString::fromUtf8(value);
+    }
+    QStringList reads;
+    for (const QString &name : optionNames(feature.parameters))
+        reads.append(QStringLiteral("--") + name);
+    if (!reads.isEmpty())
+        text += QStringLiteral(" (%1)").arg(reads.join(QStringLiteral(", ")));
+    if (feature.definition)
+        text += QLatin1Char('\n') + QString::fromUtf8(feature.definition);
+    return text;
+}
+
+commandline::Verb oneMatrix(const QString &name, const QString &summary, unsigned parameters)
+{
+    commandline::Verb verb(name, summary);
+    verb.arguments = {commandline::Argument(QStringLiteral("MATRIX.csv"), QStringLiteral("the graph's weights"))};
+    verb.options = optionNames(parameters);
+    verb.takes = QStringLiteral("one matrix file");
+    return verb;
+}
+
+// A verb per graph feature of the library's table and per other function,
+// the feature parameters as options, in the tool's words.
+const commandline::Tool &commandLine()
+{
+    static const commandline::Tool tool = [] {
+        commandline::Tool t;
+        t.name = QStringLiteral("tessela");
+        t.attachedValues = true;
+        t.usage = QStringList{QStringLiteral("tessela [OPTION=VALUE ...] FUNCTION MATRIX.csv"),
+                              QStringLiteral("tessela spectral_euclidean A.csv B.csv M")};
+        t.verbsHeading = QStringLiteral("FUNCTION is one of:");
+        t.optionsHeading = QStringLiteral("Options, for the functions that read them:");
+        t.epilogue = QString::fromLatin1(kEpilogue);
+        for (const Parameter &parameter : kParameters) {
+            const tessela::FeatureParameter bit = parameter.bit;
+            t.options.append(commandline::Option(
+                {QString::fromLatin1(parameter.name)}, QString::fromLatin1(parameter.valueName),
+                QString::fromLatin1(parameter.description), [bit](const QString &value) {
+                    tessela::FeatureParameters scratch;
+                    return readParameter(bit, value.toStdString(), scratch)
+                               ? QString()
+                               : QStringLiteral("expected ") + QString::fromStdString(tessela::parameter_range(bit));
+                }));
         }
-        if (feature.parameters)
-            std::cout << " (" << parameterList(feature.parameters) << ")";
-        if (feature.definition)
-            std::cout << "\n" << std::string(27, ' ') << feature.definition;
-        std::cout << '\n';
-    }
-    std::cout << kUsageTail;
-}
+        for (const tessela::Feature &feature : tessela::features())
+            t.verbs.append(oneMatrix(QString::fromLatin1(feature.name), featureSummary(feature), feature.parameters));
+        for (const Function &function : kFunctions) {
+            QString summary = QString::fromLatin1(function.summary);
+            if (function.parameters)
+                summary += QStringLiteral(" (--%1)").arg(optionNames(function.parameters).join(QStringLiteral(", --")));
+            t.verbs.append(oneMatrix(QString::fromLatin1(function.name), summary, function.parameters));
+        }
+        commandline::Verb distance(QStringLiteral("spectral_euclidean"),
+                                   QStringLiteral("distance between the spectra of A and B,\n"
+                                                  "both padded to at least M nodes"));
+        distance.arguments = {commandline::Argument(QStringLiteral("A.csv"), QStringLiteral("a graph's weights")),
+                              commandline::Argument(QStringLiteral("B.csv"), QStringLiteral("another graph's weights")),
+                              commandline::Argument(QStringLiteral("M"), QStringLiteral("padding size"),
+                                                    commandline::Argument::One,
+                                                    commandline::wholeNumber(0, kLargestPadding))};
+        t.verbs.append(distance);
 
-// The graph feature the tool calls by this name.
-const tessela::Feature *featureNamed(const std::string &name)
-{
-    for (const tessela::Feature &feature : tessela::features()) {
-        if (name == feature.name)
-            return &feature;
-    }
-    return nullptr;
+        const QString seeHelp = QStringLiteral(" (see tessela --help)");
+        t.messages.unknownOption = [seeHelp](const QString &option) {
+            return QStringLiteral("unknown option '%1'").arg(option) + seeHelp;
+        };
+        t.messages.badValue = [](const QString &option, const QString &value, const QString &expected) {
+            return QStringLiteral("%1 '%2': %3").arg(option, value, expected);
+        };
+        t.messages.notRead = [](const QString &verb, const QStringList &given, const QStringList &reads,
+                                const QStringList &) {
+            QString words = QStringLiteral("%1 reads no %2").arg(verb, given.join(QStringLiteral(", ")));
+            if (!reads.isEmpty())
+                words += QStringLiteral(" (it reads %1)").arg(reads.join(QStringLiteral(", ")));
+            return words;
+        };
+        t.messages.noVerb = [seeHelp] { return QStringLiteral("no function given") + seeHelp; };
+        t.messages.unknownVerb = [seeHelp](const QString &word) {
+            return QStringLiteral("unknown function '%1'").arg(word) + seeHelp;
+        };
+        t.messages.wrongArguments = [seeHelp](const QString &verb, const QString &takes) {
+            return QStringLiteral("%1 takes %2").arg(verb, takes) + seeHelp;
+        };
+        t.messages.badArgument = [](const commandline::Argument &argument, const QString &value,
+                                    const QString &expected) {
+            return QStringLiteral("%1 '%2': %3").arg(argument.description, value, expected);
+        };
+        return t;
+    }();
+    return tool;
 }
 
 int fail(const std::string &message)
@@ -156,54 +261,6 @@ Eigen::MatrixXf scalar(float value)
     return Eigen::MatrixXf::Constant(1, 1, value);
 }
 
-template<typename Number>
-bool parseNumber(const std::string &text, Number &value)
-{
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size();
-}
-
-// Takes the --name=value options out of the arguments into the parameters,
-// with the bits of those given; false with the message on a bad one.
-bool takeOptions(std::vector<std::string> &args, tessela::FeatureParameters &parameters, unsigned &given,
-                 std::string &message)
-{
-    std::vector<std::string> rest;
-    for (const std::string &arg : args) {
-        if (arg.rfind("--", 0) != 0) {
-            rest.push_back(arg);
-            continue;
-        }
-        const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        const std::string value = equals == std::string::npos ? std::string() : arg.substr(equals + 1);
-        const Option *option = nullptr;
-        for (const Option &known : kOptions) {
-            if (name == known.name)
-                option = &known;
-        }
-        if (!option) {
-            message = "unknown option '" + name + "' (see tessela --help)";
-            return false;
-        }
-        const auto bit = tessela::FeatureParameter(option->bit);
-        bool parsed = false;
-        if (bit == tessela::UsesResolution)
-            parsed = parseNumber(value, parameters.resolution);
-        else if (bit == tessela::UsesSeed)
-            parsed = parseNumber(value, parameters.seed);
-        else
-            parsed = parseNumber(value, parameters.randomisations);
-        if (!parsed || !tessela::parameter_in_range(parameters, bit)) {
-            message = name + " '" + value + "': expected " + tessela::parameter_range(bit);
-            return false;
-        }
-        given |= option->bit;
-    }
-    args = rest;
-    return true;
-}
-
 // A feature per node or degree level as a column, a feature of the graph as a row.
 std::string formatFeature(const tessela::Feature &feature, const Eigen::VectorXf &values)
 {
@@ -212,89 +269,68 @@ std::string formatFeature(const tessela::Feature &feature, const Eigen::VectorXf
     return tessela::csv::format(Eigen::MatrixXf(values));
 }
 
+// The bytes a decoded argument came from, so that a file name the locale
+// cannot decode still opens.
+std::string rawArgument(const QString &argument, int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == argument)
+            return argv[i];
+    }
+    return argument.toLocal8Bit().toStdString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // The functions besides the graph features (tessela::features()).
-    using Function = std::function<std::string(const Eigen::MatrixXf &, const tessela::FeatureParameters &)>;
-    struct Other
-    {
-        unsigned parameters;
-        Function function;
-    };
-    const std::map<std::string, Other> functions = {
-        {"treatment",
-         {0,
-          [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &) {
-              Eigen::MatrixXf treated = W;
-              tessela::treatment(treated);
-              return tessela::csv::format(treated);
-          }}},
-        {"randomised",
-         {tessela::UsesSeed,
-          [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &p) {
-              return tessela::csv::format(tessela::nullmodels::randomised(W, 10, p.seed));
-          }}},
-        {"mst",
-         {0,
-          [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &) {
-              return tessela::csv::format(tessela::mst::minimum_spanning_tree(W, false, true).first);
-          }}},
-        {"mst_membership",
-         {0,
-          [](const Eigen::MatrixXf &W, const tessela::FeatureParameters &) {
-              return tessela::csv::format(tessela::mst::minimum_spanning_tree(W, false, true).second);
-          }}},
-    };
-
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        printUsage();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const commandline::Tool &tool = commandLine();
+    const commandline::Reading reading = commandline::read(tool, arguments);
+    if (!reading.ok())
+        return fail(reading.error.reason.toLocal8Bit().toStdString());
+    const commandline::CommandLine &line = reading.line;
+    if (line.request != commandline::Request::Run) {
+        std::cout << commandline::help(tool, line.verb).toLocal8Bit().toStdString();
         return 0;
     }
     tessela::FeatureParameters parameters;
-    unsigned given = 0;
-    std::string message;
-    if (!takeOptions(args, parameters, given, message))
-        return fail(message);
-    if (args.empty())
-        return fail("no function given (see tessela --help)");
+    for (const Parameter &parameter : kParameters) {
+        const QString name = QString::fromLatin1(parameter.name);
+        if (line.isSet(name))
+            readParameter(parameter.bit, line.value(name).toStdString(), parameters);
+    }
+    std::vector<std::string> files;
+    for (const QString &argument : line.arguments)
+        files.push_back(rawArgument(argument, argc, argv));
 
-    const std::string name = args[0];
+    const std::string name = line.verb->name.toStdString();
+    std::string message;
     if (name == "spectral_euclidean") {
-        if (given)
-            return fail("spectral_euclidean reads no options");
-        if (args.size() != 4)
-            return fail("spectral_euclidean takes A.csv B.csv M (see tessela --help)");
-        const std::string &sizeText = args[3];
         int size = 0;
-        if (!parseNumber(sizeText, size) || size < 0)
-            return fail("padding size '" + sizeText + "' is not a non-negative integer");
-        if (size > kLargestPadding)
-            return fail("padding size " + sizeText + " is larger than " + std::to_string(kLargestPadding));
+        parseNumber(files[2], size);
         Eigen::MatrixXf a, b;
-        if (!readMatrix(args[1], a, message) || !readMatrix(args[2], b, message))
+        if (!readMatrix(files[0], a, message) || !readMatrix(files[1], b, message))
             return fail(message);
         std::cout << tessela::csv::format(scalar(tessela::distances::spectral_euclidean(a, b, size)));
         return 0;
     }
 
-    const tessela::Feature *feature = featureNamed(name);
-    const auto function = functions.find(name);
-    if (!feature && function == functions.end())
-        return fail("unknown function '" + name + "' (see tessela --help)");
-    const unsigned reads = feature ? feature->parameters : function->second.parameters;
-    if (given & ~reads)
-        return fail(name + " reads no " + parameterList(given & ~reads)
-                    + (reads ? " (it reads " + parameterList(reads) + ")" : std::string()));
-    if (args.size() != 2)
-        return fail(name + " takes one matrix file (see tessela --help)");
     Eigen::MatrixXf matrix;
-    if (!readMatrix(args[1], matrix, message))
+    if (!readMatrix(files[0], matrix, message))
         return fail(message);
+    const tessela::Feature *feature = nullptr;
+    for (const tessela::Feature &candidate : tessela::features()) {
+        if (name == candidate.name)
+            feature = &candidate;
+    }
     if (!feature) {
-        std::cout << function->second.function(matrix, parameters);
+        for (const Function &function : kFunctions) {
+            if (name == function.name)
+                std::cout << function.run(matrix, parameters);
+        }
     } else {
         // Minutes on a large graph: show that it works, where a person watches.
         std::unique_ptr<TerminalProgress> progress;

@@ -62,6 +62,8 @@ void TestTesselaCli::initTestCase()
     QVERIFY(dir.isValid());
     // Triangle 0-1 (1), 1-2 (2), 0-2 (4) with a tail 0-3 (1).
     write("g.csv", "0,1,4,1\n1,0,2,0\n4,2,0,0\n1,0,0,0\n");
+    write("module", "0,1,4,1\n1,0,2,0\n4,2,0,0\n1,0,0,0\n");
+    write("-g.csv", "0,1,4,1\n1,0,2,0\n4,2,0,0\n1,0,0,0\n");
     write("blanks.csv", " 0 , 1 \r\n 1 , 0 \r\n");
     write("swap.csv", "0,1\n1,0\n");
     write("zero.csv", "0,0\n0,0\n");
@@ -100,6 +102,11 @@ void TestTesselaCli::results_data()
     QTest::newRow("rich club") << QStringList{"rich_club", "g.csv"} << QByteArray("0.6666667\n1\n");
     QTest::newRow("characteristic path length") << QStringList{"characteristic_path_length", "swap.csv"}
                                                 << QByteArray("1\n");
+    // A file may be named like a function, or begin with a dash after "--".
+    QTest::newRow("a file named like a function") << QStringList{"degree", "module"} << QByteArray("3\n2\n2\n1\n");
+    QTest::newRow("a file after --") << QStringList{"strength", "--", "-g.csv"} << QByteArray("6\n3\n6\n1\n");
+    QTest::newRow("options after the file") << QStringList{"module", "g.csv", "--seed=4", "--resolution=1"}
+                                            << QByteArray("1\n1\n1\n1\n");
     QTest::newRow("spectral euclidean") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "3"}
                                         << QByteArray("1.4142135\n");
     // Padding adds only zero eigenvalues: the largest padding answers at once
@@ -135,9 +142,11 @@ void TestTesselaCli::inputErrors_data()
     QTest::newRow("second matrix bad") << QStringList{"spectral_euclidean", "swap.csv", "absent.csv", "2"}
                                        << "tessela: absent.csv: no such file (a matrix file)";
     QTest::newRow("padding not a number") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "two"}
-                                          << "tessela: padding size 'two' is not a non-negative integer";
+                                          << "tessela: padding size 'two': expected a whole number from 0 to 4096";
     QTest::newRow("padding too large") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv", "100000"}
-                                       << "tessela: padding size 100000 is larger than 4096";
+                                       << "tessela: padding size '100000': expected a whole number from 0 to 4096";
+    QTest::newRow("padding missing") << QStringList{"spectral_euclidean", "swap.csv", "zero.csv"}
+                                     << "tessela: spectral_euclidean takes A.csv B.csv M (see tessela --help)";
     QTest::newRow("folder") << QStringList{"degree", "folder.csv"} << "tessela: folder.csv: is a folder, not a file (a matrix file)";
     // A pipe waited for a writer forever; a device filled the memory and aborted.
     QTest::newRow("named pipe") << QStringList{"degree", "pipe.csv"}
@@ -169,6 +178,16 @@ void TestTesselaCli::inputErrors_data()
                                               << "tessela: --resolution '': expected a modularity resolution above 0, such as 1";
     QTest::newRow("seed negative") << QStringList{"--seed=-1", "module", "g.csv"}
                                    << "tessela: --seed '-1': expected a whole number from 0 to 4294967295";
+    QTest::newRow("two matrices for one") << QStringList{"degree", "g.csv", "g.csv"}
+                                          << "tessela: degree takes one matrix file (see tessela --help)";
+    QTest::newRow("unknown short option") << QStringList{"-x", "degree", "g.csv"}
+                                          << "tessela: unknown option '-x' (see tessela --help)";
+    QTest::newRow("an option the distance does not read") << QStringList{"--seed=1", "spectral_euclidean", "swap.csv",
+                                                                         "zero.csv", "2"}
+                                                          << "tessela: spectral_euclidean reads no --seed";
+    // The last one used to win.
+    QTest::newRow("option given twice") << QStringList{"--seed=1", "module", "g.csv", "--seed=2"}
+                                        << "tessela: --seed is given more than once; give it once";
     QTest::newRow("no randomisations") << QStringList{"--randomisations=0", "small_world", "g.csv"}
                                        << "tessela: --randomisations '0': expected a whole number from 1 to 100000";
 }
@@ -188,13 +207,22 @@ void TestTesselaCli::help()
 {
     QProcess *p = run({"--help"});
     QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(p->readAllStandardError(), QByteArray());
     const QByteArray text = p->readAllStandardOutput();
+    QVERIFY2(text.startsWith("usage: tessela [OPTION=VALUE ...] FUNCTION MATRIX.csv\n"), text.constData());
     for (const char *name : {"degree", "strength", "clustering_coeff", "local_efficiency", "nodal_global_efficiency",
                              "eigenvector_centrality", "global_efficiency", "treatment", "mst", "mst_membership",
                              "spectral_euclidean", "module", "module_leiden", "modularity",
                              "participation_coefficient", "within_module_degree_z", "rich_club", "rich_club_weighted",
                              "characteristic_path_length", "small_world", "randomised"})
         QVERIFY2(text.contains(name), name);
+
+    // After a function, its own: what it takes and the options it reads.
+    p = run({"module", "--help"});
+    QCOMPARE(p->exitCode(), 0);
+    const QByteArray module = p->readAllStandardOutput();
+    QVERIFY2(module.startsWith("usage: tessela module MATRIX.csv [--resolution=R] [--seed=S]\n"), module.constData());
+    QVERIFY2(module.contains("\n  --seed=S ") && !module.contains("--randomisations"), module.constData());
 }
 
 // The tool's help and dispatch come from the library's feature table: each

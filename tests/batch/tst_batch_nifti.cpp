@@ -182,6 +182,7 @@ private slots:
     void init();
 
     void bidsFolderEndToEnd();
+    void bidsStrategy();
     void hostFilesDenoised();
     void agreesWithADoublePipeline_data();
     void agreesWithADoublePipeline();
@@ -288,6 +289,25 @@ bool TestBatchNifti::writeFirstRunStudy(const Setup &setup) const
     setup(root(), study, subject);
     study.insert("subjects", QJsonArray{subject});
     return batchfixture::writeJson(studyPath(), study);
+}
+
+// A strategy's preset is written out key by key, and --denoise adds to it.
+void TestBatchNifti::bidsStrategy()
+{
+    const batchfixture::ToolRun run =
+        batchfixture::runTool({"bids", root(), "--atlas", root() + "/atlas/atlas.nii.gz", "--labels",
+                               root() + "/atlas/labels.tsv", "--strategy", "scrubbing", "--denoise", "high_pass=0.01",
+                               "-o", studyPath()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QJsonObject denoise = batchfixture::readJson(studyPath()).value("denoise").toObject();
+    QCOMPARE(denoise.value("strategy").toString(), QStringLiteral("scrubbing"));
+    QCOMPARE(denoise.value("motion").toString(), QStringLiteral("full"));
+    QCOMPARE(denoise.value("wm_csf").toString(), QStringLiteral("full"));
+    QCOMPARE(denoise.value("global_signal").toString(), QStringLiteral("none"));
+    QCOMPARE(denoise.value("fd_threshold").toDouble(), 0.2);
+    QCOMPARE(denoise.value("std_dvars_threshold").toDouble(), 3.0);
+    QCOMPARE(denoise.value("scrub").toInt(), 5);
+    QCOMPARE(denoise.value("high_pass_hz").toDouble(), 0.01);
 }
 
 void TestBatchNifti::bidsFolderEndToEnd()
@@ -945,6 +965,10 @@ void TestBatchNifti::bidsErrors_data()
         arguments.insert(1, "--denoise");
         arguments.insert(2, "lowpass=0.1");
     }) << 2 << QStringList{"--denoise lowpass=0.1: unknown setting"};
+    QTest::newRow("an unknown strategy") << FolderSetup([](const QString &, QStringList &arguments) {
+        arguments.insert(1, "--strategy");
+        arguments.insert(2, "24p");
+    }) << 2 << QStringList{"--strategy: expected one of simple, scrubbing, compcor, aroma or 36p"};
     QTest::newRow("a dangling link (an annexed file not fetched)") << FolderSetup([](const QString &root, QStringList &) {
         QDir(root).mkpath("sub-03/func");
         QFile::link("../../.git/annex/objects/XX/sub-03_task-motor_bold.nii.gz",

@@ -7,6 +7,7 @@
 #include "core/estimators/estimators.h"
 #include "core/measures.h"
 #include "tools/batch/studyfile.h"
+#include "tools/batch/studyrun.h"
 
 #include <tessela/tessela.h>
 
@@ -66,7 +67,10 @@ private slots:
     void studyFileErrors_data();
     void studyFileErrors();
     void groupErrors();
-    void usage();
+    void commandLines_data();
+    void commandLines();
+    void help_data();
+    void help();
     void csvCells_data();
     void csvCells();
 
@@ -336,6 +340,11 @@ void TestBatchRun::listAndSubjectIndex()
     QCOMPARE(second.exitCode, 0);
     QVERIFY(QFileInfo::exists(out() + "/s2/subject.json"));
     QVERIFY(!QFileInfo::exists(out() + "/s1"));
+    // Options may stand before the command and give their value after "="; "--" ends them.
+    const ToolRun again = runTool({"--subject-index=1", "run", studyPath(), out(), "--skip-existing"});
+    QVERIFY2(again.exitCode == 0 && again.all().contains("s2: up to date, skipped"), qPrintable(again.all()));
+    QVERIFY(!QFileInfo::exists(out() + "/s1"));
+    QCOMPARE(runTool({"list", "--", studyPath()}).out, QByteArray("s1\ns2\n"));
 
     const ToolRun beyond = runTool({"run", studyPath(), out(), "--subject-index", "2"});
     QCOMPARE(beyond.exitCode, 2);
@@ -664,14 +673,118 @@ void TestBatchRun::groupErrors()
              qPrintable(run.all()));
 }
 
-void TestBatchRun::usage()
+void TestBatchRun::commandLines_data()
 {
-    QCOMPARE(runTool({}).exitCode, 2);
-    QCOMPARE(runTool({"walk", studyPath(), out()}).exitCode, 2);
-    QCOMPARE(runTool({"run", studyPath(), out(), "--jobs", "0"}).exitCode, 2);
+    QTest::addColumn<QStringList>("arguments"); // STUDY and OUT stand for the study file and the output folder
+    QTest::addColumn<QString>("message");       // the first line, after "weftmap-batch: "
+    QTest::addColumn<QString>("usage");         // the second line begins with it, after "weftmap-batch: "
+
+    const QString run = "usage: weftmap-batch run STUDY.json OUT/ [--subject NAME | --subject-index K] [--fail-fast] "
+                        "[--skip-existing] [--jobs N] [--no-report] [--formats pdf,png] [--dpi N] [--strongest N] "
+                        "[--threshold X]";
+    const QString report = "usage: weftmap-batch report STUDY.json OUT/ [--formats pdf,png] [--dpi N] [--strongest N] "
+                           "[--threshold X]";
+    const QString all = run + "; weftmap-batch group ";
+    QTest::newRow("no arguments") << QStringList{} << "no command given" << all;
+    QTest::newRow("unknown command") << QStringList{"walk", "STUDY", "OUT"} << "unknown command 'walk'" << all;
+    // Qt's parser printed "Unknown option 'verbose'." and exited with 1, as if the run had failed.
+    QTest::newRow("unknown option") << QStringList{"run", "STUDY", "OUT", "--verbose"} << "unknown option --verbose"
+                                    << run;
+    QTest::newRow("value missing") << QStringList{"run", "STUDY", "OUT", "--jobs"} << "--jobs needs a value" << run;
+    QTest::newRow("a switch given a value") << QStringList{"run", "STUDY", "OUT", "--fail-fast=yes"}
+                                            << "--fail-fast takes no value" << run;
+    QTest::newRow("no jobs") << QStringList{"run", "STUDY", "OUT", "--jobs", "0"}
+                             << "--jobs: expected a whole number from 1" << run;
+    QTest::newRow("index not a number") << QStringList{"run", "STUDY", "OUT", "--subject-index", "first"}
+                                        << "--subject-index: expected a whole number from 0" << run;
+    // The last one used to win: a job script that named two subjects computed one.
+    QTest::newRow("repeated option") << QStringList{"run", "STUDY", "OUT", "--subject", "s1", "--subject", "s2"}
+                                     << "--subject is given more than once; give it once" << run;
+    QTest::newRow("subject by name and index") << QStringList{"run", "STUDY", "OUT", "--subject", "s1", "--subject-index", "0"}
+                                               << "give --subject or --subject-index, not both" << run;
+    QTest::newRow("list with an option") << QStringList{"list", "STUDY", "--jobs", "2"} << "list takes no options"
+                                         << "usage: weftmap-batch list STUDY.json";
+    QTest::newRow("group with an option of run") << QStringList{"group", "STUDY", "OUT", "--fail-fast"}
+                                                 << "group takes no --fail-fast (it takes --no-report, --formats, --dpi, "
+                                                    "--strongest, --threshold)"
+                                                 << "usage: weftmap-batch group STUDY.json OUT/";
+    QTest::newRow("run with an option of bids")
+        << QStringList{"run", "STUDY", "OUT", "--force"}
+        << "run takes no --force (it takes --subject, --subject-index, --fail-fast, --skip-existing, --jobs, "
+           "--no-report, --formats, --dpi, --strongest, --threshold)"
+        << run;
+    QTest::newRow("report with an option of run") << QStringList{"report", "STUDY", "OUT", "--jobs", "2"}
+                                                  << "report takes no --jobs (it takes --formats, --dpi, --strongest, "
+                                                     "--threshold)"
+                                                  << report;
+    QTest::newRow("a format that is none") << QStringList{"report", "STUDY", "OUT", "--formats", "pdf, jpeg"}
+                                           << "--formats: \" jpeg\" is not pdf, png or svg" << report;
+    QTest::newRow("a resolution out of range") << QStringList{"run", "STUDY", "OUT", "--dpi", "5000"}
+                                               << "--dpi: expected a whole number from 72 to 1200" << run;
+    QTest::newRow("a threshold that is no number") << QStringList{"group", "STUDY", "OUT", "--threshold", "nan"}
+                                                   << "--threshold: expected a number from 0"
+                                                   << "usage: weftmap-batch group STUDY.json OUT/";
+    QTest::newRow("an argument too many") << QStringList{"list", "STUDY", "OUT"} << "list takes STUDY.json"
+                                          << "usage: weftmap-batch list STUDY.json";
+    QTest::newRow("an argument too few") << QStringList{"run", "STUDY"} << "run takes STUDY.json OUT/" << run;
+    QTest::newRow("bids without its files") << QStringList{"bids", "OUT", "-o", "STUDY"} << "bids needs --atlas, --labels"
+                                            << "usage: weftmap-batch bids DIR --atlas FILE --labels FILE [--task NAME]";
+}
+
+// Each refusal: one line naming the fault, the usage of the command (or of
+// the tool), exit status 2, nothing written.
+void TestBatchRun::commandLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(QString, usage);
+    arguments.replaceInStrings(QRegularExpression("^STUDY$"), studyPath());
+    arguments.replaceInStrings(QRegularExpression("^OUT$"), out());
+    const QByteArray before = readBytes(studyPath());
+    const ToolRun run = runTool(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.lines.size(), 2);
+    QCOMPARE(run.lines.at(0), "weftmap-batch: " + message);
+    QVERIFY2(run.lines.at(1).startsWith("weftmap-batch: " + usage), qPrintable(run.lines.at(1)));
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(!QFileInfo::exists(out()));
+    QCOMPARE(readBytes(studyPath()), before);
+
+    // A subject the study does not have is the study's fault, found after the command line.
     const ToolRun unknown = runTool({"run", studyPath(), out(), "--subject", "s9"});
     QCOMPARE(unknown.exitCode, 2);
     QVERIFY(unknown.all().contains("no subject named \"s9\""));
+}
+
+void TestBatchRun::help_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("shows"); // the first, at the start of standard output
+
+    QTest::newRow("the tool's") << QStringList{"--help"}
+                                << QStringList{"usage: weftmap-batch run STUDY.json OUT/", "\n       weftmap-batch bids DIR",
+                                               "\n  list ", "\n  --skip-existing ", "\n  -o, --output STUDY.json "};
+    QTest::newRow("a command's") << QStringList{"bids", "-h"}
+                                 << QStringList{"usage: weftmap-batch bids DIR --atlas FILE --labels FILE",
+                                                "\n  DIR ", "\n  --denoise ITEMS "};
+    QTest::newRow("a command's, whatever follows") << QStringList{"run", "--jobs", "0", "--help"}
+                                                   << QStringList{"usage: weftmap-batch run STUDY.json", "\n  --jobs N "};
+    QTest::newRow("the version") << QStringList{"--version"} << QStringList{"weftmap-batch " + batch::toolVersion() + "\n"};
+}
+
+void TestBatchRun::help()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, shows);
+    const ToolRun run = runTool(arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.lines, QStringList());
+    const QString text = QString::fromLocal8Bit(run.out);
+    QVERIFY2(text.startsWith(shows.first()), qPrintable(text));
+    for (const QString &part : shows)
+        QVERIFY2(text.contains(part), qPrintable(part));
+    if (arguments.first() == QLatin1String("bids"))
+        QVERIFY2(!text.contains("--jobs"), qPrintable(text));
 }
 
 void TestBatchRun::csvCells_data()

@@ -8,7 +8,6 @@
 #include "core/denoise/strategy.h"
 #include "core/files/savefile.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -47,112 +46,53 @@ core::Error parseDenoiseOption(const QString &value, core::denoise::DenoiseOptio
     return core::Error();
 }
 
-int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSink &out)
+int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Writes a study file with one subject per run of a BIDS folder: its *_bold.nii[.gz], the events and the "
-        "confounds table that belong to it, and the atlas given."));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays this help."));
-    const QCommandLineOption atlas(QStringLiteral("atlas"), QStringLiteral("the label atlas, on the runs' grid"),
-                                   QStringLiteral("file"));
-    const QCommandLineOption labels(QStringLiteral("labels"), QStringLiteral("the atlas's labels file"),
-                                    QStringLiteral("file"));
-    const QCommandLineOption task(QStringLiteral("task"), QStringLiteral("only runs of this task"),
-                                  QStringLiteral("name"));
-    const QCommandLineOption space(QStringLiteral("space"), QStringLiteral("only runs in this space (space-NAME)"),
-                                   QStringLiteral("name"));
-    const QCommandLineOption desc(QStringLiteral("desc"), QStringLiteral("only runs with this desc-NAME"),
-                                  QStringLiteral("name"));
-    const QCommandLineOption denoise(QStringLiteral("denoise"),
-                                     QStringLiteral("comma-separated: confound column names or patterns "
-                                                    "(trans_*), detrend, high_pass=F (Hz); may be repeated"),
-                                     QStringLiteral("layout"));
-    const QCommandLineOption strategy(QStringLiteral("strategy"),
-                                      QStringLiteral("a confound strategy: %1 (docs/denoising.md)")
-                                          .arg(core::denoise::strategyNames().join(QStringLiteral(", "))),
-                                      QStringLiteral("name"));
-    const QCommandLineOption useProtocol(QStringLiteral("use-protocol"),
-                                         QStringLiteral("one matrix per event interval; every run needs events"));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("the study file to write"), QStringLiteral("file"));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("replace the study file if it exists"));
-    parser.addOptions({help, atlas, labels, task, space, desc, denoise, strategy, useProtocol, output, force});
-    parser.addPositionalArgument(QStringLiteral("bids"), QStringLiteral("the command"));
-    parser.addPositionalArgument(QStringLiteral("dir"), QStringLiteral("the BIDS folder"));
-
-    const QString usage = QStringLiteral("usage: weftmap-batch bids DIR --atlas FILE --labels FILE [--task NAME] "
-                                         "[--space NAME] [--desc NAME] [--denoise ITEMS]... [--strategy NAME] [--use-protocol] "
-                                         "-o STUDY.json [--force]");
-    if (!parser.parse(arguments)) {
-        sink(parser.errorText());
-        sink(usage);
-        return UsageError;
-    }
-    if (parser.isSet(help)) {
-        out(parser.helpText());
-        return Success;
-    }
-    const QStringList positional = parser.positionalArguments();
-    QStringList missing;
-    for (const QCommandLineOption *required : {&atlas, &labels, &output}) {
-        if (!parser.isSet(*required))
-            missing.append(QStringLiteral("--") + required->names().last());
-    }
-    if (positional.size() != 2 || !missing.isEmpty()) {
-        if (!missing.isEmpty())
-            sink(QStringLiteral("bids needs %1").arg(missing.join(QStringLiteral(", "))));
-        sink(usage);
-        return UsageError;
-    }
     core::denoise::DenoiseOptions denoising;
-    if (parser.isSet(strategy)) {
+    if (line.isSet(QStringLiteral("strategy"))) {
+        // The parser checked the name.
         core::denoise::StrategyName name = core::denoise::StrategyName::None;
-        if (!core::denoise::strategyNamed(parser.value(strategy), &name)) {
-            sink(QStringLiteral("--strategy %1: expected one of %2")
-                     .arg(parser.value(strategy), core::denoise::strategyNames().join(QStringLiteral(", "))));
-            return UsageError;
-        }
+        core::denoise::strategyNamed(line.value(QStringLiteral("strategy")), &name);
         denoising.strategy = core::denoise::presetStrategy(name);
         denoising.censoring = core::denoise::presetCensoring(name);
     }
-    for (const QString &value : parser.values(denoise)) {
+    for (const QString &value : line.values(QStringLiteral("denoise"))) {
         if (const core::Error refused = parseDenoiseOption(value, &denoising); refused.isSet()) {
             sink(refused.toString());
             return UsageError;
         }
     }
 
-    const QString root = QFileInfo(positional.at(1)).absoluteFilePath();
+    const QString root = QFileInfo(line.arguments.at(0)).absoluteFilePath();
     if (!QFileInfo(root).isDir()) {
-        sink(QStringLiteral("error: %1: not a folder").arg(shown(positional.at(1))));
+        sink(QStringLiteral("error: %1: not a folder").arg(shown(line.arguments.at(0))));
         return UsageError;
     }
     QStringList problems;
-    const QString atlasPath = QFileInfo(parser.value(atlas)).absoluteFilePath();
-    const QString labelsPath = QFileInfo(parser.value(labels)).absoluteFilePath();
+    const QString atlasPath = QFileInfo(line.value(QStringLiteral("atlas"))).absoluteFilePath();
+    const QString labelsPath = QFileInfo(line.value(QStringLiteral("labels"))).absoluteFilePath();
     for (const QString &file : {atlasPath, labelsPath}) {
         if (!QFileInfo(file).isFile())
             problems.append(QStringLiteral("%1: %2").arg(shown(file), QFileInfo::exists(file)
                                                                           ? QStringLiteral("not a file")
                                                                           : QStringLiteral("file not found")));
     }
-    const QString studyPath = QFileInfo(parser.value(output)).absoluteFilePath();
+    const QString studyPath = QFileInfo(line.value(QStringLiteral("output"))).absoluteFilePath();
     // --force replaces a study file, never a device, a pipe or a folder, nor
     // a file a link leads to outside the study file's folder.
     const QString studyFolder = QFileInfo(studyPath).absolutePath();
     if (const core::Error refusal = core::checkReplaceable(studyPath, studyFolder); refusal.isSet())
         problems.append(refusal.toString());
-    else if (QFileInfo::exists(studyPath) && !parser.isSet(force))
+    else if (QFileInfo::exists(studyPath) && !line.isSet(QStringLiteral("force")))
         problems.append(QStringLiteral("%1: exists; give --force to replace it").arg(shown(studyPath)));
 
-    const bids::RunFilter filter{parser.value(task), parser.value(space), parser.value(desc)};
+    const bids::RunFilter filter{line.value(QStringLiteral("task")), line.value(QStringLiteral("space")),
+                                 line.value(QStringLiteral("desc"))};
     QVector<bids::RunFiles> runs;
     QStringList leftOut;
     bids::findRuns(root, filter, &runs, &problems, &leftOut);
-    for (const QString &line : qAsConst(leftOut))
-        sink(QStringLiteral("warning: ") + line);
+    for (const QString &warning : qAsConst(leftOut))
+        sink(QStringLiteral("warning: ") + warning);
     if (runs.isEmpty() && problems.isEmpty()) {
         QStringList taken;
         if (!filter.task.isEmpty())
@@ -165,7 +105,7 @@ int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSi
                             .arg(shown(root), taken.isEmpty() ? QString()
                                                               : QStringLiteral(" with ") + taken.join(QStringLiteral(", "))));
     }
-    const bool needsEvents = parser.isSet(useProtocol);
+    const bool needsEvents = line.isSet(QStringLiteral("use-protocol"));
     const bool needsConfounds = core::denoise::readsConfounds(denoising);
     for (const bids::RunFiles &run : qAsConst(runs)) {
         if (needsEvents && run.events.isEmpty())

@@ -3,6 +3,7 @@
 #include "core/base/error.h"
 #include "core/denoise/regression.h"
 #include "tools/batch/studyrun.h"
+#include "tools/commandline/reading.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,7 @@ core::Error parseDenoiseOption(const QString &value, core::denoise::DenoiseOptio
 
 // weftmap-batch bids DIR --atlas FILE --labels FILE [--task NAME] [--space NAME] [--desc NAME]
 //   [--denoise ITEMS]... [--use-protocol] -o STUDY.json [--force]
-// `arguments` as the process got them (the program, "bids", ...).
-int bidsCommand(const QStringList &arguments, const LineSink &sink, const LineSink &out);
+// `line` as the tool's declaration (commandline.h) read it.
+int bidsCommand(const commandline::CommandLine &line, const LineSink &sink);
 
 } // namespace batch

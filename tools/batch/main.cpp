@@ -1,15 +1,15 @@
 // weftmap-batch: the main dialog's computation for whole studies, without a window.
 
 #include "tools/batch/bidsverb.h"
+#include "tools/batch/commandline.h"
 #include "tools/batch/report.h"
-#include "core/figure/cairowriter.h"
 #include "tools/batch/stopsignal.h"
 #include "tools/batch/studyrun.h"
+#include "tools/commandline/help.h"
+#include "tools/commandline/reading.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <cmath>
 #include <cstdio>
 
 #if defined(__GLIBC__)
@@ -62,152 +62,54 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(batch::toolVersion());
     qInstallMessageHandler(messageHandler);
     batch::installStopHandlers();
-    // `bids` has options of its own.
-    if (app.arguments().value(1) == QLatin1String("bids"))
-        return batch::bidsCommand(app.arguments(), &printLine, &printText);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Computes connectivity matrices, spanning trees, graph features and the group distance table "
-        "for the subjects of a study file, exactly as the Weftmap dialog does."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("run, group, report, list or bids (bids --help)"));
-    parser.addPositionalArgument(QStringLiteral("study"), QStringLiteral("the study file (JSON)"));
-    parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("the output folder"));
-    const QCommandLineOption subject(QStringLiteral("subject"),
-                                     QStringLiteral("run: compute only this subject"), QStringLiteral("name"));
-    const QCommandLineOption subjectIndex(QStringLiteral("subject-index"),
-                                          QStringLiteral("run: compute only the subject at this index (from 0, "
-                                                         "in the order of `list`)"),
-                                          QStringLiteral("k"));
-    const QCommandLineOption failFast(QStringLiteral("fail-fast"),
-                                      QStringLiteral("run: stop after the first subject that fails"));
-    const QCommandLineOption skipExisting(QStringLiteral("skip-existing"),
-                                          QStringLiteral("run: keep the subject folders whose input files and "
-                                                         "settings are unchanged"));
-    const QCommandLineOption jobs(QStringLiteral("jobs"),
-                                  QStringLiteral("run: subjects computed at once (default: one per core)"),
-                                  QStringLiteral("n"));
-    const QCommandLineOption noReport(QStringLiteral("no-report"),
-                                      QStringLiteral("run, group: write no study report (OUT/report) at the end"));
-    const QCommandLineOption formats(QStringLiteral("formats"),
-                                     QStringLiteral("report: the figures' formats besides SVG, comma-separated: pdf, "
-                                                    "png"),
-                                     QStringLiteral("list"));
-    const QCommandLineOption dpi(QStringLiteral("dpi"), QStringLiteral("report: the PNG figures' resolution (default 300)"),
-                                 QStringLiteral("n"));
-    const QCommandLineOption strongest(QStringLiteral("strongest"),
-                                       QStringLiteral("report: the circular figures' strongest N edges (default 40, 0: "
-                                                      "every edge)"),
-                                       QStringLiteral("n"));
-    const QCommandLineOption threshold(QStringLiteral("threshold"),
-                                       QStringLiteral("report: the circular figures' edges with |value| at or above it"),
-                                       QStringLiteral("x"));
-    parser.addOptions({subject, subjectIndex, failFast, skipExisting, jobs, noReport, formats, dpi, strongest, threshold});
-    parser.process(app);
-    const bool reportOptionSet = parser.isSet(formats) || parser.isSet(dpi) || parser.isSet(strongest)
-                                 || parser.isSet(threshold);
-
-    const QStringList arguments = parser.positionalArguments();
-    const QString command = arguments.value(0);
-    if (command == QLatin1String("list") && arguments.size() == 2) {
-        if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)
-            || parser.isSet(skipExisting) || parser.isSet(noReport) || reportOptionSet) {
-            printLine(QStringLiteral("list takes no options"));
-            return batch::UsageError;
-        }
-        return batch::listStudy(arguments.at(1), &printName, &printLine);
-    }
-    if (arguments.size() != 3
-        || (command != QLatin1String("run") && command != QLatin1String("group") && command != QLatin1String("report"))) {
-        printLine(QStringLiteral("usage: weftmap-batch run|group STUDY.json OUT/ [--subject NAME | --subject-index K] "
-                                 "[--fail-fast] [--skip-existing] [--jobs N] [--no-report]; weftmap-batch report "
-                                 "STUDY.json OUT/ [--formats pdf,png] [--dpi N] [--strongest N] [--threshold X]; "
-                                 "weftmap-batch list STUDY.json; "
-                                 "weftmap-batch bids DIR --atlas FILE --labels FILE ... -o STUDY.json"));
+    const commandline::Tool &tool = batch::commandLine();
+    const commandline::Reading reading = commandline::read(tool, app.arguments().mid(1));
+    if (!reading.ok()) {
+        printLine(reading.error.reason);
+        printLine(commandline::usage(tool, reading.line.verb));
         return batch::UsageError;
     }
+    const commandline::CommandLine &line = reading.line;
+    if (line.request == commandline::Request::Help) {
+        printText(commandline::help(tool, line.verb));
+        return batch::Success;
+    }
+    if (line.request == commandline::Request::Version) {
+        printName(tool.name + QLatin1Char(' ') + tool.version);
+        return batch::Success;
+    }
+    const QString &verb = line.verb->name;
+    if (verb == QLatin1String("bids"))
+        return batch::bidsCommand(line, &printLine);
+    if (verb == QLatin1String("list"))
+        return batch::listStudy(line.arguments.at(0), &printName, &printLine);
+
     batch::RunOptions options;
-    options.study = arguments.at(1);
-    options.outDir = arguments.at(2);
-    options.subject = parser.value(subject);
-    options.failFast = parser.isSet(failFast);
-    options.skipExisting = parser.isSet(skipExisting);
-    if (parser.isSet(subjectIndex)) {
-        bool ok = false;
-        options.subjectIndex = parser.value(subjectIndex).toInt(&ok);
-        if (!ok || options.subjectIndex < 0) {
-            printLine(QStringLiteral("--subject-index: expected a whole number from 0"));
-            return batch::UsageError;
-        }
-        if (parser.isSet(subject)) {
-            printLine(QStringLiteral("give --subject or --subject-index, not both"));
-            return batch::UsageError;
-        }
+    options.study = line.arguments.at(0);
+    options.outDir = line.arguments.at(1);
+    options.report.write = !line.isSet(QStringLiteral("no-report"));
+    for (const QString &item : line.value(QStringLiteral("formats")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString format = item.trimmed().toLower();
+        options.report.formats.pdf = options.report.formats.pdf || format == QLatin1String("pdf");
+        options.report.formats.png = options.report.formats.png || format == QLatin1String("png");
     }
-    if (parser.isSet(jobs)) {
-        bool ok = false;
-        options.jobs = parser.value(jobs).toInt(&ok);
-        if (!ok || options.jobs < 1) {
-            printLine(QStringLiteral("--jobs: expected a whole number from 1"));
-            return batch::UsageError;
-        }
-    }
-    options.report.write = !parser.isSet(noReport);
-    if (parser.isSet(formats)) {
-        for (const QString &item : parser.value(formats).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QString format = item.trimmed().toLower();
-            if (format == QLatin1String("pdf")) {
-                options.report.formats.pdf = true;
-            } else if (format == QLatin1String("png")) {
-                options.report.formats.png = true;
-            } else if (format != QLatin1String("svg")) {
-                printLine(QStringLiteral("--formats: \"%1\" is not pdf, png or svg").arg(item));
-                return batch::UsageError;
-            }
-        }
-    }
-    if (parser.isSet(dpi)) {
-        bool ok = false;
-        options.report.formats.dpi = parser.value(dpi).toInt(&ok);
-        if (!ok || options.report.formats.dpi < figure::MinimumDpi || options.report.formats.dpi > figure::MaximumDpi) {
-            printLine(QStringLiteral("--dpi: expected a whole number from %1 to %2").arg(figure::MinimumDpi).arg(figure::MaximumDpi));
-            return batch::UsageError;
-        }
-    }
-    if (parser.isSet(strongest)) {
-        bool ok = false;
-        options.report.strongest = parser.value(strongest).toInt(&ok);
-        if (!ok || options.report.strongest < 0) {
-            printLine(QStringLiteral("--strongest: expected a whole number from 0"));
-            return batch::UsageError;
-        }
-    }
-    if (parser.isSet(threshold)) {
-        bool ok = false;
-        options.report.threshold = parser.value(threshold).toDouble(&ok);
-        if (!ok || !std::isfinite(options.report.threshold) || options.report.threshold < 0) {
-            printLine(QStringLiteral("--threshold: expected a number from 0"));
-            return batch::UsageError;
-        }
-    }
-    if (command == QLatin1String("report")) {
-        if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)
-            || parser.isSet(skipExisting) || parser.isSet(noReport)) {
-            printLine(QStringLiteral("report takes only --formats, --dpi, --strongest and --threshold"));
-            return batch::UsageError;
-        }
+    if (line.isSet(QStringLiteral("dpi")))
+        options.report.formats.dpi = line.value(QStringLiteral("dpi")).toInt();
+    if (line.isSet(QStringLiteral("strongest")))
+        options.report.strongest = line.value(QStringLiteral("strongest")).toInt();
+    if (line.isSet(QStringLiteral("threshold")))
+        options.report.threshold = line.value(QStringLiteral("threshold")).toDouble();
+    if (verb == QLatin1String("report"))
         return batch::reportStudy(options, &printLine);
-    }
-    if (command == QLatin1String("group")) {
-        if (parser.isSet(subject) || parser.isSet(subjectIndex) || parser.isSet(failFast) || parser.isSet(jobs)
-            || parser.isSet(skipExisting)) {
-            printLine(QStringLiteral("group takes none of the options of run"));
-            return batch::UsageError;
-        }
+    if (verb == QLatin1String("group"))
         return batch::groupStudy(options, &printLine);
-    }
+    options.subject = line.value(QStringLiteral("subject"));
+    if (line.isSet(QStringLiteral("subject-index")))
+        options.subjectIndex = line.value(QStringLiteral("subject-index")).toInt();
+    options.failFast = line.isSet(QStringLiteral("fail-fast"));
+    options.skipExisting = line.isSet(QStringLiteral("skip-existing"));
+    if (line.isSet(QStringLiteral("jobs")))
+        options.jobs = line.value(QStringLiteral("jobs")).toInt();
 
     if (!::isatty(STDERR_FILENO))
         return batch::runStudy(options, &printLine);
@@ -215,8 +117,8 @@ int main(int argc, char *argv[])
     batch::TerminalProgress bar(stderr);
     options.subjectLines = false;
     options.progress = [&bar](const batch::ProgressCounts &counts) { bar.update(counts); };
-    const int status = batch::runStudy(options, [&bar](const QString &line) {
-        bar.print(QStringLiteral("weftmap-batch: ") + line);
+    const int status = batch::runStudy(options, [&bar](const QString &text) {
+        bar.print(QStringLiteral("weftmap-batch: ") + text);
     });
     bar.finish();
     return status;
