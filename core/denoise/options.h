@@ -60,7 +60,7 @@ struct Censoring
 };
 
 // Everything regressed or filtered out of a run: the study file's
-// "denoise" (core/denoise/denoisekeys.h reads and writes its keys). The
+// "denoise" (core/denoisekeys.h reads and writes its keys). The
 // first three members stay first, so that {columns, trend, cut-off} still
 // initialises them.
 struct DenoiseOptions

@@ -6,7 +6,7 @@
 //   denoise_tool qcfc EDGES.csv FD.csv DISTANCES.csv OUT/
 //       OUT/r.csv, OUT/p.csv, OUT/summary.json
 // An error goes to standard error with exit status 1.
-#include "core/denoise/denoisekeys.h"
+#include "core/denoisekeys.h"
 #include "core/denoise/denoiser.h"
 #include "core/denoise/quality.h"
 

@@ -1,4 +1,4 @@
-#include "core/denoise/denoisekeys.h"
+#include "core/denoisekeys.h"
 #include "core/denoise/regression.h"
 
 #include <QJsonDocument>
@@ -275,8 +275,8 @@ void TestDenoise::keyErrors_data()
                                              << "expected a whole number of volumes from 0 to 100: the shortest run of "
                                                 "kept volumes";
     QTest::newRow("neighbours without a threshold") << QByteArray(R"({"censor_after": 2})") << "censor_after"
-                                                    << "applies to censoring only; give \"fd_threshold\" or "
-                                                       "\"std_dvars_threshold\" too";
+                                                    << "applies to censoring only; give an FD threshold or a "
+                                                       "standardised DVARS threshold too";
     QTest::newRow("filter order too high") << QByteArray(R"({"high_pass_hz": 0.01, "filter": "butterworth", "filter_order": 9})")
                                            << "filter_order" << "expected a whole number from 1 to 8";
     QTest::newRow("band-pass upside down") << QByteArray(R"({"high_pass_hz": 0.1, "low_pass_hz": 0.01})") << "high_pass_hz"
@@ -284,7 +284,7 @@ void TestDenoise::keyErrors_data()
     QTest::newRow("share of 0") << QByteArray(R"({"fd_threshold": 0.5, "max_censored_share": 0})") << "max_censored_share"
                                 << "expected a share above 0 and at most 1, such as 0.5";
     QTest::newRow("n_compcor without compcor") << QByteArray(R"({"n_compcor": 5})") << "n_compcor"
-                                               << "applies to CompCor only; choose \"compcor\" too";
+                                               << "applies to CompCor only; choose CompCor components too";
 }
 
 void TestDenoise::keyErrors()

@@ -4,7 +4,7 @@
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputs.h"
 
-#include "core/denoise/denoisekeys.h"
+#include "core/denoisekeys.h"
 #include "core/denoise/strategy.h"
 #include "core/files/savefile.h"
 

@@ -1,6 +1,6 @@
 #include "tools/batch/commandline.h"
 
-#include "core/denoise/denoisekeys.h"
+#include "core/denoisekeys.h"
 #include "core/figure/cairowriter.h"
 #include "tools/batch/studyrun.h"
 #include "tools/commandline/checks.h"

@@ -4,7 +4,7 @@
 #include "tools/batch/numberkeys.h"
 
 #include "core/bids/sidecar.h"
-#include "core/denoise/denoisekeys.h"
+#include "core/denoisekeys.h"
 #include "core/exportnames.h"
 #include "core/files/inputfile.h"
 #include "core/graphfeatures.h"
@@ -313,7 +313,7 @@ void checkKeys(const QJsonObject &object, const QStringList &allowed, const QStr
     }
 }
 
-// "denoise": the core's keys (core/denoise/denoisekeys.h), each problem at
+// "denoise": the core's keys (core/denoisekeys.h), each problem at
 // its key. False when it has problems.
 bool readDenoise(const QJsonValue &value, core::denoise::DenoiseOptions *options, Problems &problems)
 {

@@ -9,7 +9,7 @@
 
 #include "core/estimators/emptysegments.h"
 #include "core/denoise/confounds.h"
-#include "core/denoise/denoisekeys.h"
+#include "core/denoisekeys.h"
 #include "core/denoise/regression.h"
 #include "core/files/inputfile.h"
 #include "sources/hostfiles/hostfilessource.h"

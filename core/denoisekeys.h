@@ -2,6 +2,7 @@
 
 #include "core/denoise/denoiser.h"
 #include "core/denoise/options.h"
+#include "core/validation.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -10,20 +11,9 @@
 
 // The denoising choices by the study file's keys ("denoise"), for every
 // front end: the batch tool's study files, the desktop, Python's
-// weftmap.denoise(series, confounds, **keys). The limits of each value
-// stand here once.
+// weftmap.denoise(series, confounds, **keys). The limits of each value and
+// their words are the core's (core/validation.h).
 namespace core::denoise {
-
-namespace limits {
-constexpr double MostFdThresholdMm = 10;
-constexpr double MostDvarsThreshold = 100;
-constexpr int MostNeighbours = 10;       // censor_before, censor_after
-constexpr int MostSegmentVolumes = 100;  // scrub
-constexpr int FewestFilterOrder = 1;
-constexpr int MostFilterOrder = 8;       // higher orders are ill-conditioned at fMRI's low cut-offs
-constexpr int MostCompCorComponents = 1000;
-constexpr double MostHeadRadiusMm = 200;
-} // namespace limits
 
 // A problem with one key: its path below "denoise" ("fd_threshold",
 // "confounds[2]") and what the key takes.
@@ -33,14 +23,19 @@ struct KeyProblem
     QString reason;
 };
 
-// The keys of a "denoise" object, checked against the limits; a strategy's
-// preset first, the other keys over it, in any order. Unknown keys are
-// problems too.
+// The keys of a "denoise" object, of the right kinds and checked by the
+// core's validate(); a strategy's preset first, the other keys over it, in
+// any order. Unknown keys are problems too. *options is set only when there
+// is no problem.
 QVector<KeyProblem> readDenoiseKeys(const QJsonObject &object, DenoiseOptions *options);
 
 // The options as the keys that differ from "none", the way readDenoiseKeys
 // reads them back ("confounds" and "detrend" always).
 QJsonObject denoiseKeys(const DenoiseOptions &options);
+
+// The study file's key of a denoising field ("fd_threshold"); empty for a
+// field that is not denoising's.
+QString denoiseKey(ChoiceField field);
 
 // The names of the values: "simple", "scrubbing", "compcor", "aroma", "36p".
 QStringList strategyNames();

@@ -1,4 +1,4 @@
-#include "core/denoise/denoisekeys.h"
+#include "core/denoisekeys.h"
 
 #include "core/denoise/strategy.h"
 
@@ -85,7 +85,33 @@ const QStringList Keys{QStringLiteral("confounds"),        QStringLiteral("detre
                        QStringLiteral("scrub"),            QStringLiteral("max_censored_share"),
                        QStringLiteral("head_radius_mm")};
 
+const struct
+{
+    ChoiceField field;
+    const char *key;
+} FieldKeys[] = {{ChoiceField::HighPass, "high_pass_hz"},
+                 {ChoiceField::LowPass, "low_pass_hz"},
+                 {ChoiceField::Filter, "filter"},
+                 {ChoiceField::FilterOrder, "filter_order"},
+                 {ChoiceField::CompCorCount, "n_compcor"},
+                 {ChoiceField::FdThreshold, "fd_threshold"},
+                 {ChoiceField::DvarsThreshold, "std_dvars_threshold"},
+                 {ChoiceField::CensorBefore, "censor_before"},
+                 {ChoiceField::CensorAfter, "censor_after"},
+                 {ChoiceField::Scrub, "scrub"},
+                 {ChoiceField::MaxCensoredShare, "max_censored_share"},
+                 {ChoiceField::HeadRadius, "head_radius_mm"}};
+
 } // namespace
+
+QString denoiseKey(ChoiceField field)
+{
+    for (const auto &entry : FieldKeys) {
+        if (entry.field == field)
+            return QLatin1String(entry.key);
+    }
+    return QString();
+}
 
 QStringList strategyNames()
 {
@@ -147,55 +173,42 @@ QVector<KeyProblem> readDenoiseKeys(const QJsonObject &object, DenoiseOptions *o
     boolean("detrend", &chosen.detrend);
     boolean("non_steady_state", &chosen.strategy.nonSteadyState);
 
-    // A number in (lowest, highest] (lowest itself with `zero`).
-    const auto number = [&](const char *key, double lowest, double highest, bool zero, const QString &expected,
-                            double *out) {
-        if (!has(key))
+    // The kinds here, the ranges by the core: a value of the wrong kind gets
+    // the words of its field's range. A key given is never "none", so a
+    // cut-off, a share or a radius of 0 is refused here too.
+    QVector<ChoiceField> wrongKind;
+    const auto number = [&](ChoiceField field, bool positive, double *out) {
+        const QString key = denoiseKey(field);
+        if (!object.contains(key))
             return;
-        const double v = value(key).toDouble(std::nan(""));
-        if (!value(key).isDouble() || !std::isfinite(v) || v > highest || v < lowest || (v == lowest && !zero))
-            problems.append({QLatin1String(key), expected});
+        const QJsonValue given = object.value(key);
+        const double v = given.toDouble(std::nan(""));
+        if (!given.isDouble() || !std::isfinite(v) || (positive && !(v > 0)))
+            wrongKind.append(field);
         else
             *out = v;
     };
-    const auto whole = [&](const char *key, int lowest, int highest, const QString &expected, int *out) {
-        if (!has(key))
+    const auto whole = [&](ChoiceField field, int *out) {
+        const QString key = denoiseKey(field);
+        if (!object.contains(key))
             return;
-        const double v = value(key).toDouble(std::nan(""));
-        if (!value(key).isDouble() || !(v >= lowest && v <= highest) || v != std::floor(v))
-            problems.append({QLatin1String(key), expected});
+        const QJsonValue given = object.value(key);
+        const double v = given.toDouble(std::nan(""));
+        if (!given.isDouble() || !(std::fabs(v) < 1e9) || v != std::floor(v))
+            wrongKind.append(field);
         else
             *out = int(v);
     };
-    number("high_pass_hz", 0, 1e6, false,
-           QStringLiteral("expected a cut-off above 0 Hz, such as 0.01; leave the key out for none"), &chosen.highPassHz);
-    number("low_pass_hz", 0, 1e6, false,
-           QStringLiteral("expected a cut-off above 0 Hz, such as 0.1; leave the key out for none"), &chosen.lowPassHz);
-    whole("filter_order", limits::FewestFilterOrder, limits::MostFilterOrder,
-          QStringLiteral("expected a whole number from %1 to %2").arg(limits::FewestFilterOrder).arg(limits::MostFilterOrder),
-          &chosen.filterOrder);
-    number("fd_threshold", 0, limits::MostFdThresholdMm, true,
-           QStringLiteral("expected a framewise displacement from 0 (none) to %1 mm, such as 0.5")
-               .arg(limits::MostFdThresholdMm),
-           &chosen.censoring.fdThreshold);
-    number("std_dvars_threshold", 0, limits::MostDvarsThreshold, true,
-           QStringLiteral("expected a standardised DVARS from 0 (none) to %1, such as 1.5").arg(limits::MostDvarsThreshold),
-           &chosen.censoring.dvarsThreshold);
-    whole("censor_before", 0, limits::MostNeighbours,
-          QStringLiteral("expected a whole number of volumes from 0 to %1").arg(limits::MostNeighbours),
-          &chosen.censoring.before);
-    whole("censor_after", 0, limits::MostNeighbours,
-          QStringLiteral("expected a whole number of volumes from 0 to %1").arg(limits::MostNeighbours),
-          &chosen.censoring.after);
-    whole("scrub", 0, limits::MostSegmentVolumes,
-          QStringLiteral("expected a whole number of volumes from 0 to %1: the shortest run of kept volumes")
-              .arg(limits::MostSegmentVolumes),
-          &chosen.censoring.minSegment);
-    number("max_censored_share", 0, 1, false,
-           QStringLiteral("expected a share above 0 and at most 1, such as 0.5"), &chosen.censoring.maxShare);
-    number("head_radius_mm", 0, limits::MostHeadRadiusMm, false,
-           QStringLiteral("expected a radius above 0 and at most %1 mm, such as 50").arg(limits::MostHeadRadiusMm),
-           &chosen.censoring.headRadiusMm);
+    number(ChoiceField::HighPass, true, &chosen.highPassHz);
+    number(ChoiceField::LowPass, true, &chosen.lowPassHz);
+    whole(ChoiceField::FilterOrder, &chosen.filterOrder);
+    number(ChoiceField::FdThreshold, false, &chosen.censoring.fdThreshold);
+    number(ChoiceField::DvarsThreshold, false, &chosen.censoring.dvarsThreshold);
+    whole(ChoiceField::CensorBefore, &chosen.censoring.before);
+    whole(ChoiceField::CensorAfter, &chosen.censoring.after);
+    whole(ChoiceField::Scrub, &chosen.censoring.minSegment);
+    number(ChoiceField::MaxCensoredShare, true, &chosen.censoring.maxShare);
+    number(ChoiceField::HeadRadius, true, &chosen.censoring.headRadiusMm);
 
     if (has("n_compcor")) {
         const QJsonValue n = value("n_compcor");
@@ -205,18 +218,15 @@ QVector<KeyProblem> readDenoiseKeys(const QJsonObject &object, DenoiseOptions *o
             chosen.strategy.compcorVariance = false;
         } else if (n.isString() && n.toString() == QLatin1String("50%")) {
             chosen.strategy.compcorVariance = true;
-        } else if (n.isDouble() && v >= 1 && v <= limits::MostCompCorComponents && v == std::floor(v)) {
+        } else if (n.isDouble() && std::fabs(v) < 1e9 && v == std::floor(v) && v != -1) {
             chosen.strategy.compcorCount = int(v);
             chosen.strategy.compcorVariance = false;
         } else {
-            problems.append({QStringLiteral("n_compcor"),
-                             QStringLiteral("expected a whole number of components from 1 to %1, \"all\" or \"50%\"")
-                                 .arg(limits::MostCompCorComponents)});
+            wrongKind.append(ChoiceField::CompCorCount);
         }
-        if (chosen.strategy.compcor == CompCor::None)
-            problems.append({QStringLiteral("n_compcor"), QStringLiteral("applies to CompCor only; choose \"compcor\" "
-                                                                         "too")});
     }
+    for (const ChoiceField field : qAsConst(wrongKind))
+        problems.append({denoiseKey(field), expectation(field)});
 
     if (has("confounds")) {
         if (!value("confounds").isArray()) {
@@ -238,17 +248,10 @@ QVector<KeyProblem> readDenoiseKeys(const QJsonObject &object, DenoiseOptions *o
     }
     if (has("filter_order") && chosen.filter != FilterKind::Butterworth)
         problems.append({QStringLiteral("filter_order"), QStringLiteral("applies to \"filter\": \"butterworth\" only")});
-    if (has("filter") && chosen.filter == FilterKind::Butterworth && !chosen.filters())
-        problems.append({QStringLiteral("filter"), QStringLiteral("a Butterworth filter needs \"high_pass_hz\", "
-                                                                  "\"low_pass_hz\" or both")});
-    if (chosen.highPassHz > 0 && chosen.lowPassHz > 0 && chosen.highPassHz >= chosen.lowPassHz)
-        problems.append({QStringLiteral("high_pass_hz"), QStringLiteral("a band-pass needs the high-pass cut-off below "
-                                                                        "the low-pass cut-off")});
-    const bool censoringKey = has("censor_before") || has("censor_after") || has("scrub");
-    if (censoringKey && !chosen.censoring.any())
-        problems.append({QLatin1String(has("censor_before") ? "censor_before" : has("censor_after") ? "censor_after" : "scrub"),
-                         QStringLiteral("applies to censoring only; give \"fd_threshold\" or \"std_dvars_threshold\" "
-                                        "too")});
+    for (const ChoiceProblem &problem : validate(chosen)) {
+        if (!wrongKind.contains(problem.field))
+            problems.append({denoiseKey(problem.field), problem.reason});
+    }
     if (problems.isEmpty())
         *options = chosen;
     return problems;
