@@ -2,6 +2,7 @@
 
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputs.h"
+#include "tools/batch/qualitynames.h"
 #include "tools/batch/resultfiles.h"
 
 #include "core/denoise/denoiser.h"
@@ -16,13 +17,6 @@
 
 namespace batch {
 namespace {
-
-const QString VolumesFile = QStringLiteral("qc/volumes.csv");
-const QString RegionsFile = QStringLiteral("qc/regions.csv");
-const QString FcBeforeFile = QStringLiteral("qc/fc_before.csv");
-const QString FcAfterFile = QStringLiteral("qc/fc_after.csv");
-const QString StudyQcFcFile = QStringLiteral("qc/qcfc.csv");
-const QString StudySubjectsFile = QStringLiteral("qc/subjects.csv");
 
 // JSON has no NaN: an unknown figure is null.
 QJsonValue figure(double value)
@@ -144,14 +138,14 @@ core::Result<SubjectQuality> writeSubjectQuality(const LoadedSubject &loaded, co
                    + cell(c.x()) + ',' + cell(c.y()) + ',' + cell(c.z()) + '\n';
     }
     const QDir dir(folder);
-    core::Error failed = writeText(dir.filePath(VolumesFile), volumes);
+    core::Error failed = writeText(dir.filePath(qualityfiles::volumes()), volumes);
     if (!failed.isSet())
-        failed = writeText(dir.filePath(RegionsFile), regions);
+        failed = writeText(dir.filePath(qualityfiles::regions()), regions);
     if (!failed.isSet())
-        failed = writeMatrix(estimators::correlation(estimators::SeriesD(raw)), dir.filePath(FcBeforeFile));
+        failed = writeMatrix(estimators::correlation(estimators::SeriesD(raw)), dir.filePath(qualityfiles::fcBefore()));
     if (!failed.isSet())
         failed = writeMatrix(estimators::correlation(estimators::SeriesD(keptRows(after, plan->kept).transpose())),
-                             dir.filePath(FcAfterFile));
+                             dir.filePath(qualityfiles::fcAfter()));
     if (failed.isSet())
         return failed;
     const Eigen::VectorXd finiteSnr = tsnr.unaryExpr([](double v) { return std::isfinite(v) ? v : 0.0; });
@@ -169,10 +163,10 @@ core::Result<SubjectQuality> writeSubjectQuality(const LoadedSubject &loaded, co
         {QStringLiteral("mean_tsnr"), figure(snrCount > 0 ? finiteSnr.sum() / snrCount : std::nan(""))},
         {QStringLiteral("mean_dvars_before"), figure(core::denoise::meanOverPairs(dvarsBefore))},
         {QStringLiteral("mean_dvars_after"), figure(core::denoise::meanOverPairs(dvarsAfter, plan->kept))}};
-    quality.files = QJsonObject{{QStringLiteral("volumes"), VolumesFile},
-                                {QStringLiteral("regions"), RegionsFile},
-                                {QStringLiteral("fc_before"), FcBeforeFile},
-                                {QStringLiteral("fc_after"), FcAfterFile}};
+    quality.files = QJsonObject{{QStringLiteral("volumes"), qualityfiles::volumes()},
+                                {QStringLiteral("regions"), qualityfiles::regions()},
+                                {QStringLiteral("fc_before"), qualityfiles::fcBefore()},
+                                {QStringLiteral("fc_after"), qualityfiles::fcAfter()}};
     return quality;
 }
 
@@ -289,21 +283,21 @@ core::Result<QJsonObject> writeStudyQuality(const Study &study, const QString &o
         }
     }
     const QDir out(outDir);
-    for (const QString &file : {StudyQcFcFile, StudySubjectsFile}) {
+    for (const QString &file : {qualityfiles::studyQcFc(), qualityfiles::studySubjects()}) {
         if (const core::Error refused = checkWritableTarget(out.filePath(file)); refused.isSet())
             return core::Error::plain(QStringLiteral("qc: ") + refused.toString());
     }
-    core::Error unwritten = writeText(out.filePath(StudyQcFcFile), table);
+    core::Error unwritten = writeText(out.filePath(qualityfiles::studyQcFc()), table);
     if (!unwritten.isSet())
-        unwritten = writeText(out.filePath(StudySubjectsFile), subjects);
+        unwritten = writeText(out.filePath(qualityfiles::studySubjects()), subjects);
     if (unwritten.isSet())
         return core::Error::plain(QStringLiteral("qc: ") + unwritten.toString());
     return QJsonObject{{QStringLiteral("subjects"), QJsonArray::fromStringList(names)},
                            {QStringLiteral("excluded"), QJsonArray::fromStringList(excluded)},
                            {QStringLiteral("before"), describe(qcBefore)},
                            {QStringLiteral("after"), describe(qcAfter)},
-                           {QStringLiteral("files"), QJsonObject{{QStringLiteral("qcfc"), StudyQcFcFile},
-                                                                 {QStringLiteral("subjects"), StudySubjectsFile}}}};
+                           {QStringLiteral("files"), QJsonObject{{QStringLiteral("qcfc"), qualityfiles::studyQcFc()},
+                                                                 {QStringLiteral("subjects"), qualityfiles::studySubjects()}}}};
 }
 
 } // namespace batch

@@ -1,6 +1,7 @@
 #include "tools/batch/reportpages.h"
 
 #include "tools/batch/outputs.h"
+#include "tools/batch/qualitynames.h"
 #include "tools/batch/reporthtml.h"
 
 #include "core/figure/chartfigure.h"
@@ -230,7 +231,7 @@ struct SubjectPage
         spec.cellHeight = std::clamp(360.0 / std::max(1, n), 1.0, 10.0);
         spec.xLabel = QStringLiteral("volume (1 to %1)").arg(volumes);
         QVector<SourceLink> sources{{file, toOutput(subject, file)}};
-        const QString qcFile = QStringLiteral("qc.csv");
+        const QString qcFile = qualityfiles::volumes();
         CsvTable qc;
         QString qcError;
         if (QFileInfo(subjectFile(*context.results, subject, qcFile)).isFile()) {
@@ -241,13 +242,18 @@ struct SubjectPage
                     figure::Trace trace;
                     trace.name = QStringLiteral("framewise displacement, mm");
                     trace.markName = QStringLiteral("censored");
+                    bool anyFd = false;
                     for (const QStringList &row : qAsConst(qc.rows)) {
                         trace.values.push_back(cellNumber(row.at(fd)));
+                        anyFd = anyFd || std::isfinite(trace.values.back());
                         if (censored >= 0)
                             trace.marked.push_back(cellNumber(row.at(censored)) == 1);
                     }
-                    spec.traces.push_back(trace);
-                    sources.append({qcFile, toOutput(subject, qcFile)});
+                    // Without a confounds table there is no FD (and no volume is censored).
+                    if (anyFd) {
+                        spec.traces.push_back(trace);
+                        sources.append({qcFile, toOutput(subject, qcFile)});
+                    }
                 } else {
                     qcError = QStringLiteral("%1: expected a framewise_displacement column and one row per volume (%2)")
                                   .arg(qcFile).arg(volumes);
@@ -490,16 +496,16 @@ struct SubjectPage
 
     QString regionQuality()
     {
-        const QString file = QStringLiteral("qc_regions.csv");
+        const QString file = qualityfiles::regions();
         if (!QFileInfo(subjectFile(*context.results, subject, file)).isFile())
             return QString();
         CsvTable table;
         QString error;
         if (!readCsv(subjectFile(*context.results, subject, file), &table, &error))
             return QStringLiteral("<p class=\"warn\">%1</p>\n").arg(html::escaped(error));
-        const int node = table.column(QStringLiteral("node")), tsnr = table.column(QStringLiteral("tsnr"));
+        const int node = table.column(QStringLiteral("region")), tsnr = table.column(QStringLiteral("tsnr"));
         if (node < 0 || tsnr < 0)
-            return QStringLiteral("<p class=\"warn\">%1: expected the columns node and tsnr</p>\n").arg(file);
+            return QStringLiteral("<p class=\"warn\">%1: expected the columns region and tsnr</p>\n").arg(file);
         figure::ChartSpec chart;
         chart.title = QStringLiteral("%1: temporal SNR per region").arg(subject.name);
         chart.yLabel = QStringLiteral("tSNR (mean / SD over the run)");
