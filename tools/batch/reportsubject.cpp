@@ -46,7 +46,12 @@ QString keyValueTable(const QJsonObject &object)
 {
     QVector<QStringList> rows;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        rows.append({QStringLiteral("<code>%1</code>").arg(html::escaped(it.key())), html::escaped(jsonText(it.value()))});
+    {
+        // Lists and objects (a strategy's columns) are long words: they break anywhere, the keys never.
+        const QString value = html::escaped(jsonText(it.value()));
+        rows.append({QStringLiteral("<code class=\"key\">%1</code>").arg(html::escaped(it.key())),
+                     it.value().isArray() || it.value().isObject() ? QStringLiteral("<code>%1</code>").arg(value) : value});
+    }
     return html::table({QStringLiteral("key"), QStringLiteral("value")}, rows);
 }
 
@@ -517,7 +522,8 @@ struct SubjectPage
             series.y.push_back(cellNumber(table.rows.at(r).at(tsnr)));
         }
         chart.series.push_back(series);
-        chart.plotWidth = std::clamp(9.0 * chart.categories.size(), 200.0, 900.0);
+        // Wide enough for the title, which names the subject.
+        chart.plotWidth = std::clamp(9.0 * chart.categories.size(), 360.0, 900.0);
         return html::section(QStringLiteral("tsnr"), QStringLiteral("Temporal SNR"),
                              figures({folder.add(QStringLiteral("tsnr"), figure::chartFigure(chart), QByteArray(),
                                                  QStringLiteral("Before denoising."), {{file, toOutput(subject, file)}})}));
