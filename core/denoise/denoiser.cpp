@@ -5,6 +5,8 @@
 
 #include <Eigen/QR>
 
+#include <cblas.h>
+
 #include <QSet>
 
 #include <cmath>
@@ -52,24 +54,38 @@ core::Error checkCutOffs(const DenoiseOptions &options, double repetitionTime)
 
 // The weights of the design from a series: p x volumes, zero at the
 // censored volumes, the basic solution of a column-pivoted QR on the kept
-// rows (collinear confounds do no harm).
+// rows (collinear confounds do no harm): R11^-1 Q1^T for the r pivots above
+// the rank threshold, zero rows for the others, as the QR's own solve gives
+// it. Built from the thin Q (n x r) rather than by solving for the n x n
+// identity, which costs n / r times more.
 Eigen::MatrixXd fitOperator(const Eigen::MatrixXd &design, const std::vector<char> &kept)
 {
     const Eigen::Index T = design.rows();
+    const Eigen::Index p = design.cols();
     std::vector<Eigen::Index> rows;
     for (Eigen::Index t = 0; t < T; ++t) {
         if (kept[std::size_t(t)])
             rows.push_back(t);
     }
     const Eigen::Index n = Eigen::Index(rows.size());
-    Eigen::MatrixXd keptDesign(n, design.cols());
+    Eigen::MatrixXd keptDesign(n, p);
     for (Eigen::Index i = 0; i < n; ++i)
         keptDesign.row(i) = design.row(rows[std::size_t(i)]);
     const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(keptDesign);
-    const Eigen::MatrixXd weights = qr.solve(Eigen::MatrixXd::Identity(n, n)); // p x n
-    Eigen::MatrixXd fit = Eigen::MatrixXd::Zero(design.cols(), T);
-    for (Eigen::Index i = 0; i < n; ++i)
-        fit.col(rows[std::size_t(i)]) = weights.col(i);
+    const Eigen::Index r = qr.nonzeroPivots();
+    Eigen::MatrixXd fit = Eigen::MatrixXd::Zero(p, T);
+    if (r == 0)
+        return fit;
+    Eigen::MatrixXd thinQ = Eigen::MatrixXd::Identity(n, r);
+    thinQ.applyOnTheLeft(qr.householderQ().setLength(r));
+    Eigen::MatrixXd weights = thinQ.transpose(); // r x n
+    qr.matrixQR().topLeftCorner(r, r).triangularView<Eigen::Upper>().solveInPlace(weights);
+    const auto &pivots = qr.colsPermutation().indices();
+    for (Eigen::Index k = 0; k < r; ++k) {
+        const Eigen::Index row = pivots(k);
+        for (Eigen::Index i = 0; i < n; ++i)
+            fit(row, rows[std::size_t(i)]) = weights(k, i);
+    }
     return fit;
 }
 
@@ -233,28 +249,55 @@ core::Result<Plan> planDenoising(const ConfoundTable *table, const DenoiseOption
     if (plan.cosines > 0)
         design.middleCols(at, plan.cosines) =
             cosineBasis(volumes, repetitionTime, options.highPassHz, options.lowPassHz);
-    if (useButterworth && width > 1) {
-        auto regressors = design.rightCols(width - 1);
-        if (plan.censored > 0)
-            interpolateCensored(plan.kept, regressors);
-        filtfilt(plan.sections, regressors);
+    // The intercept is fitted by taking each column's mean over the kept
+    // volumes, the regressors by the design of the other columns, each less
+    // its mean over the kept volumes (the same residuals; Frisch-Waugh-
+    // Lovell): a large common part such as a scanner's baseline leaves
+    // before the least squares, and a constant column leaves exactly.
+    Eigen::MatrixXd regressors = design.rightCols(width - 1);
+    if (useButterworth && width > 1)
+        interpolateAndFilter(plan.kept, plan.sections, regressors);
+    for (Eigen::Index c = 0; c < regressors.cols(); ++c) {
+        double sum = 0;
+        for (int t = 0; t < volumes; ++t)
+            sum += plan.kept[std::size_t(t)] ? regressors(t, c) : 0.0;
+        regressors.col(c).array() -= sum / plan.keptVolumes();
     }
-    plan.fit = fitOperator(design, plan.kept);
-    plan.design = std::move(design);
+    plan.fit = fitOperator(regressors, plan.kept);
+    plan.design = std::move(regressors);
     return plan;
 }
 
 Eigen::MatrixXd applyPlan(const Plan &plan, const Eigen::Ref<const Eigen::MatrixXd> &series)
 {
     Eigen::MatrixXd out = series;
-    if (!plan.sections.empty()) {
-        if (plan.censored > 0)
-            interpolateCensored(plan.kept, out);
-        filtfilt(plan.sections, out);
+    if (!plan.sections.empty())
+        interpolateAndFilter(plan.kept, plan.sections, out);
+    // The intercept: each column less its mean over the kept volumes, taken
+    // about its first kept value so that a constant column becomes exactly 0.
+    std::size_t first = 0;
+    while (first < plan.kept.size() && !plan.kept[first])
+        ++first;
+    const double kept = plan.keptVolumes();
+    for (Eigen::Index c = 0; c < out.cols(); ++c) {
+        double *x = out.col(c).data();
+        const double shift = x[first];
+        double sum = 0;
+        for (Eigen::Index t = 0; t < out.rows(); ++t)
+            sum += plan.kept[std::size_t(t)] ? x[t] - shift : 0.0;
+        const double mean = sum / kept;
+        for (Eigen::Index t = 0; t < out.rows(); ++t)
+            x[t] = (x[t] - shift) - mean;
     }
-    if (plan.design.cols() > 0) {
-        const Eigen::MatrixXd weights = plan.fit * out;
-        out.noalias() -= plan.design * weights;
+    if (plan.design.cols() > 0 && out.cols() > 0) {
+        // Through the BLAS (OpenBLAS on Debian), whose kernels use the
+        // processor's widest vectors: three times Eigen's products here.
+        const int T = int(out.rows()), columns = int(out.cols()), p = int(plan.design.cols());
+        Eigen::MatrixXd weights(p, columns);
+        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, p, columns, T, 1.0, plan.fit.data(), p, out.data(), T,
+                    0.0, weights.data(), p);
+        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, T, columns, p, -1.0, plan.design.data(), T,
+                    weights.data(), p, 1.0, out.data(), T);
     }
     return out;
 }

@@ -53,9 +53,10 @@ struct Plan
     double censoredShare = 0;
     bool excluded = false;        // censored beyond the chosen share: left out of the group step
     double maxCensoredShare = 1;
-    // The regressors after the filter, volumes x p (the intercept first),
-    // and the operator p x volumes that gives their weights from a time
-    // series (zero at the censored volumes).
+    // The regressors but the intercept after the filter, each less its mean
+    // over the kept volumes, volumes x p, and the operator p x volumes that
+    // gives their weights from a time series less its mean (zero at the
+    // censored volumes).
     Eigen::MatrixXd design;
     Eigen::MatrixXd fit;
 

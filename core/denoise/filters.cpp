@@ -165,60 +165,272 @@ std::vector<std::array<double, 2>> steadyStates(const Sections &sections)
     return states;
 }
 
-// One pass of the cascade over the columns of `signals` (signals x time,
-// so that each time step is one contiguous vector), from `first` towards
-// `last` inclusive, every section per time step (direct form II
-// transposed), starting from the steady state for the first value.
-void cascade(const Sections &sections, const std::vector<std::array<double, 2>> &steady, Eigen::MatrixXd &signals,
-             Eigen::Index first, Eigen::Index last)
+// The hot loops below run over a block of signals held time-major
+// (buffer[t * width + j] is signal j at time t), so that each step along time
+// is one contiguous vector across the block. On x86-64 they are built twice,
+// for AVX2 and for the baseline, and the processor picks (the same
+// operations in the same order, so the same numbers).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define WEFTMAP_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define WEFTMAP_VECTOR_CLONES
+#endif
+
+// The signals of a block: a fixed count, so that the loops across them have
+// a known length and need no check for overlapping arrays (the last block of
+// a matrix is filled up with zeros).
+constexpr Eigen::Index Width = 32;
+
+// One pass of the cascade over the block from `first` towards `last`
+// inclusive, every section per time step (direct form II transposed, one
+// fused sweep per section), starting from the steady state for the first
+// value. `state` holds two values per section and signal.
+WEFTMAP_VECTOR_CLONES
+void cascade(const Section *sections, const std::array<double, 2> *steady, std::size_t n, double *buffer,
+             Eigen::Index first, Eigen::Index last, double *state)
 {
-    const Eigen::Index count = signals.rows();
-    const std::size_t n = sections.size();
-    Eigen::ArrayXXd z0(count, Eigen::Index(n));
-    Eigen::ArrayXXd z1(count, Eigen::Index(n));
-    const Eigen::ArrayXd start = signals.col(first).array();
+    constexpr Eigen::Index width = Width;
+    const double *start = buffer + first * width;
     for (std::size_t s = 0; s < n; ++s) {
-        z0.col(Eigen::Index(s)) = steady[s][0] * start;
-        z1.col(Eigen::Index(s)) = steady[s][1] * start;
+        double *z0 = state + 2 * s * std::size_t(width);
+        double *z1 = z0 + width;
+        for (Eigen::Index j = 0; j < width; ++j) {
+            z0[j] = steady[s][0] * start[j];
+            z1[j] = steady[s][1] * start[j];
+        }
     }
     const Eigen::Index step = last >= first ? 1 : -1;
-    Eigen::ArrayXd x(count);
-    Eigen::ArrayXd y(count);
     for (Eigen::Index t = first;; t += step) {
-        x = signals.col(t).array();
+        double *__restrict x = buffer + t * width;
         for (std::size_t s = 0; s < n; ++s) {
-            const Section &c = sections[s];
-            const Eigen::Index k = Eigen::Index(s);
-            y = c[0] * x + z0.col(k);
-            z0.col(k) = c[1] * x - c[4] * y + z1.col(k);
-            z1.col(k) = c[2] * x - c[5] * y;
-            x = y;
+            const double b0 = sections[s][0], b1 = sections[s][1], b2 = sections[s][2];
+            const double a1 = sections[s][4], a2 = sections[s][5];
+            double *__restrict z0 = state + 2 * s * std::size_t(width);
+            double *__restrict z1 = z0 + width;
+            // The block's signals are independent: no iteration reads what another writes.
+#pragma GCC ivdep
+            for (Eigen::Index j = 0; j < width; ++j) {
+                const double in = x[j];
+                const double out = b0 * in + z0[j];
+                z0[j] = b1 * in - a1 * out + z1[j];
+                z1[j] = b2 * in - a2 * out;
+                x[j] = out;
+            }
         }
-        signals.col(t) = x.matrix();
         if (t == last)
             break;
     }
 }
 
+// The not-a-knot cubic spline through the kept volumes, as far as it does
+// not depend on the values: the knots, the tridiagonal system of the
+// moments after the end conditions and its elimination, and for each
+// censored volume its piece and weights.
+struct Spline
+{
+    Eigen::Index knots = 0;
+    std::vector<Eigen::Index> at;      // the kept volumes
+    std::vector<double> h;             // at[j + 1] - at[j]
+    std::vector<double> pivot, factor, upper; // the eliminated system of the moments 1 .. knots - 2
+    struct Point
+    {
+        Eigen::Index t;
+        Eigen::Index piece;
+        double onMa, onMb, onYa, onYb;
+    };
+    std::vector<Point> points;         // the censored volumes
+};
+
+Spline splineOf(const std::vector<char> &kept, Eigen::Index T)
+{
+    Spline spline;
+    for (Eigen::Index t = 0; t < T && t < Eigen::Index(kept.size()); ++t) {
+        if (kept[std::size_t(t)])
+            spline.at.push_back(t);
+    }
+    const Eigen::Index n = Eigen::Index(spline.at.size());
+    spline.knots = n;
+    if (n < 2 || n == T)
+        return spline;
+    for (Eigen::Index j = 0; j + 1 < n; ++j)
+        spline.h.push_back(double(spline.at[std::size_t(j + 1)] - spline.at[std::size_t(j)]));
+    if (n >= 4) {
+        // Interior equations h_{j-1} M_{j-1} + 2 (h_{j-1} + h_j) M_j + h_j M_{j+1} = 6 (d_j - d_{j-1}),
+        // with M_0 and M_{n-1} eliminated by the not-a-knot conditions
+        // (equal third derivatives across the second and the last but one knot).
+        const Eigen::Index m = n - 2;
+        std::vector<double> lower(static_cast<std::size_t>(m)), diag(static_cast<std::size_t>(m)), upper(static_cast<std::size_t>(m));
+        for (Eigen::Index i = 0; i < m; ++i) {
+            lower[std::size_t(i)] = spline.h[std::size_t(i)];
+            diag[std::size_t(i)] = 2 * (spline.h[std::size_t(i)] + spline.h[std::size_t(i + 1)]);
+            upper[std::size_t(i)] = spline.h[std::size_t(i + 1)];
+        }
+        // M_0 = ((h0 + h1) M_1 - h0 M_2) / h1
+        const double h0 = spline.h[0], h1 = spline.h[1];
+        diag[0] += lower[0] * (h0 + h1) / h1;
+        upper[0] -= lower[0] * h0 / h1;
+        lower[0] = 0;
+        // M_{n-1} = ((hb + ha) M_{n-2} - hb M_{n-3}) / ha, ha = h_{n-3}, hb = h_{n-2}
+        const double ha = spline.h[std::size_t(n - 3)], hb = spline.h[std::size_t(n - 2)];
+        diag[std::size_t(m - 1)] += upper[std::size_t(m - 1)] * (ha + hb) / ha;
+        lower[std::size_t(m - 1)] -= upper[std::size_t(m - 1)] * hb / ha;
+        upper[std::size_t(m - 1)] = 0;
+        // Thomas algorithm; the system is diagonally dominant.
+        spline.factor.assign(std::size_t(m), 0);
+        for (Eigen::Index i = 1; i < m; ++i) {
+            spline.factor[std::size_t(i)] = lower[std::size_t(i)] / diag[std::size_t(i - 1)];
+            diag[std::size_t(i)] -= spline.factor[std::size_t(i)] * upper[std::size_t(i - 1)];
+        }
+        spline.pivot = diag;
+        spline.upper = upper;
+    }
+    Eigen::Index piece = 0;
+    for (Eigen::Index t = 0; t < T; ++t) {
+        if (t < Eigen::Index(kept.size()) && kept[std::size_t(t)])
+            continue;
+        while (piece + 2 < n && spline.at[std::size_t(piece + 1)] < t)
+            ++piece;
+        const double xa = double(spline.at[std::size_t(piece)]);
+        const double xb = double(spline.at[std::size_t(piece + 1)]);
+        const double hh = xb - xa;
+        const double a = xb - t;
+        const double b = t - xa;
+        spline.points.push_back({t, piece, a * a * a / (6 * hh) - hh / 6 * a, b * b * b / (6 * hh) - hh / 6 * b,
+                                 a / hh, b / hh});
+    }
+    return spline;
+}
+
+// The censored rows of the block (its T rows from `rows`) replaced by the
+// spline through its kept rows; `moments` holds knots x width values.
+WEFTMAP_VECTOR_CLONES
+void interpolateBlock(const Spline &spline, double *rows, double *moments)
+{
+    constexpr Eigen::Index width = Width;
+    const Eigen::Index n = spline.knots;
+    const auto y = [&](Eigen::Index j) { return rows + spline.at[std::size_t(j)] * width; };
+    const auto M = [&](Eigen::Index j) { return moments + j * width; };
+    const double *h = spline.h.data();
+    if (n == 3) {
+        // Not-a-knot through three points is their parabola.
+        const double *y0 = y(0), *y1 = y(1), *y2 = y(2);
+        double *m0 = M(0), *m1 = M(1), *m2 = M(2);
+        for (Eigen::Index c = 0; c < width; ++c) {
+            const double second = 2.0 * ((y2[c] - y1[c]) / h[1] - (y1[c] - y0[c]) / h[0]) / (h[0] + h[1]);
+            m0[c] = m1[c] = m2[c] = second;
+        }
+    } else if (n == 2) {
+        std::fill(moments, moments + 2 * width, 0.0);
+    } else {
+        const Eigen::Index m = n - 2;
+        for (Eigen::Index i = 0; i < m; ++i) {
+            const Eigen::Index j = i + 1;
+            const double *__restrict ya = y(j - 1), *__restrict yb = y(j), *__restrict yc = y(j + 1);
+            double *__restrict rhs = M(j);
+            for (Eigen::Index c = 0; c < width; ++c)
+                rhs[c] = 6.0 * ((yc[c] - yb[c]) / h[j] - (yb[c] - ya[c]) / h[j - 1]);
+        }
+        for (Eigen::Index i = 1; i < m; ++i) {
+            const double f = spline.factor[std::size_t(i)];
+            const double *__restrict previous = M(i);
+            double *__restrict rhs = M(i + 1);
+            for (Eigen::Index c = 0; c < width; ++c)
+                rhs[c] -= f * previous[c];
+        }
+        {
+            const double p = spline.pivot[std::size_t(m - 1)];
+            double *last = M(m);
+            for (Eigen::Index c = 0; c < width; ++c)
+                last[c] = last[c] / p;
+        }
+        for (Eigen::Index i = m - 2; i >= 0; --i) {
+            const double p = spline.pivot[std::size_t(i)], u = spline.upper[std::size_t(i)];
+            double *__restrict here = M(i + 1);
+            const double *__restrict next = M(i + 2);
+            for (Eigen::Index c = 0; c < width; ++c)
+                here[c] = (here[c] - u * next[c]) / p;
+        }
+        const double h0 = h[0], h1 = h[1], ha = h[n - 3], hb = h[n - 2];
+        double *first = M(0), *last = M(n - 1);
+        const double *m1 = M(1), *m2 = M(2), *mb = M(n - 2), *mc = M(n - 3);
+        for (Eigen::Index c = 0; c < width; ++c) {
+            first[c] = ((h0 + h1) * m1[c] - h0 * m2[c]) / h1;
+            last[c] = ((ha + hb) * mb[c] - hb * mc[c]) / ha;
+        }
+    }
+    for (const Spline::Point &point : spline.points) {
+        const double *__restrict ya = y(point.piece), *__restrict yb = y(point.piece + 1);
+        const double *__restrict ma = M(point.piece), *__restrict mb = M(point.piece + 1);
+        double *__restrict x = rows + point.t * width;
+        for (Eigen::Index c = 0; c < width; ++c)
+            x[c] = ma[c] * point.onMa + mb[c] * point.onMb + ya[c] * point.onYa + yb[c] * point.onYb;
+    }
+}
+
 } // namespace
+
+void interpolateAndFilter(const std::vector<char> &kept, const Sections &sections, Eigen::Ref<Eigen::MatrixXd> columns)
+{
+    const Eigen::Index T = columns.rows();
+    if (T == 0 || columns.cols() == 0)
+        return;
+    const Spline spline = splineOf(kept, T);
+    const bool interpolate = spline.knots >= 2 && spline.knots < T;
+    const Eigen::Index edge = sections.empty() ? 0 : paddingOf(sections);
+    const bool filter = !sections.empty() && T > edge;
+    if (!interpolate && !filter)
+        return;
+    const Eigen::Index pad = filter ? edge : 0;
+    const Eigen::Index length = T + 2 * pad;
+    const std::vector<std::array<double, 2>> steady = steadyStates(sections);
+    // Blocks of columns copied time-major with their padding: a block's
+    // spline and passes stay in the cache.
+    constexpr Eigen::Index width = Width;
+    std::vector<double> buffer(std::size_t(length * width), 0.0);
+    std::vector<double> state(2 * sections.size() * std::size_t(width));
+    std::vector<double> moments(interpolate ? std::size_t(spline.knots * width) : 0);
+    for (Eigen::Index c0 = 0; c0 < columns.cols(); c0 += width) {
+        const Eigen::Index w = std::min(width, columns.cols() - c0);
+        double *b = buffer.data();
+        for (Eigen::Index j = 0; j < w; ++j) {
+            const double *source = &columns.coeffRef(0, c0 + j);
+            for (Eigen::Index t = 0; t < T; ++t)
+                b[(pad + t) * width + j] = source[t];
+        }
+        if (w < width) {
+            for (Eigen::Index t = 0; t < length; ++t)
+                std::fill(b + t * width + w, b + (t + 1) * width, 0.0);
+        }
+        if (interpolate)
+            interpolateBlock(spline, b + pad * width, moments.data());
+        if (filter) {
+            // Each end extended by its odd reflection, 2 x0 - x_k, as scipy's sosfiltfilt.
+            for (Eigen::Index i = 0; i < edge; ++i) {
+                for (Eigen::Index j = 0; j < width; ++j) {
+                    b[i * width + j] = 2 * b[edge * width + j] - b[(2 * edge - i) * width + j];
+                    b[(edge + T + i) * width + j] =
+                        2 * b[(edge + T - 1) * width + j] - b[(edge + T - 2 - i) * width + j];
+                }
+            }
+            cascade(sections.data(), steady.data(), sections.size(), b, 0, length - 1, state.data());
+            cascade(sections.data(), steady.data(), sections.size(), b, length - 1, 0, state.data());
+        }
+        for (Eigen::Index j = 0; j < w; ++j) {
+            double *target = &columns.coeffRef(0, c0 + j);
+            for (Eigen::Index t = 0; t < T; ++t)
+                target[t] = b[(pad + t) * width + j];
+        }
+    }
+}
 
 void filtfilt(const Sections &sections, Eigen::Ref<Eigen::MatrixXd> columns)
 {
-    const Eigen::Index T = columns.rows();
-    const Eigen::Index edge = paddingOf(sections);
-    if (sections.empty() || T <= edge || columns.cols() == 0)
-        return;
-    const Eigen::Index length = T + 2 * edge;
-    Eigen::MatrixXd signals(columns.cols(), length);
-    signals.middleCols(edge, T) = columns.transpose();
-    for (Eigen::Index i = 0; i < edge; ++i) {
-        signals.col(i) = 2 * signals.col(edge) - signals.col(edge + edge - i);
-        signals.col(edge + T + i) = 2 * signals.col(edge + T - 1) - signals.col(edge + T - 2 - i);
-    }
-    const std::vector<std::array<double, 2>> steady = steadyStates(sections);
-    cascade(sections, steady, signals, 0, length - 1);
-    cascade(sections, steady, signals, length - 1, 0);
-    columns = signals.middleCols(edge, T).transpose();
+    interpolateAndFilter({}, sections, columns);
+}
+
+void interpolateCensored(const std::vector<char> &kept, Eigen::Ref<Eigen::MatrixXd> columns)
+{
+    interpolateAndFilter(kept, {}, columns);
 }
 
 int cosineCount(int volumes, double repetitionTime, double highPassHz, double lowPassHz)
@@ -250,90 +462,6 @@ Eigen::MatrixXd cosineBasis(int volumes, double repetitionTime, double highPassH
             basis(t, Eigen::Index(c)) = std::cos(M_PI * (t + 0.5) * ks[c] / volumes);
     }
     return basis;
-}
-
-void interpolateCensored(const std::vector<char> &kept, Eigen::Ref<Eigen::MatrixXd> columns)
-{
-    const Eigen::Index T = columns.rows();
-    std::vector<Eigen::Index> knots;
-    for (Eigen::Index t = 0; t < T && t < Eigen::Index(kept.size()); ++t) {
-        if (kept[std::size_t(t)])
-            knots.push_back(t);
-    }
-    const Eigen::Index n = Eigen::Index(knots.size());
-    if (n < 2 || n == T)
-        return;
-    const Eigen::Index c = columns.cols();
-    // Signals x knots: each knot's values one contiguous vector.
-    Eigen::MatrixXd y(c, n);
-    for (Eigen::Index j = 0; j < n; ++j)
-        y.col(j) = columns.row(knots[std::size_t(j)]).transpose();
-    Eigen::VectorXd h(n - 1);
-    for (Eigen::Index j = 0; j + 1 < n; ++j)
-        h(j) = double(knots[std::size_t(j + 1)] - knots[std::size_t(j)]);
-    // Second derivatives at the knots (the moments M).
-    Eigen::MatrixXd M = Eigen::MatrixXd::Zero(c, n);
-    if (n == 3) {
-        // Not-a-knot through three points is their parabola.
-        const Eigen::VectorXd second =
-            2.0 * ((y.col(2) - y.col(1)) / h(1) - (y.col(1) - y.col(0)) / h(0)) / (h(0) + h(1));
-        M.colwise() = second;
-    } else if (n >= 4) {
-        // Interior equations h_{j-1} M_{j-1} + 2 (h_{j-1} + h_j) M_j + h_j M_{j+1} = 6 (d_j - d_{j-1}),
-        // with M_0 and M_{n-1} eliminated by the not-a-knot conditions
-        // (equal third derivatives across the second and the last but one knot).
-        const Eigen::Index m = n - 2;
-        Eigen::VectorXd lower(m), diag(m), upper(m);
-        Eigen::MatrixXd rhs(c, m);
-        for (Eigen::Index i = 0; i < m; ++i) {
-            const Eigen::Index j = i + 1;
-            lower(i) = h(j - 1);
-            diag(i) = 2 * (h(j - 1) + h(j));
-            upper(i) = h(j);
-            rhs.col(i) = 6.0 * ((y.col(j + 1) - y.col(j)) / h(j) - (y.col(j) - y.col(j - 1)) / h(j - 1));
-        }
-        // M_0 = ((h0 + h1) M_1 - h0 M_2) / h1
-        const double h0 = h(0), h1 = h(1);
-        diag(0) += lower(0) * (h0 + h1) / h1;
-        upper(0) -= lower(0) * h0 / h1;
-        lower(0) = 0;
-        // M_{n-1} = ((hb + ha) M_{n-2} - hb M_{n-3}) / ha, ha = h_{n-3}, hb = h_{n-2}
-        const double ha = h(n - 3), hb = h(n - 2);
-        diag(m - 1) += upper(m - 1) * (ha + hb) / ha;
-        lower(m - 1) -= upper(m - 1) * hb / ha;
-        upper(m - 1) = 0;
-        if (m == 1) {
-            M.col(1) = rhs.col(0) / diag(0);
-        } else {
-            // Thomas algorithm; the system is diagonally dominant.
-            for (Eigen::Index i = 1; i < m; ++i) {
-                const double w = lower(i) / diag(i - 1);
-                diag(i) -= w * upper(i - 1);
-                rhs.col(i) -= w * rhs.col(i - 1);
-            }
-            M.col(m) = rhs.col(m - 1) / diag(m - 1);
-            for (Eigen::Index i = m - 2; i >= 0; --i)
-                M.col(i + 1) = (rhs.col(i) - upper(i) * M.col(i + 2)) / diag(i);
-        }
-        M.col(0) = ((h0 + h1) * M.col(1) - h0 * M.col(2)) / h1;
-        M.col(n - 1) = ((ha + hb) * M.col(n - 2) - hb * M.col(n - 3)) / ha;
-    }
-    Eigen::Index piece = 0;
-    for (Eigen::Index t = 0; t < T; ++t) {
-        if (t < Eigen::Index(kept.size()) && kept[std::size_t(t)])
-            continue;
-        while (piece + 2 < n && knots[std::size_t(piece + 1)] < t)
-            ++piece;
-        const double xa = double(knots[std::size_t(piece)]);
-        const double xb = double(knots[std::size_t(piece + 1)]);
-        const double hh = xb - xa;
-        const double a = xb - t;
-        const double b = t - xa;
-        columns.row(t) = (M.col(piece) * (a * a * a / (6 * hh)) + M.col(piece + 1) * (b * b * b / (6 * hh))
-                          + (y.col(piece) / hh - M.col(piece) * (hh / 6)) * a
-                          + (y.col(piece + 1) / hh - M.col(piece + 1) * (hh / 6)) * b)
-                             .transpose();
-    }
 }
 
 } // namespace core::denoise

@@ -47,4 +47,9 @@ int cosineCount(int volumes, double repetitionTime, double highPassHz, double lo
 // through two kept rows, a parabola through three. Needs two kept rows.
 void interpolateCensored(const std::vector<char> &kept, Eigen::Ref<Eigen::MatrixXd> columns);
 
+// Both in one pass over the columns: the censored rows interpolated, then
+// every column filtered (either step left out with an empty `kept` or no
+// sections).
+void interpolateAndFilter(const std::vector<char> &kept, const Sections &sections, Eigen::Ref<Eigen::MatrixXd> columns);
+
 } // namespace core::denoise

@@ -138,23 +138,37 @@ QcFc qcFc(const Eigen::MatrixXd &edges, const Eigen::VectorXd &meanFd, const Eig
     }
     const int n = int(rows.size());
     if (n >= 3) {
-        Eigen::MatrixXd values(n, count);
         Eigen::VectorXd fd(n);
-        for (int i = 0; i < n; ++i) {
-            values.row(i) = edges.row(rows[std::size_t(i)]);
+        for (int i = 0; i < n; ++i)
             fd(i) = meanFd(rows[std::size_t(i)]);
-        }
         fd.array() -= fd.mean();
         const double fdNorm = fd.norm();
-        // Every edge at once: centred columns against the centred FD.
-        const Eigen::RowVectorXd means = values.colwise().mean();
-        values.rowwise() -= means;
-        const Eigen::RowVectorXd products = fd.transpose() * values;
-        const Eigen::RowVectorXd norms = values.colwise().norm();
-        for (Eigen::Index e = 0; e < count; ++e) {
-            if (!std::isfinite(means(e)) || !(norms(e) > 0) || !(fdNorm > 0))
+        const bool everyone = n == subjects;
+        std::vector<double> x(static_cast<std::size_t>(n));
+        // Edge by edge, each column once through the cache: its mean, then
+        // its centred products with the centred FD and its own.
+        for (Eigen::Index e = 0; e < count && fdNorm > 0; ++e) {
+            const double *column = edges.col(e).data();
+            if (!everyone) {
+                for (int i = 0; i < n; ++i)
+                    x[std::size_t(i)] = column[rows[std::size_t(i)]];
+                column = x.data();
+            }
+            double sum = 0;
+            for (int i = 0; i < n; ++i)
+                sum += column[i];
+            const double mean = sum / n;
+            if (!std::isfinite(mean))
                 continue;
-            const double r = std::clamp(products(e) / (norms(e) * fdNorm), -1.0, 1.0);
+            double product = 0, squares = 0;
+            for (int i = 0; i < n; ++i) {
+                const double centred = column[i] - mean;
+                product += centred * fd(i);
+                squares += centred * centred;
+            }
+            if (!(squares > 0))
+                continue;
+            const double r = std::clamp(product / (std::sqrt(squares) * fdNorm), -1.0, 1.0);
             result.r(e) = r;
             result.p(e) = pearsonP(r, n);
         }

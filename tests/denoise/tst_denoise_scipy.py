@@ -316,7 +316,8 @@ def main():
         dv = np.concatenate([[np.nan], np.sqrt((np.diff(series, axis=0) ** 2).mean(1))])
         check("DVARS", read_csv(os.path.join(out, "dvars.csv"))[:, 0], dv)
 
-        # QC-FC over 40 subjects and 15 regions, one edge NaN in one subject.
+        # QC-FC over 40 subjects and 15 regions, one edge NaN in one subject,
+        # one subject without a mean FD (left out).
         subjects, regions = 40, 15
         edges = regions * (regions - 1) // 2
         mean_fd = rng.gamma(2, 0.08, subjects)
@@ -325,7 +326,9 @@ def main():
         centroids = rng.normal(0, 40, (regions, 3))
         iu = np.triu_indices(regions, 1)
         distances = np.linalg.norm(centroids[iu[0]] - centroids[iu[1]], axis=1)
-        for file, data in (("edges.csv", values), ("fd.csv", mean_fd[:, None]), ("distances.csv", distances[:, None])):
+        given_fd = mean_fd.copy()
+        given_fd[11] = np.nan
+        for file, data in (("edges.csv", values), ("fd.csv", given_fd[:, None]), ("distances.csv", distances[:, None])):
             np.savetxt(os.path.join(tmp, file), data, delimiter=",", fmt="%.17g")
         out = os.path.join(tmp, "qcfc")
         os.makedirs(out)
@@ -333,9 +336,10 @@ def main():
                         os.path.join(tmp, "distances.csv"), out], check=True)
         r = np.full(edges, np.nan)
         p = np.full(edges, np.nan)
+        known = np.isfinite(given_fd)
         for e in range(edges):
-            if np.all(np.isfinite(values[:, e])):
-                r[e], p[e] = stats.pearsonr(values[:, e], mean_fd)
+            if np.all(np.isfinite(values[known, e])):
+                r[e], p[e] = stats.pearsonr(values[known, e], mean_fd[known])
         check("QC-FC r", read_csv(os.path.join(out, "r.csv"))[:, 0], r)
         check("QC-FC p", read_csv(os.path.join(out, "p.csv"))[:, 0], p)
         summary = json.load(open(os.path.join(out, "summary.json")))
