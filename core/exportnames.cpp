@@ -77,8 +77,12 @@ QStringList timeSeriesFiles(const QString &base, const QStringList &regions)
 
 QString intervalMatrixFile(const QString &base, int interval, const QString &condition)
 {
-    return base + QLatin1Char('_') + QString::number(interval) + QLatin1Char('_')
-           + safePart(condition) + QStringLiteral(".csv");
+    return base + QLatin1Char('_') + segmentName(interval, condition) + QStringLiteral(".csv");
+}
+
+QString segmentName(int interval, const QString &condition)
+{
+    return QString::number(interval) + QLatin1Char('_') + safePart(condition);
 }
 
 QString matrixFile(const QString &base)

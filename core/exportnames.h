@@ -38,6 +38,10 @@ QStringList timeSeriesFiles(const QString &base, const QStringList &regions);
 // base + "_" + interval + "_" + condition + ".csv"
 QString intervalMatrixFile(const QString &base, int interval, const QString &condition);
 
+// "<interval>_<safe condition>": the name of a segment as the files of its
+// matrices carry it (weftmap-batch's group statistics read it from there).
+QString segmentName(int interval, const QString &condition);
+
 // base + ".csv"
 QString matrixFile(const QString &base);
 

@@ -67,7 +67,7 @@ bool Subject::checkVoiFile(const HostBoundPlugin *plugin, const QString &path)
 
 bool Subject::isComplete(bool useProtocol) const
 {
-    if (m_name.isEmpty() || m_vtcPath.isEmpty() || m_voiPath.isEmpty())
+    if (name().isEmpty() || vtcPath().isEmpty() || voiPath().isEmpty())
         return false;
     return !useProtocol || m_protocolFromVtc || m_hasProtocol;
 }
@@ -79,81 +79,117 @@ HostBindingSource Subject::hostSource()
 
 core::SubjectFiles Subject::files() const
 {
-    return core::SubjectFiles{QString(), m_vtcPath, m_voiPath, QString(), QString()};
+    return core::SubjectFiles{QString(), vtcPath(), voiPath(), QString(), QString(), QString(), QString()};
 }
 
 int Subject::numberOfVois(bool all)
 {
-    if (!all && !m_voiSelection.seeds.isEmpty())
-        return m_voiSelection.seeds.size();
-    if (m_voiPath.isEmpty() || !m_plugin)
+    if (!all && !m_choice.seeds.isEmpty())
+        return m_choice.seeds.size();
+    if (voiPath().isEmpty() || !m_plugin)
         return 0;
     HostBindingSource source = hostSource();
-    if (source.loadRegionSet(m_voiPath).isSet())
+    if (source.loadRegionSet(voiPath()).isSet())
         return 0;
-    m_voiNames = source.regionNames();
-    return m_voiNames.size();
+    m_data.regionNames = source.regionNames();
+    return m_data.regionNames.size();
 }
 
 QStringList Subject::voiLabels(bool all) const
 {
-    return core::seedLabels(m_voiNames, all ? QVector<int>() : m_voiSelection.seeds);
+    return core::seedLabels(m_data.regionNames, all ? QVector<int>() : m_choice.seeds);
 }
 
 QString Subject::infoText() const
 {
-    return QStringLiteral("  Name: %1\n").arg(m_name)
-         + QStringLiteral("   VTC: %1\n").arg(m_vtcPath)
-         + QStringLiteral("   VOI: %1\n").arg(m_voiPath)
+    return QStringLiteral("  Name: %1\n").arg(name())
+         + QStringLiteral("   VTC: %1\n").arg(vtcPath())
+         + QStringLiteral("   VOI: %1\n").arg(voiPath())
          + QStringLiteral("Loaded: %1\n").arg(m_loaded ? QStringLiteral("Yes") : QStringLiteral("No"))
-         + QStringLiteral("Num TS: %1\n").arg(m_timeSeries.size());
+         + QStringLiteral("Num TS: %1\n").arg(m_data.timeCourses.size());
 }
 
 bool Subject::linkVtc()
 {
-    return !hostSource().linkTimeCourses(m_vtcPath).isSet();
+    return !hostSource().linkTimeCourses(vtcPath()).isSet();
 }
 
 bool Subject::loadData()
 {
     // Starts afresh, so that a second load cannot duplicate the regions.
-    m_timeSeries.clear();
-    m_emptyVois.clear();
-    m_regionVoxels.clear();
+    m_data.timeCourses.clear();
+    m_data.emptyRegions.clear();
+    m_data.regionVoxels.clear();
     m_loaded = false;
     if (!m_plugin)
         return false;
-    const QByteArray name = m_name.toUtf8();
-    hostlog::logFormatted(m_plugin->host(), "\n** Loading subject data: %s...", {name.constData()});
+    const QByteArray subjectName = name().toUtf8();
+    hostlog::logFormatted(m_plugin->host(), "\n** Loading subject data: %s...", {subjectName.constData()});
 
     const core::Result<core::RegionTimeCourses> regions = hostSource().loadRegions(files());
     if (!regions)
         return false;
-    m_timeSeries = regions.value().timeCourses;
-    m_emptyVois = regions.value().emptyRegions;
-    m_regionVoxels = regions.value().regionVoxels;
+    m_data.timeCourses = regions.value().timeCourses;
+    m_data.emptyRegions = regions.value().emptyRegions;
+    m_data.regionVoxels = regions.value().regionVoxels;
     m_loaded = true;
     return true;
 }
 
 Eigen::MatrixXf Subject::seedTimeSeries(const QVector<int> &seeds) const
 {
-    return core::seedTimeSeries(m_timeSeries, seeds).cast<float>();
+    return core::seedTimeSeries(m_data.timeCourses, seeds).cast<float>();
 }
 
-core::SubjectData Subject::analysisData() const
+int Subject::measure() const
 {
-    core::SubjectData data;
-    data.name = m_name;
-    data.regionNames = m_voiNames;
-    data.timeCourses = m_timeSeries;
-    data.emptyRegions = m_emptyVois;
-    data.regionVoxels = m_regionVoxels;
-    data.protocol = m_protocol;
-    data.timeCoursesFile = m_vtcPath;
-    data.regionsFile = m_voiPath;
-    data.protocolFile = m_prtPath;
-    return data;
+    return core::measureCode(m_choice.measure);
+}
+
+bool Subject::setMeasure(int code)
+{
+    const std::optional<core::Measure> measure = core::measureFromCode(code);
+    if (measure)
+        m_choice.measure = *measure;
+    return measure.has_value();
+}
+
+int Subject::matrixValues() const
+{
+    return core::valuesCode(m_choice.values);
+}
+
+bool Subject::setMatrixValues(int code)
+{
+    const std::optional<core::MatrixValues> values = core::valuesFromCode(code);
+    if (values)
+        m_choice.values = *values;
+    return values.has_value();
+}
+
+int Subject::voiSelectionMode() const
+{
+    return m_regionMode == RegionMode::VoxelToVoxel ? 2 : 1;
+}
+
+bool Subject::setVoiSelectionMode(int code)
+{
+    if (code != 1 && code != 2)
+        return false;
+    m_regionMode = code == 2 ? RegionMode::VoxelToVoxel : RegionMode::SeedToSeed;
+    return true;
+}
+
+void Subject::setDynamic(bool dynamic)
+{
+    m_choice.scope = dynamic ? core::Scope::Windows : core::scopeFor(m_choice.windowConditions);
+}
+
+void Subject::setUseProtocol(bool use)
+{
+    m_choice.windowConditions = use;
+    if (m_choice.scope != core::Scope::Windows)
+        m_choice.scope = core::scopeFor(use);
 }
 
 bool Subject::setProtocolFile(const QString &path)
@@ -163,7 +199,7 @@ bool Subject::setProtocolFile(const QString &path)
     const core::Result<core::LoadedProtocol> loaded = hostSource().protocolFile(path);
     if (!loaded)
         return false;
-    m_protocol = loaded.value().protocol;
+    m_data.protocol = loaded.value().protocol;
     return true;
 }
 
@@ -179,10 +215,10 @@ bool Subject::takeLinkedProtocol()
     const core::Result<core::LoadedProtocol> linked = hostSource().linkedProtocol();
     if (!linked || linked.value().file.isEmpty())
         return false;
-    m_protocol = linked.value().protocol;
+    m_data.protocol = linked.value().protocol;
     m_hasProtocol = true;
     m_protocolFromVtc = true;
-    m_prtPath = linked.value().file;
+    m_data.protocolFile = linked.value().file;
     return true;
 }
 
@@ -190,18 +226,18 @@ Subject::VtcChoice Subject::chooseVtcFile(const QString &path)
 {
     if (!m_plugin)
         return VtcChoice::Refused;
-    const QString previousPath = m_vtcPath;
+    const QString previousPath = vtcPath();
     const VtcHeader previousHeader = m_records.vtcHeader;
-    m_vtcPath = path;
+    setVtcPath(path);
     if (!linkVtc()) {
-        m_vtcPath = previousPath;
+        setVtcPath(previousPath);
         m_records.vtcHeader = previousHeader;
         return VtcChoice::Refused;
     }
     // The intervals of the VTC before belong to another run.
     if (m_protocolFromVtc) {
-        m_protocol = Protocol();
-        m_prtPath.clear();
+        m_data.protocol = Protocol();
+        m_data.protocolFile.clear();
         m_hasProtocol = false;
         m_protocolFromVtc = false;
     }

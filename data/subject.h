@@ -3,6 +3,7 @@
 #include "core/choices.h"
 #include "core/datasource.h"
 #include "core/protocol.h"
+#include "core/pipeline.h"
 #include "core/subjectdata.h"
 #include "plugin/hostabi/hostapi.h"
 #include "sources/hostbinding/hostbindingsource.h"
@@ -18,21 +19,20 @@
 
 class HostBoundPlugin;
 
-// The profile codes of VoiSelection::mode.
-constexpr int SeedToSeedMode = 1;
-constexpr int VoxelToVoxelMode = 2;
+// Which nodes an analysis has: the chosen seed regions, or the run's voxels
+// inside one region.
+enum class RegionMode { SeedToSeed, VoxelToVoxel };
 
-// The regions an analysis uses.
-struct VoiSelection
-{
-    int mode = 1;        // 1: seed to seed, 2: voxel to voxel
-    int voxelVoi = -1;   // entry of the voxel-to-voxel box (item k: region k - 1), -1 none
-    QVector<int> seeds;  // indices of the seed regions; empty means all regions
-};
-
-// One participant's files, time courses and analysis choices. A value type;
-// every host call goes through the plug-in object it was given, by way of the
-// plug-in's data source (HostBindingSource).
+// One participant's record: the files chosen on the Data tab, the analysis
+// choice its profile makes (core::AnalysisChoice) and the data loaded from
+// the files (core::SubjectData, which names the files too). A value type;
+// every host call goes through the plug-in object it was given, by way of
+// the plug-in's data source (HostBindingSource).
+//
+// The profile's codes (measure 1 correlation, 2 partial correlation, 3
+// covariance, 4 tangent; matrix values 0 absolute, 1 positive, 2 negative;
+// region mode 1 seed to seed, 2 voxel to voxel) are read and written only
+// through the code accessors below, which refuse a code that names nothing.
 class Subject
 {
 public:
@@ -78,62 +78,74 @@ public:
     // An empty list means every region in file order.
     Eigen::MatrixXf seedTimeSeries(const QVector<int> &seeds) const;
 
-    // The name, regions, time courses and protocol as the analysis reads them,
-    // with the VTC, VOI and PRT paths as the files they came from.
-    core::SubjectData analysisData() const;
+    // The name, regions, time courses and protocol as the analysis reads
+    // them, with the VTC, VOI and PRT paths as the files they come from.
+    const core::SubjectData &data() const { return m_data; }
+
+    // The profile's choice. Its voxelRegion is the region chosen for voxel
+    // to voxel, kept while the mode is seed to seed; its scope and
+    // windowConditions hold the use-protocol option (setUseProtocol).
+    const core::AnalysisChoice &choice() const { return m_choice; }
+    core::AnalysisChoice &choice() { return m_choice; }
+    RegionMode regionMode() const { return m_regionMode; }
+    void setRegionMode(RegionMode mode) { m_regionMode = mode; }
+
+    // The profile's codes; a setter given a code that names nothing returns
+    // false and leaves the profile as it was.
+    int measure() const;
+    bool setMeasure(int code);
+    int matrixValues() const;
+    bool setMatrixValues(int code);
+    int voiSelectionMode() const;
+    bool setVoiSelectionMode(int code);
+
+    // The entry of the voxel-to-voxel box (item k: region k - 1), -1 for none.
+    int voxelVoi() const { return m_choice.voxelRegion < 0 ? -1 : m_choice.voxelRegion + 1; }
+    void setVoxelVoi(int entry) { m_choice.voxelRegion = entry >= 1 ? entry - 1 : -1; }
+    QVector<int> seeds() const { return m_choice.seeds; }
+    void setSeeds(const QVector<int> &seeds) { m_choice.seeds = seeds; }
+    bool computeMst() const { return m_choice.spanningTrees; }
+    void setComputeMst(bool compute) { m_choice.spanningTrees = compute; }
+    // Dynamic: one matrix per sliding window instead of the static whole run or intervals.
+    bool dynamic() const { return m_choice.scope == core::Scope::Windows; }
+    void setDynamic(bool dynamic);
+    // The use-protocol option of the computation: one matrix per interval
+    // (static), windows coloured by the protocol's conditions (dynamic).
+    bool useProtocol() const { return m_choice.windowConditions; }
+    void setUseProtocol(bool use);
 
     HostBoundPlugin *plugin() const { return m_plugin; }
     void setPlugin(HostBoundPlugin *plugin) { m_plugin = plugin; }
-
-    const VoiSelection &voiSelection() const { return m_voiSelection; }
-    void setVoiSelection(const VoiSelection &selection) { m_voiSelection = selection; }
-    int voiSelectionMode() const { return m_voiSelection.mode; }
-    void setVoiSelectionMode(int mode) { m_voiSelection.mode = mode; }
-    int voxelVoi() const { return m_voiSelection.voxelVoi; }
-    void setVoxelVoi(int voi) { m_voiSelection.voxelVoi = voi; }
-    QVector<int> seeds() const { return m_voiSelection.seeds; }
-    void setSeeds(const QVector<int> &seeds) { m_voiSelection.seeds = seeds; }
-
-    int measure() const { return m_measure; }
-    void setMeasure(int measure) { m_measure = measure; }
-    bool ledoitWolf() const { return m_ledoitWolf; }
-    void setLedoitWolf(bool shrink) { m_ledoitWolf = shrink; }
-    bool fisherZ() const { return m_fisherZ; }
-    void setFisherZ(bool transform) { m_fisherZ = transform; }
-    // Dynamic: one matrix per sliding window instead of the static whole run or intervals.
-    bool dynamic() const { return m_dynamic; }
-    void setDynamic(bool dynamic) { m_dynamic = dynamic; }
-    const core::SlidingWindows &windows() const { return m_windows; }
-    void setWindows(const core::SlidingWindows &windows) { m_windows = windows; }
-    int matrixValues() const { return m_matrixValues; }
-    void setMatrixValues(int values) { m_matrixValues = values; }
-    const QVector<Eigen::MatrixXf> &timeSeries() const { return m_timeSeries; }
-    void setTimeSeries(const QVector<Eigen::MatrixXf> &series) { m_timeSeries = series; }
-    bool computeMst() const { return m_computeMst; }
-    void setComputeMst(bool compute) { m_computeMst = compute; }
+    QString name() const { return m_data.name; }
+    void setName(const QString &name) { m_data.name = name; }
     int vmrDocument() const { return m_vmrDocument; }
     void setVmrDocument(int document) { m_vmrDocument = document; }
-    QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
-    QString vtcPath() const { return m_vtcPath; }
-    void setVtcPath(const QString &path) { m_vtcPath = path; }
-    QString voiPath() const { return m_voiPath; }
-    void setVoiPath(const QString &path) { m_voiPath = path; }
-    QString prtPath() const { return m_prtPath; }
-    void setPrtPath(const QString &path) { m_prtPath = path; }
+    QString vtcPath() const { return m_data.timeCoursesFile; }
+    void setVtcPath(const QString &path) { m_data.timeCoursesFile = path; }
+    QString voiPath() const { return m_data.regionsFile; }
+    void setVoiPath(const QString &path) { m_data.regionsFile = path; }
+    // The protocol's file name, without folder.
+    QString prtPath() const { return m_data.protocolFile; }
+    void setPrtPath(const QString &path) { m_data.protocolFile = path; }
     bool hasProtocol() const { return m_hasProtocol; }
     void setHasProtocol(bool has) { m_hasProtocol = has; }
     bool protocolFromVtc() const { return m_protocolFromVtc; }
     void setProtocolFromVtc(bool fromVtc) { m_protocolFromVtc = fromVtc; }
-    QStringList voiNames() const { return m_voiNames; }
-    void setVoiNames(const QStringList &names) { m_voiNames = names; }
-    QVector<int> emptyVois() const { return m_emptyVois; }
+
+    const QVector<Eigen::MatrixXf> &timeSeries() const { return m_data.timeCourses; }
+    void setTimeSeries(const QVector<Eigen::MatrixXf> &series) { m_data.timeCourses = series; }
+    QStringList voiNames() const { return m_data.regionNames; }
+    void setVoiNames(const QStringList &names) { m_data.regionNames = names; }
+    QVector<int> emptyVois() const { return m_data.emptyRegions; }
+    void setEmptyVois(const QVector<int> &empty) { m_data.emptyRegions = empty; }
     // Per region, the run's voxels inside it, each once (filled by loadData).
-    const QVector<QVector<core::RunVoxel>> &regionVoxels() const { return m_regionVoxels; }
-    void setRegionVoxels(const QVector<QVector<core::RunVoxel>> &voxels) { m_regionVoxels = voxels; }
-    void setEmptyVois(const QVector<int> &empty) { m_emptyVois = empty; }
+    const QVector<QVector<core::RunVoxel>> &regionVoxels() const { return m_data.regionVoxels; }
+    void setRegionVoxels(const QVector<QVector<core::RunVoxel>> &voxels) { m_data.regionVoxels = voxels; }
+    Protocol protocol() const { return m_data.protocol; }
+    void setProtocol(const Protocol &protocol) { m_data.protocol = protocol; }
     bool loaded() const { return m_loaded; }
     void setLoaded(bool loaded) { m_loaded = loaded; }
+
     const VtcHeader &vtcHeader() const { return m_records.vtcHeader; }
     const VoiSetHeader &voiSetHeader() const { return m_records.voiSetHeader; }
     const VoiRecord &voiRecord() const { return m_records.voiRecord; }
@@ -142,10 +154,6 @@ public:
     void setNameEditable(bool editable) { m_nameEditable = editable; }
     bool computed() const { return m_computed; }
     void setComputed(bool computed) { m_computed = computed; }
-    Protocol protocol() const { return m_protocol; }
-    void setProtocol(const Protocol &protocol) { m_protocol = protocol; }
-    bool useProtocol() const { return m_useProtocol; }
-    void setUseProtocol(bool use) { m_useProtocol = use; }
 
 private:
     HostBindingSource hostSource();
@@ -154,31 +162,18 @@ private:
     bool takeLinkedProtocol();
 
     HostBoundPlugin *m_plugin = nullptr;
-    VoiSelection m_voiSelection;
-    int m_measure = 1;
-    bool m_ledoitWolf = false;
-    bool m_fisherZ = false;
-    bool m_dynamic = false;
-    core::SlidingWindows m_windows;
-    int m_matrixValues = 0;
-    QVector<Eigen::MatrixXf> m_timeSeries;
-    bool m_computeMst = true;
+    // The files beside their paths, which m_data holds: the VMR document and
+    // where the protocol came from.
     int m_vmrDocument = -1;
-    QString m_name;
-    QString m_vtcPath;
-    QString m_voiPath;
-    QString m_prtPath;
     bool m_hasProtocol = false;
     bool m_protocolFromVtc = false;
-    QStringList m_voiNames;
-    QVector<int> m_emptyVois;
-    QVector<QVector<core::RunVoxel>> m_regionVoxels;
+    core::AnalysisChoice m_choice;
+    RegionMode m_regionMode = RegionMode::SeedToSeed;
+    core::SubjectData m_data;
     bool m_loaded = false;
-    HostBindingSource::Records m_records;
+    HostBindingSource::Records m_records; // the host's records, read at their byte offsets
     bool m_nameEditable = true;
     bool m_computed = false;
-    Protocol m_protocol;
-    bool m_useProtocol = false;
 };
 
 // The process-wide defaults profile: holds the analysis choices while the

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QModelIndex>
-#include <QMutex>
 #include <QString>
 #include <QVector>
 
@@ -13,26 +12,30 @@
 namespace core {
 struct AnalysisChoice;
 struct AnalysisResult;
+struct SubjectData;
 } // namespace core
 
 class ConnectivityObject;
-namespace core {
-struct AnalysisChoice;
-struct SubjectData;
-}
+class ConnectivityTab;
+class DataTab;
+class GroupTab;
 class HelpBrowser;
-class QComboBox;
-class QPushButton;
-class Subject;
-class SubjectsModel;
 class HostBoundPlugin;
-struct SubjectRowState;
-
-class WeftmapForm;
+class QCheckBox;
+class QHBoxLayout;
+class QPushButton;
+class QSpacerItem;
+class QTabWidget;
+class QVBoxLayout;
+class Subject;
 
 // The plug-in's main window: assembling the subjects (Data tab), choosing and
 // running the connectivity analysis (Functional Connectivity tab) and
-// comparing the results (Group Analysis tab).
+// comparing the results (Group Analysis tab). Each tab is a class of its own
+// that does its work; the dialog lays them out, connects their controls to
+// its slots (which write the debug line a slot opens with and hand the
+// action to its tab), passes what one tab does on to the others, and runs
+// the computation, which reads all three.
 class Weftmap : public QDialog
 {
     Q_OBJECT
@@ -88,7 +91,13 @@ private slots:
     void showHelp();
 
 private:
+    void setupUi();
+    void retranslateUi();
     void connectForm();
+    // The row's VMR selector and file buttons to their slots.
+    void connectRow(int row);
+    void subjectCompleted(int row);
+    void resultsReleased();
     // Runs work on the shared pool behind a progress dialog; false when
     // cancelled. *cancelled, when given, turns true at the cancel, for work
     // that can stop early.
@@ -99,42 +108,23 @@ private:
     void addResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed);
     // Tangent: every complete subject in one tangent space, one result each.
     void computeTangent(const core::AnalysisChoice &current);
-    // The measure, shrinkage, Fisher z and static/dynamic controls from a profile.
-    void showEstimatorChoices(const Subject &s);
+    // The regions box of the Connectivity tab for the profile.
     void setVOIsList();
-    // The seed-to-seed / voxel-to-voxel controls as the profile has them.
-    void showSelectionMode(const Subject &s);
     // Voxel to voxel: logs how many nodes the region gives and, above
     // VoxelNodesAsk, asks first. True to go on.
     bool confirmVoxelNodes(const core::SubjectData &data, const core::AnalysisChoice &choice);
     static constexpr int VoxelNodesAsk = 1000;
 
-    // The profile the Connectivity tab edits: the subject of currentRow, or the
-    // defaults profile while "All" is selected.
-    Subject &profile();
-
-    // Row of the subjects table whose cell in column holds the sending widget,
-    // or -1 when the widget no longer sits in any row.
-    int senderRow(int column) const;
-    QComboBox *vmrSelector(int row) const;
-    QPushButton *fileButton(int row, int column) const;
-
-    void installRowWidgets(int row, const SubjectRowState *state);
-    void removeSubjectRow(int row);
-    void completeIfReady(int row, bool freezeName);
-    int profileEntry(int row) const;
-    void updateSubjectsCounter();
-    // Results behind the selected items of list_ConnObjs, in list order.
-    QVector<ConnectivityObject *> selectedResults() const;
-    // Closes the results' windows, frees them and takes them off the list;
-    // their subjects may be computed again.
-    void releaseResults(const QVector<ConnectivityObject *> &released);
-
     HostBoundPlugin *pluginObject = nullptr;
-    int currentRow = -1;
-    std::unique_ptr<WeftmapForm> ui;
-    QMutex subjectsLock;
-    SubjectsModel *subjectsModel = nullptr;
-    QVector<ConnectivityObject *> results;
+    QVBoxLayout *verticalLayout = nullptr;
+    QTabWidget *tabWidget = nullptr;
+    DataTab *dataTab = nullptr;
+    ConnectivityTab *connectivityTab = nullptr;
+    GroupTab *groupTab = nullptr;
+    QHBoxLayout *horizontalLayout_13 = nullptr;
+    QPushButton *btn_Help = nullptr;
+    QCheckBox *cbox_KeepOnTop = nullptr;
+    QSpacerItem *horizontalSpacer_7 = nullptr;
+    QPushButton *btn_CloseDialog = nullptr;
     HelpBrowser *helpBrowser = nullptr;
 };

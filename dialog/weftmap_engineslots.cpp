@@ -3,21 +3,18 @@
 #include "core/estimators/emptysegments.h"
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
-#include "dialog/weftmapform.h"
+#include "dialog/connectivitytab.h"
+#include "dialog/datatab.h"
+#include "dialog/grouptab.h"
+#include "dialog/worker.h"
 #include "engine/connectivitycomputation.h"
 #include "engine/connectivityobject.h"
-#include "engine/groupcomparison.h"
 #include "plugin/hostboundplugin.h"
 #include "plugin/hostlog.h"
 #include "plugin/prompts/prompts.h"
 #include "plugin/settings.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
-#include <QListWidgetItem>
-#include <QProgressDialog>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 
@@ -35,18 +32,18 @@ void refuse(QWidget *parent, const QString &text)
 
 void Weftmap::computeConnectivity()
 {
-    if (currentRow < 0 || currentRow >= subjectsModel->count())
+    const SubjectsModel *subjects = dataTab->subjects();
+    const int row = connectivityTab->currentRow();
+    if (row < 0 || row >= subjects->count())
         return;
-    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(currentRow);
-    subject->setUseProtocol(ui->cbox_UseProtocol->isChecked());
+    const std::shared_ptr<Subject> subject = subjects->subjectHandle(row);
+    subject->setUseProtocol(dataTab->useProtocol());
 
     const QString name = subject->name();
-    for (const ConnectivityObject *result : qAsConst(results)) {
-        if (result->name() == name) {
-            prompts::message(this, QMessageBox::NoIcon, tr("Cannot continue..."),
-                             tr("Duplicate subject name found. Aborting."));
-            return;
-        }
+    if (groupTab->hasResultNamed(name)) {
+        prompts::message(this, QMessageBox::NoIcon, tr("Cannot continue..."),
+                         tr("Duplicate subject name found. Aborting."));
+        return;
     }
 
     // Loading failed when the row completed; the host logged why.
@@ -75,7 +72,7 @@ void Weftmap::computeConnectivity()
         computeTangent(choice.value());
         return;
     }
-    core::SubjectData data = subject->analysisData();
+    core::SubjectData data = subject->data();
     if (!confirmVoxelNodes(data, choice.value()))
         return;
     const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter(pluginObject);
@@ -100,19 +97,7 @@ void Weftmap::computeConnectivity()
 
 bool Weftmap::runOnWorker(const std::function<void()> &work, std::atomic<bool> *cancelled)
 {
-    QProgressDialog progress(this);
-    progress.setLabelText(tr("Processing..."));
-    QFutureWatcher<void> watcher;
-    connect(&watcher, &QFutureWatcherBase::finished, &progress, &QProgressDialog::reset);
-    connect(&progress, &QProgressDialog::canceled, &watcher, &QFutureWatcherBase::cancel);
-    if (cancelled)
-        connect(&progress, &QProgressDialog::canceled, &progress, [cancelled] { *cancelled = true; });
-    connect(&watcher, &QFutureWatcherBase::progressRangeChanged, &progress, &QProgressDialog::setRange);
-    connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress, &QProgressDialog::setValue);
-    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), work));
-    progress.exec();
-    watcher.waitForFinished();
-    return !watcher.isCanceled();
+    return ::runOnWorker(this, tr("Processing..."), work, cancelled);
 }
 
 void Weftmap::logEmptySegments(const core::AnalysisResult &computed) const
@@ -133,20 +118,11 @@ void Weftmap::logLine(const QString &text) const
 void Weftmap::addResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed)
 {
     ConnectivityObject *result = connectivity::createResult(subject, computed, this);
-    if (ui->chkBox_ShowResults->isChecked())
+    if (connectivityTab->showsResults())
         result->showUI();
-
-    results.append(result);
-    auto *item = new QListWidgetItem(subject->name());
-    item->setData(Qt::UserRole, results.size() - 1);
-    ui->list_ConnObjs->addItem(item);
-
-    ui->tab_Graphs->setEnabled(true);
-    ui->cbox_GraphDistance->setEnabled(false);
-    ui->btn_ComputeGraphDistance->setEnabled(false);
+    groupTab->addResult(result);
     subject->setComputed(true);
-    if (subject.get() == &profile())
-        ui->btn_Compute->setEnabled(false);
+    connectivityTab->subjectComputed(subject.get());
 }
 
 void Weftmap::computeTangent(const core::AnalysisChoice &current)
@@ -157,22 +133,21 @@ void Weftmap::computeTangent(const core::AnalysisChoice &current)
     std::vector<core::TangentMember> members;
     QVector<std::shared_ptr<Subject>> subjects;
     QStringList names;
-    for (int row = 0; row < subjectsModel->count(); ++row) {
-        const std::shared_ptr<Subject> s = subjectsModel->subjectHandle(row);
+    const SubjectsModel *model = dataTab->subjects();
+    for (int row = 0; row < model->count(); ++row) {
+        const std::shared_ptr<Subject> s = model->subjectHandle(row);
         if (!s->loaded() || !s->isComplete(current.windowConditions || current.scope == core::Scope::PerInterval))
             continue;
-        for (const ConnectivityObject *result : qAsConst(results)) {
-            if (result->name() == s->name()) {
-                prompts::message(this, QMessageBox::NoIcon, tr("Cannot continue..."),
-                                 tr("Duplicate subject name found. Aborting."));
-                return;
-            }
+        if (groupTab->hasResultNamed(s->name())) {
+            prompts::message(this, QMessageBox::NoIcon, tr("Cannot continue..."),
+                             tr("Duplicate subject name found. Aborting."));
+            return;
         }
         if (s->voiNames().size() != s->timeSeries().size())
             s->numberOfVois(true);
         core::AnalysisChoice choice = current;
         choice.seeds = s->seeds();
-        core::Pipeline pipeline(s->analysisData(), choice, &dumps);
+        core::Pipeline pipeline(s->data(), choice, &dumps);
         core::Result<core::MeasureInput> prepared = pipeline.prepare();
         if (!prepared) {
             refuse(this, s->name() + QStringLiteral(": ") + prepared.error().reason);
@@ -229,47 +204,4 @@ bool Weftmap::confirmVoxelNodes(const core::SubjectData &data, const core::Analy
             .arg(qint64(nodes) * (nodes - 1) / 2),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return answer == QMessageBox::Yes;
-}
-
-void Weftmap::group_ComputeDistance()
-{
-    if (verbose())
-        qDebug() << "void __cdecl Weftmap::group_ComputeDistance(void)";
-
-    const bool useFiltered = ui->cbox_grp_useFilteredMatrix->isChecked();
-    QVector<const ConnectivityObject *> selected;
-    const QList<QListWidgetItem *> items = ui->list_ConnObjs->selectedItems();
-    for (const QListWidgetItem *item : items) {
-        const int index = item->data(Qt::UserRole).toInt();
-        if (index >= 0 && index < results.size())
-            selected.append(results.at(index));
-    }
-    if (selected.isEmpty())
-        return;
-
-    const group::Comparison comparison = groupcomparison::compareResults(selected, useFiltered);
-    for (const QString &message : comparison.messages)
-        ui->plain_GraphResults->appendPlainText(message);
-    if (comparison.completed)
-        ui->plain_GraphResults->appendPlainText(group::formatDistanceTable(comparison.distances));
-}
-
-void Weftmap::group_SelectedSubjects()
-{
-    const int count = ui->list_ConnObjs->selectedItems().size();
-    if (verbose()) {
-        qDebug() << "void __cdecl Weftmap::group_SelectedSubjects(void)";
-        qDebug() << "select subjects = " << count;
-    }
-    const bool any = count > 0;
-    ui->btn_OpenSubject->setEnabled(any);
-    ui->btn_ReleaseSubject->setEnabled(any);
-    ui->btn_ReleaseAllSubjects->setEnabled(any);
-    ui->btn_ComputeGraphDistance->setEnabled(false);
-    if (count > 1) {
-        ui->btn_ComputeGraphDistance->setEnabled(true);
-        ui->cbox_GraphDistance->setEnabled(true);
-    } else if (!any) {
-        ui->cbox_GraphDistance->setEnabled(false);
-    }
 }

@@ -50,37 +50,25 @@ DumpWriter settingsDumpWriter(const HostBoundPlugin *plugin)
 
 core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject)
 {
-    const std::optional<core::Measure> measure = core::measureFromCode(subject.measure());
-    if (!measure)
-        return core::Error::plain(tr("Unknown connectivity measure %1. Aborting.").arg(subject.measure()));
-    const std::optional<core::MatrixValues> values = core::valuesFromCode(subject.matrixValues());
-    if (!values)
-        return core::Error::plain(tr("Unknown matrix values %1. Aborting.").arg(subject.matrixValues()));
-    core::AnalysisChoice choice;
-    choice.seeds = subject.seeds();
-    choice.measure = *measure;
-    choice.values = *values;
-    choice.scope = subject.dynamic() ? core::Scope::Windows : core::scopeFor(subject.useProtocol());
-    choice.spanningTrees = subject.computeMst();
-    choice.ledoitWolf = subject.ledoitWolf();
-    choice.windows = subject.windows();
-    choice.windowConditions = subject.useProtocol();
-    if (subject.voiSelectionMode() == VoxelToVoxelMode) {
-        // The box's item 0 is "select"; item k is region k - 1. A subject of
-        // one region lists none: that one is meant.
-        if (subject.voxelVoi() >= 1)
-            choice.voxelRegion = subject.voxelVoi() - 1;
-        else if (subject.timeSeries().size() == 1)
-            choice.voxelRegion = 0;
-        else
-            return core::Error::plain(
-                tr("Voxel to voxel needs a region: choose one in the box beside \"Voxel to voxel\". Aborting."));
-        // The nodes are voxels, far more than volumes: correlation is the measure.
-        choice.measure = core::Measure::Correlation;
-    }
+    core::AnalysisChoice choice = subject.choice();
     // The box keeps its state while a measure without Fisher's z greys it out.
-    choice.fisherZ = subject.fisherZ() && core::measureTakesFisherZ(choice.measure);
-    return choice;
+    const auto withFisherZ = [&choice] {
+        choice.fisherZ = choice.fisherZ && core::measureTakesFisherZ(choice.measure);
+        return choice;
+    };
+    if (subject.regionMode() == RegionMode::SeedToSeed) {
+        choice.voxelRegion = -1;
+        return withFisherZ();
+    }
+    // A subject of one region lists none in the box: that one is meant.
+    if (choice.voxelRegion < 0 && subject.timeSeries().size() == 1)
+        choice.voxelRegion = 0;
+    if (choice.voxelRegion < 0)
+        return core::Error::plain(
+            tr("Voxel to voxel needs a region: choose one in the box beside \"Voxel to voxel\". Aborting."));
+    // The nodes are voxels, far more than volumes: correlation is the measure.
+    choice.measure = core::Measure::Correlation;
+    return withFisherZ();
 }
 
 ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed,

@@ -36,9 +36,9 @@ private:
 // disabled; lost files are reported through plugin's host when given.
 DumpWriter settingsDumpWriter(const HostBoundPlugin *plugin = nullptr);
 
-// The subject's profile as a choice: its seeds, measure (with shrinkage and
-// Fisher z), matrix values, scope (dynamic windows, else useProtocol) and
-// tree. Fails for a code that names no measure or values.
+// The subject's choice as Compute runs it: seed to seed, or voxel to voxel
+// on the region chosen (the only one of a subject of one region) with
+// correlation. Fails in voxel to voxel without a region.
 core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject);
 
 // Wraps a computed result into a result object named after the subject, with

@@ -2,28 +2,26 @@
 
 #include "engine/connectivityobject.h"
 
-#include <Eigen/Dense>
 #include <QDialog>
-#include <QVector>
-#include <QStringList>
 
-#include <memory>
+class ExportTab;
+class FilterTab;
+class GraphAnalysisTab;
+class MetadataTab;
+class NodesTab;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QVBoxLayout;
+class VisualizationTab;
 
-class CircularPlot;
-namespace core {
-class ResultSelection;
-}
-namespace featurecatalogue {
-struct Entry;
-}
-class ConnectivityObjectUIForm;
-class GraphFeaturesModel;
-class ViewMatrix;
-
-// The per-result dialog: opens the matrix browser and the circular plot, tunes
-// the circular plot, computes and inspects graph features, exports CSV files.
-// Child windows find their data through connectivityObject(), reaching this
-// dialog as their parent through the engine's ResultWindow interface.
+// The per-result dialog: six tabs, each a class of its own that does its
+// work (Visualization, Graph Analysis, Nodes, Filter, Data, Metadata). The
+// dialog lays them out, connects their controls to its slots, which hand
+// each action to its tab, and tells every tab when the result's filter or
+// nodes change. Child windows find their data through connectivityObject(),
+// reaching this dialog as their parent through the engine's ResultWindow
+// interface.
 class ConnectivityObjectUI : public QDialog, public ResultWindow
 {
     Q_OBJECT
@@ -68,49 +66,21 @@ private slots:
     void result_selectionChanged();
 
 private:
+    void setupUi();
+    void retranslateUi();
     void connectForm();
-    GraphFeaturesModel *featuresModel() const;
+    // The filter's summary and the export's "Use filtered matrix" as the selection is.
+    void showFilterState();
 
-    // The filter tab shows the result's filter; its controls set it.
-    void loadFilterControls();
-    void updateFilterSummary();
-    // The nodes tab's check boxes follow the result's included nodes.
-    void loadNodeChecks();
-    void includeAllNodes(bool included);
-
-    // Graph features per interval or window (one value each), not of one matrix.
-    bool featuresPerSegment() const;
-    // Computes one feature of the catalogue into the table (row) on the
-    // matrices the features read; with ask, big matrices ask first. False
-    // when nothing was computed.
-    bool computeFeature(const QString &key, int row, bool ask);
-    // For a costly feature on more nodes than featurecatalogue::warningSize, asks
-    // whether to go on; true when it may be computed.
-    bool confirmCostly(const featurecatalogue::Entry &entry, int size);
-    // Every feature computed so far, again, after the filter, the nodes or
-    // the choice of matrix changed.
-    void recomputeFeatures();
-    // The filtered matrices while "Use filtered matrix" is checked, else the full ones.
-    const QVector<Eigen::MatrixXf> &featureMatrices(const core::ResultSelection &selection) const;
-    bool featuresReadFiltered() const;
-    // Runs the export file dialog; false when cancelled.
-    bool chooseExportBase(QString &base);
-    // Asks before replacing any of the files that exist; true when none does
-    // or the user agrees.
-    bool confirmReplace(const QStringList &files);
-    // Matrix i into file i, after confirmReplace; failures end in one box.
-    void writeExports(const QVector<Eigen::MatrixXf> &matrices, const QStringList &files);
-    // The files of a matrix export: one per interval, or base.csv.
-    QStringList matrixFiles(const QString &base, int count) const;
-    // One "Error" box naming the files of an export that could not be written,
-    // one line "file: why" each.
-    void reportFailedExports(const QStringList &failed);
-
-    std::unique_ptr<ConnectivityObjectUIForm> ui;
     ConnectivityObject *resultObject = nullptr;
-    CircularPlot *circPlot = nullptr;
-    ViewMatrix *viewMatrix = nullptr;
-    // A hidden view that missed a change of the filter or the nodes.
-    bool matrixStale = false;
-    bool circularStale = false;
+    QVBoxLayout *verticalLayout = nullptr;
+    QTabWidget *tabWidget = nullptr;
+    VisualizationTab *visualizationTab = nullptr;
+    GraphAnalysisTab *graphAnalysisTab = nullptr;
+    NodesTab *nodesTab = nullptr;
+    FilterTab *filterTab = nullptr;
+    ExportTab *exportTab = nullptr;
+    MetadataTab *metadataTab = nullptr;
+    QProgressBar *pb_ComputingGraphFeature = nullptr;
+    QPushButton *pushButton = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "dialog/weftmap.h"
 #include "plugin/module/weftmap_plugin.h"
 #include "plugin/settings.h"
+#include "support/boxrun.h"
 #include "support/scriptedprompts.h"
 
 #include <QAbstractItemModel>
@@ -30,23 +31,13 @@ namespace badinput {
 constexpr int Volumes = 20;
 enum Column { NameColumn = 0, VmrColumn = 1, VtcColumn = 2, VoiColumn = 3, PrtColumn = 4 };
 
-// A 4 x 2 x 1 box at (100, 50, 20) of a 256^3 volume, float values.
+// The 4 x 2 x 1 box of support/boxrun.h, float values.
 inline corvana::VtcData smallVtc(const QString &linkedProtocol = QString())
 {
-    corvana::VtcData vtc;
-    vtc.dataType = corvana::VtcDataType::Float32;
-    vtc.volumes = Volumes;
-    vtc.xFirst = 100;
-    vtc.xEnd = 104;
-    vtc.yFirst = 50;
-    vtc.yEnd = 52;
-    vtc.zFirst = 20;
-    vtc.zEnd = 21;
-    vtc.linkedProtocol = linkedProtocol;
-    vtc.values.resize(size_t(vtc.valueCount()));
-    for (size_t i = 0; i < vtc.values.size(); ++i)
-        vtc.values[i] = float((i * 7) % 13) + float(i / Volumes);
-    return vtc;
+    boxrun::Box box;
+    box.volumes = Volumes;
+    box.linkedProtocol = linkedProtocol;
+    return boxrun::vtc(box, [](int k, int t) { return float(((t + Volumes * k) * 7) % 13) + float(k); });
 }
 
 inline corvana::VoiRegion region(const QString &name, const std::vector<std::array<int, 3>> &voxels)
@@ -60,12 +51,7 @@ inline corvana::VoiRegion region(const QString &name, const std::vector<std::arr
 // Three regions of two voxels each inside the box, native space, 1 mm.
 inline corvana::VoiSet threeRegions()
 {
-    corvana::VoiSet set;
-    set.space = corvana::VoiSpace::Native;
-    set.regions = {region(QStringLiteral("R1"), {{100, 50, 20}, {101, 50, 20}}),
-                   region(QStringLiteral("R2"), {{102, 50, 20}, {103, 50, 20}}),
-                   region(QStringLiteral("R3"), {{100, 51, 20}, {103, 51, 20}})};
-    return set;
+    return boxrun::regions(boxrun::Box(), {{0, 1}, {2, 3}, {4, 7}}, {"R1", "R2", "R3"});
 }
 
 inline corvana::ProtocolCondition condition(const QString &name, const std::vector<int> &starts,

@@ -4,6 +4,7 @@
 // into a temporary folder, a study file, and a way to run the built tool.
 
 #include "corvana/formats.h"
+#include "support/boxrun.h"
 #include "corvana/writers.h"
 #include "tessela/csv.h"
 
@@ -22,7 +23,7 @@
 
 namespace batchfixture {
 
-// The VTC box: 4 x 2 x 1 voxels of 1 mm from (100, 50, 20); voxel k sits at
+// The VTC box: 4 x 2 x 1 voxels of 1 mm (support/boxrun.h); voxel k sits at
 // x = 100 + k % 4, y = 50 + k / 4.
 constexpr int BoxX = 4;
 constexpr int BoxY = 2;
@@ -53,32 +54,14 @@ inline bool writeSubject(const QString &root, const QString &name, const Subject
         return false;
     const QString folder = dir.filePath(name) + QLatin1Char('/');
 
-    corvana::VtcData vtc;
-    vtc.dataType = corvana::VtcDataType::Float32;
-    vtc.volumes = s.volumes;
-    vtc.xFirst = 100;
-    vtc.xEnd = 100 + BoxX;
-    vtc.yFirst = 50;
-    vtc.yEnd = 50 + BoxY;
-    vtc.zFirst = 20;
-    vtc.zEnd = 21;
+    boxrun::Box box;
+    box.X = BoxX;
+    box.Y = BoxY;
+    box.volumes = s.volumes;
     if (s.linkProtocol)
-        vtc.linkedProtocol = QStringLiteral("task.prt");
-    vtc.values.resize(size_t(vtc.valueCount()));
-    for (int k = 0; k < BoxX * BoxY; ++k)
-        for (int t = 0; t < s.volumes; ++t)
-            vtc.values[size_t(t + s.volumes * k)] = voxelValue(s.phase, k, t);
-
-    corvana::VoiSet set;
-    set.space = corvana::VoiSpace::Native;
-    set.voxelSize = {{1.0f, 1.0f, s.voxelSizeZ}};
-    for (int r = 0; r < s.regions.size(); ++r) {
-        corvana::VoiRegion region;
-        region.name = s.regionNames.value(r, QStringLiteral("R%1").arg(r));
-        for (const int k : s.regions.at(r))
-            region.voxels.push_back({{100 + k % BoxX, 50 + k / BoxX, 20}});
-        set.regions.append(region);
-    }
+        box.linkedProtocol = QStringLiteral("task.prt");
+    const corvana::VtcData vtc = boxrun::vtc(box, [&s](int k, int t) { return voxelValue(s.phase, k, t); });
+    const corvana::VoiSet set = boxrun::regions(box, s.regions, s.regionNames, s.voxelSizeZ);
 
     corvana::ProtocolData protocol;
     protocol.experiment = QStringLiteral("Fixture");

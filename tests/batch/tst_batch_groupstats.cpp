@@ -2,7 +2,7 @@
 // with and without a planted difference, the study file's group keys and
 // their errors, and the split into --subject jobs and group.
 
-#include "batchfixture.h"
+#include "groupstudy.h"
 
 #include "core/groupstatistics.h"
 #include "tools/batch/studyfile.h"
@@ -16,101 +16,9 @@
 #include <random>
 
 using namespace batchfixture;
+using namespace groupstudy;
 
 namespace {
-
-// Twelve one-voxel regions R0 .. R11 in a 4 x 3 box and a run of 120
-// volumes, Rest (1-60) then Task (61-120). Every voxel is independent noise;
-// with `planted`, R0 .. R4 share a common signal during Task, which raises
-// their correlations there. A `constant` region has the same value in every
-// volume, which leaves a partial correlation empty (NaN).
-constexpr int Regions = 12;
-constexpr int Volumes = 120;
-constexpr int Planted = 5;
-
-bool writeGeneratedSubject(const QString &root, const QString &name, unsigned seed, bool planted, int constant = -1)
-{
-    QDir dir(root);
-    if (!dir.mkpath(name))
-        return false;
-    const QString folder = dir.filePath(name) + QLatin1Char('/');
-    std::mt19937 rng(seed);
-    std::normal_distribution<float> noise(0.0f, 1.0f);
-
-    corvana::VtcData vtc;
-    vtc.dataType = corvana::VtcDataType::Float32;
-    vtc.volumes = Volumes;
-    vtc.xFirst = 100;
-    vtc.xEnd = 104;
-    vtc.yFirst = 50;
-    vtc.yEnd = 53;
-    vtc.zFirst = 20;
-    vtc.zEnd = 21;
-    vtc.linkedProtocol = QStringLiteral("task.prt");
-    vtc.values.resize(size_t(vtc.valueCount()));
-    std::vector<float> shared(Volumes);
-    for (float &v : shared)
-        v = noise(rng);
-    for (int k = 0; k < Regions; ++k) {
-        for (int t = 0; t < Volumes; ++t) {
-            const bool common = planted && k < Planted && t >= Volumes / 2;
-            const float value = 100.0f + noise(rng) + (common ? 1.2f * shared[size_t(t)] : 0.0f);
-            vtc.values[size_t(t + Volumes * k)] = k == constant ? 100.0f : value;
-        }
-    }
-
-    corvana::VoiSet set;
-    set.space = corvana::VoiSpace::Native;
-    set.voxelSize = {{1.0f, 1.0f, 1.0f}};
-    for (int k = 0; k < Regions; ++k) {
-        corvana::VoiRegion region;
-        region.name = QStringLiteral("R%1").arg(k);
-        region.voxels.push_back({{100 + k % 4, 50 + k / 4, 20}});
-        set.regions.append(region);
-    }
-
-    corvana::ProtocolData protocol;
-    protocol.experiment = QStringLiteral("Generated");
-    corvana::ProtocolCondition rest;
-    rest.name = QStringLiteral("Rest");
-    rest.starts = {1};
-    rest.ends = {Volumes / 2};
-    corvana::ProtocolCondition task;
-    task.name = QStringLiteral("Task");
-    task.starts = {Volumes / 2 + 1};
-    task.ends = {Volumes};
-    protocol.conditions = {rest, task};
-
-    return corvana::writeVmr(folder + "anat.vmr", 256, 256, 256) && corvana::writeVtc(folder + "func.vtc", vtc)
-           && corvana::writeVoi(folder + "regions.voi", set) && corvana::writePrt(folder + "task.prt", protocol);
-}
-
-// A study of `perGroup` patients (the first, planted when asked) and as many
-// controls, in alternating order so that the groups do not follow the file;
-// subject index `withConstant` gets a constant region.
-QJsonObject generatedStudy(const QString &root, int perGroup, bool planted, unsigned seed, int withConstant = -1)
-{
-    QJsonArray subjects;
-    QJsonArray patients, controls;
-    for (int s = 0; s < 2 * perGroup; ++s) {
-        const bool patient = s % 2 == 0;
-        const QString name = QStringLiteral("sub-%1").arg(s + 1, 2, 10, QLatin1Char('0'));
-        if (!writeGeneratedSubject(root, name, seed + unsigned(s), planted && patient, s == withConstant ? 3 : -1))
-            return QJsonObject();
-        subjects.append(subjectEntry(name));
-        (patient ? patients : controls).append(name);
-    }
-    return QJsonObject{{"subjects", subjects},
-                       {"measure", "correlation"},
-                       {"values", "absolute"},
-                       {"mst", false},
-                       {"features", QJsonArray{"strength", "global_efficiency"}},
-                       {"groups", QJsonObject{{"patients", patients}, {"controls", controls}}},
-                       {"group_statistics", QJsonObject{{"threshold", 3.0},
-                                                        {"permutations", 199},
-                                                        {"seed", 7},
-                                                        {"contrast", QJsonArray{"patients", "controls"}}}}};
-}
 
 QJsonObject segmentRecord(const QJsonObject &results, const QString &segment)
 {
@@ -304,42 +212,21 @@ void TestBatchGroupStats::theCoreGivesTheToolsTables()
     const core::GroupStatistics &statistics = compared.value();
     QCOMPARE(statistics.subjects.size(), 16);
 
-    const auto cell = [](double value) {
-        return std::isnan(value) ? QStringLiteral("nan") : QString::number(value, 'g', 6);
-    };
-    const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-    QList<QStringList> edges, components, features;
+    const Tables tables = tablesOf(statistics);
     for (const core::SegmentStatistics &segment : statistics.segments) {
-        for (const core::EdgeTest &e : segment.edges)
-            edges.append({segment.segment, QString::number(e.i), QString::number(e.j), QStringLiteral("R%1").arg(e.i),
-                          QStringLiteral("R%1").arg(e.j), cell(double(e.t)), cell(e.p), cell(e.q)});
         for (int c = 0; c < segment.components.size(); ++c) {
             const core::ComponentTest &test = segment.components.at(c);
-            components.append({segment.segment, QString::number(c + 1),
-                               test.component.direction > 0 ? QStringLiteral("first_greater")
-                                                            : QStringLiteral("second_greater"),
-                               QString::number(test.component.edges.size()), test.nodes.join(QLatin1Char(';')),
-                               cell(test.component.p), flag(test.significant),
-                               test.significant ? QStringLiteral("component_%1_%2.csv").arg(segment.segment).arg(c + 1)
-                                                : QString()});
             if (test.significant)
                 QCOMPARE(core::componentMatrix(test.component, segment.t),
-                         readMatrix(QDir(out).filePath(QStringLiteral("group-statistics/") + components.last().last())));
+                         readMatrix(QDir(out).filePath(
+                             QStringLiteral("group-statistics/component_%1_%2.csv").arg(segment.segment).arg(c + 1))));
         }
-        for (const core::FeatureTest &f : segment.features)
-            features.append({segment.segment, f.feature, f.node, cell(f.meanFirst), cell(f.meanSecond),
-                             cell(f.difference), cell(f.p), cell(f.q), flag(f.significant)});
     }
-    // The tool's tables list the segments in its subjects' order: Rest first.
-    const auto sorted = [](QList<QStringList> rows) {
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const QStringList &a, const QStringList &b) { return a.first() < b.first(); });
-        return rows;
-    };
-    QCOMPARE(sorted(edges), csvRows(QDir(out).filePath("group-statistics/edges.csv")).mid(1));
-    QCOMPARE(sorted(components), csvRows(QDir(out).filePath("group-statistics/components.csv")).mid(1));
-    QCOMPARE(sorted(features), csvRows(QDir(out).filePath("group-statistics/features.csv")).mid(1));
-    QVERIFY(!components.isEmpty() && !features.isEmpty());
+    QCOMPARE(sortedBySegment(tables.edges), csvRows(QDir(out).filePath("group-statistics/edges.csv")).mid(1));
+    QCOMPARE(sortedBySegment(tables.components),
+             csvRows(QDir(out).filePath("group-statistics/components.csv")).mid(1));
+    QCOMPARE(sortedBySegment(tables.features), csvRows(QDir(out).filePath("group-statistics/features.csv")).mid(1));
+    QVERIFY(!tables.components.isEmpty() && !tables.features.isEmpty());
 }
 
 void TestBatchGroupStats::findsNothingInExchangeableGroups()

@@ -906,6 +906,21 @@ void TestBatchNifti::studyFileErrors_data()
     QTest::newRow("denoise in a subject") << Setup([](const QString &, QJsonObject &, QJsonObject &subject) {
         subject.insert("denoise", QJsonObject{{"detrend", true}});
     }) << QStringList{"subjects[0] (r1)", "unknown key \"denoise\""};
+    // A map's pass regresses one design out of its sums over the voxels.
+    const auto mapsWith = [](const QJsonObject &keys) {
+        return Setup([keys](const QString &, QJsonObject &study, QJsonObject &) {
+            QJsonObject denoise = study.value("denoise").toObject();
+            for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+                denoise.insert(it.key(), it.value());
+            study.insert("denoise", denoise);
+            study.insert("maps", QJsonObject{{"seeds", QJsonArray{"Left"}}});
+        });
+    };
+    QTest::newRow("maps with a Butterworth filter")
+        << mapsWith({{"high_pass_hz", 0.01}, {"filter", "butterworth"}})
+        << QStringList{"\"maps\": take a denoising that is one least-squares fit", "choose \"filter\": \"cosine\""};
+    QTest::newRow("maps with censoring") << mapsWith({{"fd_threshold", 0.5}})
+                                         << QStringList{"\"maps\": take every volume of the run; censoring"};
 }
 
 void TestBatchNifti::studyFileErrors()
@@ -1035,7 +1050,7 @@ void TestBatchNifti::bidsSaysWhatItLeavesOut_data()
                                           "a run's is \"bold\", in lower case" << 3;
     QTest::newRow(".NII.GZ in capitals") << copyAs("sub-03_task-motor_bold.NII.GZ")
                                          << "sub-03/func/sub-03_task-motor_bold.NII.GZ: left out: the extension is "
-                                            "\".NII.GZ\"; a run's is \".nii\" or \".nii.gz\", in lower case" << 3;
+                                            "\".NII.GZ\"; a run's is \".nii\", \".nii.gz\", \".func.gii\" or \".dtseries.nii\", in lower case" << 3;
     QTest::newRow("a repeated entity") << copyAs("sub-03_task-motor_task-motor_bold.nii.gz")
                                        << "sub-03/func/sub-03_task-motor_task-motor_bold.nii.gz: left out: the entity "
                                           "\"task\" is given twice; a BIDS name gives each entity once" << 3;

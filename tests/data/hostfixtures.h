@@ -100,6 +100,11 @@ inline QString writeVoi(const QTemporaryDir &dir, const QString &name, const QVe
     return writeFile(dir, name, corvana::voiText(set));
 }
 
+inline QString writeVoi(const QTemporaryDir &dir, const QString &name, const corvana::VoiSet &set)
+{
+    return writeFile(dir, name, corvana::voiText(set));
+}
+
 struct ConditionPlan
 {
     QString name;

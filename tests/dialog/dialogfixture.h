@@ -10,6 +10,7 @@
 #include "plugin/module/weftmap_plugin.h"
 // scriptedprompts.h uses QAbstractButton without including it.
 #include <QAbstractButton>
+#include "support/boxrun.h"
 #include "support/scriptedprompts.h"
 
 #include <QComboBox>
@@ -51,20 +52,15 @@ public:
 private:
     static bool writeVtcFile(const QString &file, const QString &protocol, int xEnd = 104)
     {
-        corvana::VtcData vtc;
-        vtc.dataType = corvana::VtcDataType::Float32;
-        vtc.volumes = 20;
-        vtc.xFirst = 100;
-        vtc.xEnd = xEnd;
-        vtc.yFirst = 100;
-        vtc.yEnd = 104;
-        vtc.zFirst = 100;
-        vtc.zEnd = 104;
-        vtc.linkedProtocol = protocol;
-        vtc.values.resize(size_t(vtc.valueCount()));
-        for (size_t i = 0; i < vtc.values.size(); ++i)
-            vtc.values[i] = float((i * 7) % 13);
-        return corvana::writeVtc(file, vtc);
+        boxrun::Box box;
+        box.X = xEnd - 100;
+        box.Y = 4;
+        box.Z = 4;
+        box.yFirst = 100;
+        box.zFirst = 100;
+        box.linkedProtocol = protocol;
+        return corvana::writeVtc(
+            file, boxrun::vtc(box, [&box](int k, int t) { return float(((t + box.volumes * k) * 7) % 13); }));
     }
 
     static bool writeRegions(const QString &file, int regions, float voxelSize)

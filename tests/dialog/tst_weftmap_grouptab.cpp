@@ -4,8 +4,7 @@
 
 #include <QAbstractButton>
 
-#include "data/hostfixtures.h"
-#include "support/scriptedprompts.h"
+#include "support/maindialogfixture.h"
 
 #include "data/subject.h"
 #include "dialog/helpbrowser.h"
@@ -33,7 +32,7 @@
 
 namespace {
 
-// A run on a 4 x 2 x 1 box of 1 mm voxels; each subject's phase gives other values.
+// The run: the 4 x 2 x 1 box of support/boxrun.h; each subject's phase gives other values.
 float voxelValue(int phase, int k, int t)
 {
     return float(std::sin(0.37 * (k + 1) * (t + 1) + k + phase) + 0.05 * k * t);
@@ -41,7 +40,7 @@ float voxelValue(int phase, int k, int t)
 
 } // namespace
 
-class TestGroupTab : public QObject
+class TestGroupTab : public QObject, private MainDialogFixture
 {
     Q_OBJECT
 
@@ -61,13 +60,9 @@ private slots:
 private:
     void addComputedSubjects(int count);
     QListWidget *list() const { return widget<QListWidget>("list_ConnObjs"); }
-    QList<ConnectivityObject *> resultObjects() const
-    {
-        return dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
-    }
     ConnectivityObject *resultNamed(const QString &name) const
     {
-        for (ConnectivityObject *r : resultObjects())
+        for (ConnectivityObject *r : results())
             if (r->name() == name)
                 return r;
         return nullptr;
@@ -85,96 +80,36 @@ private:
         for (int i = 0; i < list()->count(); ++i)
             list()->item(i)->setSelected(names.contains(list()->item(i)->text()));
     }
-    void click(const char *button) const { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
-
-    template <typename T>
-    T *widget(const char *name) const
-    {
-        T *w = dialog->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qWarning("no widget %s", name);
-        return w;
-    }
-
-    Weftmap_Plugin plugin;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScriptedPrompts> script;
-    QPointer<Weftmap> dialog;
 };
 
 void TestGroupTab::initTestCase()
 {
-    corvana::Host::instance().reset();
-    QVERIFY(plugin.bindHost());
+    QVERIFY(bindHost());
 }
 
 void TestGroupTab::init()
 {
-    corvana::Host &host = corvana::Host::instance();
-    host.reset();
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    QVERIFY(host.openDocument(fixtures::writeVmr(*dir)));
-    script = std::make_unique<ScriptedPrompts>();
-    dialog = new Weftmap;
-    dialog->setPlugin(&plugin);
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(openDialog());
 }
 
 void TestGroupTab::cleanup()
 {
-    delete dialog;
-    script.reset();
+    closeDialog();
 }
 
 // Subjects 1 to count, each with three regions and its own run, all computed
 // with their windows closed.
 void TestGroupTab::addComputedSubjects(int count)
 {
-    widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
-    auto *table = widget<QTableView>("tbl_Subjects");
-    QAbstractItemModel *model = table->model();
-    QVector<fixtures::Region> regions;
-    const QVector<QVector<int>> voxels{{0, 1}, {2, 3, 4}, {5, 6, 7}};
-    for (int r = 0; r < voxels.size(); ++r) {
-        fixtures::Region region{QStringLiteral("R%1").arg(r), {}};
-        for (const int k : voxels.at(r))
-            region.voxels.push_back({100 + k % 4, 50 + k / 4, 20});
-        regions.append(region);
-    }
-    const QString voi = fixtures::writeVoi(*dir, QStringLiteral("regions.voi"), regions);
-
+    const QString voi = writeRegions(QStringLiteral("regions.voi"), boxrun::Box(), {{0, 1}, {2, 3, 4}, {5, 6, 7}});
     for (int s = 0; s < count; ++s) {
-        corvana::VtcData vtc;
-        vtc.dataType = corvana::VtcDataType::Float32;
-        vtc.volumes = 20;
-        vtc.resolution = 1;
-        vtc.xFirst = 100;
-        vtc.xEnd = 104;
-        vtc.yFirst = 50;
-        vtc.yEnd = 52;
-        vtc.zFirst = 20;
-        vtc.zEnd = 21;
-        vtc.values.resize(size_t(vtc.valueCount()));
-        for (int k = 0; k < 8; ++k)
-            for (int t = 0; t < 20; ++t)
-                vtc.values[size_t(t + 20 * k)] = voxelValue(s, k, t);
-        const QString run = fixtures::writeVtc(*dir, QStringLiteral("run%1.vtc").arg(s), vtc);
-
-        QTest::mouseClick(widget<QPushButton>("btn_AddSubject"), Qt::LeftButton);
-        const int row = model->rowCount() - 1;
-        qobject_cast<QComboBox *>(table->indexWidget(model->index(row, 1)))->setCurrentIndex(1);
-        script->selectFile(run);
-        qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 2)))->click();
-        script->selectFile(voi);
-        qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 3)))->click();
-
-        auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
-        profiles->setCurrentIndex(profiles->findText(QStringLiteral("Subject %1").arg(s + 1)));
-        click("btn_Compute");
+        const QString run = writeRun(QStringLiteral("run%1.vtc").arg(s), boxrun::Box(),
+                                     [s](int k, int t) { return voxelValue(s, k, t); });
+        addSubject(run, voi);
+        selectProfile(QStringLiteral("Subject %1").arg(s + 1));
+        compute();
     }
-    QCOMPARE(resultObjects().size(), count);
+    QCOMPARE(results().size(), count);
 }
 
 void TestGroupTab::openShowsEverySelectedResult()
@@ -226,11 +161,11 @@ void TestGroupTab::release()
     QCOMPARE(released.isNull(), confirmed);
     QCOMPARE(listedNames(), confirmed ? (QStringList{"Subject 1", "Subject 3"})
                                       : (QStringList{"Subject 1", "Subject 2", "Subject 3"}));
-    QCOMPARE(resultObjects().size(), confirmed ? 2 : 3);
+    QCOMPARE(results().size(), confirmed ? 2 : 3);
     // Every item still names the result it opens.
     for (int i = 0; i < list()->count(); ++i) {
         const int index = list()->item(i)->data(Qt::UserRole).toInt();
-        QVERIFY(index >= 0 && index < resultObjects().size());
+        QVERIFY(index >= 0 && index < results().size());
         list()->clearSelection();
         list()->item(i)->setSelected(true);
         click("btn_OpenSubject");
@@ -281,13 +216,13 @@ void TestGroupTab::releaseAll()
     QPointer<ConnectivityObjectUI> window = ConnectivityObjectUI::dialogOf(resultNamed(QStringLiteral("Subject 2")));
     script->press(QMessageBox::No);
     click("btn_ReleaseAllSubjects");
-    QCOMPARE(resultObjects().size(), 2);
+    QCOMPARE(results().size(), 2);
     QVERIFY(window);
 
     script->press(QMessageBox::Yes);
     click("btn_ReleaseAllSubjects");
     QCOMPARE(script->seen().last().title, QStringLiteral("Release All"));
-    QVERIFY(resultObjects().isEmpty());
+    QVERIFY(results().isEmpty());
     QCOMPARE(list()->count(), 0);
     QVERIFY(window.isNull());
     for (const char *button : {"btn_OpenSubject", "btn_ReleaseSubject", "btn_ReleaseAllSubjects",

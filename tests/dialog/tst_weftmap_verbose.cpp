@@ -65,6 +65,14 @@ private slots:
         QTest::mouseClick(s.find<QPushButton>("btn_ConfigureVOIs"), Qt::LeftButton);
         QVERIFY(QMetaObject::invokeMethod(s.dialog.get(), "subjects_OpenSelected",
                                           Q_ARG(QModelIndex, QModelIndex())));
+        // The slots of the results list write their line with nothing to act on, too.
+        for (const char *slot : {"subjects_OpenSelected", "subjects_ReleaseSelected", "subjects_ReleaseAll"})
+            QVERIFY(QMetaObject::invokeMethod(s.dialog.get(), slot));
+        // A second row's protocol button, its file dialog cancelled.
+        s.addSubjects(1);
+        s.vmr(1)->setCurrentIndex(1);
+        s.choose(1, Vtc, s.files.path("plain.vtc"));
+        s.choose(1, Prt, QString());
         QTest::mouseClick(s.find<QPushButton>("btn_CloseDialog"), Qt::LeftButton);
 
         QFile log(logFilePath());
@@ -80,6 +88,10 @@ private slots:
             QStringLiteral("void __cdecl Weftmap::setVOIsList(void) (\"R1\", \"R2\", \"R3\")"),
             QStringLiteral("void __cdecl Weftmap::configurationSeedToSeedVOIs(bool)"),
             QStringLiteral("void __cdecl Weftmap::subjects_OpenSelected(class QModelIndex)"),
+            QStringLiteral("void __cdecl Weftmap::subjects_OpenSelected(void)"),
+            QStringLiteral("void __cdecl Weftmap::subjects_ReleaseSelected(void)"),
+            QStringLiteral("void __cdecl Weftmap::subjects_ReleaseAll(void)"),
+            QStringLiteral("void __cdecl Weftmap::openPRTFile(bool)"),
             QStringLiteral("void __cdecl Weftmap::closeDialog(bool)"),
         };
         for (const QString &line : expected)

@@ -3,8 +3,7 @@
 
 #include <QAbstractButton>
 
-#include "data/hostfixtures.h"
-#include "support/scriptedprompts.h"
+#include "support/maindialogfixture.h"
 
 #include "core/measures.h"
 #include "data/subject.h"
@@ -42,11 +41,7 @@ Q_DECLARE_METATYPE(QVector<fixtures::ConditionPlan>)
 
 namespace {
 
-// The VTC box: 4 x 2 x 1 voxels of 1 mm from (100, 50, 20); voxel k sits at
-// ix = k % 4, iy = k / 4.
-constexpr int BoxX = 4;
-constexpr int BoxY = 2;
-
+// The run: the 4 x 2 x 1 box of support/boxrun.h; each subject's phase gives other values.
 float voxelValue(int phase, int k, int t)
 {
     return float(std::sin(0.37 * (k + 1) * (t + 1) + k + phase) + 0.05 * k * t - 0.3 * phase * (k % 3));
@@ -91,7 +86,7 @@ const QString CannotContinue = QStringLiteral("Cannot continue...");
 
 } // namespace
 
-class TestComputeSlots : public QObject
+class TestComputeSlots : public QObject, private MainDialogFixture
 {
     Q_OBJECT
 
@@ -121,135 +116,40 @@ private:
     QString writeRun(const QString &name, int phase, int volumes, const QString &linkedPrt = QString());
     QString writeRegions(const QString &name, const QVector<QVector<int>> &regions);
     QString writeProtocol(const QString &name, const QVector<fixtures::ConditionPlan> &conditions);
-    // Adds a row and completes it with the files (renamed first when a name is given).
-    int addSubject(const QString &vtc, const QString &voi, const QString &name = QString());
-    void selectProfile(const QString &name);
-    void compute();
-    QList<ConnectivityObject *> resultObjects() const;
-    void recreateDialog();
-
-    template<typename T>
-    T *widget(const char *name) const
-    {
-        T *w = dialog->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qWarning("no widget %s", name);
-        return w;
-    }
-
-    Weftmap_Plugin plugin;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScriptedPrompts> script;
-    QPointer<Weftmap> dialog;
 };
 
 void TestComputeSlots::initTestCase()
 {
-    corvana::Host::instance().reset();
-    QVERIFY(plugin.bindHost());
+    QVERIFY(bindHost());
 }
 
 void TestComputeSlots::init()
 {
-    corvana::Host &host = corvana::Host::instance();
-    host.reset();
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    QVERIFY(host.openDocument(fixtures::writeVmr(*dir)));
-    QFile::remove(settingsFilePath());
-    script = std::make_unique<ScriptedPrompts>();
-    recreateDialog();
+    QVERIFY(openDialog(true));
 }
 
 void TestComputeSlots::cleanup()
 {
-    delete dialog;
-    script.reset();
-    QFile::remove(settingsFilePath());
+    closeDialog();
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
-}
-
-void TestComputeSlots::recreateDialog()
-{
-    delete dialog;
-    dialog = new Weftmap;
-    dialog->setPlugin(&plugin);
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
 }
 
 QString TestComputeSlots::writeRun(const QString &name, int phase, int volumes, const QString &linkedPrt)
 {
-    corvana::VtcData vtc;
-    vtc.dataType = corvana::VtcDataType::Float32;
-    vtc.volumes = volumes;
-    vtc.resolution = 1;
-    vtc.xFirst = 100;
-    vtc.xEnd = 100 + BoxX;
-    vtc.yFirst = 50;
-    vtc.yEnd = 50 + BoxY;
-    vtc.zFirst = 20;
-    vtc.zEnd = 21;
-    vtc.linkedProtocol = linkedPrt;
-    vtc.values.resize(size_t(vtc.valueCount()));
-    for (int k = 0; k < BoxX * BoxY; ++k)
-        for (int t = 0; t < volumes; ++t)
-            vtc.values[size_t(t + volumes * k)] = voxelValue(phase, k, t);
-    return fixtures::writeVtc(*dir, name, vtc);
+    boxrun::Box box;
+    box.volumes = volumes;
+    box.linkedProtocol = linkedPrt;
+    return MainDialogFixture::writeRun(name, box, [phase](int k, int t) { return voxelValue(phase, k, t); });
 }
 
 QString TestComputeSlots::writeRegions(const QString &name, const QVector<QVector<int>> &regions)
 {
-    QVector<fixtures::Region> list;
-    for (int r = 0; r < regions.size(); ++r) {
-        fixtures::Region region{QStringLiteral("R%1").arg(r), {}};
-        for (const int k : regions.at(r))
-            region.voxels.push_back({100 + k % BoxX, 50 + k / BoxX, 20});
-        list.append(region);
-    }
-    return fixtures::writeVoi(*dir, name, list);
+    return MainDialogFixture::writeRegions(name, boxrun::Box(), regions);
 }
 
 QString TestComputeSlots::writeProtocol(const QString &name, const QVector<fixtures::ConditionPlan> &conditions)
 {
     return fixtures::writePrt(*dir, name, conditions);
-}
-
-int TestComputeSlots::addSubject(const QString &vtc, const QString &voi, const QString &name)
-{
-    auto *table = widget<QTableView>("tbl_Subjects");
-    QAbstractItemModel *model = table->model();
-    QTest::mouseClick(widget<QPushButton>("btn_AddSubject"), Qt::LeftButton);
-    const int row = model->rowCount() - 1;
-    if (!name.isEmpty())
-        model->setData(model->index(row, 0), name, Qt::EditRole);
-
-    auto *vmr = qobject_cast<QComboBox *>(table->indexWidget(model->index(row, 1)));
-    if (vmr)
-        vmr->setCurrentIndex(1);
-    script->selectFile(vtc);
-    if (auto *b = qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 2))))
-        b->click();
-    script->selectFile(voi);
-    if (auto *b = qobject_cast<QPushButton *>(table->indexWidget(model->index(row, 3))))
-        b->click();
-    return row;
-}
-
-void TestComputeSlots::selectProfile(const QString &name)
-{
-    auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
-    profiles->setCurrentIndex(profiles->findText(name));
-}
-
-void TestComputeSlots::compute()
-{
-    QTest::mouseClick(widget<QPushButton>("btn_Compute"), Qt::LeftButton);
-}
-
-QList<ConnectivityObject *> TestComputeSlots::resultObjects() const
-{
-    return dialog->findChildren<ConnectivityObject *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void TestComputeSlots::defaultsProfileComputesNothing()
@@ -261,7 +161,7 @@ void TestComputeSlots::defaultsProfileComputesNothing()
     QCOMPARE(button->text(), QStringLiteral("Compute All"));
     QVERIFY(button->isEnabled());
     compute();
-    QVERIFY(resultObjects().isEmpty());
+    QVERIFY(results().isEmpty());
     QCOMPARE(widget<QListWidget>("list_ConnObjs")->count(), 0);
     QVERIFY(script->seen().size() == 2); // the two file dialogs only
 }
@@ -273,9 +173,9 @@ void TestComputeSlots::wholeRunWithAllRegions()
     QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
     compute();
 
-    const QList<ConnectivityObject *> results = resultObjects();
-    QCOMPARE(results.size(), 1);
-    ConnectivityObject *result = results.first();
+    const QList<ConnectivityObject *> computed = results();
+    QCOMPARE(computed.size(), 1);
+    ConnectivityObject *result = computed.first();
     QCOMPARE(result->name(), QStringLiteral("Subject 1"));
     QCOMPARE(result->matrices().size(), 1);
     const Eigen::MatrixXf expected = treated(computeCorrelation(expectedSeries(0, 24, TwoFiveOne)), 0);
@@ -318,8 +218,8 @@ void TestComputeSlots::perIntervalInTimeOrder()
     widget<QRadioButton>("rbtn_PositiveMtx")->click();
     compute();
 
-    QCOMPARE(resultObjects().size(), 1);
-    ConnectivityObject *result = resultObjects().first();
+    QCOMPARE(results().size(), 1);
+    ConnectivityObject *result = results().first();
     QVERIFY(!ConnectivityObjectUI::dialogOf(result));
     QVERIFY(result->subject()->useProtocol());
     const Eigen::MatrixXf series = expectedSeries(1, 30, TwoFiveOne);
@@ -351,8 +251,8 @@ void TestComputeSlots::chosenSeeds()
     QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
     compute();
 
-    QCOMPARE(resultObjects().size(), 1);
-    ConnectivityObject *result = resultObjects().first();
+    QCOMPARE(results().size(), 1);
+    ConnectivityObject *result = results().first();
     const QVector<int> seeds = result->subject()->seeds();
     QCOMPARE(seeds.size(), 2);
     const Eigen::MatrixXf all = expectedSeries(2, 20, FiveSingles);
@@ -399,7 +299,7 @@ void TestComputeSlots::cancelDropsTheResult()
 
     QCOMPARE(label, QStringLiteral("Processing..."));
     QVERIFY(modalOverDialog);
-    QVERIFY(resultObjects().isEmpty());
+    QVERIFY(results().isEmpty());
     QCOMPARE(widget<QListWidget>("list_ConnObjs")->count(), 0);
     QVERIFY(!widget<QWidget>("tab_Graphs")->isEnabled());
     QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
@@ -407,7 +307,7 @@ void TestComputeSlots::cancelDropsTheResult()
 
     // Nothing was kept: the same subject computes normally afterwards.
     compute();
-    QCOMPARE(resultObjects().size(), 1);
+    QCOMPARE(results().size(), 1);
     QVERIFY(script->seen().size() == 2);
 }
 
@@ -419,7 +319,7 @@ void TestComputeSlots::duplicateName()
     QCOMPARE(profiles->count(), 3);
     profiles->setCurrentIndex(1);
     compute();
-    QCOMPARE(resultObjects().size(), 1);
+    QCOMPARE(results().size(), 1);
 
     script->press(QMessageBox::Ok);
     profiles->setCurrentIndex(2);
@@ -427,7 +327,7 @@ void TestComputeSlots::duplicateName()
     QCOMPARE(script->pending(), 0);
     QCOMPARE(script->seen().last().title, CannotContinue);
     QCOMPARE(script->seen().last().text, Duplicate);
-    QCOMPARE(resultObjects().size(), 1);
+    QCOMPARE(results().size(), 1);
     QCOMPARE(widget<QListWidget>("list_ConnObjs")->count(), 1);
     QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
 }
@@ -462,7 +362,7 @@ void TestComputeSlots::refusals()
     QCOMPARE(box.title, CannotContinue);
     for (const QString &mention : qAsConst(mentions))
         QVERIFY2(box.text.contains(mention), qPrintable(box.text));
-    QVERIFY(resultObjects().isEmpty());
+    QVERIFY(results().isEmpty());
     QCOMPARE(widget<QListWidget>("list_ConnObjs")->count(), 0);
     QVERIFY(!widget<QWidget>("tab_Graphs")->isEnabled());
     // Not marked computed: choosing the profile again leaves Compute enabled.
@@ -492,7 +392,7 @@ void TestComputeSlots::subjectThatFailedToLoad()
     QCOMPARE(script->seen().last().title, CannotContinue);
     QCOMPARE(script->seen().last().text,
              QStringLiteral("The data of Subject 1 could not be loaded; the host's log says why. Aborting."));
-    QVERIFY(resultObjects().isEmpty());
+    QVERIFY(results().isEmpty());
 }
 
 void TestComputeSlots::dumpFiles()
@@ -505,7 +405,7 @@ void TestComputeSlots::dumpFiles()
         ini.setValue(QStringLiteral("tessela/dump_all"), true);
         ini.setValue(QStringLiteral("tessela/dump_output_dir"), output.path());
     }
-    recreateDialog();
+    QVERIFY(reopenDialog(true));
     const QString dumpDir = output.path() + QStringLiteral("/dump_") + startStamp();
     QVERIFY(QFileInfo(dumpDir).isDir());
 
@@ -514,7 +414,7 @@ void TestComputeSlots::dumpFiles()
     widget<QCheckBox>("cbox_UseProtocol")->setChecked(true);
     selectProfile(QStringLiteral("Subject 1"));
     compute();
-    QCOMPARE(resultObjects().size(), 1);
+    QCOMPARE(results().size(), 1);
 
     QStringList expected{QStringLiteral("connectivity_ts.csv")};
     for (int i = 0; i < 2; ++i)
@@ -532,8 +432,8 @@ void TestComputeSlots::resultsOutliveTheirSubjects()
     selectProfile(QStringLiteral("Subject 1"));
     widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
     compute();
-    QCOMPARE(resultObjects().size(), 1);
-    ConnectivityObject *result = resultObjects().first();
+    QCOMPARE(results().size(), 1);
+    ConnectivityObject *result = results().first();
 
     auto *table = widget<QTableView>("tbl_Subjects");
     table->setCurrentIndex(table->model()->index(0, 0));
@@ -552,9 +452,9 @@ void TestComputeSlots::resultsOutliveTheirSubjects()
     // A second result, for a subject added after the removal, has its own record.
     selectProfile(QStringLiteral("Subject 2"));
     compute();
-    QCOMPARE(resultObjects().size(), 2);
-    QVERIFY(resultObjects().at(1)->subject() != result->subject());
-    QCOMPARE(resultObjects().at(1)->matrices().first().rows(), Eigen::Index(3));
+    QCOMPARE(results().size(), 2);
+    QVERIFY(results().at(1)->subject() != result->subject());
+    QCOMPARE(results().at(1)->matrices().first().rows(), Eigen::Index(3));
 
     // The first result's window still opens from the list.
     widget<QTabWidget>("tabWidget")->setCurrentWidget(widget<QWidget>("tab_Graphs"));
@@ -630,7 +530,7 @@ void TestComputeSlots::groupDistanceTable()
     // Three rows, each ending in a tab, and the final line break.
     QCOMPARE(lines.size(), 2 + 3 + 1);
     QCOMPARE(lines.last(), QString());
-    const QList<ConnectivityObject *> results = resultObjects();
+    const QList<ConnectivityObject *> computed = results();
     for (int i = 0; i < 3; ++i) {
         QVERIFY(lines.at(2 + i).endsWith(QLatin1Char('\t')));
         const QStringList cells = lines.at(2 + i).split(QLatin1Char('\t'));
@@ -640,7 +540,7 @@ void TestComputeSlots::groupDistanceTable()
                 QCOMPARE(cells.at(j), QStringLiteral("0"));
             } else {
                 const float d = tessela::distances::spectral_euclidean(
-                    results.at(i)->matrices().first(), results.at(j)->matrices().first(), 3);
+                    computed.at(i)->matrices().first(), computed.at(j)->matrices().first(), 3);
                 QCOMPARE(cells.at(j), QString::number(double(d), 'g', 6));
             }
         }
@@ -658,8 +558,8 @@ void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
     selectProfile(QStringLiteral("Subject 2"));
     widget<QCheckBox>("chkBox_ComputeMST")->click(); // no tree for this one
     compute();
-    QCOMPARE(resultObjects().size(), 2);
-    QVERIFY(!resultObjects().at(1)->hasMst());
+    QCOMPARE(results().size(), 2);
+    QVERIFY(!results().at(1)->hasMst());
 
     auto *list = widget<QListWidget>("list_ConnObjs");
     list->item(1)->setSelected(true);
@@ -673,7 +573,7 @@ void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
                             "Subject %1 was computed without its minimum spanning tree; compute it again with the "
                             "tree (\"compute Minimum Spanning Tree\", or \"mst\": true in a study file), or compare "
                             "the full-weighted matrices. Aborting comparison.")
-                 .arg(resultObjects().at(1)->name()));
+                 .arg(results().at(1)->name()));
 
     widget<QCheckBox>("cbox_grp_useFilteredMatrix")->setChecked(false);
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
@@ -683,8 +583,8 @@ void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
     QCOMPARE(lines.at(4), QStringLiteral("Will use the full-weighted connectivity matrices."));
     // The larger matrix sets the padding size, whichever comes first.
     const QList<QListWidgetItem *> selected = list->selectedItems();
-    const ConnectivityObject *first = resultObjects().at(selected.at(0)->data(Qt::UserRole).toInt());
-    const ConnectivityObject *second = resultObjects().at(selected.at(1)->data(Qt::UserRole).toInt());
+    const ConnectivityObject *first = results().at(selected.at(0)->data(Qt::UserRole).toInt());
+    const ConnectivityObject *second = results().at(selected.at(1)->data(Qt::UserRole).toInt());
     const float d = tessela::distances::spectral_euclidean(first->matrices().first(),
                                                            second->matrices().first(), 5);
     QCOMPARE(lines.at(6).split(QLatin1Char('\t')).at(1), QString::number(double(d), 'g', 6));
@@ -700,7 +600,7 @@ void TestComputeSlots::verboseDebugLines()
         ini.setValue(QStringLiteral("plugin/verbose_logging"), true);
         ini.setValue(QStringLiteral("plugin/log_dir"), logs.path());
     }
-    recreateDialog();
+    QVERIFY(reopenDialog(true));
     QVERIFY(verbose());
 
     widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);

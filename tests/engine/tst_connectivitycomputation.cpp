@@ -17,44 +17,103 @@ class TestConnectivityComputation : public QObject
     Q_OBJECT
 
 private slots:
+    // A code that names nothing is refused as it is read into the profile,
+    // which keeps its choice; Compute never meets it.
     void profileCodesBecomeAChoice_data()
     {
         QTest::addColumn<int>("measure");
         QTest::addColumn<int>("values");
-        QTest::addColumn<QString>("refusal"); // empty: accepted
+        QTest::addColumn<bool>("measureTaken");
+        QTest::addColumn<bool>("valuesTaken");
 
-        QTest::newRow("correlation, absolute") << 1 << 0 << QString();
-        QTest::newRow("partial correlation, negative") << 2 << 2 << QString();
-        QTest::newRow("measure 0") << 0 << 0 << QStringLiteral("Unknown connectivity measure 0. Aborting.");
-        QTest::newRow("covariance, positive") << 3 << 1 << QString();
-        QTest::newRow("tangent, absolute") << 4 << 0 << QString();
-        QTest::newRow("measure 5") << 5 << 1 << QStringLiteral("Unknown connectivity measure 5. Aborting.");
-        QTest::newRow("values 3") << 1 << 3 << QStringLiteral("Unknown matrix values 3. Aborting.");
+        QTest::newRow("correlation, absolute") << 1 << 0 << true << true;
+        QTest::newRow("partial correlation, negative") << 2 << 2 << true << true;
+        QTest::newRow("measure 0") << 0 << 0 << false << true;
+        QTest::newRow("covariance, positive") << 3 << 1 << true << true;
+        QTest::newRow("tangent, absolute") << 4 << 0 << true << true;
+        QTest::newRow("measure 5") << 5 << 1 << false << true;
+        QTest::newRow("values 3") << 1 << 3 << true << false;
+        QTest::newRow("values -1") << 1 << -1 << true << false;
     }
 
     void profileCodesBecomeAChoice()
     {
         QFETCH(int, measure);
         QFETCH(int, values);
-        QFETCH(QString, refusal);
+        QFETCH(bool, measureTaken);
+        QFETCH(bool, valuesTaken);
 
         Subject subject;
-        subject.setMeasure(measure);
-        subject.setMatrixValues(values);
+        QVERIFY(subject.setMeasure(3) && subject.setMatrixValues(2));
+        QCOMPARE(subject.setMeasure(measure), measureTaken);
+        QCOMPARE(subject.setMatrixValues(values), valuesTaken);
         subject.setSeeds({2, 0});
         subject.setUseProtocol(true);
         subject.setComputeMst(false);
+        QCOMPARE(subject.measure(), measureTaken ? measure : 3);
+        QCOMPARE(subject.matrixValues(), valuesTaken ? values : 2);
+
         const core::Result<core::AnalysisChoice> choice = connectivity::analysisChoice(subject);
-        QCOMPARE(choice.ok(), refusal.isEmpty());
-        if (!choice) {
-            QCOMPARE(choice.error().reason, refusal);
-            return;
-        }
-        QCOMPARE(core::measureCode(choice.value().measure), measure);
-        QCOMPARE(core::valuesCode(choice.value().values), values);
+        QVERIFY(choice.ok());
+        QCOMPARE(core::measureCode(choice.value().measure), subject.measure());
+        QCOMPARE(core::valuesCode(choice.value().values), subject.matrixValues());
         QCOMPARE(choice.value().seeds, (QVector<int>{2, 0}));
         QVERIFY(choice.value().scope == core::Scope::PerInterval);
         QVERIFY(!choice.value().spanningTrees);
+        QCOMPARE(choice.value().voxelRegion, -1);
+    }
+
+    void regionModeCodes()
+    {
+        Subject subject;
+        QCOMPARE(subject.voiSelectionMode(), 1);
+        for (const int refused : {0, 3, -1}) {
+            QVERIFY(!subject.setVoiSelectionMode(refused));
+            QVERIFY(subject.regionMode() == RegionMode::SeedToSeed);
+        }
+        QVERIFY(subject.setVoiSelectionMode(2));
+        QVERIFY(subject.regionMode() == RegionMode::VoxelToVoxel);
+        QCOMPARE(subject.voiSelectionMode(), 2);
+        QVERIFY(subject.setVoiSelectionMode(1));
+        QCOMPARE(subject.voiSelectionMode(), 1);
+    }
+
+    // The box's region is kept in seed to seed, computed only in voxel to voxel.
+    void voxelRegionFollowsTheMode()
+    {
+        Subject subject;
+        subject.setTimeSeries({Eigen::MatrixXf::Ones(2, 5), Eigen::MatrixXf::Ones(3, 5)});
+        subject.setVoxelVoi(2);
+        QVERIFY(subject.setMeasure(2));
+        QCOMPARE(connectivity::analysisChoice(subject).value().voxelRegion, -1);
+        QCOMPARE(subject.voxelVoi(), 2);
+
+        subject.setRegionMode(RegionMode::VoxelToVoxel);
+        const core::AnalysisChoice voxels = connectivity::analysisChoice(subject).value();
+        QCOMPARE(voxels.voxelRegion, 1);
+        QVERIFY(voxels.measure == core::Measure::Correlation);
+
+        subject.setVoxelVoi(0);
+        QCOMPARE(subject.voxelVoi(), -1);
+        QVERIFY(!connectivity::analysisChoice(subject).ok());
+        subject.setTimeSeries({Eigen::MatrixXf::Ones(2, 5)});
+        QCOMPARE(connectivity::analysisChoice(subject).value().voxelRegion, 0);
+    }
+
+    void useProtocolAndDynamicMakeTheScope()
+    {
+        Subject subject;
+        QVERIFY(subject.choice().scope == core::Scope::WholeRun);
+        subject.setUseProtocol(true);
+        QVERIFY(subject.choice().scope == core::Scope::PerInterval);
+        subject.setDynamic(true);
+        QVERIFY(subject.choice().scope == core::Scope::Windows);
+        QVERIFY(subject.choice().windowConditions && subject.useProtocol());
+        subject.setUseProtocol(false);
+        QVERIFY(subject.choice().scope == core::Scope::Windows);
+        QVERIFY(!subject.choice().windowConditions && !subject.useProtocol());
+        subject.setDynamic(false);
+        QVERIFY(subject.choice().scope == core::Scope::WholeRun);
     }
 
     void subjectDataNamesItsFiles()
@@ -67,7 +126,7 @@ private slots:
         subject.setVoiNames({QStringLiteral("A"), QStringLiteral("B (empty)")});
         subject.setTimeSeries({Eigen::MatrixXf::Ones(2, 5), Eigen::MatrixXf::Zero(1, 5)});
         subject.setEmptyVois({1});
-        const core::SubjectData data = subject.analysisData();
+        const core::SubjectData data = subject.data();
         QCOMPARE(data.name, QStringLiteral("S"));
         QCOMPARE(data.timeCoursesFile, QStringLiteral("/d/run.vtc"));
         QCOMPARE(data.regionsFile, QStringLiteral("/d/regions.voi"));
@@ -88,7 +147,7 @@ private slots:
             subject->setComputeMst(trees);
             const auto choice = connectivity::analysisChoice(*subject);
             QVERIFY(choice.ok());
-            const auto computed = core::Pipeline(subject->analysisData(), choice.value()).run();
+            const auto computed = core::Pipeline(subject->data(), choice.value()).run();
             QVERIFY(computed.ok());
             std::unique_ptr<ConnectivityObject> result(connectivity::createResult(subject, computed.value(), nullptr));
             QCOMPARE(result->name(), QStringLiteral("Subject 1"));

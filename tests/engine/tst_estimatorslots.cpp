@@ -32,8 +32,8 @@
 
 namespace {
 
-// Five one-voxel regions in a 4 x 2 x 1 box from (100, 50, 20); each subject's
-// phase makes its run its own.
+// Five one-voxel regions in the 4 x 2 x 1 box of support/boxrun.h; each
+// subject's phase makes its run its own.
 float voxelValue(int phase, int k, int t)
 {
     return float(std::sin(0.37 * (k + 1) * (t + 1) + k + phase) + 0.05 * k * t - 0.3 * phase * (k % 3));
@@ -101,28 +101,13 @@ void TestEstimatorSlots::cleanup()
 
 int TestEstimatorSlots::addSubject(int phase, int volumes, const QString &linkedPrt)
 {
-    corvana::VtcData vtc;
-    vtc.dataType = corvana::VtcDataType::Float32;
-    vtc.volumes = volumes;
-    vtc.resolution = 1;
-    vtc.xFirst = 100;
-    vtc.xEnd = 104;
-    vtc.yFirst = 50;
-    vtc.yEnd = 52;
-    vtc.zFirst = 20;
-    vtc.zEnd = 21;
-    vtc.linkedProtocol = linkedPrt;
-    vtc.values.resize(size_t(vtc.valueCount()));
-    for (int k = 0; k < 8; ++k)
-        for (int t = 0; t < volumes; ++t)
-            vtc.values[size_t(t + volumes * k)] = voxelValue(phase, k, t);
-    const QString run = QStringLiteral("run%1.vtc").arg(++runs);
-    QVector<fixtures::Region> regions;
-    for (int r = 0; r < 5; ++r)
-        regions.append({QStringLiteral("R%1").arg(r), {{100 + r % 4, 50 + r / 4, 20}}});
-
-    return MainDialogFixture::addSubject(fixtures::writeVtc(*dir, run, vtc),
-                                         fixtures::writeVoi(*dir, QStringLiteral("regions%1.voi").arg(runs), regions));
+    boxrun::Box box;
+    box.volumes = volumes;
+    box.linkedProtocol = linkedPrt;
+    ++runs;
+    return MainDialogFixture::addSubject(
+        writeRun(QStringLiteral("run%1.vtc").arg(runs), box, [phase](int k, int t) { return voxelValue(phase, k, t); }),
+        writeRegions(QStringLiteral("regions%1.voi").arg(runs), box, {{0}, {1}, {2}, {3}, {4}}));
 }
 
 void TestEstimatorSlots::emptySegmentsAreLogged()

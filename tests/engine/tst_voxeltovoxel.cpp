@@ -88,21 +88,13 @@ void TestVoxelToVoxel::cleanup()
 
 void TestVoxelToVoxel::addSubject(const Run &run, const QVector<fixtures::Region> &regions)
 {
-    corvana::VtcData vtc;
-    vtc.dataType = corvana::VtcDataType::Float32;
-    vtc.volumes = run.volumes;
-    vtc.resolution = run.resolution;
-    vtc.xFirst = 100;
-    vtc.xEnd = 100 + run.X * run.resolution;
-    vtc.yFirst = 50;
-    vtc.yEnd = 50 + run.Y * run.resolution;
-    vtc.zFirst = 20;
-    vtc.zEnd = 20 + run.Z * run.resolution;
-    vtc.values.resize(size_t(vtc.valueCount()));
-    for (int k = 0; k < run.X * run.Y * run.Z; ++k)
-        for (int t = 0; t < run.volumes; ++t)
-            vtc.values[size_t(t + run.volumes * k)] = run.value(k, t);
-    const QString vtcPath = fixtures::writeVtc(*dir, QStringLiteral("run.vtc"), vtc);
+    boxrun::Box box;
+    box.resolution = run.resolution;
+    box.X = run.X;
+    box.Y = run.Y;
+    box.Z = run.Z;
+    box.volumes = run.volumes;
+    const QString vtcPath = writeRun(QStringLiteral("run.vtc"), box, [&run](int k, int t) { return run.value(k, t); });
     const QString voiPath = fixtures::writeVoi(*dir, QStringLiteral("regions.voi"), regions);
 
     MainDialogFixture::addSubject(vtcPath, voiPath);

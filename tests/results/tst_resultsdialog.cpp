@@ -23,6 +23,18 @@
 #include <QTableView>
 #include <QtTest>
 
+namespace {
+
+QStringList debugLines;
+
+void captureDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg)
+        debugLines << message;
+}
+
+} // namespace
+
 class TestResultsDialog : public QObject
 {
     Q_OBJECT
@@ -34,6 +46,7 @@ private slots:
     void controlsDefaults();
     void metadataLabels();
     void nodesTabListsTheNodes();
+    void debugLinesNameTheirSlots();
     void matrixBrowserOpensOnce();
     void matrixBrowserIntervals_data();
     void matrixBrowserIntervals();
@@ -193,6 +206,23 @@ void TestResultsDialog::nodesTabListsTheNodes()
     QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Node"));
     QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Inclusion"));
     QCOMPARE(view->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+}
+
+// Written whether verbose logging is on or not.
+void TestResultsDialog::debugLinesNameTheirSlots()
+{
+    auto r = fixture::result(fixture::subject(2), {fixture::weights(2)});
+    debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+    {
+        ConnectivityObjectUI dialog(r.get());
+        child<QPushButton>(&dialog, "btn_PlotConnMtx")->click();
+    }
+    qInstallMessageHandler(previous);
+    QVERIFY2(debugLines.contains(QStringLiteral(
+                 "void __cdecl ConnectivityObjectUI::prepareNodesTable(void) labels = (\"V1\", \"V2\")")),
+             qPrintable(debugLines.join(QLatin1Char('\n'))));
+    QVERIFY(debugLines.contains(QStringLiteral("void __cdecl ConnectivityObjectUI::plotConnectivityMatrix(bool)")));
 }
 
 void TestResultsDialog::matrixBrowserOpensOnce()

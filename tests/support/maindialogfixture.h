@@ -5,6 +5,7 @@
 // slots share it instead of each building the same stage.
 
 #include "data/hostfixtures.h"
+#include "support/boxrun.h"
 #include "support/scriptedprompts.h"
 
 #include "dialog/weftmap.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 struct MainDialogFixture
@@ -33,9 +35,9 @@ struct MainDialogFixture
         return plugin.bindHost();
     }
 
-    // For init: a fresh host with a VMR open and the dialog shown; results are
-    // not opened in windows unless a test asks for them.
-    bool openDialog()
+    // For init: a fresh host with a VMR open, no settings file and the dialog
+    // shown; results open in windows only with showResults.
+    bool openDialog(bool showResults = false)
     {
         corvana::Host &host = corvana::Host::instance();
         host.reset();
@@ -44,12 +46,19 @@ struct MainDialogFixture
             return false;
         QFile::remove(settingsFilePath());
         script = std::make_unique<ScriptedPrompts>();
+        return reopenDialog(showResults);
+    }
+
+    // A new dialog on the same host, as after the settings file changed.
+    bool reopenDialog(bool showResults = false)
+    {
+        delete dialog;
         dialog = new Weftmap;
         dialog->setPlugin(&plugin);
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog))
             return false;
-        widget<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+        widget<QCheckBox>("chkBox_ShowResults")->setChecked(showResults);
         return true;
     }
 
@@ -79,14 +88,17 @@ struct MainDialogFixture
 
     QString log() const { return corvana::Host::instance().logLines().join(QLatin1Char('\n')); }
 
-    // A new row of the Data tab with the open VMR, then the run and the regions
-    // chosen through their file dialogs, as a person does; returns the row.
-    int addSubject(const QString &vtcPath, const QString &voiPath)
+    // A new row of the Data tab (renamed first when a name is given) with the
+    // open VMR, then the run and the regions chosen through their file
+    // dialogs, as a person does; returns the row.
+    int addSubject(const QString &vtcPath, const QString &voiPath, const QString &name = QString())
     {
         auto *table = widget<QTableView>("tbl_Subjects");
         click("btn_AddSubject");
         QAbstractItemModel *model = table->model();
         const int row = model->rowCount() - 1;
+        if (!name.isEmpty())
+            model->setData(model->index(row, 0), name, Qt::EditRole);
         if (auto *vmr = qobject_cast<QComboBox *>(table->indexWidget(model->index(row, 1))))
             vmr->setCurrentIndex(1);
         script->selectFile(vtcPath);
@@ -102,6 +114,18 @@ struct MainDialogFixture
     {
         auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
         profiles->setCurrentIndex(profiles->findText(name));
+    }
+
+    void compute() const { click("btn_Compute"); }
+
+    // Files of the small run (support/boxrun.h) in the test's folder.
+    QString writeRun(const QString &name, const boxrun::Box &box, const std::function<float(int, int)> &value) const
+    {
+        return fixtures::writeVtc(*dir, name, boxrun::vtc(box, value));
+    }
+    QString writeRegions(const QString &name, const boxrun::Box &box, const QVector<QVector<int>> &regions) const
+    {
+        return fixtures::writeVoi(*dir, name, boxrun::regions(box, regions));
     }
 
     Weftmap_Plugin plugin;

@@ -22,8 +22,8 @@ class CircularPlotForm;
 class CircularPlot : public QMainWindow
 {
     Q_OBJECT
-    // The results dialog connects its span slider to displayRangeChanged.
-    friend class ConnectivityObjectUI;
+    // The results dialog's Visualization tab connects its span slider to displayRangeChanged.
+    friend class VisualizationTab;
 
 public:
     explicit CircularPlot(QWidget *parent = nullptr);

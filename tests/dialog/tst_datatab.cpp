@@ -1,0 +1,134 @@
+// The Data tab on its own, on the substitute host: its rows, their file
+// buttons, the one completion of a row, and removals that keep every later
+// row's widgets on their own subject.
+
+#include "dialogfixture.h"
+
+#include "data/subject.h"
+#include "dialog/datatab.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalSpy>
+
+using namespace fixture;
+
+class TestDataTab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        corvana::Host::instance().reset();
+        QVERIFY(files.ok);
+        QVERIFY(plugin.bindHost());
+        QVERIFY(corvana::Host::instance().openDocument(files.path("anat.vmr")));
+        tab = std::make_unique<DataTab>();
+        tab->setPlugin(&plugin);
+        prompts = std::make_unique<ScriptedPrompts>();
+    }
+    void cleanup()
+    {
+        tab.reset();
+        prompts.reset();
+    }
+
+    void aRowPerSubject()
+    {
+        QCOMPARE(tab->objectName(), QStringLiteral("tab_Data"));
+        QCOMPARE(tab->addSubject(), 0);
+        QCOMPARE(tab->addSubject(), 1);
+        QCOMPARE(tab->lbl_SubjectsCounter->text(), QStringLiteral("2"));
+        QComboBox *vmr = tab->vmrSelector(1);
+        QVERIFY(vmr);
+        QCOMPARE(vmr->count(), 2);
+        QCOMPARE(vmr->itemText(1), QStringLiteral("anat.vmr"));
+        for (const int column : {DataTab::VtcColumn, DataTab::VoiColumn, DataTab::PrtColumn}) {
+            QPushButton *button = tab->fileButton(1, column);
+            QVERIFY(button);
+            QCOMPARE(button->text(), QStringLiteral("select"));
+            QCOMPARE(button->isEnabled(), column != DataTab::PrtColumn);
+            QCOMPARE(tab->rowOf(button, column), 1);
+            QCOMPARE(tab->rowOf(button, DataTab::VmrColumn), -1);
+        }
+        QVERIFY(tab->tbl_Subjects->isColumnHidden(DataTab::PrtColumn));
+        tab->showProtocolColumn(true);
+        QVERIFY(!tab->tbl_Subjects->isColumnHidden(DataTab::PrtColumn));
+    }
+
+    void aRowCompletesOnce()
+    {
+        QSignalSpy completed(tab.get(), &DataTab::subjectCompleted);
+        const int row = tab->addSubject();
+        tab->vmrSelector(row)->setCurrentIndex(1);
+        prompts->selectFile(files.path("plain.vtc"));
+        tab->openVtcFile(row);
+        QCOMPARE(tab->fileButton(row, DataTab::VtcColumn)->text(), QStringLiteral("ok"));
+        QVERIFY(completed.isEmpty());
+        prompts->selectFile(files.path("three.voi"));
+        tab->openVoiFile(row);
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(completed.first().first().toInt(), row);
+
+        const Subject &subject = tab->subjects()->subject(row);
+        QVERIFY(subject.loaded());
+        QCOMPARE(subject.timeSeries().size(), 3);
+        QVERIFY(!subject.nameEditable());
+        QVERIFY(!tab->vmrSelector(row)->isEnabled());
+        QVERIFY(!tab->fileButton(row, DataTab::VoiColumn)->isEnabled());
+
+        // Driven again (the buttons are off for a person), it neither completes nor loads twice.
+        prompts->selectFile(files.path("three.voi"));
+        tab->openVoiFile(row);
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(tab->subjects()->subject(row).timeSeries().size(), 3);
+    }
+
+    void aProtocolWhenAskedFor()
+    {
+        QSignalSpy completed(tab.get(), &DataTab::subjectCompleted);
+        tab->cbox_UseProtocol->setChecked(true);
+        const int row = tab->addSubject();
+        tab->vmrSelector(row)->setCurrentIndex(1);
+        prompts->selectFile(files.path("plain.vtc"));
+        tab->openVtcFile(row);
+        prompts->selectFile(files.path("three.voi"));
+        tab->openVoiFile(row);
+        QVERIFY(completed.isEmpty());
+        prompts->selectFile(files.path("task.prt"));
+        tab->openPrtFile(row);
+        QCOMPARE(completed.size(), 1);
+        // Completed by its protocol: the name may still change.
+        QVERIFY(tab->subjects()->subject(row).nameEditable());
+    }
+
+    void removalKeepsLaterRowsOnTheirSubjects()
+    {
+        for (int i = 0; i < 3; ++i)
+            tab->addSubject();
+        QPushButton *third = tab->fileButton(2, DataTab::VtcColumn);
+        QSignalSpy removed(tab.get(), &DataTab::subjectRemoved);
+        tab->removeRow(0);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.first().first().toInt(), 0);
+        QCOMPARE(tab->lbl_SubjectsCounter->text(), QStringLiteral("2"));
+        QCOMPARE(tab->rowOf(third, DataTab::VtcColumn), 1);
+        QCOMPARE(third->property("row").toInt(), 1);
+        QCOMPARE(tab->subjects()->subject(1).name(), QStringLiteral("Subject 3"));
+
+        tab->removeAll();
+        QCOMPARE(removed.size(), 3);
+        QCOMPARE(tab->subjects()->count(), 0);
+        QCOMPARE(tab->lbl_SubjectsCounter->text(), QStringLiteral("0"));
+    }
+
+private:
+    Files files;
+    Weftmap_Plugin plugin;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<DataTab> tab;
+};
+
+QTEST_MAIN(TestDataTab)
+#include "tst_datatab.moc"
