@@ -60,9 +60,8 @@ struct Censoring
 };
 
 // Everything regressed or filtered out of a run: the study file's
-// "denoise" (core/denoisekeys.h reads and writes its keys). The
-// first three members stay first, so that {columns, trend, cut-off} still
-// initialises them.
+// "denoise" (core/denoisekeys.h reads and writes its keys, core/validation.h
+// holds their limits).
 struct DenoiseOptions
 {
     QStringList confounds;  // names or patterns of confound columns

@@ -1,6 +1,8 @@
 #include "core/denoisekeys.h"
+#include "core/denoising.h"
 #include "core/denoise/regression.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -14,6 +16,19 @@
 #include <random>
 
 using namespace core::denoise;
+
+namespace {
+
+DenoiseOptions optionsOf(const QStringList &columns, bool detrend, double highPassHz)
+{
+    DenoiseOptions options;
+    options.confounds = columns;
+    options.detrend = detrend;
+    options.highPassHz = highPassHz;
+    return options;
+}
+
+} // namespace
 
 class TestDenoise : public QObject
 {
@@ -31,6 +46,7 @@ private slots:
     void planErrors();
     void keyErrors_data();
     void keyErrors();
+    void denoiseWithKeysAsTheStudyFile();
 
 private:
     QString writeConfounds(const QString &name, int rows);
@@ -114,7 +130,7 @@ void TestDenoise::residualsMatchDirectLeastSquares()
 
     const core::Result<ConfoundTable> table = readConfounds(confounds);
     QVERIFY(table.ok());
-    DenoiseOptions options{columns, detrend, highPass};
+    const DenoiseOptions options = optionsOf(columns, detrend, highPass);
     const core::Result<Eigen::MatrixXd> design = designMatrix(&table.value(), options, 100, 2.0);
     QVERIFY2(design.ok(), qPrintable(design.error().toString()));
     const Eigen::MatrixXd &X = design.value();
@@ -141,7 +157,7 @@ void TestDenoise::collinearConfoundsDoNoHarm()
 {
     const core::Result<ConfoundTable> table = readConfounds(confounds);
     QVERIFY(table.ok());
-    const core::Result<Eigen::MatrixXd> design = designMatrix(&table.value(), {QStringList({"csf", "rot_z"}), true, 0}, 100, 2.0);
+    const core::Result<Eigen::MatrixXd> design = designMatrix(&table.value(), optionsOf({"csf", "rot_z"}, true, 0), 100, 2.0);
     QVERIFY(design.ok());
     Eigen::MatrixXd twice(100, design.value().cols() + 1);
     twice << design.value(), 2.0 * design.value().col(1);
@@ -185,7 +201,7 @@ void TestDenoise::errors()
     if (!table.ok()) {
         got = table.error().toString();
     } else {
-        const core::Result<Eigen::MatrixXd> design = designMatrix(&table.value(), {columns, false, highPass}, 100, 2.0);
+        const core::Result<Eigen::MatrixXd> design = designMatrix(&table.value(), optionsOf(columns, false, highPass), 100, 2.0);
         QVERIFY(!design.ok());
         got = design.error().toString();
     }
@@ -297,6 +313,65 @@ void TestDenoise::keyErrors()
     QVERIFY(!problems.isEmpty());
     QCOMPARE(problems.first().key, key);
     QCOMPARE(problems.first().reason, reason);
+}
+
+// The front ends' one call: the study file's keys on a block, its words for
+// a key out of range, the file named for a table that is not there; the
+// censored volume leaves the fit, which a direct least squares on the kept
+// volumes reproduces at every volume.
+void TestDenoise::denoiseWithKeysAsTheStudyFile()
+{
+    constexpr int T = 60;
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise;
+    QByteArray text = "trans_x\tframewise_displacement\n";
+    Eigen::VectorXd motion(T);
+    for (int t = 0; t < T; ++t) {
+        motion(t) = noise(random);
+        text += QByteArray::number(motion(t), 'g', 17) + '\t' + (t == 0 ? QByteArray("n/a") : t == 20 ? "0.9" : "0.1") + '\n';
+    }
+    const QString path = dir.filePath(QStringLiteral("keys.tsv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    file.close();
+    Eigen::MatrixXd Y(T, 3);
+    for (int t = 0; t < T; ++t)
+        for (int r = 0; r < 3; ++r)
+            Y(t, r) = 500 + noise(random) + (r + 1) * motion(t) + 0.02 * r * t + (t == 20 ? 40 : 0);
+    const QJsonObject keys{{"confounds", QJsonArray{"trans_x"}}, {"detrend", true}, {"fd_threshold", 0.5}};
+    const core::Result<Denoised> done = denoiseWithKeys(Y, keys, path, 2.0);
+    QVERIFY2(done.ok(), qPrintable(done.error().toString()));
+    QCOMPARE(done.value().kept.size(), std::size_t(T));
+    for (int t = 0; t < T; ++t)
+        QCOMPARE(int(done.value().kept[std::size_t(t)]), t == 20 ? 0 : 1);
+    QCOMPARE(done.value().record.value("censored_volumes").toArray(), QJsonArray{21});
+
+    Eigen::MatrixXd X(T, 3);
+    for (int t = 0; t < T; ++t)
+        X.row(t) << 1.0, motion(t), double(t);
+    Eigen::MatrixXd keptX(T - 1, 3), keptY(T - 1, 3);
+    for (int t = 0, k = 0; t < T; ++t) {
+        if (t == 20)
+            continue;
+        keptX.row(k) = X.row(t);
+        keptY.row(k++) = Y.row(t);
+    }
+    const Eigen::MatrixXd beta = keptX.colPivHouseholderQr().solve(keptY);
+    const Eigen::MatrixXd direct = Y - X * beta;
+    QVERIFY2((done.value().series - direct).cwiseAbs().maxCoeff() < 1e-9,
+             qPrintable(QString::number((done.value().series - direct).cwiseAbs().maxCoeff())));
+
+    const core::Result<Denoised> outOfRange = denoiseWithKeys(Y, QJsonObject{{"fd_threshold", 12}}, path, 2.0);
+    QVERIFY(!outOfRange.ok());
+    QCOMPARE(outOfRange.error().toString(),
+             QStringLiteral("fd_threshold: expected a framewise displacement from 0 (none) to 10 mm, such as 0.5"));
+    const core::Result<Denoised> missing = denoiseWithKeys(Y, keys, dir.filePath(QStringLiteral("gone.tsv")), 2.0);
+    QVERIFY(!missing.ok());
+    QVERIFY2(missing.error().file.endsWith(QStringLiteral("gone.tsv")), qPrintable(missing.error().toString()));
+    const core::Result<Denoised> noTable = denoiseWithKeys(Y, keys, QString(), 2.0);
+    QVERIFY(!noTable.ok());
+    QVERIFY2(noTable.error().reason.contains(QStringLiteral("no confounds file is given")),
+             qPrintable(noTable.error().toString()));
 }
 
 QTEST_GUILESS_MAIN(TestDenoise)

@@ -11,6 +11,7 @@
 #include "core/estimators/emptysegments.h"
 #include "core/denoise/confounds.h"
 #include "core/denoisekeys.h"
+#include "core/denoising.h"
 #include "core/denoise/regression.h"
 #include "core/files/inputfile.h"
 #include "sources/hostfiles/hostfilessource.h"
@@ -147,13 +148,6 @@ bool prepareDenoising(const StudySubject &plan, const core::RegionTimeCourses &r
 {
     const core::denoise::DenoiseOptions &options = plan.analysis.denoise;
     const int volumes = regions.timeCourses.isEmpty() ? 0 : int(regions.timeCourses.first().cols());
-    std::optional<core::denoise::ConfoundTable> table;
-    if (!plan.confounds.isEmpty()) {
-        core::Result<core::denoise::ConfoundTable> read = core::denoise::readConfounds(plan.confounds);
-        if (!read)
-            return report.fail(read.error());
-        table = std::move(read).value();
-    }
     if (options.filters() && !(regions.repetitionTime > 0)) {
         core::Error why = regions.noRepetitionTime.isSet()
                               ? regions.noRepetitionTime
@@ -164,32 +158,20 @@ bool prepareDenoising(const StudySubject &plan, const core::RegionTimeCourses &r
         why.reason += QStringLiteral("; the %1 of \"denoise\" needs one").arg(QLatin1String(filter));
         return report.fail(why);
     }
-    core::Result<core::denoise::Plan> planned =
-        core::denoise::planDenoising(table ? &*table : nullptr, options, volumes, regions.repetitionTime);
+    core::Result<core::denoise::PlannedRun> planned =
+        core::denoise::planRun(options, plan.confounds, volumes, regions.repetitionTime);
     if (!planned) {
         core::Error why = planned.error();
         if (why.file.isEmpty())
             why.file = plan.runFile();
         return report.fail(why);
     }
-    const core::denoise::Plan &done = planned.value();
-    if (table) {
-        for (core::Error warning : core::denoise::unfittableColumns(*table, done.columns)) {
-            warning.file = shown(warning.file);
-            loaded->warningLines.append(warning.toString());
-        }
+    for (core::Error warning : planned.value().warnings) {
+        warning.file = shown(warning.file);
+        loaded->warningLines.append(warning.toString());
     }
-    if (done.excluded)
-        loaded->warningLines.append(QStringLiteral("%1: censoring leaves out %2 of %3 volumes (%4 %), more than "
-                                                   "\"max_censored_share\" %5 %; the run takes no part in the group "
-                                                   "step")
-                                        .arg(shown(plan.confounds))
-                                        .arg(done.censored)
-                                        .arg(done.volumes)
-                                        .arg(100 * done.censoredShare, 0, 'f', 1)
-                                        .arg(100 * done.maxCensoredShare, 0, 'g', 4));
-    loaded->denoising = core::denoise::describePlan(done, options);
-    loaded->data.denoising = std::make_shared<const core::denoise::Plan>(std::move(planned).value());
+    loaded->denoising = planned.value().record;
+    loaded->data.denoising = planned.value().plan;
     loaded->data.confoundsFile = plan.confounds.isEmpty() ? plan.runFile() : plan.confounds;
     return true;
 }
