@@ -49,7 +49,7 @@ QString expectation(ChoiceField field)
     case ChoiceField::Randomisations:
         return expectedParameter(tessela::UsesRandomisations);
     case ChoiceField::Threshold:
-        return QStringLiteral("expected a primary threshold on |t| above 0, such as 3");
+        return QStringLiteral("expected a primary threshold above 0 (on |t|, or on F for an F contrast), such as 3");
     case ChoiceField::Alpha:
         return QStringLiteral("expected a family-wise error level between 0 and 1, such as 0.05");
     case ChoiceField::FdrQ:
@@ -62,6 +62,15 @@ QString expectation(ChoiceField field)
         return QStringLiteral("expected a whole number from 0 to 2^53");
     case ChoiceField::Groups:
         return QStringLiteral("expected two groups of at least %1 subjects each").arg(limits::FewestGroupSubjects);
+    case ChoiceField::Design:
+        return QStringLiteral("expected more subjects than design columns, and at most %1 columns")
+            .arg(limits::MostDesignColumns);
+    case ChoiceField::Contrasts:
+        return QStringLiteral("expected 1 to %1 contrasts").arg(limits::MostContrasts);
+    case ChoiceField::Conditions:
+        return QStringLiteral("expected at least %1 conditions and %2 participants with results of each")
+            .arg(limits::FewestConditions)
+            .arg(limits::FewestParticipants);
     case ChoiceField::HighPass:
         return QStringLiteral("expected a cut-off above 0 Hz, such as 0.01");
     case ChoiceField::LowPass:
@@ -126,6 +135,12 @@ QString fieldLabel(ChoiceField field)
         return QStringLiteral("permutation seed");
     case ChoiceField::Groups:
         return QStringLiteral("groups");
+    case ChoiceField::Design:
+        return QStringLiteral("design");
+    case ChoiceField::Contrasts:
+        return QStringLiteral("contrasts");
+    case ChoiceField::Conditions:
+        return QStringLiteral("conditions");
     case ChoiceField::HighPass:
         return QStringLiteral("high-pass cut-off");
     case ChoiceField::LowPass:
@@ -285,6 +300,44 @@ QVector<ChoiceProblem> validateGroups(const QStringList &groups, const QVector<i
                                                       .arg(size)
                                                       .arg(size == 1 ? QString() : QStringLiteral("s"))});
     }
+    return problems;
+}
+
+QVector<ChoiceProblem> validateModel(int subjects, int columns, int contrasts)
+{
+    QVector<ChoiceProblem> problems;
+    if (columns < 1 || columns > limits::MostDesignColumns)
+        problems.append({ChoiceField::Design, QStringLiteral("the design has %1 columns; a design has 1 to %2")
+                                                  .arg(columns)
+                                                  .arg(limits::MostDesignColumns)});
+    else if (subjects <= columns)
+        problems.append({ChoiceField::Design, QStringLiteral("the design has %1 column%2 for %3 subject%4; a fit needs "
+                                                             "more subjects than columns")
+                                                  .arg(columns)
+                                                  .arg(columns == 1 ? QString() : QStringLiteral("s"))
+                                                  .arg(subjects)
+                                                  .arg(subjects == 1 ? QString() : QStringLiteral("s"))});
+    if (contrasts < 1 || contrasts > limits::MostContrasts)
+        problems.append({ChoiceField::Contrasts, QStringLiteral("%1 contrasts; %2")
+                                                     .arg(contrasts)
+                                                     .arg(expectation(ChoiceField::Contrasts))});
+    return problems;
+}
+
+QVector<ChoiceProblem> validateWithin(int conditions, int participants, int contrasts)
+{
+    QVector<ChoiceProblem> problems;
+    if (conditions < limits::FewestConditions || participants < limits::FewestParticipants)
+        problems.append({ChoiceField::Conditions, QStringLiteral("%1 condition%2 and %3 participant%4; %5")
+                                                      .arg(conditions)
+                                                      .arg(conditions == 1 ? QString() : QStringLiteral("s"))
+                                                      .arg(participants)
+                                                      .arg(participants == 1 ? QString() : QStringLiteral("s"))
+                                                      .arg(expectation(ChoiceField::Conditions))});
+    if (contrasts < 1 || contrasts > limits::MostContrasts)
+        problems.append({ChoiceField::Contrasts, QStringLiteral("%1 contrasts; %2")
+                                                     .arg(contrasts)
+                                                     .arg(expectation(ChoiceField::Contrasts))});
     return problems;
 }
 

@@ -27,6 +27,11 @@ constexpr int FewestPermutations = 1;
 constexpr int MostPermutations = 10000000;
 constexpr qint64 MostPermutationSeed = qint64(1) << 53; // every whole number up to it is exact in JSON
 constexpr int FewestGroupSubjects = 2;
+// The general linear model (core/groupmodel.h).
+constexpr int MostDesignColumns = 1000;
+constexpr int MostContrasts = 100;
+constexpr int FewestConditions = 2;     // of a design within subjects
+constexpr int FewestParticipants = 2;   // of a design within subjects
 // Denoising: a threshold of 0 is none; cut-offs have no upper limit here
 // (the run's Nyquist frequency is checked when its denoising is planned).
 constexpr double MostFdThresholdMm = 10;
@@ -56,6 +61,9 @@ enum class ChoiceField {
     Permutations,
     PermutationSeed,
     Groups,
+    Design,
+    Contrasts,
+    Conditions,
     // Denoising
     HighPass,
     LowPass,
@@ -98,6 +106,11 @@ QVector<ChoiceProblem> validate(const GroupStatisticsParameters &parameters);
 QVector<ChoiceProblem> validate(const denoise::DenoiseOptions &options);
 // Exactly two groups (named), each of at least two subjects.
 QVector<ChoiceProblem> validateGroups(const QStringList &groups, const QVector<int> &sizes);
+// A linear model's size: more subjects than design columns (at most
+// MostDesignColumns), and 1 to MostContrasts contrasts.
+QVector<ChoiceProblem> validateModel(int subjects, int columns, int contrasts);
+// A design within subjects: at least two conditions and two participants.
+QVector<ChoiceProblem> validateWithin(int conditions, int participants, int contrasts);
 
 // The first problem as an error, "Window length: expected ...", or no error.
 Error firstProblem(const QVector<ChoiceProblem> &problems);

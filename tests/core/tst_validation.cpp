@@ -152,7 +152,8 @@ private slots:
         accepted("densities unread without a sweep", of(unswept));
 
         accepted("group defaults", of(core::GroupStatisticsParameters()));
-        const QString threshold = QStringLiteral("expected a primary threshold on |t| above 0, such as 3");
+        const QString threshold =
+            QStringLiteral("expected a primary threshold above 0 (on |t|, or on F for an F contrast), such as 3");
         QTest::newRow("threshold 0") << of(group([](auto &p) { p.threshold = 0; })) << threshold
                                      << ChoiceField::Threshold;
         QTest::newRow("threshold NaN") << of(group([](auto &p) { p.threshold = std::nan(""); })) << threshold
@@ -257,6 +258,31 @@ private slots:
         QTest::newRow("one group") << groups({"a"}, {4})
                                    << "1 group (a); the two-sample tests compare exactly two groups"
                                    << ChoiceField::Groups;
+
+        const auto model = [](int subjects, int columns, int contrasts) -> Check {
+            return [=] { return core::validateModel(subjects, columns, contrasts); };
+        };
+        accepted("a column fewer than subjects", model(3, 2, 1));
+        accepted("the most columns and contrasts", model(2000, 1000, 100));
+        QTest::newRow("as many columns as subjects")
+            << model(3, 3, 1) << "the design has 3 columns for 3 subjects; a fit needs more subjects than columns"
+            << ChoiceField::Design;
+        QTest::newRow("too many columns") << model(5000, 1001, 1) << "the design has 1001 columns; a design has 1 to 1000"
+                                          << ChoiceField::Design;
+        QTest::newRow("no contrast") << model(10, 2, 0) << "0 contrasts; expected 1 to 100 contrasts"
+                                     << ChoiceField::Contrasts;
+        const auto within = [](int conditions, int participants) -> Check {
+            return [=] { return core::validateWithin(conditions, participants, 1); };
+        };
+        accepted("two conditions of two participants", within(2, 2));
+        QTest::newRow("one condition")
+            << within(1, 10)
+            << "1 condition and 10 participants; expected at least 2 conditions and 2 participants with results of each"
+            << ChoiceField::Conditions;
+        QTest::newRow("one participant")
+            << within(3, 1)
+            << "3 conditions and 1 participant; expected at least 2 conditions and 2 participants with results of each"
+            << ChoiceField::Conditions;
     }
 
     void limits()

@@ -764,6 +764,13 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         given.append(subject.toObject().value(QLatin1String("name")).toString());
     readGroupStatistics(top, subjects, given, &result.statistics,
                         [&](const QString &place, const QString &text) { problems.add(place, text); });
+    if (top.contains(QLatin1String("model")) && problems.count == 0) {
+        QVector<ModelSubject> modelSubjects;
+        for (const StudySubject &subject : qAsConst(result.subjects))
+            modelSubjects.append(ModelSubject{subject.name, subject.analysis.scope != core::Scope::WholeRun});
+        readModel(top.value(QLatin1String("model")), base.absolutePath(), modelSubjects, &result.statistics.model,
+                  [&](const QString &place, const QString &text) { problems.add(place, text); });
+    }
 
     if (result.group.requested && subjects.size() < 2)
         problems.add(QStringLiteral("\"group\""), QStringLiteral("a comparison needs at least two subjects"));
