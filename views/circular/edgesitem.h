@@ -96,5 +96,5 @@ private:
     QFutureWatcher<QImage> fadingDone; // repaints a hover that began before the picture was ready
     std::atomic<bool> cancelFading{false};
     std::atomic<bool> fadingHeld{false};
-    QThreadPool painters; // its own, so a computation on the global pool does not hold up the view
+    QThreadPool painters; // its own, so a computation on the process's pool does not hold up the view
 };
