@@ -1,10 +1,12 @@
 // The process's one pool: every index once, nested and concurrent callers
 // that finish, the thread count as a bound, errors handed back, and which
-// BLAS calls may use more than one thread.
+// BLAS calls may use more than one thread, OpenBLAS on one inside the work.
 
 #include "tessela/threads.h"
 
 #include <QtTest>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -150,6 +152,38 @@ private slots:
         QCOMPARE(wideInside.load(), 0);
         tessela::set_thread_count(1);
         QVERIFY(!tessela::BlasThreads(1e9).wide());
+    }
+
+    // What OpenBLAS itself is set to, inside a loop's tasks and a group's.
+    void openBlasOnOneThreadInsideTheWork()
+    {
+        using Getter = int (*)();
+        const auto blasThreads = reinterpret_cast<Getter>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+        if (!blasThreads)
+            QSKIP("the BLAS loaded is not OpenBLAS");
+        tessela::set_thread_count(4);
+        std::atomic<int> most{0};
+        const auto record = [&] {
+            const tessela::BlasThreads one(0);
+            int seen = most.load();
+            const int now = blasThreads();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+        };
+        tessela::parallel_for(16, [&](int) {
+            record();
+            briefly();
+        });
+        {
+            tessela::TaskGroup group;
+            for (int i = 0; i < 8; ++i)
+                group.run([&] {
+                    record();
+                    tessela::parallel_for(4, [&](int) { record(); });
+                });
+            group.wait();
+        }
+        QCOMPARE(most.load(), 1);
     }
 };
 
