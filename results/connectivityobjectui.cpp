@@ -1,6 +1,7 @@
 #include "results/connectivityobjectui.h"
 
 #include "plugin/debugline.h"
+#include "plugin/settings.h"
 #include "results/exporttab.h"
 #include "results/filtertab.h"
 #include "results/formparts.h"
@@ -132,7 +133,7 @@ void ConnectivityObjectUI::retranslateUi()
     tabWidget->setTabText(tabWidget->indexOf(visualizationTab), tr("Visualization"));
     tabWidget->setTabText(tabWidget->indexOf(graphAnalysisTab), tr("Graph Analysis"));
     tabWidget->setTabText(tabWidget->indexOf(nodesTab), tr("Nodes"));
-    tabWidget->setTabText(tabWidget->indexOf(filterTab), tr("Fliter"));
+    tabWidget->setTabText(tabWidget->indexOf(filterTab), tr("Filter"));
     tabWidget->setTabText(tabWidget->indexOf(exportTab), tr("Data"));
     tabWidget->setTabText(tabWidget->indexOf(metadataTab), tr("Metadata"));
     pushButton->setText(tr("Close"));
@@ -170,7 +171,8 @@ void ConnectivityObjectUI::connectForm()
 void ConnectivityObjectUI::prepareNodesTable()
 {
     nodesTab->prepare();
-    qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData() << "labels =" << nodesTab->labels();
+    if (verbose())
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData() << nodesTab->labels().size() << "labels";
     for (QCheckBox *box : nodesTab->checkBoxes())
         connect(box, &QCheckBox::toggled, this, &ConnectivityObjectUI::nodes_toggleNode);
 }
@@ -207,7 +209,8 @@ void ConnectivityObjectUI::plotDensitySweep()
 
 void ConnectivityObjectUI::plotConnectivityMatrix(bool)
 {
-    qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
+    if (verbose())
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     visualizationTab->plotConnectivityMatrix();
 }
 

@@ -1,6 +1,5 @@
 #include "widgets/myslider.h"
 
-#include <QDebug>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
@@ -15,11 +14,6 @@ MySlider::MySlider(QWidget *parent) : QSlider(Qt::Horizontal, parent)
 void MySlider::setLabels(const QStringList &labels)
 {
     tickLabels = labels;
-    for (int i = 0; i < 3; ++i)
-        qDebug();
-    qDebug() << tickLabels;
-    for (int i = 0; i < 3; ++i)
-        qDebug();
     setMaximum(tickLabels.size());
 }
 

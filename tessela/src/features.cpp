@@ -148,7 +148,7 @@ const std::vector<Feature> &features()
          "The average of the inverse shortest path length from a node to all the other in the graph.", "nodal",
          FeatureKind::PerNode, true, 0, {}, &plain<nodal_global_efficiency>},
         {"eigenvector_centrality", "eigenvector_centrality", "Eigenvector centrality", "leading eigenvector, unit norm",
-         "Eigenector centrality is a self-referential measure of centrality; nodes have higher values if they "
+         "Eigenvector centrality is a self-referential measure of centrality; nodes have higher values if they "
          "connect to other nodes that also exhibit high eigenvector centrality.",
          "centrality", FeatureKind::PerNode, true, 0, {}, &plain<eigenvector_centrality>},
         {"global_efficiency", "global_efficiency", "Global efficiency", "mean inverse path length over the graph",

@@ -230,15 +230,20 @@ void TestCircularPlot::conditionSliderStepsThroughIntervals()
     QCOMPARE(slider->labels(), (QStringList{"A", "B", "A"}));
     QCOMPARE(edgeValues(plot->widget()).first(), double(0.1f));
 
-    // Arrow keys move the handle but do not replot.
+    // Keyboard steps plot the interval they reach, as a click does.
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Right);
     QCOMPARE(slider->value(), 2);
-    QCOMPARE(edgeValues(plot->widget()).first(), double(0.1f));
-    // Letting go of the handle plots the slice it stands at.
-    releaseHandle(slider);
     QCOMPARE(edgeValues(plot->widget()).first(), double(0.2f));
-    QTest::keyClick(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    QCOMPARE(slider->value(), 3);
+    QCOMPARE(edgeValues(plot->widget()).first(), double(0.3f));
+    QTest::keyClick(slider, Qt::Key_Home);
+    QCOMPARE(edgeValues(plot->widget()).first(), double(0.1f));
+    // A drag plots when it ends, not at every step on the way.
+    slider->setSliderDown(true);
+    slider->setValue(3);
+    QCOMPARE(edgeValues(plot->widget()).first(), double(0.1f));
     releaseHandle(slider);
     QCOMPARE(edgeValues(plot->widget()).first(), double(0.3f));
 }

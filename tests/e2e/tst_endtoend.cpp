@@ -545,11 +545,13 @@ private slots:
                              Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(view->viewport(), &move);
         };
+        // The hovered edge's box: "L-M1 \u2013 R-M1: 0.52", the pair of the seeds' names and the value.
         auto valueShown = [&] {
             for (const QString &text : shownText(QString())) {
+                const int colon = text.lastIndexOf(QStringLiteral(": "));
                 bool number = false;
-                text.toDouble(&number);
-                if (number)
+                text.mid(colon + 2).toDouble(&number);
+                if (colon > 0 && number && text.contains(QStringLiteral(" \u2013 ")))
                     return true;
             }
             return false;

@@ -46,7 +46,7 @@ void TestResultModels::catalogueOrder()
     for (const featurecatalogue::Entry &e : featurecatalogue::catalogue())
         keys << (e.feature.key.isEmpty() ? QLatin1String("[") + e.feature.type + QLatin1String("]")
                                          : e.feature.key);
-    QCOMPARE(keys, (QStringList{"[Segragation]", "clustering_coeff", "local_efficiency", "transitivity",
+    QCOMPARE(keys, (QStringList{"[Segregation]", "clustering_coeff", "local_efficiency", "transitivity",
                                 "[Integration]", "global_efficiency", "[Centrality]", "degree",
                                 "eigenvector_centrality", "betweenness_centrality", "[Nodal Features]", "strength",
                                 "nodal_ge", "[Modules and Hubs]", "module", "module_leiden", "modularity",

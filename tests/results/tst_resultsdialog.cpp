@@ -1,5 +1,6 @@
 #include "resultfixture.h"
 
+#include "plugin/settings.h"
 #include "results/connectivityobjectui.h"
 #include "views/circular/circularplot.h"
 #include "views/circular/circularedge.h"
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
@@ -47,6 +49,9 @@ private slots:
     void metadataLabels();
     void nodesTabListsTheNodes();
     void debugLinesNameTheirSlots();
+    void typedValuesApplyWhenEditingEnds_data();
+    void typedValuesApplyWhenEditingEnds();
+    void spinBoxesThatWorkWaitForTheTypedValue();
     void matrixBrowserOpensOnce();
     void matrixBrowserIntervals_data();
     void matrixBrowserIntervals();
@@ -108,7 +113,7 @@ void TestResultsDialog::tabs_data()
     QTest::newRow("visualization") << 0 << "tab_Visualization" << "Visualization" << true;
     QTest::newRow("graph") << 1 << "tab_GraphFeatures" << "Graph Analysis" << true;
     QTest::newRow("nodes") << 2 << "tab_Nodes" << "Nodes" << true;
-    QTest::newRow("filter") << 3 << "tab_Filter" << "Fliter" << true;
+    QTest::newRow("filter") << 3 << "tab_Filter" << "Filter" << true;
     QTest::newRow("data") << 4 << "tab" << "Data" << true;
     QTest::newRow("metadata") << 5 << "tab_Metadata" << "Metadata" << true;
 }
@@ -212,17 +217,98 @@ void TestResultsDialog::nodesTabListsTheNodes()
 void TestResultsDialog::debugLinesNameTheirSlots()
 {
     auto r = fixture::result(fixture::subject(2), {fixture::weights(2)});
-    debugLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
-    {
-        ConnectivityObjectUI dialog(r.get());
-        child<QPushButton>(&dialog, "btn_PlotConnMtx")->click();
+    const auto linesOfADialog = [&] {
+        debugLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+        {
+            ConnectivityObjectUI dialog(r.get());
+            child<QPushButton>(&dialog, "btn_PlotConnMtx")->click();
+            child<QPushButton>(&dialog, "btn_CircularPlotConnMtx")->click();
+        }
+        qInstallMessageHandler(previous);
+        return debugLines;
+    };
+    // Quiet outside the verbose mode: no slot names, no label lists, no style warnings.
+    QVERIFY2(linesOfADialog().isEmpty(), qPrintable(debugLines.join(QLatin1Char('\n'))));
+
+    settings().verboseLogging = true;
+    const QStringList verbose = linesOfADialog();
+    settings().verboseLogging = false;
+    QVERIFY2(verbose.contains(QStringLiteral("void __cdecl ConnectivityObjectUI::prepareNodesTable(void) 2 labels")),
+             qPrintable(verbose.join(QLatin1Char('\n'))));
+    QVERIFY(verbose.contains(QStringLiteral("void __cdecl ConnectivityObjectUI::plotConnectivityMatrix(bool)")));
+}
+
+void TestResultsDialog::typedValuesApplyWhenEditingEnds_data()
+{
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("applied");
+    QTest::newRow("low bound") << QByteArray("sBox_FilterRange_LowBound") << QByteArray("groupBox") << "0.65" << 0.65;
+    QTest::newRow("low bound, 0.55") << QByteArray("sBox_FilterRange_LowBound") << QByteArray("groupBox") << "0.55"
+                                     << 0.55;
+    QTest::newRow("upper bound") << QByteArray("sBox_FilterRange_UpperBound") << QByteArray("groupBox") << "0.7"
+                                 << 0.7;
+    QTest::newRow("percentage") << QByteArray("sBox_FilterPerc_Perc") << QByteArray("groupBox_2") << "35" << 35.0;
+}
+
+void TestResultsDialog::typedValuesApplyWhenEditingEnds()
+{
+    QFETCH(QByteArray, box);
+    QFETCH(QByteArray, group);
+    QFETCH(QString, typed);
+    QFETCH(double, applied);
+    // weights(4): the six connections 5/16, 9/16, 10/16, 13/16, 14/16, 15/16.
+    auto r = fixture::result(fixture::subject(4), {fixture::weights(4)});
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *tabs = child<QTabWidget>(&dialog, "tabWidget");
+    tabs->setCurrentWidget(child<QWidget>(&dialog, "tab_Filter"));
+    child<QGroupBox>(&dialog, group.constData())->setChecked(true);
+    const core::ConnectionFilter before = r->selection().filter();
+
+    auto *spin = child<QAbstractSpinBox>(&dialog, box.constData());
+    auto *edit = spin->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    spin->setFocus();
+    edit->selectAll();
+    QString shown;
+    for (const QChar c : typed) {
+        QTest::keyClick(edit, c.toLatin1());
+        shown += c;
+        // The text stays as typed, and nothing is applied half-typed.
+        QCOMPARE(edit->text().remove(QStringLiteral("%")), shown);
+        QCOMPARE(r->selection().filter().lowBound, before.lowBound);
+        QCOMPARE(r->selection().filter().upperBound, before.upperBound);
+        QCOMPARE(r->selection().filter().percent, before.percent);
     }
-    qInstallMessageHandler(previous);
-    QVERIFY2(debugLines.contains(QStringLiteral(
-                 "void __cdecl ConnectivityObjectUI::prepareNodesTable(void) labels = (\"V1\", \"V2\")")),
-             qPrintable(debugLines.join(QLatin1Char('\n'))));
-    QVERIFY(debugLines.contains(QStringLiteral("void __cdecl ConnectivityObjectUI::plotConnectivityMatrix(bool)")));
+    QTest::keyClick(edit, Qt::Key_Return);
+    const core::ConnectionFilter after = r->selection().filter();
+    const double value = box.endsWith("LowBound")     ? after.lowBound
+                         : box.endsWith("UpperBound") ? after.upperBound
+                                                      : double(after.percent);
+    QCOMPARE(value, applied);
+    QVERIFY(edit->text().startsWith(typed));
+    // The summary counts what the typed value keeps.
+    QVERIFY(!child<QLabel>(&dialog, "lbl_FilterSummary")->text().startsWith(QStringLiteral("No filter")));
+}
+
+void TestResultsDialog::spinBoxesThatWorkWaitForTheTypedValue()
+{
+    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI dialog(r.get());
+    child<QPushButton>(&dialog, "btn_PlotConnMtx")->click();
+    // Every box whose change sets off work: the filter, the circular plot's
+    // settings, the browser's histogram.
+    for (const char *name : {"sBox_FilterRange_LowBound", "sBox_FilterRange_UpperBound", "sBox_FilterPerc_Perc",
+                             "sBox_CircPlot_ThicknessMultiplier", "sBox_CircPlot_NodesSize",
+                             "dsBox_CircPlot_EdgesThickness", "sBox_CircPlot_StrongestEdges", "sbox_HistBins"}) {
+        auto *spin = child<QAbstractSpinBox>(&dialog, name);
+        QVERIFY2(spin, name);
+        QVERIFY2(!spin->keyboardTracking(), name);
+    }
 }
 
 void TestResultsDialog::matrixBrowserOpensOnce()

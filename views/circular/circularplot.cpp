@@ -175,6 +175,15 @@ CircularPlot::CircularPlot(QWidget *parent)
     tooManyNodes->hide();
     ui->mainVLayout->insertWidget(1, tooManyNodes);
     setUpConditionSlider();
+    // Keys and clicks on the groove step the slider without a release: they
+    // show their interval at once; a drag shows it when let go.
+    MySlider *slider = ui->hSlider_Conditions;
+    connect(slider, &QAbstractSlider::valueChanged, this, [this, slider](int value) {
+        if (slider->isSliderDown())
+            return;
+        QMutexLocker lock(&mutex);
+        buildSlice(value - 1);
+    });
 }
 
 CircularPlot::~CircularPlot() = default;
@@ -366,6 +375,11 @@ void CircularPlot::setThicknessMultiplier(float multiplier)
 void CircularPlot::setFixedThickness(float thickness)
 {
     plotWidget->setFixedThickness(thickness);
+}
+
+void CircularPlot::setStrongestEdges(int count)
+{
+    plotWidget->setStrongestEdges(count);
 }
 
 void CircularPlot::toggleColorizeEdges(bool state)

@@ -46,6 +46,7 @@ public:
     void setThicknessMultiplier(float multiplier);
     void setFixedThickness(float thickness);
     void toggleColorizeEdges(bool state);
+    void setStrongestEdges(int count);
 
 signals:
     void closingWindow();

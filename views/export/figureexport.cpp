@@ -113,6 +113,9 @@ std::optional<int> askDpi(QWidget *parent)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(tr("Image resolution"));
+    // Window managers cut a title wider than the window ("Image... lution");
+    // the dialog is as wide as its title needs, with room for the buttons.
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160);
     auto *layout = new QFormLayout(&dialog);
     auto *dpi = new QSpinBox(&dialog);
     dpi->setObjectName(QStringLiteral("figureDpi"));

@@ -58,6 +58,7 @@ ViewMatrix::ViewMatrix(QWidget *parent)
     form->verticalLayout_Histogram->setContentsMargins(0, margins.top(), 0, margins.bottom());
     form->sbox_HistBins->setEnabled(true);
     form->sbox_HistBins->setMaximum(100);
+    form->sbox_HistBins->setKeyboardTracking(false);
     form->cbox_HistNormalize->setEnabled(true);
     form->lbl_Hist->setText(tr("Point at a bar for its count."));
     connect(form->sbox_HistBins, qOverload<int>(&QSpinBox::valueChanged), this, &ViewMatrix::updateHistogram);

@@ -123,7 +123,6 @@ void ViewMatrixForm::setupUi(QDialog *ViewMatrix)
     groupBox_Histogram->setObjectName(QStringLiteral("groupBox_Histogram"));
     groupBox_Histogram->setFlat(true);
     groupBox_Histogram->setMinimumSize(300, 200);
-    groupBox_Histogram->setStyleSheet(QStringLiteral("visible: hidden;"));
     verticalLayout_Histogram = new QVBoxLayout(groupBox_Histogram);
     verticalLayout_Histogram->setObjectName(QStringLiteral("verticalLayout_Histogram"));
     histogram = new Histogram(groupBox_Histogram);
