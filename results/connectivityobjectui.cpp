@@ -304,6 +304,7 @@ void ConnectivityObjectUI::result_selectionChanged()
 {
     filterTab->loadFilterControls();
     nodesTab->loadNodeChecks();
+    metadataTab->showSelection();
     showFilterState();
     visualizationTab->followSelection();
     graphAnalysisTab->recomputeFeatures();

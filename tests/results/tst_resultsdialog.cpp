@@ -184,14 +184,18 @@ void TestResultsDialog::controlsDefaults()
 
 void TestResultsDialog::metadataLabels()
 {
-    // The protocol file is known, yet its label stays empty.
+    // The protocol file is named, and the filter line follows the Filter tab.
     const Protocol p = fixture::sequence({QStringLiteral("Rest"), QStringLiteral("Task")});
     auto r = fixture::result(fixture::subject(3, p, true),
                              {fixture::weights(3), fixture::weights(3)});
     ConnectivityObjectUI dialog(r.get());
     QCOMPARE(child<QLabel>(&dialog, "lbl_VTC_filename")->text(), QStringLiteral("/data/run1.vtc"));
     QCOMPARE(child<QLabel>(&dialog, "lbl_VOI_filename")->text(), QStringLiteral("/data/regions.voi"));
-    QCOMPARE(child<QLabel>(&dialog, "lbl_PRT_filename")->text(), QString());
+    QCOMPARE(child<QLabel>(&dialog, "lbl_PRT_filename")->text(), QStringLiteral("/data/run1.prt (chosen)"));
+    auto *filter = child<QLabel>(&dialog, "lbl_Filter");
+    QCOMPARE(filter->text(), QStringLiteral("none: every connection of every node"));
+    child<QGroupBox>(&dialog, "groupBox_2")->setChecked(true);
+    QCOMPARE(filter->text(), QStringLiteral("filtered: strongest 85 %"));
 }
 
 void TestResultsDialog::nodesTabListsTheNodes()
