@@ -141,5 +141,8 @@ core::IntervalTable intervalsOf(const ConnectivityObject *result);
 // chosen); they label the rows and columns of every connectivity matrix.
 QStringList seedLabels(const ConnectivityObject *result);
 
+// "sub-01, partial correlation": the subject and the measure, as titles name a result.
+QString resultCaption(const ConnectivityObject *result);
+
 // True when the result's subject was computed once per protocol interval.
 bool usesProtocol(const ConnectivityObject *result);

@@ -25,6 +25,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 using formparts::named;
 
 ConnectivityObjectUI::ConnectivityObjectUI(ConnectivityObject *result, QWidget *parent)
@@ -37,6 +40,7 @@ ConnectivityObjectUI::ConnectivityObjectUI(ConnectivityObject *result, QWidget *
 
     prepareGraphFeatures();
     prepareNodesTable();
+    showEmptyResult();
     filterTab->loadFilterControls();
     showFilterState();
 
@@ -94,6 +98,9 @@ void ConnectivityObjectUI::setupUi()
 
     verticalLayout = new QVBoxLayout(this);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    lbl_EmptyResult = formparts::infoLabel(this, "lbl_EmptyResult", formparts::InfoStyle);
+    lbl_EmptyResult->hide();
+    verticalLayout->addWidget(lbl_EmptyResult);
     tabWidget = named<QTabWidget>(this, "tabWidget");
     visualizationTab = new VisualizationTab(resultObject, this, tabWidget);
     graphAnalysisTab = new GraphAnalysisTab(resultObject, this, tabWidget);
@@ -129,7 +136,8 @@ void ConnectivityObjectUI::setupUi()
 
 void ConnectivityObjectUI::retranslateUi()
 {
-    setWindowTitle(tr("Dialog"));
+    // The subject and the measure tell the windows of several results apart.
+    setWindowTitle(resultObject ? tr("Result: %1").arg(resultCaption(resultObject)) : tr("Result"));
     tabWidget->setTabText(tabWidget->indexOf(visualizationTab), tr("Visualization"));
     tabWidget->setTabText(tabWidget->indexOf(graphAnalysisTab), tr("Graph Analysis"));
     tabWidget->setTabText(tabWidget->indexOf(nodesTab), tr("Nodes"));
@@ -292,6 +300,35 @@ void ConnectivityObjectUI::nodes_hideAll()
 void ConnectivityObjectUI::nodes_showAll()
 {
     nodesTab->includeAllNodes(true);
+}
+
+namespace {
+
+bool hasValue(const Eigen::MatrixXf &m)
+{
+    for (Eigen::Index j = 0; j < m.cols(); ++j)
+        for (Eigen::Index i = 0; i < m.rows(); ++i)
+            if (i != j && std::isfinite(m(i, j)))
+                return true;
+    return false;
+}
+
+} // namespace
+
+void ConnectivityObjectUI::showEmptyResult()
+{
+    if (!resultObject)
+        return;
+    const QVector<Eigen::MatrixXf> &matrices = resultObject->selection().matrices();
+    if (matrices.isEmpty() || matrices.first().rows() < 2 || std::any_of(matrices.cbegin(), matrices.cend(), hasValue))
+        return;
+    // Black everywhere would otherwise look like a result.
+    const QString why = estimators::describeEmptySegments(resultObject->origin().emptySegments, matrices.size());
+    lbl_EmptyResult->setText(
+        tr("Every matrix of this result is empty: %1 The views show such missing values (NaN) in black, and the "
+           "graph features have nothing to compute on.")
+            .arg(why.isEmpty() ? tr("the measure gave no value for any segment.") : why));
+    lbl_EmptyResult->show();
 }
 
 void ConnectivityObjectUI::showFilterState()

@@ -208,6 +208,8 @@ void VisualizationTab::plotConnectivityMatrix()
         connect(widget_CircPlot_Spanner, &SpanSlider::spanChanged, viewMatrix,
                 [this](int low, int upper) { viewMatrix->setDisplayRange(low / 1000.0, upper / 1000.0); });
     }
+    // A first look that fits the screen; afterwards the window keeps the size the user gives it.
+    viewMatrix->fitToScreen();
     viewMatrix->show();
 }
 

@@ -148,7 +148,7 @@ void TestCircularPlot::form()
     ResultFixture fixture({slice(0.25f)});
     CircularPlot *plot = fixture.open();
     QCOMPARE(plot->objectName(), QStringLiteral("CircularPlotWindow"));
-    QCOMPARE(plot->windowTitle(), QStringLiteral("Connectivity Plot"));
+    QCOMPARE(plot->windowTitle(), QStringLiteral("Connectivity Plot: S1, correlation, whole run"));
     QCOMPARE(plot->size(), QSize(646, 781));
     QVERIFY(plot->findChild<QWidget *>(QStringLiteral("centralWidget")));
     QVERIFY(plot->findChild<QMenuBar *>(QStringLiteral("menuBar")));
@@ -362,17 +362,34 @@ void TestCircularPlot::exportToImage()
     QCOMPARE(prompts.seen().first().text, QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"));
     const QImage image(dir.filePath(QStringLiteral("plot.png")));
     QVERIFY(!image.isNull());
-    QCOMPARE(image.size(), figureexport::pixelSize(plot->widget()->viewport()->size(), 300));
+    // The plot framed: its title above, what is drawn below.
+    const figureexport::Frame frame = plot->figureFrame();
+    QCOMPARE(frame.title, QStringLiteral("S1, correlation, whole run"));
+    QVERIFY(!frame.colourBar); // grey edges: no colours to explain
+    QCOMPARE(image.size(), figureexport::pixelSize(
+                               figureexport::framedSize(frame, QSizeF(plot->widget()->viewport()->size())), 300));
     QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), 300);
 
-    // SVG and PDF keep the node names as text.
+    // SVG and PDF keep the node names as text. An edge hovered at the click
+    // leaves no trace in the figure; edges coloured by value bring a colour bar.
+    CircularPlotWidget *w = plot->widget();
+    w->toggleColorizeEdges(true);
+    w->highlightEdge(w->edges().last(), true);
+    QVERIFY(w->valueBox()->isVisible());
+    const QString hovered = w->valueLabel()->text();
     prompts.selectFile(dir.filePath(QStringLiteral("plot.svg")));
     QVERIFY(QMetaObject::invokeMethod(plot, "saveImage"));
+    QVERIFY(!w->valueBox()->isVisible());
     QFile svg(dir.filePath(QStringLiteral("plot.svg")));
     QVERIFY(svg.open(QIODevice::ReadOnly));
     const QByteArray drawing = svg.readAll();
     for (const char *name : {">a</text>", ">b</text>", ">c</text>"})
         QVERIFY2(drawing.contains(name), name);
+    QVERIFY(!drawing.contains(hovered.toUtf8()));
+    QVERIFY(drawing.contains("<title>S1, correlation, whole run</title>"));
+    QVERIFY(drawing.contains(">edge colour: value</text>"));
+    QVERIFY(drawing.contains(">0.5</text>") && drawing.contains(">0.75</text>")); // the bar's ends
+    w->toggleColorizeEdges(false);
     QVERIFY(drawing.count("<path") >= 3); // the three edges as curves
     prompts.selectFile(dir.filePath(QStringLiteral("plot.pdf")));
     QVERIFY(QMetaObject::invokeMethod(plot, "saveImage"));

@@ -381,12 +381,13 @@ private slots:
         QTest::mouseClick(child<QPushButton>(results, "btn_PlotConnMtx"), Qt::LeftButton);
         QWidget *browser = nullptr;
         QTRY_VERIFY((browser = topLevel(QStringLiteral("ViewMatrix"))));
-        QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map"));
+        QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map: sub-01, correlation, 1: Rest"));
         auto *table = child<QTableView>(browser, "tableMatrix");
         QCOMPARE(table->model()->rowCount(), 6);
         QCOMPARE(table->model()->columnCount(), 6);
 
-        // One clickable caption per interval; triggers (Cue) are listed but do nothing.
+        // One clickable caption per interval, numbered; a trigger (Cue, one
+        // volume) has no matrix, and the browser says why in the table's place.
         QList<QLabel *> rows;
         for (QLabel *label : browser->findChildren<QLabel *>())
             if (label->property("row").isValid() && !label->text().isEmpty())
@@ -404,13 +405,25 @@ private slots:
                         text += table->model()->index(r, c).data(Qt::BackgroundRole).value<QColor>().name();
                 return text;
             };
-            const QString before = colours();
             QTest::mouseClick(label, Qt::LeftButton);
             const QString after = colours();
-            if (label->text().contains(QStringLiteral("Trigger")))
-                QCOMPARE(after, before);
+            QVERIFY(label->property("current").toBool());
+            QVERIFY2(browser->windowTitle().endsWith(label->text()), qPrintable(browser->windowTitle()));
+            auto *notice = child<QLabel>(browser, "lbl_EmptyMatrix");
+            if (label->text().contains(QStringLiteral("(trigger)"))) {
+                QVERIFY(after.isEmpty());
+                QVERIFY(notice->isVisible());
+                QVERIFY2(notice->text().contains(QStringLiteral("fewer than 3 volumes")), qPrintable(notice->text()));
+                if (!seen.contains(QStringLiteral("trigger")))
+                    snap(browser, QStringLiteral("6b-matrix-browser-trigger"));
+                seen << QStringLiteral("trigger");
+                continue;
+            }
+            QVERIFY(!notice->isVisible());
             seen << after;
         }
+        // The last interval is a rest one; back to one with a matrix for the picture.
+        QTest::mouseClick(rows.first(), Qt::LeftButton);
         snap(browser, QStringLiteral("6-matrix-browser"));
         seen.removeDuplicates();
         QVERIFY(seen.size() > 5); // the intervals hold different matrices
@@ -448,7 +461,7 @@ private slots:
         QWidget *browser = nullptr;
         QTRY_VERIFY((browser = topLevel(QStringLiteral("ViewMatrix"))));
         QVERIFY(QTest::qWaitForWindowExposed(browser));
-        QVERIFY(browser->windowTitle().contains(QStringLiteral("filtered: strongest 30 %; 5 of 6 nodes")));
+        QVERIFY(browser->windowTitle().contains(QStringLiteral("(filtered: strongest 30 %; 5 of 6 nodes)")));
         QCOMPARE(child<QTableView>(browser, "tableMatrix")->model()->rowCount(), 5);
         auto *histogram = child<QtCharts::QChartView>(browser, "histogram");
         QVERIFY(histogram && histogram->isVisible());
@@ -679,7 +692,7 @@ private slots:
             const size_t per = region.voxels.size() / size_t(pieces);
             for (int p = 0; p < pieces; ++p) {
                 corvana::VoiRegion piece;
-                piece.name = QStringLiteral("%1 %2").arg(region.name).arg(p + 1);
+                piece.name = QStringLiteral("%1_%2").arg(region.name).arg(p + 1); // as atlases name them
                 piece.colour = region.colour;
                 piece.voxels.assign(region.voxels.begin() + long(p * per), region.voxels.begin() + long((p + 1) * per));
                 atlas << piece;

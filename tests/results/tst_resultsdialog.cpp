@@ -64,6 +64,7 @@ private slots:
     void spanReadout();
     void closeDeletesDialogOpenedByResult();
     void emptyResultIsSafe();
+    void refusedEverywhereSaysWhatBlackMeans();
 
 private:
     template<typename T>
@@ -86,7 +87,7 @@ void TestResultsDialog::layout()
     ConnectivityObjectUI dialog(r.get());
     QCOMPARE(dialog.connectivityObject(), r.get());
     QCOMPARE(dialog.objectName(), QStringLiteral("ConnectivityObjectUI"));
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Result: Subject 1, correlation"));
     QCOMPARE(dialog.size(), QSize(641, 640));
     QVERIFY(!dialog.parentWidget());
 
@@ -344,7 +345,7 @@ void TestResultsDialog::matrixBrowserIntervals_data()
     QTest::addColumn<bool>("useProtocol");
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QStringList>("starts");
-    QTest::newRow("per interval") << true << QStringList{"Rest", "Task", "Rest"}
+    QTest::newRow("per interval") << true << QStringList{"1: Rest", "2: Task", "3: Rest"}
                                   << QStringList{"1", "11", "21"};
     // A protocol computed over the whole run gives the browser no intervals.
     QTest::newRow("whole run") << false << QStringList() << QStringList();
@@ -592,6 +593,46 @@ void TestResultsDialog::emptyResultIsSafe()
     QTest::mouseClick(child<QPushButton>(&dialog, "btn_CircularPlotConnMtx"), Qt::LeftButton);
     QCOMPARE(windowsNamed(&dialog, QStringLiteral("ViewMatrix")).size(), 1);
     QCOMPARE(windowsNamed(&dialog, QStringLiteral("CircularPlotWindow")).size(), 1);
+}
+
+// A partial correlation refused for every interval: the dialog opens with a
+// notice of why and what black means, and the browser shows no made-up scale.
+void TestResultsDialog::refusedEverywhereSaysWhatBlackMeans()
+{
+    const Protocol p = fixture::sequence({QStringLiteral("Rest"), QStringLiteral("Task")});
+    const Eigen::MatrixXf empty = Eigen::MatrixXf::Constant(4, 4, std::numeric_limits<float>::quiet_NaN());
+    auto r = fixture::result(fixture::subject(4, p, true), {empty, empty});
+    ResultOrigin origin;
+    origin.known = true;
+    origin.choice.measure = core::Measure::PartialCorrelation;
+    origin.emptySegments = {{0, QStringLiteral("Rest"), 1, 3, 4, estimators::Refusal::NotMoreVolumesThanSeeds},
+                            {1, QStringLiteral("Task"), 11, 3, 4, estimators::Refusal::NotMoreVolumesThanSeeds}};
+    r->setOrigin(origin);
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *notice = child<QLabel>(&dialog, "lbl_EmptyResult");
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().contains(QStringLiteral("2 of 2 segments left empty")), qPrintable(notice->text()));
+    QVERIFY(notice->text().contains(QStringLiteral("not more volumes than seeds")));
+    QVERIFY(notice->text().contains(QStringLiteral("in black")));
+
+    QTest::mouseClick(child<QPushButton>(&dialog, "btn_PlotConnMtx"), Qt::LeftButton);
+    QWidget *browser = windowsNamed(&dialog, QStringLiteral("ViewMatrix")).value(0);
+    QVERIFY(browser);
+    QTRY_VERIFY(browser->isVisible());
+    QVERIFY(child<QLabel>(browser, "lbl_EmptyMatrix")->isVisible());
+    QVERIFY(child<QLabel>(browser, "lbl_LegendEmpty"));
+    QVERIFY(!browser->findChild<QLabel *>(QStringLiteral("lbl_LegendText_0")));
+    QVERIFY(!child<QWidget>(browser, "histogram")->isVisible());
+    QCOMPARE(child<QLabel>(browser, "lbl_Hist")->text(), QStringLiteral("No values to count: the matrix is empty (NaN)."));
+
+    // A result with values has no notice.
+    auto fine = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI other(fine.get());
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(!child<QLabel>(&other, "lbl_EmptyResult")->isVisible());
 }
 
 QTEST_MAIN(TestResultsDialog)

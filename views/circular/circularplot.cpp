@@ -4,17 +4,23 @@
 
 #include "engine/connectivityobject.h"
 #include "plugin/prompts/prompts.h"
+#include "views/circular/circularedge.h"
 #include "views/circular/circularplotwidget.h"
+#include "views/matrix/colormap.h"
 #include "views/circular/paperfigure.h"
 #include "views/export/figureexport.h"
 #include "widgets/myslider.h"
 
 #include <QAction>
+
+#include <algorithm>
+#include <cmath>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QMenuBar>
 #include <QMutexLocker>
 #include <QPixmap>
@@ -227,10 +233,22 @@ void CircularPlot::showSelection()
     ConnectivityObject *object = result();
     if (!object)
         return;
-    const QString note = object->selection().description();
-    setWindowTitle(note.isEmpty() ? tr("Connectivity Plot") : tr("Connectivity Plot (%1)").arg(note));
     loadNodeNames();
     buildSlice(currentSlice);
+}
+
+QString CircularPlot::shownTitle() const
+{
+    const ConnectivityObject *object = result();
+    if (!object)
+        return QString();
+    const core::IntervalTable intervals = steps();
+    QString title = resultCaption(object) + QStringLiteral(", ")
+                    + (currentSlice < intervals.size() ? intervals.numberedLabel(currentSlice) : tr("whole run"));
+    const QString note = object->selection().description();
+    if (!note.isEmpty())
+        title += QStringLiteral(" (%1)").arg(note);
+    return title;
 }
 
 void CircularPlot::plotFirstSlice()
@@ -244,6 +262,7 @@ void CircularPlot::buildSlice(int s)
     if (!object)
         return;
     currentSlice = s;
+    setWindowTitle(tr("Connectivity Plot: %1").arg(shownTitle()));
     const core::ResultSelection &selection = object->selection();
     // A whole-run result has one matrix for the whole run: no interval of the
     // protocol (which may start with a trigger) stands for it.
@@ -322,10 +341,56 @@ void CircularPlot::showContextMenu(QPoint pos)
     menu.exec(mapToGlobal(pos));
 }
 
+figureexport::Frame CircularPlot::figureFrame() const
+{
+    figureexport::Frame frame;
+    frame.title = shownTitle();
+    int drawn = 0, all = 0, tree = 0;
+    double low = 0, high = 0;
+    bool any = false;
+    for (const CircularEdge *edge : plotWidget->edges()) {
+        ++all;
+        if (!edge->isVisible())
+            continue;
+        edge->isOnTree() ? ++tree : ++drawn;
+        const double v = edge->value();
+        if (std::isnan(v))
+            continue;
+        low = any ? std::min(low, v) : v;
+        high = any ? std::max(high, v) : v;
+        any = true;
+    }
+    if (plotWidget->edgesColouredByValue() && any) {
+        frame.colourBar = true;
+        frame.low = low;
+        frame.high = high;
+        frame.colourAt = [](double value) { return colorForValue(value); };
+        frame.barLabel = tr("edge colour: value");
+    }
+    frame.notes.append(drawn + tree == all ? tr("Every connection drawn (%1).").arg(all)
+                                           : tr("%1 of %2 connections drawn: the strongest, as chosen.")
+                                                 .arg(drawn + tree)
+                                                 .arg(all));
+    if (tree > 0)
+        frame.notes.append(tr("In red: the maximum spanning tree (%1 edges).").arg(tree));
+    return frame;
+}
+
 void CircularPlot::saveImage()
 {
+    // What the pointer shows at the moment of the click is no part of the figure.
+    plotWidget->endHover();
+    QGraphicsScene *scene = plotWidget->scene();
+    const QRectF area = plotWidget->sceneRect();
+    const figureexport::Frame frame = figureFrame();
     // PNG at the resolution asked, or SVG and PDF with the names as text.
-    figureexport::exportSceneInteractively(this, *plotWidget->scene(), plotWidget->sceneRect());
+    figureexport::exportInteractively(
+        this, figureexport::framedSize(frame, area.size()),
+        [scene, area, frame](QPainter &painter, const QRectF &target) {
+            figureexport::paintFramed(painter, target, frame, area.size(),
+                                      [scene, area](QPainter &p, const QRectF &r) { scene->render(&p, r, area); });
+        },
+        frame.title);
 }
 
 void CircularPlot::savePaperFigure()
@@ -338,10 +403,8 @@ void CircularPlot::savePaperFigure()
         return;
     const Eigen::MatrixXf shown = selection.selectedMatrix(currentSlice, selection.isFiltered());
     const QStringList labels = selection.selectedLabels(seedLabels(object));
-    const core::IntervalTable intervals = steps();
-    QString title = windowTitle();
-    if (currentSlice < intervals.size())
-        title += QStringLiteral(", %1").arg(intervals.labels().value(currentSlice));
+    plotWidget->endHover();
+    const QString title = shownTitle();
     const figure::CircularFigure drawn = figure::circularFigure(paperfigure::circularSpec(shown, labels, title));
     figureexport::exportFigureInteractively(this, drawn.figure);
 }

@@ -71,6 +71,7 @@ public:
     unsigned nodeCount() const { return nodes; }
     bool hasMst() const { return mstValid; }
     int conditionType() const { return sliceType; }
+    bool edgesColouredByValue() const { return colorizeEdges; }
     // A point in plot coordinates (those of positions() and the edges' points) in the scene.
     QPointF toScene(QPointF plotPoint) const;
     QFont currentLabelFont() const { return layout.labelFont; }

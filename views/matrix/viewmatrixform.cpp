@@ -21,7 +21,7 @@ void ViewMatrixForm::setupUi(QDialog *ViewMatrix)
 {
     ViewMatrix->setObjectName(QStringLiteral("ViewMatrix"));
     ViewMatrix->resize(1172, 734);
-    ViewMatrix->setMinimumHeight(620);
+    ViewMatrix->setMinimumHeight(400);
     ViewMatrix->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     ViewMatrix->setSizeGripEnabled(true);
 
@@ -65,7 +65,7 @@ void ViewMatrixForm::setupUi(QDialog *ViewMatrix)
     verticalLayout_Table->setObjectName(QStringLiteral("verticalLayout_Table"));
     tableMatrix = new ViewMatrixTable(ViewMatrix);
     tableMatrix->setObjectName(QStringLiteral("tableMatrix"));
-    tableMatrix->setMinimumWidth(640);
+    tableMatrix->setMinimumWidth(400);
     tableMatrix->setAutoFillBackground(true);
     tableMatrix->setStyleSheet(QStringLiteral("background-color { #ffffff; }"));
     tableMatrix->setFrameShape(QFrame::NoFrame);
