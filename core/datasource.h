@@ -23,6 +23,10 @@ struct SubjectFiles
     QString regions;     // the regions of interest (VOI)
     QString protocol;    // the protocol (PRT, or BIDS events); empty: the one the run links, if any
     QString labels;      // the names of a label atlas's regions (a NIfTI atlas in `regions`)
+    // The right hemisphere's files, where a surface run and atlas come as a
+    // pair of GIFTI files (the left ones in `timeCourses` and `regions`).
+    QString timeCoursesRight;
+    QString regionsRight;
 };
 
 // A region some of whose voxels lie outside the run's box; those are left out.

@@ -37,6 +37,8 @@ inline constexpr Kind SubjectRecord{"a subject record", 256 * MB};
 inline constexpr Kind MatrixFile{"a matrix file", 1000 * MB};
 // Streamed, any size: images, and any input whose digest is taken.
 inline constexpr Kind Image{"a NIfTI image", -1};
+// Read whole by their libraries, within the memory budget.
+inline constexpr Kind SurfaceFile{"a GIFTI or CIFTI file", -1};
 inline constexpr Kind AnyInput{nullptr, -1};
 
 // The whole file, when it is a regular file within the kind's bound; the

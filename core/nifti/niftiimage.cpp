@@ -375,7 +375,9 @@ core::Result<std::unique_ptr<NiftiReader>> NiftiReader::open(const QString &path
             return headerError(path, QStringLiteral("ends before its data starts at byte %1").arg(header.dataOffset));
         left -= got.value();
     }
-    return std::unique_ptr<NiftiReader>(new NiftiReader(std::move(source), header));
+    std::unique_ptr<NiftiReader> reader(new NiftiReader(std::move(source), header));
+    reader->m_rawHeader.assign(raw.bytes, raw.bytes + headerSize);
+    return reader;
 }
 
 core::Error NiftiReader::readVolume(char *raw)

@@ -70,6 +70,8 @@ public:
 
     const NiftiHeader &header() const { return m_header; }
     const QString &path() const { return m_source->path(); }
+    // The header's bytes as stored (348 or 540), for images written on the run's grid.
+    const std::vector<char> &rawHeader() const { return m_rawHeader; }
 
     // Reads the next volume's values as stored (native byte order, unscaled)
     // into `raw`, which holds header().volumeBytes(). An error when the data
@@ -91,6 +93,7 @@ private:
 
     std::unique_ptr<ByteSource> m_source;
     NiftiHeader m_header;
+    std::vector<char> m_rawHeader;
     qint64 m_nextVolume = 0;
 };
 

@@ -1008,7 +1008,7 @@ void TestBatchNifti::bidsSaysWhatItLeavesOut_data()
                                           "a run's is \"bold\", in lower case" << 3;
     QTest::newRow(".NII.GZ in capitals") << copyAs("sub-03_task-motor_bold.NII.GZ")
                                          << "sub-03/func/sub-03_task-motor_bold.NII.GZ: left out: the extension is "
-                                            "\".NII.GZ\"; a run's is \".nii\" or \".nii.gz\", in lower case" << 3;
+                                            "\".NII.GZ\"; a run's is \".nii\", \".nii.gz\", \".func.gii\" or \".dtseries.nii\", in lower case" << 3;
     QTest::newRow("a repeated entity") << copyAs("sub-03_task-motor_task-motor_bold.nii.gz")
                                        << "sub-03/func/sub-03_task-motor_task-motor_bold.nii.gz: left out: the entity "
                                           "\"task\" is given twice; a BIDS name gives each entity once" << 3;

@@ -5,6 +5,7 @@
 #include "tools/batch/outputs.h"
 
 #include "core/files/savefile.h"
+#include "core/surface/grayordinates.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -72,9 +73,31 @@ int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
         return UsageError;
     }
     QStringList problems;
-    const QString atlasPath = QFileInfo(line.value(QStringLiteral("atlas"))).absoluteFilePath();
-    const QString labelsPath = QFileInfo(line.value(QStringLiteral("labels"))).absoluteFilePath();
-    for (const QString &file : {atlasPath, labelsPath}) {
+    // A surface atlas names its regions itself, and labels surface runs.
+    const QStringList atlasFiles = line.values(QStringLiteral("atlas"));
+    const bool surface = !atlasFiles.isEmpty()
+                         && (core::surface::isGiftiPath(atlasFiles.first()) || core::surface::isCiftiPath(atlasFiles.first()));
+    if (!surface && !line.isSet(QStringLiteral("labels"))) {
+        sink(QStringLiteral("bids needs --labels for a NIfTI atlas"));
+        return UsageError;
+    }
+    const QString atlasPath = QFileInfo(atlasFiles.first()).absoluteFilePath();
+    const QString atlasRight = atlasFiles.size() > 1 ? QFileInfo(atlasFiles.at(1)).absoluteFilePath() : QString();
+    const QString labelsPath = surface ? QString() : QFileInfo(line.value(QStringLiteral("labels"))).absoluteFilePath();
+    const bool giftiAtlas = core::surface::isGiftiPath(atlasPath);
+    if (atlasFiles.size() > 2 || (atlasFiles.size() == 2) != giftiAtlas)
+        problems.append(giftiAtlas ? QStringLiteral("--atlas: a GIFTI atlas is two label.gii files, the left hemisphere's "
+                                                    "then the right's: give --atlas twice")
+                                   : QStringLiteral("--atlas: give one atlas file (twice only for the two hemispheres' "
+                                                    "label.gii)"));
+    if (surface && line.isSet(QStringLiteral("labels")))
+        problems.append(QStringLiteral("--labels: a surface atlas names its regions in its label table; leave it out"));
+    QStringList checked{atlasPath};
+    if (!atlasRight.isEmpty())
+        checked.append(atlasRight);
+    if (!labelsPath.isEmpty())
+        checked.append(labelsPath);
+    for (const QString &file : qAsConst(checked)) {
         if (!QFileInfo(file).isFile())
             problems.append(QStringLiteral("%1: %2").arg(shown(file), QFileInfo::exists(file)
                                                                           ? QStringLiteral("not a file")
@@ -90,7 +113,10 @@ int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
         problems.append(QStringLiteral("%1: exists; give --force to replace it").arg(shown(studyPath)));
 
     const bids::RunFilter filter{line.value(QStringLiteral("task")), line.value(QStringLiteral("space")),
-                                 line.value(QStringLiteral("desc"))};
+                                 line.value(QStringLiteral("desc")),
+                                 !surface     ? bids::RunFilter::Form::Volume
+                                 : giftiAtlas ? bids::RunFilter::Form::Gifti
+                                              : bids::RunFilter::Form::Cifti};
     QVector<bids::RunFiles> runs;
     QStringList leftOut;
     bids::findRuns(root, filter, &runs, &problems, &leftOut);
@@ -104,8 +130,12 @@ int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
             taken.append(QStringLiteral("space-") + filter.space);
         if (!filter.desc.isEmpty())
             taken.append(QStringLiteral("desc-") + filter.desc);
-        problems.append(QStringLiteral("%1: no runs found: no *_bold.nii or *_bold.nii.gz%2 below it")
-                            .arg(shown(root), taken.isEmpty() ? QString()
+        problems.append(QStringLiteral("%1: no runs found: no %2%3 below it")
+                            .arg(shown(root),
+                                 !surface     ? QStringLiteral("*_bold.nii or *_bold.nii.gz")
+                                 : giftiAtlas ? QStringLiteral("*_hemi-L_*_bold.func.gii with its hemi-R file (for a label.gii atlas)")
+                                              : QStringLiteral("*_bold.dtseries.nii (for a dlabel.nii atlas)"),
+                                 taken.isEmpty() ? QString()
                                                               : QStringLiteral(" with ") + taken.join(QStringLiteral(", "))));
     }
     const bool needsEvents = line.isSet(QStringLiteral("use-protocol"));
@@ -129,10 +159,15 @@ int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
     const QDir base = QFileInfo(studyPath).absoluteDir();
     QJsonArray subjects;
     for (const bids::RunFiles &run : qAsConst(runs)) {
+        const auto fileOrPair = [&](const QString &first, const QString &second) {
+            return second.isEmpty() ? QJsonValue(base.relativeFilePath(first))
+                                    : QJsonValue(QJsonArray{base.relativeFilePath(first), base.relativeFilePath(second)});
+        };
         QJsonObject subject{{QStringLiteral("name"), run.name},
-                            {QStringLiteral("bold"), base.relativeFilePath(run.bold)},
-                            {QStringLiteral("atlas"), base.relativeFilePath(atlasPath)},
-                            {QStringLiteral("labels"), base.relativeFilePath(labelsPath)}};
+                            {QStringLiteral("bold"), fileOrPair(run.bold, run.boldRight)},
+                            {QStringLiteral("atlas"), fileOrPair(atlasPath, atlasRight)}};
+        if (!surface)
+            subject.insert(QStringLiteral("labels"), base.relativeFilePath(labelsPath));
         if (!run.events.isEmpty())
             subject.insert(QStringLiteral("events"), base.relativeFilePath(run.events));
         if (needsConfounds)

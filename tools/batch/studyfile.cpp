@@ -7,6 +7,7 @@
 #include "core/exportnames.h"
 #include "core/files/inputfile.h"
 #include "core/graphfeatures.h"
+#include "core/surface/grayordinates.h"
 #include "core/validation.h"
 
 #include <QDir>
@@ -419,8 +420,24 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
         return;
     }
     subject->kind = nifti.isEmpty() ? InputKind::HostFiles : InputKind::Nifti;
+    // A surface run or atlas: a CIFTI file, or GIFTI files as [left, right].
+    const auto surfaceValue = [&](const char *key) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        return value.isArray() || core::surface::isGiftiPath(value.toString()) || core::surface::isCiftiPath(value.toString());
+    };
+    const bool surfaceAtlas = surfaceValue("atlas");
+    if (subject->kind == InputKind::Nifti && surfaceValue("bold"))
+        subject->kind = InputKind::Surface;
+    if (subject->kind != InputKind::HostFiles && object.contains(QLatin1String("atlas"))
+        && surfaceAtlas != (subject->kind == InputKind::Surface)) {
+        problems.add(place + quoted(QStringLiteral("atlas")),
+                     subject->kind == InputKind::Surface
+                         ? QStringLiteral("a surface run needs a surface atlas: a dlabel.nii, or the two hemispheres' label.gii files")
+                         : QStringLiteral("a NIfTI run needs a NIfTI atlas on its grid; a surface atlas labels a surface run"));
+        return;
+    }
     QVector<FileKey> keys;
-    if (subject->kind == InputKind::Nifti) {
+    if (subject->kind != InputKind::HostFiles) {
         for (const FileKey &key : NiftiFileKeys)
             keys.append(key);
     } else {
@@ -430,6 +447,28 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
     keys.append(ConfoundsKey);
     for (const FileKey &key : qAsConst(keys)) {
         const QJsonValue value = object.value(QLatin1String(key.key));
+        const QLatin1String name(key.key);
+        if (surfaceAtlas && name == QLatin1String("labels")) {
+            if (!value.isUndefined())
+                problems.add(place + quoted(name), QStringLiteral("a surface atlas names its regions in its label "
+                                                                  "table; leave the key out"));
+            continue;
+        }
+        if (value.isArray() && (name == QLatin1String("bold") || name == QLatin1String("atlas"))) {
+            const QJsonArray pair = value.toArray();
+            if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString() || pair.at(0).toString().isEmpty()
+                || pair.at(1).toString().isEmpty()) {
+                problems.add(place + quoted(name), QStringLiteral("expected a file path, or the left and the right "
+                                                                  "hemisphere's GIFTI files as an array of two paths"));
+                continue;
+            }
+            const bool run = name == QLatin1String("bold");
+            subject->*key.given = pair.at(0).toString();
+            subject->*key.path = resolve(base, pair.at(0).toString());
+            (run ? subject->boldRightGiven : subject->atlasRightGiven) = pair.at(1).toString();
+            (run ? subject->boldRight : subject->atlasRight) = resolve(base, pair.at(1).toString());
+            continue;
+        }
         if (value.isUndefined() && !key.required)
             continue;
         if (!value.isString() || value.toString().isEmpty()) {
@@ -459,7 +498,7 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
 QString folderNameRefusal(const QString &name)
 {
     const QString folder = exportnames::safePart(name);
-    for (const char *reserved : {"study-results.json", "group-distances.csv", "group-statistics", "report"}) {
+    for (const char *reserved : {"study-results.json", "group-distances.csv", "group-statistics", "group-maps", "report"}) {
         if (folder.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
             return QStringLiteral("is the name of a file the tool writes into the output folder");
     }
@@ -513,6 +552,8 @@ int Study::indexOf(const QString &name) const
 QJsonObject analysisToJson(const Analysis &analysis)
 {
     QJsonObject object;
+    if (analysis.maps.requested)
+        object.insert(QStringLiteral("maps"), mapsToJson(analysis.maps));
     if (analysis.seedsGiven) {
         QJsonArray seeds;
         for (const SeedChoice &seed : analysis.seeds)
@@ -581,9 +622,14 @@ QVector<InputFile> StudySubject::namedFiles() const
         if (!(this->*key.path).isEmpty())
             files.append(InputFile{QLatin1String(key.key), this->*key.given, this->*key.path});
     };
-    if (kind == InputKind::Nifti) {
-        for (const FileKey &key : NiftiFileKeys)
+    if (kind != InputKind::HostFiles) {
+        for (const FileKey &key : NiftiFileKeys) {
             add(key);
+            if (QLatin1String(key.key) == QLatin1String("bold") && !boldRight.isEmpty())
+                files.append(InputFile{QStringLiteral("bold_right"), boldRightGiven, boldRight});
+            if (QLatin1String(key.key) == QLatin1String("atlas") && !atlasRight.isEmpty())
+                files.append(InputFile{QStringLiteral("atlas_right"), atlasRightGiven, atlasRight});
+        }
     } else {
         for (const FileKey &key : HostFileKeys)
             add(key);
@@ -594,7 +640,7 @@ QVector<InputFile> StudySubject::namedFiles() const
 
 InputFile StudySubject::sidecar() const
 {
-    if (kind != InputKind::Nifti)
+    if (kind == InputKind::HostFiles)
         return InputFile();
     return InputFile{QStringLiteral("sidecar"), core::bids::sidecarPath(boldGiven), core::bids::sidecarPath(bold)};
 }
@@ -621,7 +667,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
     const QJsonObject top = document.object();
     checkKeys(top, AnalysisKeys + groupTopKeys() + QStringList{QStringLiteral("subjects"), QStringLiteral("group"),
                                                                QStringLiteral("denoise"),
-                                                               QStringLiteral("feature_parameters")},
+                                                               QStringLiteral("feature_parameters"),
+                                                               QStringLiteral("maps")},
               QString(), problems);
 
     Study result;
@@ -634,6 +681,9 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         !top.contains(QLatin1String("denoise")) || readDenoise(top.value(QLatin1String("denoise")), &defaults.denoise, problems);
     if (top.contains(QLatin1String("feature_parameters")))
         readFeatureParameters(top.value(QLatin1String("feature_parameters")), &defaults.featureParameters, problems);
+    if (top.contains(QLatin1String("maps")))
+        readMaps(top.value(QLatin1String("maps")), base, &defaults.maps,
+                 [&](const QString &place, const QString &text) { problems.add(place, text); });
 
     if (top.contains(QLatin1String("group"))) {
         const QJsonValue value = top.value(QLatin1String("group"));
@@ -711,6 +761,15 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         subject.analysis = defaults;
         readAnalysis(object, place, &subject.analysis, problems);
         readFiles(object, base, place, denoiseRead, &subject, problems);
+        if (subject.analysis.maps.requested && subject.kind == InputKind::HostFiles)
+            problems.add(place.chopped(2), QStringLiteral("\"maps\" needs a NIfTI or surface run; the host's files "
+                                                          "give no voxels to map"));
+        else if (subject.analysis.maps.requested && subject.analysis.dynamic)
+            problems.add(place.chopped(2), QStringLiteral("\"maps\" are made for the whole run or per protocol "
+                                                          "interval, not for sliding windows (\"dynamic\")"));
+        else if (subject.analysis.maps.requested && subject.kind == InputKind::Surface && !subject.analysis.maps.atlasMask)
+            problems.add(QStringLiteral("\"maps\".\"mask\""), QStringLiteral("a mask file is for NIfTI runs; a "
+                                                                             "surface run's maps cover the atlas's grayordinates"));
         result.subjects.append(subject);
     }
 

@@ -2,6 +2,7 @@
 
 #include "tools/batch/cpus.h"
 #include "tools/batch/digest.h"
+#include "tools/batch/groupmaps.h"
 #include "tools/batch/groupstatistics.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputlock.h"
@@ -373,6 +374,14 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
         else
             errors.append(statistics.error().toString());
     }
+    const bool maps = !study.subjects.isEmpty() && study.subjects.first().analysis.maps.requested;
+    if (maps && errors.isEmpty()) {
+        const core::Result<QJsonObject> groupMaps = runGroupMaps(study, outDir, records, usableCpus());
+        if (groupMaps)
+            summary.insert(QStringLiteral("group_maps"), groupMaps.value());
+        else
+            errors.append(groupMaps.error().toString());
+    }
     if (errors.isEmpty()) {
         const QString path = QDir(outDir).filePath(StudyResultsFile);
         core::Error unwritten = checkWritableTarget(path);
@@ -438,6 +447,10 @@ int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLoc
         return Failed;
     }
     if (const core::Error kept = removeReport(options.outDir); kept.isSet()) {
+        sink.errors({kept.toString()});
+        return Failed;
+    }
+    if (const core::Error kept = removeGroupMaps(options.outDir); kept.isSet()) {
         sink.errors({kept.toString()});
         return Failed;
     }

@@ -1,5 +1,6 @@
 #include "tools/batch/subjectjob.h"
 
+#include "tools/batch/mapsoutput.h"
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputs.h"
@@ -12,6 +13,7 @@
 #include "core/files/inputfile.h"
 #include "sources/hostfiles/hostfilessource.h"
 #include "sources/nifti/niftisource.h"
+#include "sources/surface/surfacesource.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,10 +241,17 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
             return report.fail(refused);
     }
 
-    const bool nifti = plan.kind == InputKind::Nifti;
+    const bool nifti = plan.kind != InputKind::HostFiles;
     std::unique_ptr<core::DataSource> source;
     core::SubjectFiles files;
-    if (nifti) {
+    if (plan.kind == InputKind::Surface) {
+        source = std::make_unique<SurfaceSource>();
+        files.timeCourses = plan.bold;
+        files.timeCoursesRight = plan.boldRight;
+        files.regions = plan.atlas;
+        files.regionsRight = plan.atlasRight;
+        files.protocol = plan.events;
+    } else if (nifti) {
         source = std::make_unique<NiftiSource>();
         files.timeCourses = plan.bold;
         files.regions = plan.atlas;
@@ -250,7 +259,7 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
         files.protocol = plan.events;
     } else {
         source = std::make_unique<HostFilesSource>();
-        files = core::SubjectFiles{plan.vmr, plan.vtc, plan.voi, plan.prt, QString()};
+        files = core::SubjectFiles{plan.vmr, plan.vtc, plan.voi, plan.prt, QString(), QString(), QString()};
     }
     const bool perInterval = analysis.scope == core::Scope::PerInterval;
     core::LoadedProtocol protocol;
@@ -404,6 +413,13 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
                                                                  plan.analysis, &outputs);
                failed.isSet()) {
         return failWrite(failed);
+    }
+
+    if (plan.analysis.maps.requested) {
+        const core::Result<QJsonArray> maps = writeSubjectMaps(loaded, stage.path());
+        if (!maps)
+            return failWrite(maps.error());
+        outputs.insert(QStringLiteral("maps"), maps.value());
     }
 
     QJsonArray seeds;
