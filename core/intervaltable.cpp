@@ -156,19 +156,23 @@ QStringList IntervalTable::labels() const
     return names;
 }
 
-QString IntervalTable::numberedLabel(int i) const
+QString IntervalTable::shownName(int i) const
 {
     if (i < 0 || i >= rows.size())
         return QString();
     const Interval &row = rows.at(i);
-    QString name;
     if (!row.window)
-        name = row.singleVolume ? tr("%1 (trigger)").arg(row.conditionName) : row.conditionName;
-    else if (row.conditionName.isEmpty())
-        name = row.label();
-    else
-        name = QStringLiteral("%1 (%2)").arg(row.conditionName, row.label());
-    return QStringLiteral("%1: %2").arg(i + 1).arg(name);
+        return row.singleVolume ? tr("%1 (trigger)").arg(row.conditionName) : row.conditionName;
+    if (row.conditionName.isEmpty())
+        return row.label();
+    return QStringLiteral("%1 (%2)").arg(row.conditionName, row.label());
+}
+
+QString IntervalTable::numberedLabel(int i) const
+{
+    if (i < 0 || i >= rows.size())
+        return QString();
+    return QStringLiteral("%1: %2").arg(i + 1).arg(shownName(i));
 }
 
 QStringList IntervalTable::numberedLabels() const
@@ -177,6 +181,15 @@ QStringList IntervalTable::numberedLabels() const
     names.reserve(rows.size());
     for (int i = 0; i < rows.size(); ++i)
         names.append(numberedLabel(i));
+    return names;
+}
+
+QStringList IntervalTable::shownNames() const
+{
+    QStringList names;
+    names.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        names.append(shownName(i));
     return names;
 }
 

@@ -1,5 +1,6 @@
 #include "results/connectivityobjectui.h"
 
+#include "core/leftempty.h"
 #include "plugin/debugline.h"
 #include "plugin/settings.h"
 #include "results/exporttab.h"
@@ -302,25 +303,12 @@ void ConnectivityObjectUI::nodes_showAll()
     nodesTab->includeAllNodes(true);
 }
 
-namespace {
-
-bool hasValue(const Eigen::MatrixXf &m)
-{
-    for (Eigen::Index j = 0; j < m.cols(); ++j)
-        for (Eigen::Index i = 0; i < m.rows(); ++i)
-            if (i != j && std::isfinite(m(i, j)))
-                return true;
-    return false;
-}
-
-} // namespace
-
 void ConnectivityObjectUI::showEmptyResult()
 {
     if (!resultObject)
         return;
     const QVector<Eigen::MatrixXf> &matrices = resultObject->selection().matrices();
-    if (matrices.isEmpty() || matrices.first().rows() < 2 || std::any_of(matrices.cbegin(), matrices.cend(), hasValue))
+    if (matrices.isEmpty() || !std::all_of(matrices.cbegin(), matrices.cend(), core::leftEmpty))
         return;
     // Black everywhere would otherwise look like a result.
     const QString why = estimators::describeEmptySegments(resultObject->origin().emptySegments, matrices.size());

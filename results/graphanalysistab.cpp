@@ -274,7 +274,8 @@ void GraphAnalysisTab::inspectFeatureOf(const QPushButton *button)
         plot->createChart();
         plot->setSeries(values.value(0), QString());
         // Windows by their volumes, intervals by their condition.
-        plot->setConditions(intervals.labels());
+        // The axis numbers them as numberedLabel does.
+        plot->setConditions(intervals.shownNames());
         plot->show();
         return;
     }
@@ -287,9 +288,13 @@ void GraphAnalysisTab::inspectFeatureOf(const QPushButton *button)
         // Only per interval does line i belong to interval i; a whole-run line
         // is no trigger because the protocol happens to start with one.
         const bool hasInterval = perInterval && i < intervals.size();
-        const QString name = hasInterval ? intervals.at(i).label() : QStringLiteral("Series %1").arg(i);
+        // Numbered as every view numbers intervals and windows, coloured by condition.
+        const QString name = hasInterval ? intervals.numberedLabel(i) : QStringLiteral("Series %1").arg(i);
         const int trigger = hasInterval && intervals.at(i).singleVolume ? 1 : 0;
-        plot->addLineSeries(values.at(i), name, trigger);
+        const QString condition = hasInterval ? (intervals.at(i).conditionName.isEmpty() ? intervals.at(i).label()
+                                                                                        : intervals.at(i).conditionName)
+                                              : QString();
+        plot->addLineSeries(values.at(i), name, trigger, condition);
     }
     // The axes are derived from the first line; an empty result stays an empty chart.
     if (!values.isEmpty()) {
@@ -348,7 +353,7 @@ void GraphAnalysisTab::plotDensitySweep()
     // Curves are named as the feature's own plot names its lines: by interval or window.
     const bool perInterval = featuresPerSegment();
     for (int i = 0; i < curves.size(); ++i) {
-        const QString name = perInterval && i < intervals.size() ? intervals.at(i).label()
+        const QString name = perInterval && i < intervals.size() ? intervals.numberedLabel(i)
                              : curves.size() == 1               ? entry->plotTitle
                                                                 : QStringLiteral("Series %1").arg(i);
         plot->addCurve(name, densities, curves.at(i).values, curves.at(i).area);

@@ -189,7 +189,8 @@ void VisualizationTab::plotConnectivityMatrix()
     viewMatrix = new ViewMatrix(viewsParent);
     viewMatrix->setAttribute(Qt::WA_DeleteOnClose, false);
     const QStringList labels = seedLabels(resultObject);
-    if (usesProtocol(resultObject)) {
+    // Intervals and sliding windows alike are listed to choose from.
+    if (usesProtocol(resultObject) || !resultObject->segments().isEmpty()) {
         const core::IntervalTable intervals = intervalsOf(resultObject);
         viewMatrix->setConditionNames(intervals.conditionNames());
         viewMatrix->setIntervalStarts(intervals.firstVolumes());

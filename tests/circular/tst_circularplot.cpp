@@ -227,7 +227,7 @@ void TestCircularPlot::conditionSliderStepsThroughIntervals()
     MySlider *slider = conditionSlider(plot);
     QVERIFY(slider->isVisible());
     QCOMPARE(slider->maximum(), 3);
-    QCOMPARE(slider->labels(), (QStringList{"A", "B", "A"}));
+    QCOMPARE(slider->labels(), (QStringList{"1: A", "2: B", "3: A"}));
     QCOMPARE(edgeValues(plot->widget()).first(), double(0.1f));
 
     // Keyboard steps plot the interval they reach, as a click does.

@@ -7,7 +7,10 @@
 #include "views/circular/circularplotwidget.h"
 #include "views/circular/nodesitem.h"
 #include "widgets/mygraphicssimpletextitem.h"
+#include "views/lineplot/lineplot.h"
+#include "widgets/myslider.h"
 #include "widgets/spanslider.h"
+#include <QtCharts/QLineSeries>
 
 
 #include <QCheckBox>
@@ -65,6 +68,8 @@ private slots:
     void closeDeletesDialogOpenedByResult();
     void emptyResultIsSafe();
     void refusedEverywhereSaysWhatBlackMeans();
+    void windowsNamedAlikeInEveryView_data();
+    void windowsNamedAlikeInEveryView();
 
 private:
     template<typename T>
@@ -633,6 +638,78 @@ void TestResultsDialog::refusedEverywhereSaysWhatBlackMeans()
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     QVERIFY(!child<QLabel>(&other, "lbl_EmptyResult")->isVisible());
+}
+
+void TestResultsDialog::windowsNamedAlikeInEveryView_data()
+{
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<bool>("protocol");
+    QTest::addColumn<QStringList>("names");
+    // Rest 1-10, Task 11-50, Rest 51-60; windows of 30 every 15: task covers most of each.
+    QTest::newRow("sliding windows")
+        << true << true << QStringList{"1: Task (vols 1-30)", "2: Task (vols 16-45)", "3: Task (vols 31-60)"};
+    QTest::newRow("sliding windows without protocol")
+        << true << false << QStringList{"1: vols 1-30", "2: vols 16-45", "3: vols 31-60"};
+    QTest::newRow("intervals") << false << true << QStringList{"1: Rest", "2: Task", "3: Rest"};
+}
+
+// The matrix browser's list, the circular plot's slider and a feature's
+// lines name intervals and windows alike: numbered from 1, with the
+// condition covering most of a window.
+void TestResultsDialog::windowsNamedAlikeInEveryView()
+{
+    QFETCH(bool, windows);
+    QFETCH(bool, protocol);
+    QFETCH(QStringList, names);
+    const Protocol p = fixture::protocol(
+        {{QStringLiteral("Rest"), {{1, 10}, {51, 60}}}, {QStringLiteral("Task"), {{11, 50}}}});
+    const QVector<Eigen::MatrixXf> matrices{fixture::weights(4), fixture::weights(4, 0.5f), fixture::weights(4, 0.25f)};
+    auto r = fixture::result(fixture::subject(4, protocol ? p : Protocol(), protocol), matrices);
+    if (windows) {
+        const core::Result<core::IntervalTable> intervals = core::IntervalTable::forRun(p, 60);
+        QVERIFY(intervals.ok());
+        r->setSegments(
+            core::IntervalTable::slidingWindows(60, 30, 15, protocol ? intervals.value() : core::IntervalTable())
+                .value());
+    }
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QTest::mouseClick(child<QPushButton>(&dialog, "btn_PlotConnMtx"), Qt::LeftButton);
+    QWidget *browser = windowsNamed(&dialog, QStringLiteral("ViewMatrix")).value(0);
+    QVERIFY(browser);
+    QStringList listed;
+    for (int i = 0; i < 3; ++i)
+        if (auto *caption = browser->findChild<QLabel *>(QStringLiteral("lbl_ConditionName_%1").arg(i)))
+            listed << caption->text();
+    QCOMPARE(listed, names);
+
+    QTest::mouseClick(child<QPushButton>(&dialog, "btn_CircularPlotConnMtx"), Qt::LeftButton);
+    auto *slider = dialog.findChild<MySlider *>(QStringLiteral("hSlider_Conditions"));
+    QVERIFY(slider);
+    QCOMPARE(slider->labels(), names);
+
+    auto *tabs = child<QTabWidget>(&dialog, "tabWidget");
+    tabs->setCurrentWidget(child<QWidget>(&dialog, "tab_GraphFeatures"));
+    auto *features = child<QTableView>(&dialog, "tblView_GraphFeatures");
+    QPushButton *compute = nullptr, *inspect = nullptr;
+    for (int row = 0; row < features->model()->rowCount(); ++row) {
+        auto *c = qobject_cast<QPushButton *>(features->indexWidget(features->model()->index(row, 3)));
+        if (c && c->property("measure").toString() == QLatin1String("degree")) {
+            compute = c;
+            inspect = qobject_cast<QPushButton *>(features->indexWidget(features->model()->index(row, 4)));
+        }
+    }
+    QVERIFY(compute && inspect);
+    QTest::mouseClick(compute, Qt::LeftButton);
+    QTest::mouseClick(inspect, Qt::LeftButton);
+    LinePlot *plot = dialog.findChild<LinePlot *>();
+    QVERIFY(plot);
+    QStringList lines;
+    for (const QtCharts::QLineSeries *line : plot->lines())
+        lines << line->name();
+    QCOMPARE(lines, names);
 }
 
 QTEST_MAIN(TestResultsDialog)

@@ -209,7 +209,7 @@ core::IntervalTable CircularPlot::steps() const
 
 void CircularPlot::setUpConditionSlider()
 {
-    const QStringList names = steps().labels();
+    const QStringList names = steps().numberedLabels();
     if (!names.isEmpty()) {
         ui->hSlider_Conditions->setLabels(names);
         return;

@@ -76,7 +76,7 @@ void installHorizontalAxis(QChart *chart, QAbstractAxis *axis)
 
 QString intervalAxisLabel(int k, const QString &label)
 {
-    return label.isEmpty() ? QString::number(k + 1) : QStringLiteral("%1 %2").arg(k + 1).arg(label);
+    return label.isEmpty() ? QString::number(k + 1) : QStringLiteral("%1: %2").arg(k + 1).arg(label);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "views/matrix/viewmatrix.h"
 
 #include "core/estimators/emptysegments.h"
+#include "core/leftempty.h"
 #include "core/valuehistogram.h"
 #include "engine/connectivityobject.h"
 #include "views/matrix/colormap.h"
@@ -562,22 +563,6 @@ void ViewMatrix::showSelection()
     drawOverview();
 }
 
-namespace {
-
-// No finite value off the diagonal: the measure left the matrix empty.
-bool emptyMatrix(const Eigen::MatrixXf &m)
-{
-    if (m.rows() < 2)
-        return false;
-    for (Eigen::Index j = 0; j < m.cols(); ++j)
-        for (Eigen::Index i = 0; i < m.rows(); ++i)
-            if (i != j && std::isfinite(m(i, j)))
-                return false;
-    return true;
-}
-
-} // namespace
-
 QString ViewMatrix::shownTitle() const
 {
     const ConnectivityObject *result = resultObject();
@@ -598,7 +583,7 @@ QString ViewMatrix::emptyMatrixReason() const
 {
     const ConnectivityObject *result = resultObject();
     const Eigen::MatrixXf &values = unfilteredMatrix.size() > 0 ? unfilteredMatrix : matrix;
-    if (!result || !emptyMatrix(values))
+    if (!result || !core::leftEmpty(values))
         return QString();
     const core::IntervalTable intervals = intervalsOf(result);
     const bool perSegment = usesProtocol(result) || !result->segments().isEmpty();
