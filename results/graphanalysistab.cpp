@@ -18,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -252,32 +254,90 @@ void GraphAnalysisTab::recomputeFeatures()
         // Asked once already, when it was first computed.
         computeFeature(key, row, false);
     }
+    followOpenPlots();
+}
+
+QString GraphAnalysisTab::plotRule() const
+{
+    if (!resultObject)
+        return QString();
+    const core::ResultSelection &selection = resultObject->selection();
+    const int included = int(selection.includedIndices().size());
+    const QString nodes = selection.allIncluded()
+                              ? formparts::tr("On all %1 nodes").arg(included)
+                              : formparts::tr("On %1 of %2 nodes (those the Nodes tab includes; the others have no "
+                                              "value)")
+                                    .arg(included)
+                                    .arg(selection.nodeCount());
+    const QString matrices = ckBox_UseFilteredMatrix->isChecked() && selection.isFiltered()
+                                 ? formparts::tr("the filtered matrices (\"Use filtered matrix\")")
+                                 : formparts::tr("the full matrices (the filter applies with \"Use filtered matrix\")");
+    return formparts::tr("%1, %2. The plot follows the Nodes tab and the filter.").arg(nodes, matrices);
+}
+
+void GraphAnalysisTab::followOpenPlots()
+{
+    QList<OpenPlot> kept;
+    for (const OpenPlot &open : qAsConst(openPlots)) {
+        QMainWindow *old = open.window;
+        if (!old)
+            continue;
+        if (!old->isVisible()) {
+            // A closed plot is not brought back.
+            old->deleteLater();
+            continue;
+        }
+        const QRect place = old->geometry();
+        QMainWindow *now = plotFeature(open.key, open.title);
+        if (now) {
+            now->setGeometry(place);
+            kept.append({open.key, open.title, now});
+        }
+        old->close();
+        old->deleteLater();
+    }
+    openPlots = kept;
 }
 
 void GraphAnalysisTab::inspectFeatureOf(const QPushButton *button)
 {
-    GraphFeaturesModel *model = featuresModel();
-    if (!button || !model)
+    if (!button)
         return;
     const QString key = button->property("measure").toString();
     const QString title = button->property("win_title").toString();
+    if (QMainWindow *window = plotFeature(key, title))
+        openPlots.append({key, title, window});
+}
+
+QMainWindow *GraphAnalysisTab::plotFeature(const QString &key, const QString &title)
+{
+    GraphFeaturesModel *model = featuresModel();
+    if (!model)
+        return nullptr;
     // Anything but a list of vectors reads as an empty list.
     const FeatureValues values = model->result(model->featureIndex(key)).value<FeatureValues>();
     const core::IntervalTable intervals = intervalsOf(resultObject);
 
     const featurecatalogue::Entry *entry = featurecatalogue::find(key);
     if (!entry)
-        return;
+        return nullptr;
+    const auto sayRule = [this](QMainWindow *plot) {
+        auto *rule = new QLabel(plotRule(), plot);
+        rule->setObjectName(QStringLiteral("lbl_PlotRule"));
+        rule->setWordWrap(true);
+        plot->statusBar()->addWidget(rule, 1);
+    };
     if (entry->feature.scalar) {
         auto *plot = new TimeseriesLinePlot(title, plotParent);
         plot->setWindowTitle(formparts::tr("Plot: %1").arg(title));
         plot->createChart();
         plot->setSeries(values.value(0), QString());
-        // Windows by their volumes, intervals by their condition.
-        // The axis numbers them as numberedLabel does.
+        // Windows by their volumes, intervals by their condition; the axis
+        // numbers them as numberedLabel does.
         plot->setConditions(intervals.shownNames());
+        sayRule(plot);
         plot->show();
-        return;
+        return plot;
     }
 
     const bool perInterval = featuresPerSegment();
@@ -319,7 +379,9 @@ void GraphAnalysisTab::inspectFeatureOf(const QPushButton *button)
     }
     if (!perInterval)
         plot->disableConditions();
+    sayRule(plot);
     plot->show();
+    return plot;
 }
 
 void GraphAnalysisTab::plotDensitySweep()
