@@ -11,6 +11,7 @@
 #include "results/metadatatab.h"
 #include "results/nodestab.h"
 #include "results/visualizationtab.h"
+#include "widgets/helpkey.h"
 #include "widgets/spanslider.h"
 
 #include <QCheckBox>
@@ -38,6 +39,7 @@ ConnectivityObjectUI::ConnectivityObjectUI(ConnectivityObject *result, QWidget *
     graphfeatures::registerTypes();
     setupUi();
     connectForm();
+    helpkey::install(this);
 
     prepareGraphFeatures();
     prepareNodesTable();

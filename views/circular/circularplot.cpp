@@ -9,6 +9,7 @@
 #include "views/matrix/colormap.h"
 #include "views/circular/paperfigure.h"
 #include "views/export/figureexport.h"
+#include "widgets/helpkey.h"
 #include "widgets/myslider.h"
 
 #include <QAction>
@@ -169,6 +170,7 @@ CircularPlot::CircularPlot(QWidget *parent)
     plotWidget = new CircularPlotWidget(this);
     plotWidget->setObjectName(QStringLiteral("circularPlotWidget"));
     ui->setupUi(this);
+    helpkey::install(this);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &CircularPlot::showContextMenu);

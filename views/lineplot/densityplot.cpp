@@ -4,6 +4,7 @@
 #include "core/files/savefile.h"
 #include "plugin/prompts/prompts.h"
 #include "views/lineplot/plotchart.h"
+#include "widgets/helpkey.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +28,7 @@ DensityPlot::DensityPlot(const QString &feature, const QString &what, QWidget *p
     setObjectName(QStringLiteral("DensityPlot"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Over densities: %1").arg(feature));
+    helpkey::install(this);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);

@@ -5,6 +5,7 @@
 #include "views/lineplot/lineplotform.h"
 #include "views/lineplot/plotchart.h"
 #include "widgets/conditioncolor.h"
+#include "widgets/helpkey.h"
 #include "widgets/mylabel.h"
 
 #include <QCheckBox>
@@ -53,6 +54,7 @@ LinePlot::LinePlot(const QString &title, QWidget *parent)
       ui(std::make_unique<LinePlotForm>()), title(title)
 {
     ui->setupUi(this);
+    helpkey::install(this);
     ui->dw_Sources->hide();
     // Enabled once the legend has lines of conditions to show and hide.
     ui->btn_Show->setEnabled(false);

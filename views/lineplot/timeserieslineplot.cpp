@@ -2,6 +2,7 @@
 
 #include "views/lineplot/plotchart.h"
 #include "views/lineplot/timeserieslineplotform.h"
+#include "widgets/helpkey.h"
 
 #include <QMenu>
 #include <QtCharts/QBarCategoryAxis>
@@ -19,6 +20,7 @@ TimeseriesLinePlot::TimeseriesLinePlot(const QString &title, QWidget *parent)
       ui(std::make_unique<TimeseriesLineplotForm>()), title(title)
 {
     ui->setupUi(this);
+    helpkey::install(this);
     // The legend holds no entries here, so there is nothing to show or hide.
     ui->btn_Show->setEnabled(false);
     ui->btn_Hide->setEnabled(false);

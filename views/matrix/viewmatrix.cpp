@@ -13,6 +13,7 @@
 #include "views/matrix/viewmatrixform.h"
 #include "views/matrix/viewmatrixtable.h"
 #include "widgets/conditioncolor.h"
+#include "widgets/helpkey.h"
 #include "widgets/mylabel.h"
 
 #include <QCheckBox>
@@ -57,6 +58,7 @@ ViewMatrix::ViewMatrix(QWidget *parent)
     , form(std::make_unique<ViewMatrixForm>())
 {
     form->setupUi(this);
+    helpkey::install(this);
     // Cell-entered signals while no button is pressed need tracking.
     form->tableMatrix->setMouseTracking(true);
     form->groupBox_Visualization->hide();
