@@ -309,6 +309,13 @@ void GraphAnalysisTab::inspectFeatureOf(const QPushButton *button)
         openPlots.append({key, title, window});
 }
 
+QString GraphAnalysisTab::plotWindowTitle(const QString &what) const
+{
+    // The plots of several results open side by side: the subject and the measure tell them apart.
+    const QString caption = resultCaption(resultObject);
+    return caption.isEmpty() ? what : formparts::tr("%1 \u2013 %2").arg(what, caption);
+}
+
 QMainWindow *GraphAnalysisTab::plotFeature(const QString &key, const QString &title)
 {
     GraphFeaturesModel *model = featuresModel();
@@ -329,7 +336,7 @@ QMainWindow *GraphAnalysisTab::plotFeature(const QString &key, const QString &ti
     };
     if (entry->feature.scalar) {
         auto *plot = new TimeseriesLinePlot(title, plotParent);
-        plot->setWindowTitle(formparts::tr("Plot: %1").arg(title));
+        plot->setWindowTitle(plotWindowTitle(formparts::tr("Plot: %1").arg(title)));
         plot->createChart();
         plot->setSeries(values.value(0), QString());
         // Windows by their volumes, intervals by their condition; the axis
@@ -342,7 +349,7 @@ QMainWindow *GraphAnalysisTab::plotFeature(const QString &key, const QString &ti
 
     const bool perInterval = featuresPerSegment();
     auto *plot = new LinePlot(title, plotParent);
-    plot->setWindowTitle(formparts::tr("Plot: %1").arg(title));
+    plot->setWindowTitle(plotWindowTitle(formparts::tr("Plot: %1").arg(title)));
     plot->createChart();
     for (int i = 0; i < values.size(); ++i) {
         // Only per interval does line i belong to interval i; a whole-run line
@@ -411,6 +418,7 @@ void GraphAnalysisTab::plotDensitySweep()
         densitysweep::curves(key, matrices, selection.includedNodes(), densities);
     const QString what = entry->feature.scalar ? QString() : formparts::tr("mean over %n nodes", size);
     auto *plot = new DensityPlot(entry->plotTitle, what, plotParent);
+    plot->setWindowTitle(plotWindowTitle(plot->windowTitle()));
     const core::IntervalTable intervals = intervalsOf(resultObject);
     // Curves are named as the feature's own plot names its lines: by interval or window.
     const bool perInterval = featuresPerSegment();

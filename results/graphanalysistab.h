@@ -57,6 +57,7 @@ public:
     GraphFeaturesModel *featuresModel() const;
     // "On 5 of 6 nodes (those the Nodes tab includes), full matrices ...": what a plot shows.
     QString plotRule() const;
+    QString plotWindowTitle(const QString &what) const;
 
     QLabel *label_10 = nullptr;
     QCheckBox *ckBox_UseFilteredMatrix = nullptr;

@@ -353,7 +353,7 @@ void TestLinePlot::categoryAxis()
 
     const QList<QAbstractAxis *> vertical = plot->chart()->axes(Qt::Vertical);
     QCOMPARE(vertical.size(), 1);
-    QCOMPARE(vertical.first()->titleText(), QStringLiteral("Plot: Degree"));
+    QCOMPARE(vertical.first()->titleText(), QStringLiteral("Degree"));
 }
 
 void TestLinePlot::noLinesShowsEmptyAxes()
@@ -363,7 +363,7 @@ void TestLinePlot::noLinesShowsEmptyAxes()
     QCOMPARE(plot->chart()->axes(Qt::Horizontal).size(), 1);
     QCOMPARE(plot->chart()->axes(Qt::Horizontal).first()->titleText(), QStringLiteral("Voxels"));
     QCOMPARE(plot->chart()->axes(Qt::Vertical).size(), 1);
-    QCOMPARE(plot->chart()->axes(Qt::Vertical).first()->titleText(), QStringLiteral("Plot: Degree"));
+    QCOMPARE(plot->chart()->axes(Qt::Vertical).first()->titleText(), QStringLiteral("Degree"));
     QCOMPARE(plot->findChild<QComboBox *>(QStringLiteral("cbox_Conditions"))->count(), 1);
     // An empty legend has nothing to show or hide.
     QVERIFY(!plot->findChild<QWidget *>(QStringLiteral("btn_Show"))->isEnabled());
@@ -548,6 +548,7 @@ void TestLinePlot::imageExport()
     const QByteArray text = svg.readAll();
     QVERIFY(text.contains(">Degree</text>"));
     QVERIFY(text.contains(">B</text>"));
+    QVERIFY(text.contains("<title>Plot: Degree</title>")); // the window's, not "Qt SVG Document"
 
     // A folder that does not exist: nothing is written, and the message says where.
     prompts.selectFile(dir.filePath(QStringLiteral("missing/plot.pdf")));

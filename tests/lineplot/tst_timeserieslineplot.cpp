@@ -141,7 +141,7 @@ void TestTimeseriesLinePlot::conditionsAlongTheAxis()
 
     const QList<QAbstractAxis *> vertical = plot->chart()->axes(Qt::Vertical);
     QCOMPARE(vertical.size(), 1);
-    QCOMPARE(vertical.first()->titleText(), QStringLiteral("Plot: Global Efficiency"));
+    QCOMPARE(vertical.first()->titleText(), QStringLiteral("Global Efficiency"));
 }
 
 void TestTimeseriesLinePlot::contextMenuExportsTheFigure()

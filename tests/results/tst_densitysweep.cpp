@@ -114,6 +114,9 @@ void TestDensitySweep::curveOfAFeature()
     sweep(dialog, key, from, to, step);
     const QList<DensityPlot *> windows = dialog.findChildren<DensityPlot *>(QStringLiteral("DensityPlot"));
     QCOMPARE(windows.size(), 1);
+    QVERIFY2(windows.first()->windowTitle().startsWith(QStringLiteral("Over densities: "))
+                 && windows.first()->windowTitle().endsWith(QStringLiteral(" \u2013 Subject 1, correlation")),
+             qPrintable(windows.first()->windowTitle()));
     QCOMPARE(windows.first()->curves().size(), 1);
     const QLineSeries *curve = windows.first()->curves().first();
     std::string why;

@@ -261,7 +261,8 @@ void TestGraphFeaturesDialog::globalEfficiencyPerInterval()
     click(inspect);
     const QList<QMainWindow *> plotted = plots(o.dialog.get(), "TimeseriesLineplot");
     QCOMPARE(plotted.size(), 1);
-    QCOMPARE(plotted.first()->windowTitle(), QStringLiteral("Plot: Global Efficiency"));
+    // The feature, then the subject and the measure of its result.
+    QCOMPARE(plotted.first()->windowTitle(), QStringLiteral("Plot: Global Efficiency \u2013 Subject 1, correlation"));
     QTRY_VERIFY(plotted.first()->isVisible());
     auto *view = plotted.first()->findChild<QChartView *>();
     QVERIFY(view);
@@ -337,7 +338,7 @@ void TestGraphFeaturesDialog::seriesNames()
     const QList<QMainWindow *> windows = plots(o.dialog.get(), "LinePlot");
     QCOMPARE(windows.size(), 2); // every inspection opens its own window
     QMainWindow *window = windows.first();
-    QCOMPARE(window->windowTitle(), QStringLiteral("Plot: Degree"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Plot: Degree \u2013 Subject 1, correlation"));
 
     auto *view = window->findChild<QChartView *>();
     QVERIFY(view);

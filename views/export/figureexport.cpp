@@ -293,10 +293,10 @@ bool exportInteractively(QWidget *parent, const QSizeF &size, const PaintFunctio
     return false;
 }
 
-bool exportSceneInteractively(QWidget *parent, QGraphicsScene &scene, const QRectF &source)
+bool exportSceneInteractively(QWidget *parent, QGraphicsScene &scene, const QRectF &source, const QString &title)
 {
     const QRectF area = sceneArea(scene, source);
-    return exportInteractively(parent, area.size(), scenePainting(scene, area));
+    return exportInteractively(parent, area.size(), scenePainting(scene, area), title);
 }
 
 bool exportWidgetInteractively(QWidget *parent, QWidget &widget)

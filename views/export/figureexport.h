@@ -71,7 +71,8 @@ std::optional<Request> askFigureFile(QWidget *parent, const QString &caption);
 // The title names the file's drawing in SVG and PDF.
 bool exportInteractively(QWidget *parent, const QSizeF &size, const PaintFunction &paint,
                          const QString &title = QString());
-bool exportSceneInteractively(QWidget *parent, QGraphicsScene &scene, const QRectF &source = QRectF());
+bool exportSceneInteractively(QWidget *parent, QGraphicsScene &scene, const QRectF &source = QRectF(),
+                              const QString &title = QString());
 
 // A figure's frame around a view's painting: its title above, a colour bar
 // of the value colours under it, and notes (what black or grey means) below.

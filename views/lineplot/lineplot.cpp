@@ -140,7 +140,7 @@ void LinePlot::setupAxes(const QStringList &nodeNames, bool useProtocol)
         axis->setLabelsAngle(-90);
         lineplot::installHorizontalAxis(plotChart, axis);
     }
-    lineplot::valueAxis(plotChart, Qt::Vertical)->setTitleText(windowTitle());
+    lineplot::valueAxis(plotChart, Qt::Vertical)->setTitleText(title);
 
     if (useProtocol) {
         QStringList names;

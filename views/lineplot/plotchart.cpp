@@ -130,7 +130,9 @@ QAbstractAxis *installIntervalAxis(QChart *chart, const QStringList &labels, con
 void exportChart(QWidget *parent, QChartView *view)
 {
     if (view && view->scene())
-        figureexport::exportSceneInteractively(parent, *view->scene(), view->sceneRect());
+        // The window's title names the feature, the subject and the measure.
+        figureexport::exportSceneInteractively(parent, *view->scene(), view->sceneRect(),
+                                               parent ? parent->window()->windowTitle() : QString());
 }
 
 } // namespace lineplot

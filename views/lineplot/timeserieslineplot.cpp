@@ -64,6 +64,6 @@ void TimeseriesLinePlot::setConditions(const QStringList &names)
     plotChart->createDefaultAxes();
     plotChart->legend()->hide();
     lineplot::installIntervalAxis(plotChart, names, QStringLiteral("Intervals"));
-    lineplot::valueAxis(plotChart, Qt::Vertical)->setTitleText(windowTitle());
+    lineplot::valueAxis(plotChart, Qt::Vertical)->setTitleText(title);
     plotView->update();
 }
