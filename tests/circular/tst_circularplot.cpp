@@ -117,6 +117,9 @@ void releaseHandle(QSlider *slider)
     option.sliderPosition = slider->sliderPosition();
     option.sliderValue = slider->value();
     option.subControls = QStyle::SC_All;
+    // The style sheet's rules for a horizontal slider match on this state.
+    if (slider->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
     const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, handle.center());
     QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, handle.center());

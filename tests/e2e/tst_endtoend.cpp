@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -436,10 +437,17 @@ private slots:
         QWidget *results = resultWindows[0];
         auto *tabs = child<QTabWidget>(results, "tabWidget");
 
-        // The strongest 30 % of each interval's connections.
+        // The strongest 30 % of each interval's connections, typed as a person does.
         tabs->setCurrentWidget(child<QWidget>(results, "tab_Filter"));
-        child<QSpinBox>(results, "sBox_FilterPerc_Perc")->setValue(30);
         child<QGroupBox>(results, "groupBox_2")->setChecked(true);
+        auto *percent = child<QSpinBox>(results, "sBox_FilterPerc_Perc");
+        auto *typed = percent->findChild<QLineEdit *>();
+        QVERIFY(typed);
+        percent->setFocus();
+        typed->selectAll();
+        QTest::keyClicks(typed, QStringLiteral("30"));
+        QTest::keyClick(typed, Qt::Key_Return);
+        QCOMPARE(percent->value(), 30);
         auto *summary = child<QLabel>(results, "lbl_FilterSummary");
         QVERIFY2(summary->text().contains(QStringLiteral("of 15 connections")), qPrintable(summary->text()));
         snap(results, QStringLiteral("9-filter-tab"));

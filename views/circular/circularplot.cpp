@@ -74,10 +74,11 @@ public:
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         policy.setHeightForWidth(hSlider_Conditions->sizePolicy().hasHeightForWidth());
         hSlider_Conditions->setSizePolicy(policy);
-        hSlider_Conditions->setMinimumSize(QSize(550, 150));
+        hSlider_Conditions->setMinimumSize(QSize(550, 40));
         hSlider_Conditions->setMaximumSize(QSize(16777215, 16777215));
         hSlider_Conditions->setStyleSheet(QStringLiteral(
             "QSlider::groove:horizontal {\n"
+            "\tsubcontrol-position: bottom;\n" // the labels above it, no empty band below
             "\tborder: 1px solid #bbb;\n"
             "\tbackground: white;\n"
             "\theight: 10px;\n"
