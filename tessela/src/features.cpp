@@ -136,7 +136,7 @@ const std::vector<Feature> &features()
          &plain<strength>},
         {"clustering_coeff", "clustering_coeff", "Clustering coefficient",
          "weighted clustering coefficient of each node",
-         "The clustering coefficient of a node is the probability that the neighors of this node are also "
+         "The clustering coefficient of a node is the probability that the neighbours of this node are also "
          "connected to each other. It is considered to be a measure of the local connectivity or "
          "\xe2\x80\x9c" "cliqueness\xe2\x80\x9d of a graph.",
          "segregation", FeatureKind::PerNode, false, 0, {}, &plain<clustering_coeff>},

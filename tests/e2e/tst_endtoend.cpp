@@ -627,15 +627,23 @@ private slots:
         }
         QVERIFY(plots >= 6);
         int plotWindows = 0;
+        bool nodeWiseShown = false;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Plot: "))) {
-                if (++plotWindows == 2)
+                ++plotWindows;
+                // A feature per node: one line per interval.
+                if (!nodeWiseShown && w->objectName() == QStringLiteral("LinePlot")
+                    && w->windowTitle().startsWith(QStringLiteral("Plot: Strength \u2013"))) {
                     snap(w, QStringLiteral("8-line-plot"));
-                if (w->objectName() == QStringLiteral("TimeseriesLineplot"))
+                    nodeWiseShown = true;
+                }
+                if (w->objectName() == QStringLiteral("TimeseriesLineplot")
+                    && w->windowTitle().startsWith(QStringLiteral("Plot: Global Efficiency \u2013")))
                     snap(w, QStringLiteral("15-time-series-plot"));
                 w->close();
             }
         QVERIFY(plotWindows >= 6);
+        QVERIFY(nodeWiseShown);
     }
 
     void comparesTheThreeResults()

@@ -176,6 +176,8 @@ void TestTimeseriesLinePlot::selectorStaysEmpty()
     QTest::mouseClick(plot->findChild<QPushButton *>(QStringLiteral("btn_Show")), Qt::LeftButton);
     QVERIFY(plot->line()->isVisible());
     QVERIFY(plot->findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"))->findChildren<QWidget *>().isEmpty());
+    // The empty legend gives the chart its room.
+    QVERIFY(plot->findChild<QGroupBox *>(QStringLiteral("groupBox"))->isHidden());
 }
 
 QTEST_MAIN(TestTimeseriesLinePlot)

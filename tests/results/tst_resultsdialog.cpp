@@ -630,7 +630,7 @@ void TestResultsDialog::refusedEverywhereSaysWhatBlackMeans()
     QVERIFY(child<QLabel>(browser, "lbl_LegendEmpty"));
     QVERIFY(!browser->findChild<QLabel *>(QStringLiteral("lbl_LegendText_0")));
     QVERIFY(!child<QWidget>(browser, "histogram")->isVisible());
-    QCOMPARE(child<QLabel>(browser, "lbl_Hist")->text(), QStringLiteral("No values to count: the matrix is empty (NaN)."));
+    QCOMPARE(child<QLabel>(browser, "lbl_Hist")->text(), QStringLiteral("No values to count: all are NaN."));
 
     // A result with values has no notice.
     auto fine = fixture::result(fixture::subject(3), {fixture::weights(3)});

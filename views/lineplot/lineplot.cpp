@@ -19,6 +19,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include <algorithm>
+
 QT_CHARTS_USE_NAMESPACE
 
 namespace {
@@ -137,7 +139,13 @@ void LinePlot::setupAxes(const QStringList &nodeNames, bool useProtocol)
         axis->append(nodeNames);
         axis->setTitleText(QStringLiteral("VOIs"));
         axis->setRange(nodeNames.first(), nodeNames.last());
-        axis->setLabelsAngle(-90);
+        // Names stand turned, so that many fit; a few short ones (the levels
+        // k of a feature per level) stand upright: turned, they leave the
+        // axis too low for its title, which the chart then cuts to "...".
+        const bool shortNames = nodeNames.size() <= 30
+                                && std::all_of(nodeNames.begin(), nodeNames.end(),
+                                               [](const QString &name) { return name.size() <= 3; });
+        axis->setLabelsAngle(shortNames ? 0 : -90);
         lineplot::installHorizontalAxis(plotChart, axis);
     }
     lineplot::valueAxis(plotChart, Qt::Vertical)->setTitleText(title);

@@ -21,9 +21,11 @@ TimeseriesLinePlot::TimeseriesLinePlot(const QString &title, QWidget *parent)
 {
     ui->setupUi(this);
     helpkey::install(this);
-    // The legend holds no entries here, so there is nothing to show or hide.
+    // The legend holds no entries here, so there is nothing to show or hide,
+    // and an empty panel beside the one line would only take its room.
     ui->btn_Show->setEnabled(false);
     ui->btn_Hide->setEnabled(false);
+    ui->groupBox->hide();
 }
 
 TimeseriesLinePlot::~TimeseriesLinePlot() = default;

@@ -641,8 +641,8 @@ void ViewMatrix::updateHistogram()
     // Bars over a made-up range would count values that are not there.
     form->histogram->setVisible(h.total > 0);
     if (h.total == 0)
-        form->lbl_Hist->setText(tr("No values to count: the matrix is empty (NaN)."));
-    else if (form->lbl_Hist->text() == tr("No values to count: the matrix is empty (NaN)."))
+        form->lbl_Hist->setText(tr("No values to count: all are NaN."));
+    else if (form->lbl_Hist->text() == tr("No values to count: all are NaN."))
         form->lbl_Hist->setText(tr("Point at a bar for its count."));
     form->histogram->setHistogram(h, form->cbox_HistNormalize->isChecked());
     updateHistogramMarks();
