@@ -204,6 +204,7 @@ void TestFigureExport::promptsChooseFormatAndResolution()
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     int offeredDpi = 0;
+    bool fitsTitle = true;
     prompts.handle([&](QDialog &d) {
         auto *fd = qobject_cast<QFileDialog *>(&d);
         if (!fd || typed.isEmpty())
@@ -218,6 +219,11 @@ void TestFigureExport::promptsChooseFormatAndResolution()
             if (!spin || dpiAnswer == 0)
                 return int(QDialog::Rejected);
             offeredDpi = spin->value();
+            // Wide enough for its whole title beside a title bar's buttons
+            // (a narrow one read "Image... lution").
+            d.ensurePolished();
+            fitsTitle = d.sizeHint().expandedTo(d.minimumSize()).width()
+                        >= d.fontMetrics().horizontalAdvance(d.windowTitle()) + 100;
             if (dpiAnswer != 300)
                 spin->setValue(dpiAnswer);
             return int(QDialog::Accepted);
@@ -225,6 +231,7 @@ void TestFigureExport::promptsChooseFormatAndResolution()
     }
     const std::optional<figureexport::Request> request = figureexport::askFigureFile(nullptr, QStringLiteral("Export"));
     QCOMPARE(prompts.pending(), 0);
+    QVERIFY(fitsTitle);
     QCOMPARE(request.has_value(), chosen);
     if (!chosen)
         return;
