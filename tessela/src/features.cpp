@@ -137,7 +137,7 @@ const std::vector<Feature> &features()
          &plain<strength>},
         {"clustering_coeff", "clustering_coeff", "Clustering coefficient",
          "weighted clustering coefficient of each node",
-         "The clustering coefficient of a node is the probability that the neighors of this node are also "
+         "The clustering coefficient of a node is the probability that the neighbours of this node are also "
          "connected to each other. It is considered to be a measure of the local connectivity or "
          "\xe2\x80\x9c" "cliqueness\xe2\x80\x9d of a graph.",
          "segregation", FeatureKind::PerNode, false, 0, {}, &plain<clustering_coeff>},
@@ -149,7 +149,7 @@ const std::vector<Feature> &features()
          "The average of the inverse shortest path length from a node to all the other in the graph.", "nodal",
          FeatureKind::PerNode, true, 0, {}, &plain<nodal_global_efficiency>},
         {"eigenvector_centrality", "eigenvector_centrality", "Eigenvector centrality", "leading eigenvector, unit norm",
-         "Eigenector centrality is a self-referential measure of centrality; nodes have higher values if they "
+         "Eigenvector centrality is a self-referential measure of centrality; nodes have higher values if they "
          "connect to other nodes that also exhibit high eigenvector centrality.",
          "centrality", FeatureKind::PerNode, true, 0, {}, &plain<eigenvector_centrality>},
         {"global_efficiency", "global_efficiency", "Global efficiency", "mean inverse path length over the graph",

@@ -122,7 +122,24 @@ void EdgesItem::setWidths(bool useWeights, float multiplier, float fixedThicknes
 
 void EdgesItem::setColorizeEdges(bool colorize)
 {
+    stopFading();
     edgeStyle.colorizeEdges = colorize;
+    changed();
+}
+
+void EdgesItem::setNodeCount(int nodes)
+{
+    stopFading();
+    edgeStyle.widthScale = circularplot::widthScale(nodes);
+    edgeStyle.colouredAlpha = circularplot::edgeAlpha(nodes);
+    edgeStyle.thinTree = circularplot::thinTree(nodes);
+    changed();
+}
+
+void EdgesItem::setStrongest(int count)
+{
+    stopFading();
+    edgeStyle.strongest = std::max(0, count);
     changed();
 }
 

@@ -38,6 +38,10 @@ public:
 
     void setWidths(bool useWeights, float multiplier, float fixedThickness);
     void setColorizeEdges(bool colorize);
+    // The widths, opacity and tree for a plot of this many nodes (circularplot::widthScale ...).
+    void setNodeCount(int nodes);
+    // Only the strongest `count` ordinary edges are visible; 0 shows all.
+    void setStrongest(int count);
     void setDisplayRange(double lower, double upper);
     void setIsolatedNode(int node);
     // Fades the ordinary edges and draws `edge` (unless a tree edge) in the
