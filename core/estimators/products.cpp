@@ -35,11 +35,16 @@ constexpr double kParallelWork = 4.0e6;
 // Centring is shared out from this many values on.
 constexpr double kParallelCentring = 5.0e5;
 // From this many seeds on OpenBLAS's ssyrk (its AVX-512 kernels, packed
-// panels) forms the products faster than the kernels below: 1.3x at 400 and
-// 1.5x at 1000 seeds; below it they win, having no packing to pay for (2.2x at
-// 16, 1.1x at 116; bench_estimators, products/KERNEL/N/1200, one thread).
-constexpr int kBlasSeeds = 192;
+// panels) forms the products faster than the kernels below: 1.1x at 116, 1.5x
+// at 400 and 1.6x at 1000 seeds; below it they win, having no packing to pay
+// for (1.5x at 16, 1.2x at 48; bench_estimators, products/KERNEL/N/1200, one
+// thread).
+constexpr int kBlasSeeds = 96;
 constexpr int kBlasBlock = 96;
+// The tiles of the BLAS's products are shared out from this many
+// multiply-adds on: below it one whole-width call on one thread is faster
+// than the tiles on the few cores a busy machine leaves idle.
+constexpr double kParallelBlasWork = 6.4e7;
 
 using Sums = double[kCols][kRows];
 
@@ -299,19 +304,67 @@ Centring<Scalar> centring()
     return centreLanes;
 }
 
-// The products through the BLAS: the packed values as a volumes x seeds
-// matrix, its Gram matrix in tiles of kBlasBlock seeds (ssyrk on the
-// diagonal, sgemm below it) and chunks of kChunk volumes, each chunk added
-// into double precision as the kernels do. The tiles are the pool's tasks,
-// each with OpenBLAS on its own thread: OpenBLAS's own threads, which split
-// each call evenly, were held up by any one of them that another program
-// preempted.
-void blasProducts(const Panels &samples, const Finish &finish, const double *inverseRoots, Eigen::MatrixXf &out)
+#ifdef WEFTMAP_PRODUCTS_AVX2
+// One panel's 8 seeds into 8 columns, 8 volumes at a time by 8 x 8
+// transposes in registers: the scalar copy, 8 strided reads per volume, took
+// a third as long as the products at 400 seeds.
+__attribute__((target("avx2,fma"))) void unpackPanelAvx2(const float *panel, int T, float *const *column)
+{
+    int t = 0;
+    for (; t + 8 <= T; t += 8) {
+        const float *x = panel + 8 * std::ptrdiff_t(t);
+        __m256 r0 = _mm256_load_ps(x), r1 = _mm256_load_ps(x + 8), r2 = _mm256_load_ps(x + 16);
+        __m256 r3 = _mm256_load_ps(x + 24), r4 = _mm256_load_ps(x + 32), r5 = _mm256_load_ps(x + 40);
+        __m256 r6 = _mm256_load_ps(x + 48), r7 = _mm256_load_ps(x + 56);
+        const __m256 u0 = _mm256_unpacklo_ps(r0, r1), u1 = _mm256_unpackhi_ps(r0, r1);
+        const __m256 u2 = _mm256_unpacklo_ps(r2, r3), u3 = _mm256_unpackhi_ps(r2, r3);
+        const __m256 u4 = _mm256_unpacklo_ps(r4, r5), u5 = _mm256_unpackhi_ps(r4, r5);
+        const __m256 u6 = _mm256_unpacklo_ps(r6, r7), u7 = _mm256_unpackhi_ps(r6, r7);
+        const __m256 v0 = _mm256_shuffle_ps(u0, u2, 0x44), v1 = _mm256_shuffle_ps(u0, u2, 0xEE);
+        const __m256 v2 = _mm256_shuffle_ps(u1, u3, 0x44), v3 = _mm256_shuffle_ps(u1, u3, 0xEE);
+        const __m256 v4 = _mm256_shuffle_ps(u4, u6, 0x44), v5 = _mm256_shuffle_ps(u4, u6, 0xEE);
+        const __m256 v6 = _mm256_shuffle_ps(u5, u7, 0x44), v7 = _mm256_shuffle_ps(u5, u7, 0xEE);
+        r0 = _mm256_permute2f128_ps(v0, v4, 0x20);
+        r1 = _mm256_permute2f128_ps(v1, v5, 0x20);
+        r2 = _mm256_permute2f128_ps(v2, v6, 0x20);
+        r3 = _mm256_permute2f128_ps(v3, v7, 0x20);
+        r4 = _mm256_permute2f128_ps(v0, v4, 0x31);
+        r5 = _mm256_permute2f128_ps(v1, v5, 0x31);
+        r6 = _mm256_permute2f128_ps(v2, v6, 0x31);
+        r7 = _mm256_permute2f128_ps(v3, v7, 0x31);
+        _mm256_storeu_ps(column[0] + t, r0);
+        _mm256_storeu_ps(column[1] + t, r1);
+        _mm256_storeu_ps(column[2] + t, r2);
+        _mm256_storeu_ps(column[3] + t, r3);
+        _mm256_storeu_ps(column[4] + t, r4);
+        _mm256_storeu_ps(column[5] + t, r5);
+        _mm256_storeu_ps(column[6] + t, r6);
+        _mm256_storeu_ps(column[7] + t, r7);
+    }
+    for (; t < T; ++t) {
+        for (int l = 0; l < 8; ++l)
+            column[l][t] = panel[8 * std::ptrdiff_t(t) + l];
+    }
+}
+#endif
+
+// The packed values as a volumes x seeds matrix, as the BLAS takes them.
+Eigen::MatrixXf unpacked(const Panels &samples, double work)
 {
     const int n = samples.seeds();
     const int T = samples.volumes();
-    Eigen::MatrixXf columns(T, n);
+    // Room for the padding seeds of the last panel, which the transposes write.
+    Eigen::MatrixXf columns(T, 8 * ((n + 7) / 8));
     const auto unpack = [&](int p) {
+#ifdef WEFTMAP_PRODUCTS_AVX2
+        if (hasAvx2()) {
+            float *column[8];
+            for (int l = 0; l < 8; ++l)
+                column[l] = columns.col(8 * p + l).data();
+            unpackPanelAvx2(samples.panel(p), T, column);
+            return;
+        }
+#endif
         for (int i = 8 * p; i < std::min(n, 8 * p + 8); ++i) {
             const float *lane = samples.panel(p) + i % 8;
             float *column = columns.col(i).data();
@@ -320,9 +373,119 @@ void blasProducts(const Panels &samples, const Finish &finish, const double *inv
         }
     };
     const int panels = (n + 7) / 8;
-    const double work = double(n) * double(n) * double(T) / 2;
-    tessela::parallel_for(panels, unpack, int(work / kParallelWork) + 1);
+    if (work >= kParallelBlasWork) {
+        tessela::parallel_for(panels, unpack, int(work / kParallelWork) + 1);
+    } else {
+        for (int p = 0; p < panels; ++p)
+            unpack(p);
+    }
+    return columns;
+}
 
+// A chunk's column of sums widened into double: copied for the first chunk,
+// added for the others. Built for AVX2 too (four doubles a step instead of
+// the baseline's two: the adds took a sixth as long as the products).
+__attribute__((target_clones("avx2", "default"))) void widenInto(double *sum, const float *chunk, int count,
+                                                                 bool add)
+{
+    if (add) {
+        for (int i = 0; i < count; ++i)
+            sum[i] += double(chunk[i]);
+    } else {
+        for (int i = 0; i < count; ++i)
+            sum[i] = double(chunk[i]);
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void correlationColumn(const double *g, const double *inverseRoots,
+                                                                         double rj, double sign, int count, float *out)
+{
+    for (int i = 0; i < count; ++i) {
+        double v = g[i] * inverseRoots[i] * rj;
+        v = v > 1 ? 1 : v;
+        v = v < -1 ? -1 : v;
+        out[i] = float(sign * v);
+    }
+}
+
+// finishEntry for the entries i0 .. n - 1 of column j, their sums in `g`.
+inline void finishColumn(const Finish &finish, const double *inverseRoots, int j, int i0, int n, const double *g,
+                         float *out)
+{
+    const double sign = finish.sign;
+    switch (finish.kind) {
+    case Finish::Raw:
+        for (int i = i0; i < n; ++i)
+            out[i] = float(sign * g[i]);
+        break;
+    case Finish::Scaled: {
+        const double scale = sign * finish.scale;
+        for (int i = i0; i < n; ++i)
+            out[i] = float(g[i] * scale);
+        if (finish.norms && i0 <= j)
+            out[j] = float(finish.norms[j] * scale);
+        break;
+    }
+    case Finish::Correlation: {
+        correlationColumn(g + i0, inverseRoots + i0, inverseRoots[j], sign, n - i0, out + i0);
+        if (i0 <= j)
+            out[j] = float(sign * (finish.norms[j] > 0 ? 1.0 : std::numeric_limits<double>::quiet_NaN()));
+        break;
+    }
+    }
+}
+
+// The products through the BLAS on one thread: one ssyrk of all seeds per
+// chunk of kChunk volumes, each chunk added into double precision as the
+// kernels do. A whole-width call packs each seed's chunk once; the tiles of
+// the parallel form below pack it once per tile (1.3x as long at 400 seeds).
+void blasProductsInline(const Eigen::MatrixXf &columns, const Finish &finish, const double *inverseRoots,
+                        Eigen::MatrixXf &out)
+{
+    const int n = int(out.rows());
+    const int T = int(columns.rows());
+    // The chunk's products go straight to `out` (its lower triangle); the
+    // double sums only when there is more than one chunk to add up.
+    const bool chunked = T > int(kChunk);
+    Eigen::MatrixXd sums;
+    if (chunked)
+        sums.resize(n, n);
+    const tessela::BlasThreads one(0);
+    std::vector<double> column(static_cast<std::size_t>(n));
+    for (int c0 = 0; c0 < T; c0 += int(kChunk)) {
+        const int k = std::min(int(kChunk), T - c0);
+        cblas_ssyrk(CblasColMajor, CblasLower, CblasTrans, n, k, 1.0f, columns.data() + c0, T, 0.0f, out.data(), n);
+        const bool last = c0 + k >= T;
+        for (int j = 0; j < n; ++j) {
+            float *chunk = out.col(j).data();
+            double *sum = chunked ? sums.col(j).data() : column.data();
+            widenInto(sum + j, chunk + j, n - j, chunked && c0 > 0);
+            if (last)
+                finishColumn(finish, inverseRoots, j, j, n, sum, chunk);
+        }
+    }
+    // The upper triangle from the lower, in blocks that stay in cache.
+    constexpr int kMirror = 64;
+    for (int j0 = 0; j0 < n; j0 += kMirror) {
+        for (int i0 = j0; i0 < n; i0 += kMirror) {
+            for (int j = j0; j < std::min(n, j0 + kMirror); ++j) {
+                for (int i = std::max(i0, j + 1); i < std::min(n, i0 + kMirror); ++i)
+                    out(j, i) = out(i, j);
+            }
+        }
+    }
+}
+
+// The products through the BLAS on the pool: the Gram matrix in tiles of
+// kBlasBlock seeds (ssyrk on the diagonal, sgemm below it) and chunks of
+// kChunk volumes. The tiles are the pool's tasks, each with OpenBLAS on its
+// own thread: OpenBLAS's own threads, which split each call evenly, were held
+// up by any one of them that another program preempted.
+void blasProductsShared(const Eigen::MatrixXf &columns, const Finish &finish, const double *inverseRoots,
+                        Eigen::MatrixXf &out, double work)
+{
+    const int n = int(out.rows());
+    const int T = int(columns.rows());
     // Tiles of kBlasBlock x kBlasBlock seeds on and below the diagonal.
     const int blocks = (n + kBlasBlock - 1) / kBlasBlock;
     std::vector<std::pair<int, int>> tiles;
@@ -369,6 +532,16 @@ void blasProducts(const Panels &samples, const Finish &finish, const double *inv
             }
         },
         int(work / kParallelWork) + 1);
+}
+
+void blasProducts(const Panels &samples, const Finish &finish, const double *inverseRoots, Eigen::MatrixXf &out)
+{
+    const double work = double(samples.seeds()) * double(samples.seeds()) * double(samples.volumes()) / 2;
+    const Eigen::MatrixXf columns = unpacked(samples, work);
+    if (work >= kParallelBlasWork && tessela::thread_count() > 1)
+        blasProductsShared(columns, finish, inverseRoots, out, work);
+    else
+        blasProductsInline(columns, finish, inverseRoots, out);
 }
 
 } // namespace
