@@ -397,8 +397,8 @@ __attribute__((target_clones("avx2", "default"))) void widenInto(double *sum, co
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void correlationColumn(const double *g, const double *inverseRoots,
-                                                                         double rj, double sign, int count, float *out)
+void correlationColumnPortable(const double *g, const double *inverseRoots, double rj, double sign, int count,
+                               float *out)
 {
     for (int i = 0; i < count; ++i) {
         double v = g[i] * inverseRoots[i] * rj;
@@ -406,6 +406,35 @@ __attribute__((target_clones("avx2", "default"))) void correlationColumn(const d
         v = v < -1 ? -1 : v;
         out[i] = float(sign * v);
     }
+}
+
+#ifdef WEFTMAP_PRODUCTS_AVX2
+// The compiler keeps the clamps of the portable loop as branches; min and
+// max keep a NaN as it is (the second operand wins), as the clamps do.
+__attribute__((target("avx2,fma"))) void correlationColumnAvx2(const double *g, const double *inverseRoots, double rj,
+                                                              double sign, int count, float *out)
+{
+    const __m256d root = _mm256_set1_pd(rj), one = _mm256_set1_pd(1.0), minusOne = _mm256_set1_pd(-1.0);
+    const __m256d signs = _mm256_set1_pd(sign);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m256d v = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(g + i), _mm256_loadu_pd(inverseRoots + i)), root);
+        v = _mm256_max_pd(minusOne, _mm256_min_pd(one, v));
+        _mm_storeu_ps(out + i, _mm256_cvtpd_ps(_mm256_mul_pd(signs, v)));
+    }
+    correlationColumnPortable(g + i, inverseRoots + i, rj, sign, count - i, out + i);
+}
+#endif
+
+void correlationColumn(const double *g, const double *inverseRoots, double rj, double sign, int count, float *out)
+{
+#ifdef WEFTMAP_PRODUCTS_AVX2
+    if (hasAvx2()) {
+        correlationColumnAvx2(g, inverseRoots, rj, sign, count, out);
+        return;
+    }
+#endif
+    correlationColumnPortable(g, inverseRoots, rj, sign, count, out);
 }
 
 // finishEntry for the entries i0 .. n - 1 of column j, their sums in `g`.
