@@ -40,11 +40,6 @@ constexpr double kParallelCentring = 5.0e5;
 // for (1.5x at 16, 1.2x at 48; bench_estimators, products/KERNEL/N/1200, one
 // thread).
 constexpr int kBlasSeeds = 96;
-constexpr int kBlasBlock = 96;
-// The tiles of the BLAS's products are shared out from this many
-// multiply-adds on: below it one whole-width call on one thread is faster
-// than the tiles on the few cores a busy machine leaves idle.
-constexpr double kParallelBlasWork = 6.4e7;
 
 using Sums = double[kCols][kRows];
 
@@ -349,7 +344,7 @@ __attribute__((target("avx2,fma"))) void unpackPanelAvx2(const float *panel, int
 #endif
 
 // The packed values as a volumes x seeds matrix, as the BLAS takes them.
-Eigen::MatrixXf unpacked(const Panels &samples, double work)
+Eigen::MatrixXf unpacked(const Panels &samples)
 {
     const int n = samples.seeds();
     const int T = samples.volumes();
@@ -372,13 +367,10 @@ Eigen::MatrixXf unpacked(const Panels &samples, double work)
                 column[t] = lane[8 * std::ptrdiff_t(t)];
         }
     };
-    const int panels = (n + 7) / 8;
-    if (work >= kParallelBlasWork) {
-        tessela::parallel_for(panels, unpack, int(work / kParallelWork) + 1);
-    } else {
-        for (int p = 0; p < panels; ++p)
-            unpack(p);
-    }
+    // On the caller alone: the pool's threads were slower, the BLAS then
+    // reading what they wrote from their caches (400 x 1200: 1.2 to 1.4 ms).
+    for (int p = 0; p < (n + 7) / 8; ++p)
+        unpack(p);
     return columns;
 }
 
@@ -464,12 +456,16 @@ inline void finishColumn(const Finish &finish, const double *inverseRoots, int j
     }
 }
 
-// The products through the BLAS on one thread: one ssyrk of all seeds per
-// chunk of kChunk volumes, each chunk added into double precision as the
-// kernels do. A whole-width call packs each seed's chunk once; the tiles of
-// the parallel form below pack it once per tile (1.3x as long at 400 seeds).
-void blasProductsInline(const Eigen::MatrixXf &columns, const Finish &finish, const double *inverseRoots,
-                        Eigen::MatrixXf &out)
+// The products through the BLAS: one ssyrk of all seeds per chunk of kChunk
+// volumes, each chunk added into double precision as the kernels do. Whole
+// calls, not tiles on the pool: tiles of 96 seeds packed each seed's chunk
+// once per tile (1.3x as long at 400 seeds on one thread), and OpenBLAS,
+// which splits the seeds of a call among its threads and never the volumes,
+// gives the same sums on any number of threads, as the tiles' different
+// kernels did not always do beside a whole call. Large work gets OpenBLAS's
+// threads on the cores that are free (tessela::BlasThreads).
+void blasProductsWhole(const Eigen::MatrixXf &columns, const Finish &finish, const double *inverseRoots,
+                       Eigen::MatrixXf &out, double work)
 {
     const int n = int(out.rows());
     const int T = int(columns.rows());
@@ -479,7 +475,7 @@ void blasProductsInline(const Eigen::MatrixXf &columns, const Finish &finish, co
     Eigen::MatrixXd sums;
     if (chunked)
         sums.resize(n, n);
-    const tessela::BlasThreads one(0);
+    const tessela::BlasThreads threads(2 * work);
     std::vector<double> column(static_cast<std::size_t>(n));
     for (int c0 = 0; c0 < T; c0 += int(kChunk)) {
         const int k = std::min(int(kChunk), T - c0);
@@ -505,72 +501,11 @@ void blasProductsInline(const Eigen::MatrixXf &columns, const Finish &finish, co
     }
 }
 
-// The products through the BLAS on the pool: the Gram matrix in tiles of
-// kBlasBlock seeds (ssyrk on the diagonal, sgemm below it) and chunks of
-// kChunk volumes. The tiles are the pool's tasks, each with OpenBLAS on its
-// own thread: OpenBLAS's own threads, which split each call evenly, were held
-// up by any one of them that another program preempted.
-void blasProductsShared(const Eigen::MatrixXf &columns, const Finish &finish, const double *inverseRoots,
-                        Eigen::MatrixXf &out, double work)
-{
-    const int n = int(out.rows());
-    const int T = int(columns.rows());
-    // Tiles of kBlasBlock x kBlasBlock seeds on and below the diagonal.
-    const int blocks = (n + kBlasBlock - 1) / kBlasBlock;
-    std::vector<std::pair<int, int>> tiles;
-    for (int J = 0; J < blocks; ++J) {
-        for (int I = J; I < blocks; ++I)
-            tiles.emplace_back(I, J);
-    }
-    tessela::parallel_for(
-        int(tiles.size()),
-        [&](int index) {
-            const int i0 = tiles[size_t(index)].first * kBlasBlock, j0 = tiles[size_t(index)].second * kBlasBlock;
-            const int rows = std::min(kBlasBlock, n - i0), width = std::min(kBlasBlock, n - j0);
-            Eigen::MatrixXf chunk(rows, width);
-            // Double sums only when there is more than one chunk to add up.
-            const bool chunked = T > int(kChunk);
-            Eigen::MatrixXd sums;
-            if (chunked)
-                sums = Eigen::MatrixXd::Zero(rows, width);
-            const tessela::BlasThreads one(0);
-            for (int c0 = 0; c0 < T; c0 += int(kChunk)) {
-                const int k = std::min(int(kChunk), T - c0);
-                const float *Y = columns.data() + c0;
-                if (i0 == j0)
-                    cblas_ssyrk(CblasColMajor, CblasLower, CblasTrans, width, k, 1.0f, Y + std::ptrdiff_t(j0) * T,
-                                T, 0.0f, chunk.data(), rows);
-                else
-                    cblas_sgemm(CblasColMajor, CblasTrans, CblasNoTrans, rows, width, k, 1.0f,
-                                Y + std::ptrdiff_t(i0) * T, T, Y + std::ptrdiff_t(j0) * T, T, 0.0f, chunk.data(),
-                                rows);
-                if (!chunked)
-                    break;
-                for (int j = 0; j < width; ++j) {
-                    for (int i = i0 == j0 ? j : 0; i < rows; ++i)
-                        sums(i, j) += double(chunk(i, j));
-                }
-            }
-            for (int j = 0; j < width; ++j) {
-                for (int i = i0 == j0 ? j : 0; i < rows; ++i) {
-                    const double g = chunked ? sums(i, j) : double(chunk(i, j));
-                    const float value = finishEntry(finish, inverseRoots, j0 + j, i0 + i, g);
-                    out(i0 + i, j0 + j) = value;
-                    out(j0 + j, i0 + i) = value;
-                }
-            }
-        },
-        int(work / kParallelWork) + 1);
-}
-
 void blasProducts(const Panels &samples, const Finish &finish, const double *inverseRoots, Eigen::MatrixXf &out)
 {
     const double work = double(samples.seeds()) * double(samples.seeds()) * double(samples.volumes()) / 2;
-    const Eigen::MatrixXf columns = unpacked(samples, work);
-    if (work >= kParallelBlasWork && tessela::thread_count() > 1)
-        blasProductsShared(columns, finish, inverseRoots, out, work);
-    else
-        blasProductsInline(columns, finish, inverseRoots, out);
+    const Eigen::MatrixXf columns = unpacked(samples);
+    blasProductsWhole(columns, finish, inverseRoots, out, work);
 }
 
 } // namespace
