@@ -11,6 +11,11 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define WEFTMAP_ESTIMATORS_AVX2 1
+#endif
+
 namespace estimators {
 namespace {
 
@@ -48,6 +53,76 @@ bool normalisedToCorrelation(const Eigen::MatrixXf &covariance, Eigen::MatrixXd 
             A(i, j) = i == j ? 1.0 : double(covariance(i, j)) * scale[i] * scale[j];
     });
     return true;
+}
+
+// Sum of x_i^2 in double, and x_i = float(x_i * factor): the two passes of
+// shrinkage over its matrix. The compiler keeps both loops scalar (a
+// reduction in order, a conversion either way), which took as long as the
+// products at 1000 seeds and 240 volumes; AVX2 where the processor has it.
+double squaresPortable(const float *x, int count)
+{
+    double sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += double(x[i]) * double(x[i]);
+    return sum;
+}
+
+void scaledPortable(float *x, int count, double factor)
+{
+    for (int i = 0; i < count; ++i)
+        x[i] = float(double(x[i]) * factor);
+}
+
+#ifdef WEFTMAP_ESTIMATORS_AVX2
+bool hasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return available;
+}
+
+__attribute__((target("avx2,fma"))) double squaresAvx2(const float *x, int count)
+{
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 v = _mm256_loadu_ps(x + i);
+        const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v)), hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+        s0 = _mm256_fmadd_pd(lo, lo, s0);
+        s1 = _mm256_fmadd_pd(hi, hi, s1);
+    }
+    const __m256d both = _mm256_add_pd(s0, s1);
+    const __m128d half = _mm_add_pd(_mm256_castpd256_pd128(both), _mm256_extractf128_pd(both, 1));
+    return _mm_cvtsd_f64(_mm_add_sd(half, _mm_unpackhi_pd(half, half))) + squaresPortable(x + i, count - i);
+}
+
+__attribute__((target("avx2,fma"))) void scaledAvx2(float *x, int count, double factor)
+{
+    const __m256d f = _mm256_set1_pd(factor);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(x + i, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(x + i)), f)));
+    scaledPortable(x + i, count - i, factor);
+}
+#endif
+
+double squares(const float *x, int count)
+{
+#ifdef WEFTMAP_ESTIMATORS_AVX2
+    if (hasAvx2())
+        return squaresAvx2(x, count);
+#endif
+    return squaresPortable(x, count);
+}
+
+void scaled(float *x, int count, double factor)
+{
+#ifdef WEFTMAP_ESTIMATORS_AVX2
+    if (hasAvx2()) {
+        scaledAvx2(x, count, factor);
+        return;
+    }
+#endif
+    scaledPortable(x, count, factor);
 }
 
 double pivotThreshold(int n)
@@ -105,11 +180,8 @@ ShrunkCovariance ledoitWolfOf(const Series &series, const Eigen::VectorXd &weigh
     // |S|^2, the diagonal in double precision
     Eigen::VectorXd columnSquares(n);
     forColumns(n, [&](int j) {
-        double sum = 0;
-        for (int i = 0; i < j; ++i)
-            sum += 2.0 * double(result.covariance(i, j)) * double(result.covariance(i, j));
         const double d = centred.squares[j] / centred.weightSum;
-        columnSquares[j] = sum + d * d;
+        columnSquares[j] = 2.0 * squares(result.covariance.col(j).data(), j) + d * d;
     });
     const double squaredNorm = columnSquares.sum();
     // sum_t |y_t|^4
@@ -122,11 +194,11 @@ ShrunkCovariance ledoitWolfOf(const Series &series, const Eigen::VectorXd &weigh
     result.shrinkage = shrinkage;
     // All of the above in the packed values' units, which carry the scale squared.
     const double unscale = 1.0 / (centred.scale * centred.scale);
+    const double offDiagonal = (1.0 - shrinkage) * unscale;
     forColumns(n, [&](int j) {
-        for (int i = 0; i < n; ++i) {
-            const double s = i == j ? centred.squares[j] / centred.weightSum : double(result.covariance(i, j));
-            result.covariance(i, j) = float(((1.0 - shrinkage) * s + (i == j ? shrinkage * mu : 0.0)) * unscale);
-        }
+        scaled(result.covariance.col(j).data(), n, offDiagonal);
+        result.covariance(j, j) =
+            float(((1.0 - shrinkage) * (centred.squares[j] / centred.weightSum) + shrinkage * mu) * unscale);
     });
     return result;
 }
