@@ -11,6 +11,8 @@ void bindThreads(py::module_ &m);
 void bindEstimators(py::module_ &m);
 void bindGraph(py::module_ &m);
 void bindStats(py::module_ &m);
+void bindModels(py::module_ &m);
+void bindMaps(py::module_ &m);
 void bindFiles(py::module_ &m);
 void bindStudy(py::module_ &m);
 

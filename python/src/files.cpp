@@ -2,6 +2,7 @@
 // events, and confound regression.
 
 #include "python/src/bindings.h"
+#include "python/src/confounds.h"
 #include "python/src/convert.h"
 
 #include "core/bids/events.h"
@@ -152,27 +153,12 @@ QStringList stringList(const py::object &object, const char *what)
     return list;
 }
 
-py::array denoise(const py::object &seriesObject, const py::object &confounds, const py::object &columns,
-                  bool detrend, double highPassHz, const py::object &repetitionTimeObject)
-{
-    const py::array given = realArray(seriesObject, "series");
-    if (given.ndim() != 2)
-        throw InputError("series: expected a 2-D array (volumes x regions), got a " + std::to_string(given.ndim()) +
-                         "-D array of shape " + shapeText(given));
-    const bool single = given.dtype().is(py::dtype::of<float>());
-    const py::array_t<double> values = py::array_t<double, py::array::forcecast>::ensure(given);
-    const py::ssize_t volumes = values.shape(0);
-    const py::ssize_t regions = values.shape(1);
-    Eigen::MatrixXd series(volumes, regions);
-    {
-        const auto v = values.unchecked<2>();
-        for (py::ssize_t j = 0; j < regions; ++j)
-            for (py::ssize_t t = 0; t < volumes; ++t)
-                series(t, j) = v(t, j);
-    }
-    if (!series.allFinite())
-        throw InputError("series: holds NaN or infinite values; expected finite numbers");
+} // namespace
 
+ConfoundArguments confoundArguments(const py::object &confounds, const py::object &columns, bool detrend,
+                                    double highPassHz, const py::object &repetitionTimeObject, int volumes,
+                                    bool seriesFromArray)
+{
     if (!std::isfinite(highPassHz) || highPassHz < 0)
         throw InputError("high_pass_hz: expected a cut-off in Hz from 0 (none), got " + std::to_string(highPassHz));
     double repetitionTime = 0;
@@ -222,12 +208,48 @@ py::array denoise(const py::object &seriesObject, const py::object &confounds, c
             }
         }
         if (t.values.rows() != volumes)
-            throw InputError("confounds: " + std::to_string(t.values.rows()) + " rows, but the series has " +
+            throw InputError("confounds: " + std::to_string(t.values.rows()) + " rows, but the " + std::string(seriesFromArray ? "series has " : "run has ") +
                              std::to_string(volumes) + " volumes; give one row per volume");
         table = std::move(t);
     } else if (!columns.is_none()) {
         throw InputError("columns: given, but no confounds file");
     }
+
+    ConfoundArguments out;
+    out.options = options;
+    out.table = std::move(table);
+    out.repetitionTime = repetitionTime;
+    return out;
+}
+
+namespace {
+
+py::array denoise(const py::object &seriesObject, const py::object &confounds, const py::object &columns,
+                  bool detrend, double highPassHz, const py::object &repetitionTimeObject)
+{
+    const py::array given = realArray(seriesObject, "series");
+    if (given.ndim() != 2)
+        throw InputError("series: expected a 2-D array (volumes x regions), got a " + std::to_string(given.ndim()) +
+                         "-D array of shape " + shapeText(given));
+    const bool single = given.dtype().is(py::dtype::of<float>());
+    const py::array_t<double> values = py::array_t<double, py::array::forcecast>::ensure(given);
+    const py::ssize_t volumes = values.shape(0);
+    const py::ssize_t regions = values.shape(1);
+    Eigen::MatrixXd series(volumes, regions);
+    {
+        const auto v = values.unchecked<2>();
+        for (py::ssize_t j = 0; j < regions; ++j)
+            for (py::ssize_t t = 0; t < volumes; ++t)
+                series(t, j) = v(t, j);
+    }
+    if (!series.allFinite())
+        throw InputError("series: holds NaN or infinite values; expected finite numbers");
+
+    const ConfoundArguments chosen =
+        confoundArguments(confounds, columns, detrend, highPassHz, repetitionTimeObject, int(volumes), true);
+    const core::denoise::DenoiseOptions &options = chosen.options;
+    const std::optional<core::denoise::ConfoundTable> &table = chosen.table;
+    const double repetitionTime = chosen.repetitionTime;
 
     core::Result<Eigen::MatrixXd> design = core::Error();
     Eigen::MatrixXd residuals;

@@ -55,6 +55,8 @@ PYBIND11_MODULE(_weftmap, m)
     pyweft::bindEstimators(m);
     pyweft::bindGraph(m);
     pyweft::bindStats(m);
+    pyweft::bindModels(m);
+    pyweft::bindMaps(m);
     pyweft::bindFiles(m);
     pyweft::bindStudy(m);
 }
