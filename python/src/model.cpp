@@ -248,13 +248,20 @@ py::tuple designOf(const py::object &participants, const py::object &subjectsObj
         spec.value().intercept = intercept;
     }
     spec.value().categorical += textList(categorical, "categorical");
+    // A file's faults name the file (FileError); a mapping's are bad input.
+    const bool fromFile = py::isinstance<py::str>(participants) || py::hasattr(participants, "__fspath__");
+    const auto fail = [&](const core::Error &error) {
+        if (fromFile)
+            raise(error);
+        throw InputError(toStd(error.toString()));
+    };
     const core::Result<QVector<core::ColumnValues>> values =
         core::participantValues(table, subjects, core::columnsRead(spec.value()));
     if (!values)
-        raise(values.error());
+        fail(values.error());
     const core::Result<core::Design> design = core::buildDesign(spec.value(), values.value(), subjects.size());
     if (!design)
-        raise(design.error());
+        fail(design.error());
     const Eigen::MatrixXd &matrix = design.value().matrix;
     py::array_t<double> out({py::ssize_t(matrix.rows()), py::ssize_t(matrix.cols())});
     Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(out.mutable_data(), matrix.rows(),

@@ -116,7 +116,7 @@ py::dict nbs(const py::object &a, const py::object &b, double threshold, long lo
             e(k, 1) = c.edges[k].second;
         }
         components.append(py::make_tuple(c.direction, edges, py::array_t<int>(py::cast(c.nodes)), c.p,
-                                         test.significant));
+                                         test.significant, c.intensity));
     }
     py::dict out;
     out["t"] = toArray(std::move(segment.statistic));

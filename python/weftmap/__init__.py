@@ -7,7 +7,9 @@ The analysis core of weftmap and its graph library (tessela) on numpy arrays:
 - ConnectivityMeasure (scikit-learn conventions) and sliding_windows: the
   connectivity estimators;
 - weftmap.graph: every feature of the graph library's feature table;
-- weftmap.stats: edge-wise tests and the network-based statistic;
+- weftmap.stats: edge-wise tests, the network-based statistic, general
+  linear models (glm, model, within, paired) and group maps;
+- seed_maps, write_map (weftmap.maps): seed-to-voxel maps of a NIfTI run;
 - run_study: a study file through weftmap-batch's pipeline;
 - set_num_threads: the threads the core may use.
 
@@ -41,7 +43,8 @@ from weftmap import _weftmap
 from weftmap.connectivity import ConnectivityMeasure, EstimateWarning, sliding_windows, vectorize_matrices
 from weftmap.files import Events, Regions, denoise, read_events, read_regions
 from weftmap.study import StudyError, StudyRun, run_study
-from weftmap import graph, stats
+from weftmap.maps import seed_maps, write_map
+from weftmap import graph, maps, stats
 
 __version__ = "1.0.0"
 
@@ -57,14 +60,17 @@ __all__ = [
     "StudyRun",
     "denoise",
     "graph",
+    "maps",
     "num_threads",
     "read_events",
     "read_regions",
     "run_study",
+    "seed_maps",
     "set_num_threads",
     "sliding_windows",
     "stats",
     "vectorize_matrices",
+    "write_map",
 ]
 
 
