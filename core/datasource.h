@@ -51,6 +51,9 @@ struct RegionTimeCourses
     QVector<int> emptyRegions;
     // Per region, the run's voxels inside it, each once (empty for an empty region).
     QVector<QVector<RunVoxel>> regionVoxels;
+    // Per region, the mean position of its voxels in millimetres, where the
+    // source knows it in space (a NIfTI atlas); empty otherwise.
+    QVector<Eigen::Vector3d> centroids;
     // The regions with voxels left out, in region order.
     QVector<VoxelsLeftOut> leftOut;
     // The run's repetition time in seconds; 0 when the run gives none, and

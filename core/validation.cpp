@@ -3,6 +3,7 @@
 #include <tessela/density.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace core {
@@ -70,6 +71,35 @@ QString expectation(ChoiceField field)
         return QStringLiteral("expected at least %1 conditions and %2 participants with results of each")
             .arg(limits::FewestConditions)
             .arg(limits::FewestParticipants);
+    case ChoiceField::HighPass:
+        return QStringLiteral("expected a cut-off above 0 Hz, such as 0.01");
+    case ChoiceField::LowPass:
+        return QStringLiteral("expected a cut-off above 0 Hz, such as 0.1");
+    case ChoiceField::Filter:
+        return QStringLiteral("a Butterworth filter needs a high-pass cut-off, a low-pass cut-off or both");
+    case ChoiceField::FilterOrder:
+        return QStringLiteral("expected a whole number from %1 to %2")
+            .arg(limits::FewestFilterOrder)
+            .arg(limits::MostFilterOrder);
+    case ChoiceField::CompCorCount:
+        return QStringLiteral("expected a whole number of components from 1 to %1, \"all\" or \"50%\"")
+            .arg(limits::MostCompCorComponents);
+    case ChoiceField::FdThreshold:
+        return QStringLiteral("expected a framewise displacement from 0 (none) to %1 mm, such as 0.5")
+            .arg(limits::MostFdThresholdMm);
+    case ChoiceField::DvarsThreshold:
+        return QStringLiteral("expected a standardised DVARS from 0 (none) to %1, such as 1.5")
+            .arg(limits::MostDvarsThreshold);
+    case ChoiceField::CensorBefore:
+    case ChoiceField::CensorAfter:
+        return QStringLiteral("expected a whole number of volumes from 0 to %1").arg(limits::MostNeighbours);
+    case ChoiceField::Scrub:
+        return QStringLiteral("expected a whole number of volumes from 0 to %1: the shortest run of kept volumes")
+            .arg(limits::MostSegmentVolumes);
+    case ChoiceField::MaxCensoredShare:
+        return QStringLiteral("expected a share above 0 and at most 1, such as 0.5");
+    case ChoiceField::HeadRadius:
+        return QStringLiteral("expected a radius above 0 and at most %1 mm, such as 50").arg(limits::MostHeadRadiusMm);
     }
     return QString();
 }
@@ -111,6 +141,30 @@ QString fieldLabel(ChoiceField field)
         return QStringLiteral("contrasts");
     case ChoiceField::Conditions:
         return QStringLiteral("conditions");
+    case ChoiceField::HighPass:
+        return QStringLiteral("high-pass cut-off");
+    case ChoiceField::LowPass:
+        return QStringLiteral("low-pass cut-off");
+    case ChoiceField::Filter:
+        return QStringLiteral("filter");
+    case ChoiceField::FilterOrder:
+        return QStringLiteral("filter order");
+    case ChoiceField::CompCorCount:
+        return QStringLiteral("CompCor components");
+    case ChoiceField::FdThreshold:
+        return QStringLiteral("FD threshold");
+    case ChoiceField::DvarsThreshold:
+        return QStringLiteral("standardised DVARS threshold");
+    case ChoiceField::CensorBefore:
+        return QStringLiteral("volumes censored before");
+    case ChoiceField::CensorAfter:
+        return QStringLiteral("volumes censored after");
+    case ChoiceField::Scrub:
+        return QStringLiteral("shortest kept segment");
+    case ChoiceField::MaxCensoredShare:
+        return QStringLiteral("largest censored share");
+    case ChoiceField::HeadRadius:
+        return QStringLiteral("head radius");
     }
     return QString();
 }
@@ -174,6 +228,54 @@ QVector<ChoiceProblem> validate(const GroupStatisticsParameters &parameters)
     check(parameters.permutations >= limits::FewestPermutations && parameters.permutations <= limits::MostPermutations,
           ChoiceField::Permutations);
     check(parameters.seed >= 0 && parameters.seed <= limits::MostPermutationSeed, ChoiceField::PermutationSeed);
+    return problems;
+}
+
+QVector<ChoiceProblem> validate(const denoise::DenoiseOptions &options)
+{
+    QVector<ChoiceProblem> problems;
+    const auto check = [&](bool good, ChoiceField field) {
+        if (!good)
+            problems.append({field, expectation(field)});
+    };
+    const auto whole = [](int value, int lowest, int highest) { return value >= lowest && value <= highest; };
+    // A cut-off of 0 is none.
+    check(within(options.highPassHz, 0, std::numeric_limits<double>::max()), ChoiceField::HighPass);
+    check(within(options.lowPassHz, 0, std::numeric_limits<double>::max()), ChoiceField::LowPass);
+    if (options.highPassHz > 0 && options.lowPassHz > 0 && options.highPassHz >= options.lowPassHz)
+        problems.append({ChoiceField::HighPass, QStringLiteral("a band-pass needs the high-pass cut-off below the "
+                                                               "low-pass cut-off")});
+    check(options.filter != denoise::FilterKind::Butterworth || options.filters(), ChoiceField::Filter);
+    check(whole(options.filterOrder, limits::FewestFilterOrder, limits::MostFilterOrder), ChoiceField::FilterOrder);
+
+    const denoise::Strategy &strategy = options.strategy;
+    check(strategy.compcorCount == -1 || whole(strategy.compcorCount, 1, limits::MostCompCorComponents),
+          ChoiceField::CompCorCount);
+    if (strategy.compcor == denoise::CompCor::None && (strategy.compcorCount != -1 || strategy.compcorVariance))
+        problems.append({ChoiceField::CompCorCount, QStringLiteral("applies to CompCor only; choose CompCor "
+                                                                   "components too")});
+
+    const denoise::Censoring &censoring = options.censoring;
+    check(within(censoring.fdThreshold, 0, limits::MostFdThresholdMm), ChoiceField::FdThreshold);
+    check(within(censoring.dvarsThreshold, 0, limits::MostDvarsThreshold), ChoiceField::DvarsThreshold);
+    const struct
+    {
+        int value;
+        int most;
+        ChoiceField field;
+    } volumes[] = {{censoring.before, limits::MostNeighbours, ChoiceField::CensorBefore},
+                   {censoring.after, limits::MostNeighbours, ChoiceField::CensorAfter},
+                   {censoring.minSegment, limits::MostSegmentVolumes, ChoiceField::Scrub}};
+    for (const auto &entry : volumes) {
+        if (!whole(entry.value, 0, entry.most))
+            problems.append({entry.field, expectation(entry.field)});
+        else if (entry.value > 0 && !censoring.any())
+            problems.append({entry.field, QStringLiteral("applies to censoring only; give an FD threshold or a "
+                                                         "standardised DVARS threshold too")});
+    }
+    check(within(censoring.maxShare, 0, 1) && censoring.maxShare > 0, ChoiceField::MaxCensoredShare);
+    check(within(censoring.headRadiusMm, 0, limits::MostHeadRadiusMm) && censoring.headRadiusMm > 0,
+          ChoiceField::HeadRadius);
     return problems;
 }
 

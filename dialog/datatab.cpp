@@ -1,5 +1,6 @@
 #include "dialog/datatab.h"
 
+#include "core/denoise/confounds.h"
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
 #include "dialog/dialogtext.h"
@@ -173,7 +174,7 @@ int DataTab::addSubject()
     vmr->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     tbl_Subjects->setIndexWidget(subjectsModel->index(row, VmrColumn), vmr);
 
-    for (const int column : {VtcColumn, VoiColumn, PrtColumn}) {
+    for (const int column : {VtcColumn, VoiColumn, PrtColumn, ConfoundsColumn}) {
         auto *button = new QPushButton(dialogtext::tr("select"));
         button->setFlat(true);
         button->setProperty(RowProperty, row);
@@ -211,7 +212,7 @@ void DataTab::removeRow(int row)
     subjectsModel->removeSubject(row);
     completed.remove(row);
     for (int r = row; r < subjectsModel->count(); ++r) {
-        for (int column = VmrColumn; column <= PrtColumn; ++column) {
+        for (int column = VmrColumn; column <= ConfoundsColumn; ++column) {
             if (QWidget *w = tbl_Subjects->indexWidget(subjectsModel->index(r, column)))
                 w->setProperty(RowProperty, r);
         }
@@ -353,6 +354,27 @@ void DataTab::openPrtFile(int row)
         }
     }
     completeIfReady(row, false);
+}
+
+void DataTab::openConfoundsFile(int row)
+{
+    if (row < 0 || row >= subjectsModel->count())
+        return;
+    const QString path = prompts::openFileName(window(), dialogtext::tr("Select confounds"), QString(),
+                                               dialogtext::tr("Confounds table (*.tsv)"));
+    QPushButton *button = fileButton(row, ConfoundsColumn);
+    if (path.isEmpty() || !button)
+        return;
+    const core::Result<core::denoise::ConfoundTable> table = core::denoise::readConfounds(path);
+    if (!table) {
+        warnError(window(), table.error().toString());
+        return;
+    }
+    subjectsModel->subject(row).setConfoundsPath(path);
+    button->setText(dialogtext::tr("ok"));
+    button->setToolTip(QFileInfo(path).fileName());
+    if (verbose())
+        qDebug() << "Selected confounds: " << path;
 }
 
 // A row completes once: its widgets are frozen then, and loading twice

@@ -173,6 +173,11 @@ QString ImageGrid::describe() const
         .arg(number(origin[0]), number(origin[1]), number(origin[2]));
 }
 
+std::array<double, 3> ImageGrid::millimetres(double i, double j, double k) const
+{
+    return apply(preferred(*this), i, j, k);
+}
+
 double ImageGrid::distanceTo(const ImageGrid &other) const
 {
     if (size != other.size)

@@ -34,6 +34,10 @@ struct ImageGrid
     // with qform, and each one's preferred transform with the other's); -1
     // when the sizes differ.
     double distanceTo(const ImageGrid &other) const;
+
+    // Voxel (i, j, k) in millimetres by the preferred transform (the sform
+    // when its code is set, else the qform).
+    std::array<double, 3> millimetres(double i, double j, double k) const;
 };
 
 // What the header of a single-file NIfTI-1 or NIfTI-2 image says.

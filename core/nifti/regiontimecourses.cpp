@@ -167,6 +167,25 @@ core::Result<RegionTimeCourses> regionTimeCourses(NiftiReader &run, const AtlasR
     result.run = header;
     result.values = Eigen::MatrixXd::Zero(volumes, regions);
     result.voxelCounts = atlas.voxelCounts;
+    {
+        // Voxel indices summed per region, then mapped: the transform is affine.
+        const auto &size = header.grid.size;
+        std::vector<std::array<double, 3>> sums(std::size_t(regions), {0, 0, 0});
+        for (const AtlasRegions::Span &span : atlas.spans) {
+            for (qint64 v = span.start; v < span.start + span.length; ++v) {
+                std::array<double, 3> &sum = sums[std::size_t(span.region)];
+                sum[0] += double(v % size[0]);
+                sum[1] += double((v / size[0]) % size[1]);
+                sum[2] += double(v / (size[0] * size[1]));
+            }
+        }
+        for (int r = 0; r < regions; ++r) {
+            const double n = double(atlas.voxelCounts.value(r));
+            result.centroids.append(n > 0 ? header.grid.millimetres(sums[std::size_t(r)][0] / n, sums[std::size_t(r)][1] / n,
+                                                                    sums[std::size_t(r)][2] / n)
+                                          : std::array<double, 3>{std::nan(""), std::nan(""), std::nan("")});
+        }
+    }
     result.warnings = atlas.warnings;
     for (const RegionLabel &label : atlas.regions) {
         result.names.append(label.name);

@@ -4,6 +4,8 @@
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputs.h"
 
+#include "core/denoisekeys.h"
+#include "core/denoise/strategy.h"
 #include "core/files/savefile.h"
 #include "core/surface/grayordinates.h"
 
@@ -15,18 +17,6 @@
 #include <cmath>
 
 namespace batch {
-namespace {
-
-QJsonObject denoiseJson(const core::denoise::DenoiseOptions &options)
-{
-    QJsonObject denoise{{QStringLiteral("confounds"), QJsonArray::fromStringList(options.confounds)},
-                        {QStringLiteral("detrend"), options.detrend}};
-    if (options.highPassHz > 0)
-        denoise.insert(QStringLiteral("high_pass_hz"), options.highPassHz);
-    return denoise;
-}
-
-} // namespace
 
 core::Error parseDenoiseOption(const QString &value, core::denoise::DenoiseOptions *options)
 {
@@ -60,6 +50,13 @@ core::Error parseDenoiseOption(const QString &value, core::denoise::DenoiseOptio
 int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
 {
     core::denoise::DenoiseOptions denoising;
+    if (line.isSet(QStringLiteral("strategy"))) {
+        // The parser checked the name.
+        core::denoise::StrategyName name = core::denoise::StrategyName::None;
+        core::denoise::strategyNamed(line.value(QStringLiteral("strategy")), &name);
+        denoising.strategy = core::denoise::presetStrategy(name);
+        denoising.censoring = core::denoise::presetCensoring(name);
+    }
     for (const QString &value : line.values(QStringLiteral("denoise"))) {
         if (const core::Error refused = parseDenoiseOption(value, &denoising); refused.isSet()) {
             sink(refused.toString());
@@ -139,14 +136,14 @@ int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
                                                               : QStringLiteral(" with ") + taken.join(QStringLiteral(", "))));
     }
     const bool needsEvents = line.isSet(QStringLiteral("use-protocol"));
-    const bool needsConfounds = !denoising.confounds.isEmpty();
+    const bool needsConfounds = core::denoise::readsConfounds(denoising);
     for (const bids::RunFiles &run : qAsConst(runs)) {
         if (needsEvents && run.events.isEmpty())
             problems.append(QStringLiteral("%1: %2 has no *_events.tsv, which --use-protocol needs")
                                 .arg(run.name, shown(QDir(root).relativeFilePath(run.bold))));
         if (needsConfounds && run.confounds.isEmpty())
             problems.append(QStringLiteral("%1: %2 has no *_desc-confounds_timeseries.tsv, which the confound columns "
-                                           "of --denoise need")
+                                           "of --denoise and --strategy need")
                                 .arg(run.name, shown(QDir(root).relativeFilePath(run.bold))));
     }
     if (!problems.isEmpty()) {
@@ -178,7 +175,7 @@ int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
     if (needsEvents)
         study.insert(QStringLiteral("use_protocol"), true);
     if (denoising.any())
-        study.insert(QStringLiteral("denoise"), denoiseJson(denoising));
+        study.insert(QStringLiteral("denoise"), core::denoise::denoiseKeys(denoising));
     if (!QDir().mkpath(base.absolutePath())) {
         sink(QStringLiteral("error: %1: the folder cannot be created").arg(shown(base.absolutePath())));
         return Failed;

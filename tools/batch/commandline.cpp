@@ -1,5 +1,6 @@
 #include "tools/batch/commandline.h"
 
+#include "core/denoisekeys.h"
 #include "core/figure/cairowriter.h"
 #include "tools/batch/studyrun.h"
 #include "tools/commandline/checks.h"
@@ -50,6 +51,8 @@ QVector<Option> options()
                "bids: comma-separated: confound column names or patterns (trans_*), detrend,\n"
                "high_pass=F (Hz); may be repeated")
             .allowRepeats(),
+        Option({"strategy"}, "NAME", "bids: a confound strategy (docs/denoising.md)",
+               commandline::oneOf(core::denoise::strategyNames())),
         Option({"use-protocol"}, {}, "bids: one matrix per event interval; every run needs events"),
         Option({"o", "output"}, "STUDY.json", "bids: the study file to write"),
         Option({"force"}, {}, "bids: replace the study file if it exists"),
@@ -84,7 +87,7 @@ QVector<Verb> verbs()
                       "atlas its *_hemi-L/R_*_bold.func.gii pair or *_bold.dtseries.nii), the events and the\n"
                       "confounds table that belong to it, and the atlas given");
     bids.arguments = {Argument("DIR", "the BIDS folder")};
-    bids.options = QStringList{"atlas", "labels", "task", "space", "desc", "denoise", "use-protocol", "output", "force"};
+    bids.options = QStringList{"atlas", "labels", "task", "space", "desc", "denoise", "strategy", "use-protocol", "output", "force"};
     // --labels is required of a NIfTI atlas only, which the verb checks.
     bids.required = QStringList{"atlas", "output"};
 

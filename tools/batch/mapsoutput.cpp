@@ -87,6 +87,24 @@ core::Result<QJsonArray> writeSubjectMaps(const LoadedSubject &loaded, const QSt
     core::maps::MapRequest request;
     request.seedNames = maps.seeds;
     request.design = loaded.data.confoundDesign;
+    if (const core::denoise::Plan *denoising = loaded.data.denoising.get()) {
+        // The pass regresses one design out of its sums: the plan's, with
+        // its intercept, as long as no filter or censoring stands beside it
+        // (the study file refuses those with "maps"; a strategy censors the
+        // non-steady-state volumes its table marks).
+        if (!denoising->sections.empty())
+            return core::Error::plain(QStringLiteral("\"maps\" take no Butterworth filter"));
+        if (denoising->censored > 0)
+            return shown(core::Error::inFile(loaded.data.confoundsFile,
+                                             QStringLiteral("censoring leaves out %1 of the run's %2 volumes, but "
+                                                            "\"maps\" take every volume; give \"non_steady_state\": "
+                                                            "false and no threshold")
+                                                 .arg(denoising->censored)
+                                                 .arg(denoising->volumes)));
+        request.design.resize(denoising->volumes, 1 + denoising->design.cols());
+        request.design.col(0).setOnes();
+        request.design.rightCols(denoising->design.cols()) = denoising->design;
+    }
     request.segments = segments;
     request.fisherZ = maps.fisherZ;
 

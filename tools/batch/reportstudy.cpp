@@ -1,6 +1,7 @@
 #include "tools/batch/reportpages.h"
 
 #include "tools/batch/outputs.h"
+#include "tools/batch/qualitynames.h"
 #include "tools/batch/reporthtml.h"
 
 #include "core/exportnames.h"
@@ -579,7 +580,7 @@ struct StudyPage
     {
         QString body;
         // Per subject: mean FD and censoring.
-        const QString subjectsFile = QStringLiteral("qc-subjects.csv");
+        const QString subjectsFile = qualityfiles::studySubjects();
         CsvTable table;
         QString error;
         if (QFileInfo(batch::studyFile(results, subjectsFile)).isFile()) {
@@ -628,11 +629,11 @@ struct StudyPage
             std::vector<double> values;
             QStringList names, regions;
             for (const ReportSubject &subject : results.subjects) {
-                const QString file = subjectFile(results, subject, QStringLiteral("qc_regions.csv"));
+                const QString file = subjectFile(results, subject, qualityfiles::regions());
                 CsvTable regionTable;
                 if (!subject.present || !QFileInfo(file).isFile() || !readCsv(file, &regionTable, &error))
                     continue;
-                const int node = regionTable.column(QStringLiteral("node")), tsnr = regionTable.column(QStringLiteral("tsnr"));
+                const int node = regionTable.column(QStringLiteral("region")), tsnr = regionTable.column(QStringLiteral("tsnr"));
                 if (node < 0 || tsnr < 0)
                     continue;
                 QStringList these;
@@ -665,12 +666,12 @@ struct StudyPage
                 const figure::HeatmapFigure drawn = figure::heatmapFigure(spec);
                 body += QStringLiteral("<h3>Temporal SNR</h3>\n")
                         + figures({folder.add(QStringLiteral("qc_tsnr"), drawn.figure, figure::heatmapCsv(spec, drawn),
-                                              QStringLiteral("Before denoising, from each subject's qc_regions.csv."), {})});
+                                              QStringLiteral("Before denoising, from each subject's %1.").arg(qualityfiles::regions()), {})});
             }
         }
 
         // QC-FC: each edge's correlation across subjects with mean FD.
-        const QString qcfcFile = QStringLiteral("qc-fc.csv");
+        const QString qcfcFile = qualityfiles::studyQcFc();
         if (QFileInfo(batch::studyFile(results, qcfcFile)).isFile()) {
             CsvTable qcfc;
             if (!readCsv(batch::studyFile(results, qcfcFile), &qcfc, &error)) {

@@ -4,6 +4,7 @@
 #include "tools/batch/numberkeys.h"
 
 #include "core/bids/sidecar.h"
+#include "core/denoisekeys.h"
 #include "core/exportnames.h"
 #include "core/files/inputfile.h"
 #include "core/graphfeatures.h"
@@ -313,58 +314,30 @@ void checkKeys(const QJsonObject &object, const QStringList &allowed, const QStr
     }
 }
 
-// "denoise": {"confounds": [names or patterns], "detrend": true|false, "high_pass_hz": f}.
-// False when it has problems.
+// "denoise": the core's keys (core/denoisekeys.h), each problem at
+// its key. False when it has problems.
 bool readDenoise(const QJsonValue &value, core::denoise::DenoiseOptions *options, Problems &problems)
 {
-    const int before = problems.count;
     const QString place = QStringLiteral("\"denoise\"");
     if (!value.isObject()) {
-        problems.add(place, QStringLiteral("expected {\"confounds\": [column names or patterns], \"detrend\": true or "
-                                           "false, \"high_pass_hz\": a cut-off in Hz}"));
+        problems.add(place, QStringLiteral("expected {\"confounds\": [column names or patterns], \"strategy\": a "
+                                           "strategy's name, \"detrend\": true or false, \"high_pass_hz\": a cut-off "
+                                           "in Hz, ...}"));
         return false;
     }
-    const QJsonObject object = value.toObject();
-    checkKeys(object, {QStringLiteral("confounds"), QStringLiteral("detrend"), QStringLiteral("high_pass_hz")}, place,
-              problems);
-    core::denoise::DenoiseOptions chosen;
-    if (object.contains(QLatin1String("confounds"))) {
-        const QJsonValue list = object.value(QLatin1String("confounds"));
-        if (!list.isArray()) {
-            problems.add(place + QStringLiteral(".\"confounds\""),
-                         QStringLiteral("expected a list of confound column names or patterns"));
-        } else {
-            const QJsonArray names = list.toArray();
-            for (int i = 0; i < names.size(); ++i) {
-                const QString name = names.at(i).toString();
-                if (!names.at(i).isString() || name.trimmed().isEmpty())
-                    problems.add(place + QStringLiteral(".\"confounds\"[%1]").arg(i),
-                                 QStringLiteral("expected a column name or a pattern such as \"trans_*\""));
-                else if (chosen.confounds.contains(name))
-                    problems.add(place + QStringLiteral(".\"confounds\"[%1]").arg(i),
-                                 QStringLiteral("%1 is listed twice").arg(quoted(name)));
-                else
-                    chosen.confounds.append(name);
-            }
+    const QVector<core::denoise::KeyProblem> found = core::denoise::readDenoiseKeys(value.toObject(), options);
+    for (const core::denoise::KeyProblem &problem : found) {
+        if (problem.reason.startsWith(QLatin1String("unknown key"))) {
+            problems.add(place, QStringLiteral("unknown key %1%2").arg(quoted(problem.key), problem.reason.mid(11)));
+            continue;
         }
+        // confounds[2] is "denoise"."confounds"[2]
+        const int bracket = problem.key.indexOf(QLatin1Char('['));
+        const QString key = bracket < 0 ? problem.key : problem.key.left(bracket);
+        const QString index = bracket < 0 ? QString() : problem.key.mid(bracket);
+        problems.add(place + QLatin1Char('.') + quoted(key) + index, problem.reason);
     }
-    if (object.contains(QLatin1String("detrend"))) {
-        const QJsonValue detrend = object.value(QLatin1String("detrend"));
-        if (!detrend.isBool())
-            problems.add(place + QStringLiteral(".\"detrend\""), QStringLiteral("expected true or false"));
-        chosen.detrend = detrend.toBool();
-    }
-    if (object.contains(QLatin1String("high_pass_hz"))) {
-        const QJsonValue cutOff = object.value(QLatin1String("high_pass_hz"));
-        const double hz = cutOff.toDouble(-1);
-        if (!cutOff.isDouble() || !(hz > 0) || !std::isfinite(hz))
-            problems.add(place + QStringLiteral(".\"high_pass_hz\""),
-                         QStringLiteral("expected a cut-off above 0 Hz, such as 0.01; leave the key out for none"));
-        else
-            chosen.highPassHz = hz;
-    }
-    *options = chosen;
-    return problems.count == before;
+    return found.isEmpty();
 }
 
 // The study's "feature_parameters" over the defaults in *parameters; false
@@ -479,17 +452,22 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
         subject->*key.path = resolve(base, value.toString());
     }
 
-    const bool columnsChosen = !subject->analysis.denoise.confounds.isEmpty();
+    const core::denoise::DenoiseOptions &denoise = subject->analysis.denoise;
+    const bool columnsChosen = !denoise.confounds.isEmpty();
+    // A strategy's columns and censoring read the table too.
+    const bool tableRead = core::denoise::readsConfounds(denoise);
     const QJsonValue confounds = object.value(QLatin1String(ConfoundsKey.key));
     if (!denoiseRead)
         return;
-    if (columnsChosen && confounds.isUndefined())
+    if (tableRead && confounds.isUndefined())
         problems.add(place + quoted(QLatin1String(ConfoundsKey.key)),
-                     QStringLiteral("expected a file path: \"denoise\" chooses confound columns"));
-    else if (!columnsChosen && !confounds.isUndefined())
+                     columnsChosen ? QStringLiteral("expected a file path: \"denoise\" chooses confound columns")
+                                   : QStringLiteral("expected a file path: \"denoise\" chooses a strategy or "
+                                                    "censoring, which read the confounds table"));
+    else if (!tableRead && !confounds.isUndefined())
         problems.add(place + quoted(QLatin1String(ConfoundsKey.key)),
                      QStringLiteral("the study chooses no confound columns; list them in \"denoise\": "
-                                    "{\"confounds\": [...]}, or leave the key out"));
+                                    "{\"confounds\": [...]} or choose a \"strategy\", or leave the key out"));
 }
 
 // Why a subject's name cannot name its output folder: the names the tool
@@ -498,7 +476,8 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
 QString folderNameRefusal(const QString &name)
 {
     const QString folder = exportnames::safePart(name);
-    for (const char *reserved : {"study-results.json", "group-distances.csv", "group-statistics", "group-maps", "report"}) {
+    for (const char *reserved :
+         {"study-results.json", "group-distances.csv", "group-statistics", "group-maps", "qc", "report"}) {
         if (folder.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
             return QStringLiteral("is the name of a file the tool writes into the output folder");
     }
@@ -586,14 +565,8 @@ QJsonObject analysisToJson(const Analysis &analysis)
         range.insert(QStringLiteral("step"), analysis.densityStep);
         object.insert(QStringLiteral("densities"), range);
     }
-    if (analysis.denoise.any()) {
-        QJsonObject denoise;
-        denoise.insert(QStringLiteral("confounds"), QJsonArray::fromStringList(analysis.denoise.confounds));
-        denoise.insert(QStringLiteral("detrend"), analysis.denoise.detrend);
-        if (analysis.denoise.highPassHz > 0)
-            denoise.insert(QStringLiteral("high_pass_hz"), analysis.denoise.highPassHz);
-        object.insert(QStringLiteral("denoise"), denoise);
-    }
+    if (analysis.denoise.any())
+        object.insert(QStringLiteral("denoise"), core::denoise::denoiseKeys(analysis.denoise));
     // Only the parameters some chosen feature reads, and only away from their
     // defaults: outputs that would not change keep matching their records.
     const tessela::FeatureParameters defaults;
@@ -684,6 +657,19 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
     if (top.contains(QLatin1String("maps")))
         readMaps(top.value(QLatin1String("maps")), base, &defaults.maps,
                  [&](const QString &place, const QString &text) { problems.add(place, text); });
+    if (defaults.maps.requested && denoiseRead) {
+        // A map's pass over the voxels regresses one design out of its sums.
+        const core::denoise::DenoiseOptions &denoise = defaults.denoise;
+        if (denoise.filter == core::denoise::FilterKind::Butterworth && denoise.filters())
+            problems.add(QStringLiteral("\"maps\""), QStringLiteral("take a denoising that is one least-squares fit "
+                                                                    "(confounds, a trend, cosine filters); a "
+                                                                    "Butterworth filter needs each voxel's whole time "
+                                                                    "course: choose \"filter\": \"cosine\""));
+        if (denoise.censoring.any())
+            problems.add(QStringLiteral("\"maps\""), QStringLiteral("take every volume of the run; censoring "
+                                                                    "(\"fd_threshold\", \"std_dvars_threshold\") "
+                                                                    "leaves some out"));
+    }
 
     if (top.contains(QLatin1String("group"))) {
         const QJsonValue value = top.value(QLatin1String("group"));

@@ -1,3 +1,4 @@
+#include "tools/batch/qualityfiles.h"
 #include "tools/batch/studyrun.h"
 
 #include "tools/batch/cpus.h"
@@ -226,7 +227,7 @@ bool upToDate(const Study &study, const StudySubject &plan, const QString &outDi
         for (const QJsonValue &name : outputs.value(QLatin1String(key)).toArray())
             files.append(name.toString());
     }
-    for (const char *key : {"features", "densities"}) {
+    for (const char *key : {"features", "densities", "qc"}) {
         const QJsonObject named = outputs.value(QLatin1String(key)).toObject();
         for (auto it = named.constBegin(); it != named.constEnd(); ++it)
             files.append(it.value().toString());
@@ -310,6 +311,9 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
         for (int i = 0; i < study.subjects.size(); ++i) {
             const StudySubject &plan = study.subjects.at(i);
             const QJsonObject &record = records.at(i);
+            // Censored beyond the study's share: left out, as its record says.
+            if (excludedFromGroup(record))
+                continue;
             const QString folder = QDir(outDir).absoluteFilePath(plan.folder);
             const QJsonArray files =
                 record.value(QLatin1String("outputs")).toObject().value(QLatin1String("connectivity")).toArray();
@@ -368,7 +372,12 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
     if (tangent.used)
         summary.insert(QStringLiteral("tangent"), tangent.summary);
     if (study.statistics.requested && errors.isEmpty()) {
-        const core::Result<QJsonObject> statistics = runGroupStatistics(study, outDir, records, usableCpus());
+        Study tested = study;
+        for (int i = 0; i < records.size() && i < tested.statistics.membership.size(); ++i) {
+            if (excludedFromGroup(records.at(i)))
+                tested.statistics.membership[i] = -1;
+        }
+        const core::Result<QJsonObject> statistics = runGroupStatistics(tested, outDir, records, usableCpus());
         if (statistics)
             summary.insert(QStringLiteral("group_statistics"), statistics.value());
         else
@@ -381,6 +390,13 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
             summary.insert(QStringLiteral("group_maps"), groupMaps.value());
         else
             errors.append(groupMaps.error().toString());
+    }
+    if (errors.isEmpty()) {
+        const core::Result<QJsonObject> quality = writeStudyQuality(study, outDir, records);
+        if (!quality)
+            errors.append(quality.error().toString());
+        else if (!quality.value().isEmpty())
+            summary.insert(QStringLiteral("qc"), quality.value());
     }
     if (errors.isEmpty()) {
         const QString path = QDir(outDir).filePath(StudyResultsFile);
