@@ -1,3 +1,6 @@
+// Python.h first: the core's headers bring Qt's "slots" keyword, which it uses as a name.
+#include <pybind11/pybind11.h>
+
 #include "python/src/statsargs.h"
 
 #include "python/src/convert.h"
