@@ -14,6 +14,7 @@ void bindStats(py::module_ &m);
 void bindModels(py::module_ &m);
 void bindMaps(py::module_ &m);
 void bindFiles(py::module_ &m);
+void bindDenoising(py::module_ &m);
 void bindStudy(py::module_ &m);
 
 // The thread budget the Python calls set (weftmap.set_num_threads), which a

@@ -91,6 +91,11 @@ py::dict readRegions(const py::object &boldObject, const py::object &atlasObject
     out["voxel_counts"] = py::cast(std::vector<qint64>(means.voxelCounts.cbegin(), means.voxelCounts.cend()));
     out["empty"] = py::cast(std::vector<int>(means.emptyRegions.cbegin(), means.emptyRegions.cend()));
     out["nan_values"] = means.nanValues;
+    py::array_t<double> centroids({py::ssize_t(means.centroids.size()), py::ssize_t(3)});
+    for (int i = 0; i < means.centroids.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            centroids.mutable_at(i, k) = means.centroids.at(i)[std::size_t(k)];
+    out["centroids"] = centroids;
     QVector<core::Error> warnings = means.warnings;
     if (timing && timing->ok()) {
         out["repetition_time"] = timing->value().seconds;
@@ -222,66 +227,10 @@ ConfoundArguments confoundArguments(const py::object &confounds, const py::objec
     return out;
 }
 
-namespace {
-
-py::array denoise(const py::object &seriesObject, const py::object &confounds, const py::object &columns,
-                  bool detrend, double highPassHz, const py::object &repetitionTimeObject)
-{
-    const py::array given = realArray(seriesObject, "series");
-    if (given.ndim() != 2)
-        throw InputError("series: expected a 2-D array (volumes x regions), got a " + std::to_string(given.ndim()) +
-                         "-D array of shape " + shapeText(given));
-    const bool single = given.dtype().is(py::dtype::of<float>());
-    const py::array_t<double> values = py::array_t<double, py::array::forcecast>::ensure(given);
-    const py::ssize_t volumes = values.shape(0);
-    const py::ssize_t regions = values.shape(1);
-    Eigen::MatrixXd series(volumes, regions);
-    {
-        const auto v = values.unchecked<2>();
-        for (py::ssize_t j = 0; j < regions; ++j)
-            for (py::ssize_t t = 0; t < volumes; ++t)
-                series(t, j) = v(t, j);
-    }
-    if (!series.allFinite())
-        throw InputError("series: holds NaN or infinite values; expected finite numbers");
-
-    const ConfoundArguments chosen =
-        confoundArguments(confounds, columns, detrend, highPassHz, repetitionTimeObject, int(volumes), true);
-    const core::denoise::DenoiseOptions &options = chosen.options;
-    const std::optional<core::denoise::ConfoundTable> &table = chosen.table;
-    const double repetitionTime = chosen.repetitionTime;
-
-    core::Result<Eigen::MatrixXd> design = core::Error();
-    Eigen::MatrixXd residuals;
-    {
-        py::gil_scoped_release release;
-        design = core::denoise::designMatrix(table ? &*table : nullptr, options, int(volumes), repetitionTime);
-        if (design)
-            residuals = core::denoise::regressOut(design.value(), series);
-    }
-    if (!design)
-        raise(design.error());
-    // C order, which the estimators read in place; in the caller's precision.
-    if (!single) {
-        py::array_t<double> out({volumes, regions});
-        Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(out.mutable_data(), volumes,
-                                                                                          regions) = residuals;
-        return out;
-    }
-    py::array_t<float> out({volumes, regions});
-    Eigen::Map<Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(out.mutable_data(), volumes,
-                                                                                     regions) = residuals.cast<float>();
-    return out;
-}
-
-} // namespace
-
 void bindFiles(py::module_ &m)
 {
     m.def("read_regions", &readRegions, py::arg("bold"), py::arg("atlas"), py::arg("labels") = py::none());
     m.def("read_events", &readEvents, py::arg("events"), py::arg("repetition_time"), py::arg("volumes"));
-    m.def("denoise", &denoise, py::arg("series"), py::arg("confounds"), py::arg("columns"), py::arg("detrend"),
-          py::arg("high_pass_hz"), py::arg("repetition_time"));
 }
 
 } // namespace pyweft

@@ -58,5 +58,6 @@ PYBIND11_MODULE(_weftmap, m)
     pyweft::bindModels(m);
     pyweft::bindMaps(m);
     pyweft::bindFiles(m);
+    pyweft::bindDenoising(m);
     pyweft::bindStudy(m);
 }

@@ -2,8 +2,9 @@
 
 The analysis core of weftmap and its graph library (tessela) on numpy arrays:
 
-- read_regions, read_events, denoise: region time courses of a NIfTI run with
-  a label atlas, BIDS events, confounds regressed out;
+- read_regions, read_events, denoise, qc_fc: region time courses of a NIfTI
+  run with a label atlas, BIDS events, denoising by the study file's keys
+  (strategies, filters, censoring) with the run's quality figures, QC-FC;
 - ConnectivityMeasure (scikit-learn conventions) and sliding_windows: the
   connectivity estimators;
 - weftmap.graph: every feature of the graph library's feature table;
@@ -41,7 +42,8 @@ PermissionError, ...) for files, with the file in the message and in
 
 from weftmap import _weftmap
 from weftmap.connectivity import ConnectivityMeasure, EstimateWarning, sliding_windows, vectorize_matrices
-from weftmap.files import Events, Regions, denoise, read_events, read_regions
+from weftmap.files import (Denoised, Events, QcFc, Regions, RunQuality, denoise, qc_fc, read_events, read_regions,
+                           strategies)
 from weftmap.study import StudyError, StudyRun, run_study
 from weftmap.maps import seed_maps, write_map
 from weftmap import graph, maps, stats
@@ -52,22 +54,27 @@ FileError = _weftmap.FileError
 
 __all__ = [
     "ConnectivityMeasure",
+    "Denoised",
     "EstimateWarning",
     "Events",
     "FileError",
+    "QcFc",
     "Regions",
+    "RunQuality",
     "StudyError",
     "StudyRun",
     "denoise",
     "graph",
     "maps",
     "num_threads",
+    "qc_fc",
     "read_events",
     "read_regions",
     "run_study",
     "seed_maps",
     "set_num_threads",
     "sliding_windows",
+    "strategies",
     "stats",
     "vectorize_matrices",
     "write_map",
