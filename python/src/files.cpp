@@ -2,13 +2,10 @@
 // events, and confound regression.
 
 #include "python/src/bindings.h"
-#include "python/src/confounds.h"
 #include "python/src/convert.h"
 
 #include "core/bids/events.h"
 #include "core/bids/sidecar.h"
-#include "core/denoise/confounds.h"
-#include "core/denoise/regression.h"
 #include "core/nifti/regiontimecourses.h"
 #include "core/nifti/repetitiontime.h"
 
@@ -140,92 +137,7 @@ py::dict readEvents(const py::object &eventsObject, double repetitionTime, long 
     return out;
 }
 
-QStringList stringList(const py::object &object, const char *what)
-{
-    QStringList list;
-    if (object.is_none())
-        return list;
-    if (py::isinstance<py::str>(object))
-        return {toQString(py::str(object))};
-    if (!py::isinstance<py::sequence>(object))
-        throw DtypeError(std::string(what) + ": expected a list of names or patterns");
-    for (const py::handle &item : object) {
-        if (!py::isinstance<py::str>(item))
-            throw DtypeError(std::string(what) + ": expected names or patterns (str), got " +
-                             std::string(py::repr(item)));
-        list.append(toQString(py::str(item)));
-    }
-    return list;
-}
-
 } // namespace
-
-ConfoundArguments confoundArguments(const py::object &confounds, const py::object &columns, bool detrend,
-                                    double highPassHz, const py::object &repetitionTimeObject, int volumes,
-                                    bool seriesFromArray)
-{
-    if (!std::isfinite(highPassHz) || highPassHz < 0)
-        throw InputError("high_pass_hz: expected a cut-off in Hz from 0 (none), got " + std::to_string(highPassHz));
-    double repetitionTime = 0;
-    if (!repetitionTimeObject.is_none()) {
-        repetitionTime = py::cast<double>(repetitionTimeObject);
-        if (!std::isfinite(repetitionTime) || !(repetitionTime > 0))
-            throw InputError("repetition_time: expected seconds above 0, got " + std::to_string(repetitionTime));
-    }
-    if (highPassHz > 0 && repetitionTime <= 0)
-        throw InputError("high_pass_hz: the high-pass needs the run's repetition_time");
-
-    core::denoise::DenoiseOptions options;
-    options.detrend = detrend;
-    options.highPassHz = highPassHz;
-    std::optional<core::denoise::ConfoundTable> table;
-    if (!confounds.is_none() && (py::isinstance<py::str>(confounds) || py::hasattr(confounds, "__fspath__"))) {
-        const QString path = pathArgument(confounds, "confounds");
-        options.confounds = stringList(columns, "columns");
-        if (options.confounds.isEmpty())
-            throw InputError("columns: name the confound columns or patterns to regress out (\"trans_*\", \"csf\"), "
-                             "as the study file's \"denoise\": {\"confounds\": [...]}");
-        checkReadable(path, "confounds");
-        core::Result<core::denoise::ConfoundTable> read = core::denoise::readConfounds(path);
-        if (!read)
-            raise(read.error());
-        table = std::move(read).value();
-    } else if (!confounds.is_none()) {
-        if (!columns.is_none())
-            throw InputError("columns: chooses columns of a confounds file; an array's columns are all regressed out");
-        const py::array array = realArray(confounds, "confounds");
-        if (array.ndim() != 1 && array.ndim() != 2)
-            throw InputError("confounds: expected a 2-D array (volumes x confounds), got shape " + shapeText(array));
-        const py::array_t<double> c = py::array_t<double, py::array::forcecast>::ensure(array);
-        core::denoise::ConfoundTable t;
-        const py::ssize_t k = c.ndim() == 2 ? c.shape(1) : 1;
-        t.values.resize(c.shape(0), k);
-        for (py::ssize_t j = 0; j < k; ++j) {
-            const QString name = QStringLiteral("column %1").arg(j);
-            t.columns.append(name);
-            options.confounds.append(name);
-            for (py::ssize_t r = 0; r < c.shape(0); ++r) {
-                const double v = c.ndim() == 2 ? *c.data(r, j) : *c.data(r);
-                if (std::isinf(v))
-                    throw InputError("confounds: the value at [" + std::to_string(r) + ", " + std::to_string(j) +
-                                     "] is infinite");
-                t.values(r, j) = v;
-            }
-        }
-        if (t.values.rows() != volumes)
-            throw InputError("confounds: " + std::to_string(t.values.rows()) + " rows, but the " + std::string(seriesFromArray ? "series has " : "run has ") +
-                             std::to_string(volumes) + " volumes; give one row per volume");
-        table = std::move(t);
-    } else if (!columns.is_none()) {
-        throw InputError("columns: given, but no confounds file");
-    }
-
-    ConfoundArguments out;
-    out.options = options;
-    out.table = std::move(table);
-    out.repetitionTime = repetitionTime;
-    return out;
-}
 
 void bindFiles(py::module_ &m)
 {

@@ -7,6 +7,7 @@
 #include "python/src/statsargs.h"
 
 #include "core/bids/sidecar.h"
+#include "core/denoise/denoiser.h"
 #include "core/maps/mapstatistics.h"
 #include "core/maps/volumemaps.h"
 #include "core/nifti/labelatlas.h"
@@ -59,7 +60,7 @@ Protocol protocolOf(const py::dict &conditions)
 
 py::dict seedMaps(const py::object &boldObject, const py::object &atlasObject, const std::vector<std::string> &seeds,
                   const py::object &labelsObject, const py::object &maskObject, const py::object &confounds,
-                  const py::object &columns, bool detrend, double highPassHz, const py::object &repetitionTimeObject,
+                  const py::object &names, const std::string &keysJson, const py::object &repetitionTimeObject,
                   const py::object &segments, bool fisherZ)
 {
     const QString bold = pathArgument(boldObject, "bold");
@@ -79,16 +80,16 @@ py::dict seedMaps(const py::object &boldObject, const py::object &atlasObject, c
     const core::nifti::ImageGrid &grid = header.grid;
     const int volumes = int(header.volumes);
 
+    // The run's own repetition time where none is given, as the batch tool
+    // takes it; a run without one is refused only when a filter needs it.
     py::object repetitionTime = repetitionTimeObject;
-    if (repetitionTime.is_none() && highPassHz > 0) {
+    if (repetitionTime.is_none()) {
         const core::Result<core::nifti::RepetitionTime> timing =
             core::nifti::runRepetitionTime(bold, header, core::bids::sidecarPath(bold));
-        if (!timing)
-            raise(timing.error());
-        repetitionTime = py::float_(timing.value().seconds);
+        if (timing)
+            repetitionTime = py::float_(timing.value().seconds);
     }
-    const ConfoundArguments chosen =
-        confoundArguments(confounds, columns, detrend, highPassHz, repetitionTime, volumes, false);
+    const DenoiseArguments chosen = denoiseArguments(confounds, names, keysJson, repetitionTime, volumes);
 
     const core::Result<QVector<core::nifti::RegionLabel>> labels = core::nifti::readLabels(labelsPath);
     if (!labels)
@@ -148,12 +149,26 @@ py::dict seedMaps(const py::object &boldObject, const py::object &atlasObject, c
     core::Result<core::maps::SeedMaps> computed = core::Error();
     {
         py::gil_scoped_release release;
-        core::Result<Eigen::MatrixXd> design = core::denoise::designMatrix(
+        core::Result<core::denoise::Plan> plan = core::denoise::planDenoising(
             chosen.table ? &*chosen.table : nullptr, chosen.options, volumes, chosen.repetitionTime);
-        if (!design)
-            computed = design.error();
-        else {
-            request.design = std::move(design).value();
+        if (!plan) {
+            computed = plan.error();
+        } else if (!plan.value().sections.empty()) {
+            computed = core::Error::plain(QStringLiteral("filter: seed maps take no Butterworth filter (the voxels "
+                                                         "are denoised by one projection); give \"cosine\""));
+        } else if (plan.value().censored > 0) {
+            computed = core::Error::plain(
+                QStringLiteral("censoring leaves out %1 of the run's %2 volumes, but seed maps take every volume; "
+                               "give non_steady_state=False and no threshold")
+                    .arg(plan.value().censored)
+                    .arg(plan.value().volumes));
+        } else {
+            // The plan's regressors beside the intercept: one projection, as
+            // the batch tool's maps apply it.
+            const core::denoise::Plan &p = plan.value();
+            request.design.resize(p.volumes, 1 + p.design.cols());
+            request.design.col(0).setOnes();
+            request.design.rightCols(p.design.cols()) = p.design;
             computed = core::maps::volumeSeedMaps(bold, atlas.value(), seedRegions, mask.value(), request);
         }
     }
@@ -327,8 +342,8 @@ py::dict groupMap(const py::object &mapsObject, const py::object &designObject, 
 void bindMaps(py::module_ &m)
 {
     m.def("seed_maps", &seedMaps, py::arg("bold"), py::arg("atlas"), py::arg("seeds"), py::arg("labels"),
-          py::arg("mask"), py::arg("confounds"), py::arg("columns"), py::arg("detrend"), py::arg("high_pass_hz"),
-          py::arg("repetition_time"), py::arg("segments"), py::arg("fisher_z"));
+          py::arg("mask"), py::arg("confounds"), py::arg("names"), py::arg("keys"), py::arg("repetition_time"),
+          py::arg("segments"), py::arg("fisher_z"));
     m.def("write_map", &writeMap, py::arg("path"), py::arg("values"), py::arg("like"), py::arg("intent"),
           py::arg("description"));
     m.def("group_map", &groupMap, py::arg("maps"), py::arg("design"), py::arg("contrast"), py::arg("exchange"),

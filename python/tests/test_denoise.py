@@ -243,3 +243,22 @@ def test_qc_fc_against_scipy(rng):
         with pytest.raises(ValueError, match=None) as raised:
             call()
         assert message in str(raised.value)
+
+
+def test_seed_maps_take_the_same_keys(nifti_run, rng):
+    # The seeds' time courses of the maps are the regions' denoised by the same plan.
+    volumes = nifti_run["data"].shape[3]
+    table = {name: rng.standard_normal(volumes) for name in
+             ("trans_x", "trans_y", "trans_z", "rot_x", "rot_y", "rot_z", "white_matter", "csf")}
+    keys = dict(strategy="simple", motion="basic", wm_csf="basic", low_pass_hz=0.15, detrend=True)
+    maps = weftmap.seed_maps(nifti_run["bold"], nifti_run["atlas"], ["front", "back"], confounds=table, **keys)
+    regions = weftmap.read_regions(nifti_run["bold"], nifti_run["atlas"])
+    denoised = weftmap.denoise(regions, table, **keys)
+    np.testing.assert_allclose(maps.seed_series, denoised[:, [0, 2]], atol=1e-9)
+    fd = {"framewise_displacement": np.r_[np.full(10, 0.1), 0.9, np.full(volumes - 11, 0.1)]}
+    for refused, message in [
+        (dict(confounds=table, columns=["csf"], filter="butterworth", high_pass_hz=0.02), "no Butterworth filter"),
+        (dict(confounds=fd, fd_threshold=0.5), "censoring leaves out 1 of the run's 30 volumes"),
+    ]:
+        with pytest.raises(ValueError, match=message):
+            weftmap.seed_maps(nifti_run["bold"], nifti_run["atlas"], ["front"], **refused)

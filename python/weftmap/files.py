@@ -119,6 +119,33 @@ def _json_value(value):
     raise TypeError(f"{value!r}: a denoise key takes numbers, strings, booleans or lists of them")
 
 
+def _denoise_arguments(confounds, columns, detrend, high_pass_hz, keys):
+    """The confounds as the core takes them (a path, or an array with its column names or None) and the
+    study file's keys as JSON."""
+    unknown = sorted(set(keys) - set(_KEYS))
+    if unknown:
+        raise TypeError(f"unexpected keyword argument {unknown[0]!r}; the denoise keys are {', '.join(_KEYS)}")
+    chosen = {k: v for k, v in keys.items() if v is not None}
+    if columns is not None:
+        chosen["confounds"] = [columns] if isinstance(columns, str) else list(columns)
+    if detrend is not None:
+        chosen["detrend"] = detrend
+    if high_pass_hz is not None:
+        chosen["high_pass_hz"] = high_pass_hz
+    names = None
+    if confounds is not None and not isinstance(confounds, (str, os.PathLike)):
+        if hasattr(confounds, "columns") and hasattr(confounds, "to_numpy"):  # a DataFrame
+            names = [str(c) for c in confounds.columns]
+            confounds = confounds.to_numpy(dtype=np.float64, na_value=np.nan)
+        elif isinstance(confounds, dict):
+            names = [str(c) for c in confounds]
+            confounds = (np.column_stack([np.asarray(v, dtype=np.float64) for v in confounds.values()])
+                         if confounds else np.empty((0, 0)))
+        else:
+            confounds = np.asarray(confounds)
+    return confounds, names, json.dumps(chosen, default=_json_value)
+
+
 def denoise(series, confounds=None, columns=None, detrend=None, high_pass_hz=None, repetition_time=None, *,
             return_details=False, **keys):
     """Time courses denoised as the study file's "denoise" does it, by the same keys.
@@ -162,29 +189,8 @@ def denoise(series, confounds=None, columns=None, detrend=None, high_pass_hz=Non
         if repetition_time is None:
             repetition_time = series.repetition_time
         series = series.series
-    unknown = sorted(set(keys) - set(_KEYS))
-    if unknown:
-        raise TypeError(f"denoise() got an unexpected keyword argument {unknown[0]!r}; the keys are "
-                        f"{', '.join(_KEYS)} and repetition_time")
-    chosen = {k: v for k, v in keys.items() if v is not None}
-    if columns is not None:
-        chosen["confounds"] = [columns] if isinstance(columns, str) else list(columns)
-    if detrend is not None:
-        chosen["detrend"] = detrend
-    if high_pass_hz is not None:
-        chosen["high_pass_hz"] = high_pass_hz
-    names = None
-    if confounds is not None and not isinstance(confounds, (str, os.PathLike)):
-        if hasattr(confounds, "columns") and hasattr(confounds, "to_numpy"):  # a DataFrame
-            names = [str(c) for c in confounds.columns]
-            confounds = confounds.to_numpy(dtype=np.float64, na_value=np.nan)
-        elif isinstance(confounds, dict):
-            names = [str(c) for c in confounds]
-            confounds = np.column_stack([np.asarray(v, dtype=np.float64) for v in confounds.values()]) \
-                if confounds else np.empty((0, 0))
-        else:
-            confounds = np.asarray(confounds)
-    r = _weftmap.denoise(series, confounds, names, json.dumps(chosen, default=_json_value), repetition_time)
+    confounds, names, chosen = _denoise_arguments(confounds, columns, detrend, high_pass_hz, keys)
+    r = _weftmap.denoise(series, confounds, names, chosen, repetition_time)
     quality = RunQuality(**r["quality"])
     kept = r["kept"]
     every = r["series"]

@@ -31,6 +31,7 @@ from collections import namedtuple
 import numpy as np
 
 from weftmap import _weftmap
+from weftmap.files import _denoise_arguments
 
 SeedMaps = namedtuple("SeedMaps", "maps seeds segments seed_series mask_voxels warnings")
 SeedMaps.__doc__ = """Seed maps of a run.
@@ -62,17 +63,22 @@ def _labels_beside(atlas):
     return base + ".tsv"
 
 
-def seed_maps(bold, atlas, seeds, labels=None, mask=None, confounds=None, columns=None, detrend=False,
-              high_pass_hz=0.0, repetition_time=None, segments=None, fisher_z=True):
+def seed_maps(bold, atlas, seeds, labels=None, mask=None, confounds=None, columns=None, detrend=None,
+              high_pass_hz=None, repetition_time=None, segments=None, fisher_z=True, **keys):
     """Seed-to-voxel correlation maps of a NIfTI run.
 
     ``atlas`` is a label atlas on the run's grid and ``labels`` its labels
     file (None: the BIDS one beside the atlas, atlas-X_dseg.tsv); ``seeds``
     names its regions. ``mask``: a 3-D NIfTI on the run's grid (its voxels
     not 0 nor NaN), or None for the voxels the atlas labels. ``confounds``,
-    ``columns``, ``detrend``, ``high_pass_hz`` and ``repetition_time`` (None:
-    the sidecar's RepetitionTime, else pixdim[4]) as for weftmap.denoise: the
-    design X regressed out of seeds and voxels alike, r = y - X(X'X)^-1X'y.
+    ``columns``, ``detrend``, ``high_pass_hz``, ``repetition_time`` (None:
+    the sidecar's RepetitionTime, else pixdim[4]) and the other keys of the
+    study file's "denoise" (a strategy, low_pass_hz, ...) as for
+    weftmap.denoise: the plan's design X (the intercept, the confounds, a
+    trend, the filter's cosines) regressed out of seeds and voxels alike, r =
+    y - X(X'X)^-1X'y. As in a study's "maps", a Butterworth filter and
+    censoring are refused: the voxels are denoised by one projection over
+    every volume.
     ``segments``: the conditions of read_events ({condition: [(first, last),
     ...]}, volumes from 1), one map per interval; None for the whole run.
     Per segment of volumes T, r = sum_t (x_t - x̄)(s_t - s̄) /
@@ -83,9 +89,9 @@ def seed_maps(bold, atlas, seeds, labels=None, mask=None, confounds=None, column
         labels = _labels_beside(atlas)
     if isinstance(seeds, str):
         seeds = [seeds]
-    r = _weftmap.seed_maps(bold, atlas, [str(s) for s in seeds], labels, mask, confounds, columns, bool(detrend),
-                           float(high_pass_hz), repetition_time, None if segments is None else dict(segments),
-                           bool(fisher_z))
+    confounds, names, chosen = _denoise_arguments(confounds, columns, detrend, high_pass_hz, keys)
+    r = _weftmap.seed_maps(bold, atlas, [str(s) for s in seeds], labels, mask, confounds, names, chosen,
+                           repetition_time, None if segments is None else dict(segments), bool(fisher_z))
     return SeedMaps(r["maps"], r["seeds"], r["segments"], r["seed_series"], r["mask_voxels"], r["warnings"])
 
 
