@@ -22,11 +22,13 @@ def dataset(tmp_path_factory):
     root = folder / "build" / "group-example"
     subprocess.run([sys.executable, os.path.join(SOURCE, "python", "examples", "make_group_example.py"), str(root)],
                    check=True, capture_output=True)
+    subprocess.run([sys.executable, os.path.join(SOURCE, "scripts", "make-motion-study.py"),
+                    str(folder / "build" / "motion-example"), "30"], check=True, capture_output=True)
     return folder
 
 
-def test_the_page_shows_both_examples():
-    assert [name for name, _, _ in EXAMPLES] == ["group_nbs.py", "group_model.py"]
+def test_the_page_shows_every_example():
+    assert [name for name, _, _ in EXAMPLES] == ["group_nbs.py", "group_model.py", "denoise_qcfc.py"]
 
 
 @pytest.mark.parametrize("name, shown, printed", EXAMPLES, ids=[name for name, _, _ in EXAMPLES])
