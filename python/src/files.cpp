@@ -8,6 +8,8 @@
 #include "core/bids/sidecar.h"
 #include "core/nifti/regiontimecourses.h"
 #include "core/nifti/repetitiontime.h"
+#include "core/surface/surfaceregions.h"
+#include "sources/surface/surfacesource.h"
 
 #include <pybind11/stl.h>
 
@@ -107,6 +109,76 @@ py::dict readRegions(const py::object &boldObject, const py::object &atlasObject
     return out;
 }
 
+// A surface run's region means: a pair of hemisphere func.gii files or one
+// dtseries.nii, with a label.gii pair or one dlabel.nii; the repetition
+// time as the batch tool's surface source takes it (the sidecar's, else
+// the file's).
+py::dict readSurfaceRegions(const py::object &boldObject, const py::object &boldRightObject,
+                            const py::object &atlasObject, const py::object &atlasRightObject)
+{
+    const QString bold = pathArgument(boldObject, "bold");
+    const QString boldRight = boldRightObject.is_none() ? QString() : pathArgument(boldRightObject, "bold (right)");
+    const QString atlas = pathArgument(atlasObject, "atlas");
+    const QString atlasRight = atlasRightObject.is_none() ? QString() : pathArgument(atlasRightObject, "atlas (right)");
+    checkReadable(bold, "bold");
+    if (!boldRight.isEmpty())
+        checkReadable(boldRight, "bold (right)");
+    checkReadable(atlas, "atlas");
+    if (!atlasRight.isEmpty())
+        checkReadable(atlasRight, "atlas (right)");
+
+    core::Result<std::unique_ptr<core::surface::SurfaceRun>> run = core::Error();
+    core::Result<core::surface::SurfaceAtlas> regions = core::Error();
+    core::Result<core::surface::SurfaceRegionMeans> read = core::Error();
+    {
+        py::gil_scoped_release release;
+        run = core::surface::openSurfaceRun(bold, boldRight);
+        if (run) {
+            regions = core::surface::readSurfaceAtlas(atlas, atlasRight);
+            if (regions)
+                read = core::surface::regionMeans(*run.value(), regions.value());
+        }
+    }
+    if (!run)
+        raise(run.error());
+    if (!regions)
+        raise(regions.error());
+    if (!read)
+        raise(read.error());
+    const core::surface::SurfaceRun &opened = *run.value();
+    const core::Result<SurfaceTiming> timing = surfaceTiming(bold, opened.fileRepetitionTime(),
+                                                             opened.repetitionTimeSource(), opened.noRepetitionTime());
+    if (!timing)
+        raise(timing.error());
+    const core::surface::SurfaceRegionMeans &means = read.value();
+    const py::ssize_t volumes = py::ssize_t(means.values.rows());
+    const py::ssize_t count = py::ssize_t(means.values.cols());
+    py::array_t<double> series({volumes, count});
+    Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(series.mutable_data(), volumes,
+                                                                                      count) = means.values;
+    py::dict out;
+    out["series"] = series;
+    out["names"] = toList(means.names);
+    std::vector<int> labels(static_cast<std::size_t>(count));
+    for (py::ssize_t r = 0; r < count; ++r)
+        labels[std::size_t(r)] = int(r) + 1; // the regions' order in the label tables
+    out["labels"] = py::cast(labels);
+    out["voxel_counts"] = py::cast(std::vector<qint64>(means.counts.cbegin(), means.counts.cend()));
+    out["empty"] = py::cast(std::vector<int>(means.emptyRegions.cbegin(), means.emptyRegions.cend()));
+    out["nan_values"] = means.nanValues;
+    out["centroids"] = py::none(); // a surface run carries no mesh coordinates
+    if (timing.value().seconds > 0) {
+        out["repetition_time"] = timing.value().seconds;
+        out["repetition_time_source"] = toStd(timing.value().source);
+    } else {
+        out["repetition_time"] = py::none();
+        out["repetition_time_source"] = toStd(timing.value().none.toString());
+    }
+    out["warnings"] = warningLines(timing.value().warnings + regions.value().warnings + means.warnings);
+    out["file"] = toStd(bold);
+    return out;
+}
+
 py::dict readEvents(const py::object &eventsObject, double repetitionTime, long long volumes)
 {
     const QString events = pathArgument(eventsObject, "events");
@@ -142,6 +214,8 @@ py::dict readEvents(const py::object &eventsObject, double repetitionTime, long 
 void bindFiles(py::module_ &m)
 {
     m.def("read_regions", &readRegions, py::arg("bold"), py::arg("atlas"), py::arg("labels") = py::none());
+    m.def("read_surface_regions", &readSurfaceRegions, py::arg("bold"), py::arg("bold_right"), py::arg("atlas"),
+          py::arg("atlas_right"));
     m.def("read_events", &readEvents, py::arg("events"), py::arg("repetition_time"), py::arg("volumes"));
 }
 

@@ -52,15 +52,37 @@ interval's volumes); warnings: events cut to the run or left out, each naming
 its line; no_intervals: why no event covers a volume of the run, or None."""
 
 
-def read_regions(bold, atlas, labels=None):
-    """The mean time course of every region of a label atlas in a NIfTI run (Regions).
+def _pair(value, what):
+    if isinstance(value, (tuple, list)):
+        if len(value) != 2:
+            raise ValueError(f"{what}: expected a path, or the left and right hemispheres' files, got {len(value)} paths")
+        return value[0], value[1]
+    return value, None
 
-    ``labels`` is the atlas's labels file; None takes the BIDS one beside the
-    atlas (atlas-X_dseg.tsv for atlas-X_dseg.nii.gz). A missing file raises
+
+def read_regions(bold, atlas, labels=None):
+    """The mean time course of every region of a label atlas in a run (Regions).
+
+    A NIfTI run (.nii, .nii.gz) with a NIfTI label atlas on its grid and
+    ``labels``, its labels file (None takes the BIDS one beside the atlas,
+    atlas-X_dseg.tsv for atlas-X_dseg.nii.gz). Or a surface run: a pair
+    (left, right) of hemisphere func.gii files or one dtseries.nii, with a
+    pair of label.gii files or one dlabel.nii whose label tables name the
+    regions (left first, then right; no labels file); its repetition time
+    the sidecar's, else the file's (TimeStep; the series step); no
+    centroids. The means are over the region's voxels or grayordinates, NaN
+    values left out, in double precision. A missing file raises
     FileNotFoundError, a malformed one OSError naming the file and the place
-    (a byte offset or a line).
+    (a byte offset, a line, the structure).
     """
-    r = _weftmap.read_regions(bold, atlas, labels)
+    left, right = _pair(bold, "bold")
+    if right is not None or str(left).endswith((".func.gii", ".dtseries.nii")):
+        if labels is not None:
+            raise ValueError("labels: a surface atlas names its regions in its label tables; give no labels file")
+        atlas_left, atlas_right = _pair(atlas, "atlas")
+        r = _weftmap.read_surface_regions(left, right, atlas_left, atlas_right)
+    else:
+        r = _weftmap.read_regions(bold, atlas, labels)
     return Regions(**r)
 
 
