@@ -15,6 +15,7 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -45,7 +46,7 @@ py::array rowMajor(const Eigen::MatrixXd &m, bool single)
 }
 
 py::dict denoise(const py::object &seriesObject, const py::object &confounds, const py::object &names,
-                 const std::string &keysJson, const py::object &repetitionTimeObject)
+                 const std::string &keysJson, const py::object &repetitionTimeObject, bool details)
 {
     const py::array given = realArray(seriesObject, "series");
     if (given.ndim() != 2)
@@ -74,7 +75,7 @@ py::dict denoise(const py::object &seriesObject, const py::object &confounds, co
     {
         py::gil_scoped_release release;
         done = core::denoise::denoiseWithKeys(series, keys, table ? &*table : nullptr, repetitionTime);
-        if (done)
+        if (done && details)
             quality = core::denoise::runQuality(*done.value().plan, series, done.value().series);
     }
     if (!done)
@@ -90,27 +91,40 @@ py::dict denoise(const py::object &seriesObject, const py::object &confounds, co
         warnings.append(toStd(w.toString()));
     const auto figure = [](double v) { return std::isfinite(v) ? py::object(py::float_(v)) : py::object(py::none()); };
 
-    py::dict qc;
-    qc["fd_source"] = quality.hasFd ? py::object(py::str(toStd(plan.fdSource))) : py::object(py::none());
-    qc["mean_fd"] = figure(quality.meanFd);
-    qc["max_fd"] = figure(quality.maxFd);
-    qc["censored"] = plan.censored;
-    qc["censored_share"] = plan.censoredShare;
-    qc["excluded"] = plan.excluded;
-    qc["mean_tsnr"] = figure(quality.meanTsnr);
-    qc["mean_dvars_before"] = figure(quality.meanDvarsBefore);
-    qc["mean_dvars_after"] = figure(quality.meanDvarsAfter);
-    qc["framewise_displacement"] = quality.hasFd ? py::object(vectorArray(plan.fd)) : py::object(py::none());
-    qc["tsnr"] = vectorArray(quality.tsnr);
-    qc["dvars_before"] = vectorArray(quality.dvarsBefore);
-    qc["dvars_after"] = vectorArray(quality.dvarsAfter);
+    py::object qcObject = py::none();
+    if (details) {
+        py::dict qc;
+        qc["fd_source"] = quality.hasFd ? py::object(py::str(toStd(plan.fdSource))) : py::object(py::none());
+        qc["mean_fd"] = figure(quality.meanFd);
+        qc["max_fd"] = figure(quality.maxFd);
+        qc["censored"] = plan.censored;
+        qc["censored_share"] = plan.censoredShare;
+        qc["excluded"] = plan.excluded;
+        qc["mean_tsnr"] = figure(quality.meanTsnr);
+        qc["mean_dvars_before"] = figure(quality.meanDvarsBefore);
+        qc["mean_dvars_after"] = figure(quality.meanDvarsAfter);
+        qc["framewise_displacement"] = quality.hasFd ? py::object(vectorArray(plan.fd)) : py::object(py::none());
+        qc["tsnr"] = vectorArray(quality.tsnr);
+        qc["dvars_before"] = vectorArray(quality.dvarsBefore);
+        qc["dvars_after"] = vectorArray(quality.dvarsAfter);
+        qcObject = qc;
+    }
 
     py::dict out;
-    out["series"] = rowMajor(d.series, single);
+    // Without details, the kept volumes only: what the estimators take.
+    if (details || plan.censored == 0) {
+        out["series"] = rowMajor(d.series, single);
+    } else {
+        Eigen::MatrixXd keptRows(plan.keptVolumes(), d.series.cols());
+        for (Eigen::Index t = 0, k = 0; t < d.series.rows(); ++t)
+            if (d.kept[std::size_t(t)])
+                keptRows.row(k++) = d.series.row(t);
+        out["series"] = rowMajor(keptRows, single);
+    }
     out["kept"] = kept;
     out["record"] = toStd(QString::fromUtf8(QJsonDocument(d.record).toJson(QJsonDocument::Compact)));
     out["warnings"] = warnings;
-    out["quality"] = qc;
+    out["quality"] = qcObject; // None without details: the figures cost as much as a third of the call
     return out;
 }
 
@@ -151,11 +165,18 @@ py::dict qcFc(const py::array_t<double, py::array::c_style | py::array::forcecas
                 distances(e) = (a - b).norm();
             }
     }
+    // The edges i < j row by row, as core::denoise::upperTriangle orders
+    // them, read where the matrices lie; eight subjects at a time, so that
+    // each write fills a cache line of the subjects x edges matrix.
     Eigen::MatrixXd edges(subjects, n * (n - 1) / 2);
-    for (py::ssize_t s = 0; s < subjects; ++s) {
-        const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> m(
-            matrices.data() + s * n * n, n, n);
-        edges.row(s) = core::denoise::upperTriangle(m).transpose();
+    constexpr py::ssize_t Block = 8;
+    for (py::ssize_t s0 = 0; s0 < subjects; s0 += Block) {
+        const py::ssize_t s1 = std::min(subjects, s0 + Block);
+        Eigen::Index e = 0;
+        for (py::ssize_t i = 0; i < n; ++i)
+            for (py::ssize_t j = i + 1; j < n; ++j, ++e)
+                for (py::ssize_t s = s0; s < s1; ++s)
+                    edges(s, e) = matrices.data()[(s * n + i) * n + j];
     }
     core::denoise::QcFc q;
     {
@@ -184,7 +205,7 @@ py::list strategies()
 void bindDenoising(py::module_ &m)
 {
     m.def("denoise", &denoise, py::arg("series"), py::arg("confounds"), py::arg("names"), py::arg("keys"),
-          py::arg("repetition_time"));
+          py::arg("repetition_time"), py::arg("details"));
     m.def("qc_fc", &qcFc, py::arg("matrices"), py::arg("mean_fd"), py::arg("centroids"));
     m.def("strategies", &strategies);
 }

@@ -158,6 +158,7 @@ def test_band_pass_with_censoring_against_scipy(tmp_path, rng):
     # Without details: the kept volumes, in the caller's precision.
     single = weftmap.denoise(Y.astype(np.float32), path, **keys)
     assert single.dtype == np.float32 and single.shape == (kept.sum(), 5) and single.flags.c_contiguous
+    np.testing.assert_allclose(single, expected[kept], atol=1e-5 * np.abs(Y).max())
 
 
 def test_warnings_reach_python(rng):

@@ -212,16 +212,14 @@ def denoise(series, confounds=None, columns=None, detrend=None, high_pass_hz=Non
             repetition_time = series.repetition_time
         series = series.series
     confounds, names, chosen = _denoise_arguments(confounds, columns, detrend, high_pass_hz, keys)
-    r = _weftmap.denoise(series, confounds, names, chosen, repetition_time)
-    quality = RunQuality(**r["quality"])
-    kept = r["kept"]
-    every = r["series"]
-    kept_series = every if kept.all() else np.ascontiguousarray(every[kept])
-    if not return_details:
+    r = _weftmap.denoise(series, confounds, names, chosen, repetition_time, bool(return_details))
+    if not return_details:  # the kept volumes only
         for line in r["warnings"]:
             warnings.warn(line, UserWarning, stacklevel=2)
-        return kept_series
-    return Denoised(kept_series, kept, every, quality, json.loads(r["record"]), r["warnings"])
+        return r["series"]
+    kept, every = r["kept"], r["series"]
+    kept_series = every if kept.all() else np.ascontiguousarray(every[kept])
+    return Denoised(kept_series, kept, every, RunQuality(**r["quality"]), json.loads(r["record"]), r["warnings"])
 
 
 def qc_fc(matrices, mean_fd, centroids=None):
