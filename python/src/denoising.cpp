@@ -29,20 +29,31 @@ py::array_t<double> vectorArray(const Eigen::VectorXd &v)
     return out;
 }
 
-// Volumes x columns in C order, in the caller's precision.
-py::array rowMajor(const Eigen::MatrixXd &m, bool single)
+// Volumes x columns in C order, in the caller's precision: every volume, or
+// those `kept` marks (written straight into the array: a temporary of the
+// run's size would be fresh memory to map).
+template <typename T>
+py::array rowsOf(const Eigen::MatrixXd &m, const std::vector<char> *kept)
 {
-    const py::ssize_t rows = m.rows(), cols = m.cols();
-    if (!single) {
-        py::array_t<double> out({rows, cols});
-        Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(out.mutable_data(), rows,
-                                                                                          cols) = m;
-        return out;
+    py::ssize_t rows = m.rows();
+    if (kept)
+        rows = std::count_if(kept->begin(), kept->end(), [](char k) { return k != 0; });
+    const py::ssize_t cols = m.cols();
+    py::array_t<T> out({rows, cols});
+    T *data = out.mutable_data();
+    for (Eigen::Index t = 0, k = 0; t < m.rows(); ++t) {
+        if (kept && !(*kept)[std::size_t(t)])
+            continue;
+        for (Eigen::Index j = 0; j < cols; ++j)
+            data[k * cols + j] = T(m(t, j));
+        ++k;
     }
-    py::array_t<float> out({rows, cols});
-    Eigen::Map<Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(out.mutable_data(), rows,
-                                                                                     cols) = m.cast<float>();
     return out;
+}
+
+py::array rowMajor(const Eigen::MatrixXd &m, bool single, const std::vector<char> *kept = nullptr)
+{
+    return single ? rowsOf<float>(m, kept) : rowsOf<double>(m, kept);
 }
 
 py::dict denoise(const py::object &seriesObject, const py::object &confounds, const py::object &names,
@@ -112,15 +123,7 @@ py::dict denoise(const py::object &seriesObject, const py::object &confounds, co
 
     py::dict out;
     // Without details, the kept volumes only: what the estimators take.
-    if (details || plan.censored == 0) {
-        out["series"] = rowMajor(d.series, single);
-    } else {
-        Eigen::MatrixXd keptRows(plan.keptVolumes(), d.series.cols());
-        for (Eigen::Index t = 0, k = 0; t < d.series.rows(); ++t)
-            if (d.kept[std::size_t(t)])
-                keptRows.row(k++) = d.series.row(t);
-        out["series"] = rowMajor(keptRows, single);
-    }
+    out["series"] = rowMajor(d.series, single, details || plan.censored == 0 ? nullptr : &d.kept);
     out["kept"] = kept;
     out["record"] = toStd(QString::fromUtf8(QJsonDocument(d.record).toJson(QJsonDocument::Compact)));
     out["warnings"] = warnings;
