@@ -354,6 +354,16 @@ with tempfile.TemporaryDirectory() as root:
     check(done.returncode != 0 and "group maps: seed A" in done.stderr and "no degree of freedom" in done.stderr,
           f"one subject: exit {done.returncode}: {done.stderr.strip()[-300:]}")
 
+    # A contrast named as the one-sample maps would overwrite them.
+    clash = dict(study, model={"participants": "participants.tsv", "formula": "group + age",
+                               "contrasts": {"all": [0, 1, 0]}})
+    clash.pop("groups")
+    json.dump(clash, open(f"{root}/clash.json", "w"))
+    done = subprocess.run([BATCH, "run", "clash.json", "clash-out"], cwd=root, capture_output=True, text=True)
+    check(done.returncode == 1 and "contrast all: its maps would take the names of the one-sample maps" in done.stderr
+          and not os.path.exists(f"{root}/clash-out/study-results.json"),
+          f"a contrast named all: exit {done.returncode}: {done.stderr.strip()[-300:]}")
+
 for failure in failures:
     print(failure)
 print(f"{0 if failures else 1} passed, {len(failures)} failed")
