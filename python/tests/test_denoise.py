@@ -263,3 +263,45 @@ def test_seed_maps_take_the_same_keys(nifti_run, rng):
     ]:
         with pytest.raises(ValueError, match=message):
             weftmap.seed_maps(nifti_run["bold"], nifti_run["atlas"], ["front"], **refused)
+
+
+def test_windows_of_a_censored_run_take_their_kept_volumes(rng):
+    T = 60
+    series = rng.standard_normal((T, 4))
+    kept = np.ones(T, bool)
+    kept[[3, 4, 25]] = False
+    kept[40:49] = False  # the window from 40 keeps 1 volume of 10
+    with pytest.warns(weftmap.EstimateWarning, match="window 4 \\(1 kept of 10 volumes\\)"):
+        matrices, starts = weftmap.sliding_windows(series, 10, 10, kept=kept)
+    assert list(starts) == [0, 10, 20, 30, 40, 50]
+    for w, start in enumerate(starts):
+        inside = np.arange(start, start + 10)
+        rows = series[inside[kept[inside]]]
+        if len(rows) < 3:
+            assert np.isnan(matrices[w]).all()
+        else:
+            np.testing.assert_allclose(matrices[w], np.corrcoef(rows.T), atol=1e-6)
+    with pytest.raises(ValueError, match="one value per volume \\(60\\)"):
+        weftmap.sliding_windows(series, 10, 10, kept=kept[:-1])
+
+
+def test_the_batch_tools_windows_of_a_censored_run(motion_study, tmp_path):
+    root, subjects = motion_study
+    keys = {"confounds": ["trans_*", "rot_*"], "fd_threshold": 0.2, "censor_after": 1}
+    study = str(tmp_path / "study.json")
+    with open(study, "w") as f:
+        json.dump({"subjects": subjects[:1], "measure": "correlation", "mst": False,
+                   "dynamic": {"window": 20, "step": 20}, "denoise": keys}, f)
+    weftmap.run_study(study, str(tmp_path / "out"), on_line=None)
+    subject = subjects[0]
+    regions = weftmap.read_regions(subject["bold"], subject["atlas"], subject["labels"])
+    d = weftmap.denoise(regions, subject["confounds"], return_details=True,
+                        **{("columns" if k == "confounds" else k): v for k, v in keys.items()})
+    assert not d.kept.all()
+    matrices, starts = weftmap.sliding_windows(d.all_volumes.astype(np.float32), 20, 20, kept=d.kept)
+    for w, start in enumerate(starts):
+        expected = np.abs(matrices[w])
+        np.fill_diagonal(expected, 0)
+        written = np.loadtxt(tmp_path / "out" / subject["name"] / f"connectivity_{w}_vols {start + 1}-{start + 20}.csv",
+                             delimiter=",", dtype=np.float32)
+        np.testing.assert_allclose(written, expected, atol=2e-7)
