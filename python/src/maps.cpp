@@ -9,10 +9,13 @@
 #include "core/bids/sidecar.h"
 #include "core/denoise/denoiser.h"
 #include "core/maps/mapstatistics.h"
+#include "core/maps/surfacemaps.h"
 #include "core/maps/volumemaps.h"
 #include "core/nifti/labelatlas.h"
 #include "core/nifti/repetitiontime.h"
 #include "core/protocol.h"
+#include "core/surface/surfaceregions.h"
+#include "sources/surface/surfacesource.h"
 
 #include <pybind11/stl.h>
 
@@ -56,6 +59,23 @@ Protocol protocolOf(const py::dict &conditions)
     }
     protocol.conditionCount = index;
     return protocol;
+}
+
+// The segments of `volumes` volumes: the whole run, or the intervals of
+// read_events' conditions.
+core::IntervalTable segmentTable(const py::object &segments, int volumes)
+{
+    core::IntervalTable table = core::IntervalTable::wholeRun(volumes);
+    if (!segments.is_none()) {
+        if (!py::isinstance<py::dict>(segments))
+            throw DtypeError("segments: expected the conditions of read_events ({condition: [(first, last), ...]}), "
+                             "volumes counted from 1");
+        core::Result<core::IntervalTable> intervals = core::IntervalTable::forRun(protocolOf(segments), volumes);
+        if (!intervals)
+            throw InputError("segments: " + toStd(intervals.error().toString()));
+        table = std::move(intervals).value();
+    }
+    return table;
 }
 
 py::dict seedMaps(const py::object &boldObject, const py::object &atlasObject, const std::vector<std::string> &seeds,
@@ -133,16 +153,7 @@ py::dict seedMaps(const py::object &boldObject, const py::object &atlasObject, c
     if (!mask)
         raise(mask.error());
 
-    core::IntervalTable table = core::IntervalTable::wholeRun(volumes);
-    if (!segments.is_none()) {
-        if (!py::isinstance<py::dict>(segments))
-            throw DtypeError("segments: expected the conditions of read_events ({condition: [(first, last), ...]}), "
-                             "volumes counted from 1");
-        core::Result<core::IntervalTable> intervals = core::IntervalTable::forRun(protocolOf(segments), volumes);
-        if (!intervals)
-            throw InputError("segments: " + toStd(intervals.error().toString()));
-        table = std::move(intervals).value();
-    }
+    const core::IntervalTable table = segmentTable(segments, volumes);
     request.segments = table;
     request.fisherZ = fisherZ;
 
@@ -337,6 +348,155 @@ py::dict groupMap(const py::object &mapsObject, const py::object &designObject, 
     return out;
 }
 
+// Seed-to-vertex maps of a surface run: the seeds' region means and every
+// grayordinate of the atlas's regions denoised by the plan's one
+// projection, as a study's maps of surface runs.
+py::dict surfaceSeedMaps(const py::object &boldObject, const py::object &boldRightObject,
+                         const py::object &atlasObject, const py::object &atlasRightObject,
+                         const std::vector<std::string> &seeds, const py::object &confounds, const py::object &names,
+                         const std::string &keysJson, const py::object &repetitionTimeObject,
+                         const py::object &segments, bool fisherZ)
+{
+    const QString bold = pathArgument(boldObject, "bold");
+    const QString boldRight = boldRightObject.is_none() ? QString() : pathArgument(boldRightObject, "bold (right)");
+    const QString atlasPath = pathArgument(atlasObject, "atlas");
+    const QString atlasRight = atlasRightObject.is_none() ? QString() : pathArgument(atlasRightObject, "atlas (right)");
+    for (const auto &[path, what] : {std::make_pair(bold, "bold"), std::make_pair(boldRight, "bold (right)"),
+                                     std::make_pair(atlasPath, "atlas"), std::make_pair(atlasRight, "atlas (right)")})
+        if (!path.isEmpty())
+            checkReadable(path, what);
+    if (seeds.empty())
+        throw InputError("seeds: name one region or more of the atlas");
+
+    core::Result<std::unique_ptr<core::surface::SurfaceRun>> run = core::surface::openSurfaceRun(bold, boldRight);
+    if (!run)
+        raise(run.error());
+    const core::surface::SurfaceRun &opened = *run.value();
+    const core::Result<core::surface::SurfaceAtlas> atlas = core::surface::readSurfaceAtlas(atlasPath, atlasRight);
+    if (!atlas)
+        raise(atlas.error());
+    QVector<core::Error> warnings;
+    const core::Result<std::vector<int>> regionOf =
+        core::surface::regionsOnRun(opened.layout(), opened.files(), atlas.value(), &warnings);
+    if (!regionOf)
+        raise(regionOf.error());
+    const int volumes = int(opened.volumes());
+
+    py::object repetitionTime = repetitionTimeObject;
+    if (repetitionTime.is_none()) {
+        const core::Result<SurfaceTiming> timing = surfaceTiming(bold, opened.fileRepetitionTime(),
+                                                                 opened.repetitionTimeSource(), opened.noRepetitionTime());
+        if (timing && timing.value().seconds > 0)
+            repetitionTime = py::float_(timing.value().seconds);
+    }
+    const DenoiseArguments chosen = denoiseArguments(confounds, names, keysJson, repetitionTime, volumes);
+
+    core::maps::MapRequest request;
+    QVector<int> seedRegions;
+    for (const std::string &seed : seeds) {
+        const QString name = toQString(seed);
+        const int found = atlas.value().names.indexOf(name);
+        if (found < 0)
+            throw InputError("seeds: \"" + seed + "\" is no region of the atlas; the regions are " +
+                             toStd(atlas.value().names.join(QStringLiteral(", "))));
+        if (request.seedNames.contains(name))
+            throw InputError("seeds: \"" + seed + "\" is given twice");
+        seedRegions.append(found);
+        request.seedNames.append(name);
+    }
+    request.segments = segmentTable(segments, volumes);
+    request.fisherZ = fisherZ;
+
+    core::Result<core::maps::SeedMaps> computed = core::Error();
+    {
+        py::gil_scoped_release release;
+        const core::Result<core::surface::SurfaceRegionMeans> means = core::surface::regionMeans(opened, atlas.value());
+        core::Result<core::denoise::Plan> plan = core::denoise::planDenoising(
+            chosen.table ? &*chosen.table : nullptr, chosen.options, volumes, chosen.repetitionTime);
+        if (!means) {
+            computed = means.error();
+        } else if (!plan) {
+            computed = plan.error();
+        } else if (!plan.value().sections.empty()) {
+            computed = core::Error::plain(QStringLiteral("filter: seed maps take no Butterworth filter (the "
+                                                         "grayordinates are denoised by one projection); give \"cosine\""));
+        } else if (plan.value().censored > 0) {
+            computed = core::Error::plain(
+                QStringLiteral("censoring leaves out %1 of the run's %2 volumes, but seed maps take every volume; "
+                               "give non_steady_state=False and no threshold")
+                    .arg(plan.value().censored)
+                    .arg(plan.value().volumes));
+        } else {
+            const core::denoise::Plan &p = plan.value();
+            Eigen::MatrixXd seedSeries(volumes, seedRegions.size());
+            for (int k = 0; k < seedRegions.size(); ++k)
+                seedSeries.col(k) = means.value().values.col(seedRegions.at(k));
+            request.design.resize(p.volumes, 1 + p.design.cols());
+            request.design.col(0).setOnes();
+            request.design.rightCols(p.design.cols()) = p.design;
+            computed = core::maps::surfaceSeedMaps(opened, regionOf.value(), core::denoise::applyPlan(p, seedSeries),
+                                                   request);
+        }
+    }
+    if (!computed)
+        raise(computed.error());
+    const core::maps::SeedMaps &result = computed.value();
+    const int seedCount = result.seedNames.size(), segmentCount = result.segmentNames.size();
+    const qint64 points = opened.layout().count();
+    py::array_t<float> maps({py::ssize_t(seedCount), py::ssize_t(segmentCount), py::ssize_t(points)});
+    float *data = maps.mutable_data();
+    for (int s = 0; s < seedCount; ++s)
+        for (int j = 0; j < segmentCount; ++j)
+            std::copy(result.map(s, j).begin(), result.map(s, j).end(), data + (qint64(s) * segmentCount + j) * points);
+    py::list warningLines;
+    for (const core::Error &w : warnings + result.warnings)
+        warningLines.append(toStd(w.toString()));
+    py::dict out;
+    out["maps"] = maps;
+    out["seeds"] = toList(result.seedNames);
+    out["segments"] = toList(result.segmentNames);
+    Eigen::MatrixXd seriesMatrix = result.seeds;
+    out["seed_series"] = toArray(std::move(seriesMatrix));
+    out["mask_voxels"] = result.maskPoints;
+    out["warnings"] = warningLines;
+    return out;
+}
+
+// A map of a surface run written in the run's own form: a func.gii per
+// hemisphere (stem + "_hemi-L.func.gii", ...) or one dscalar.nii; returns
+// the files written.
+py::list writeSurfaceMap(const py::object &stemObject, const py::object &valuesObject, const py::object &likeObject,
+                         const py::object &likeRightObject, const std::string &name)
+{
+    const QString stem = pathArgument(stemObject, "path");
+    const QString like = pathArgument(likeObject, "like");
+    const QString likeRight = likeRightObject.is_none() ? QString() : pathArgument(likeRightObject, "like (right)");
+    checkReadable(like, "like");
+    if (!likeRight.isEmpty())
+        checkReadable(likeRight, "like (right)");
+    const py::array given = realArray(valuesObject, "values");
+    core::Result<std::unique_ptr<core::surface::SurfaceRun>> run = core::surface::openSurfaceRun(like, likeRight);
+    if (!run)
+        raise(run.error());
+    const qint64 points = run.value()->layout().count();
+    if (given.ndim() != 1 || given.shape(0) != points)
+        throw InputError("values: shape " + shapeText(given) + ", but the run of like has " + std::to_string(points) +
+                         " grayordinates; give one value per grayordinate");
+    const py::array_t<float> values = py::array_t<float, py::array::forcecast>::ensure(given);
+    std::vector<float> flat(static_cast<size_t>(points));
+    for (qint64 g = 0; g < points; ++g)
+        flat[size_t(g)] = values.at(g);
+    QStringList written;
+    core::Error failed;
+    {
+        py::gil_scoped_release release;
+        failed = run.value()->writeMap(stem, flat, toQString(name), &written);
+    }
+    if (failed.isSet())
+        raise(failed);
+    return toList(written);
+}
+
 } // namespace
 
 void bindMaps(py::module_ &m)
@@ -344,6 +504,11 @@ void bindMaps(py::module_ &m)
     m.def("seed_maps", &seedMaps, py::arg("bold"), py::arg("atlas"), py::arg("seeds"), py::arg("labels"),
           py::arg("mask"), py::arg("confounds"), py::arg("names"), py::arg("keys"), py::arg("repetition_time"),
           py::arg("segments"), py::arg("fisher_z"));
+    m.def("surface_seed_maps", &surfaceSeedMaps, py::arg("bold"), py::arg("bold_right"), py::arg("atlas"),
+          py::arg("atlas_right"), py::arg("seeds"), py::arg("confounds"), py::arg("names"), py::arg("keys"),
+          py::arg("repetition_time"), py::arg("segments"), py::arg("fisher_z"));
+    m.def("write_surface_map", &writeSurfaceMap, py::arg("path"), py::arg("values"), py::arg("like"),
+          py::arg("like_right"), py::arg("name"));
     m.def("write_map", &writeMap, py::arg("path"), py::arg("values"), py::arg("like"), py::arg("intent"),
           py::arg("description"));
     m.def("group_map", &groupMap, py::arg("maps"), py::arg("design"), py::arg("contrast"), py::arg("exchange"),

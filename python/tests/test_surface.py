@@ -67,3 +67,43 @@ def test_surface_inputs_refused(surfaces, tmp_path):
         with pytest.raises(exception) as raised:
             call()
         assert message in str(raised.value), str(raised.value)
+
+
+@pytest.mark.parametrize("form", ["gifti", "cifti"])
+def test_seed_to_vertex_maps_are_numpys(surfaces, tmp_path, form):
+    run, atlas = (surfaces["gifti"], surfaces["label"]) if form == "gifti" else (surfaces["cifti"], surfaces["dlabel"])
+    regions = weftmap.read_regions(run, atlas)
+    maps = weftmap.seed_maps(run, atlas, ["L_PCC"], detrend=True, fisher_z=False)
+    if form == "gifti":
+        data = np.concatenate([nib.load(f).agg_data() for f in run]).astype(np.float64)
+        keys = np.concatenate([nib.load(f).darrays[0].data for f in atlas])
+    else:
+        data = np.asarray(nib.load(run).dataobj, dtype=np.float64).T
+        keys = np.asarray(nib.load(atlas).dataobj)[0]
+    T = data.shape[1]
+    X = np.column_stack([np.ones(T), np.arange(T) - (T - 1) / 2])
+    fit = lambda y: y - X @ np.linalg.lstsq(X, y, rcond=None)[0]
+    seed = fit(regions.series[:, regions.names.index("L_PCC")])
+    inside = keys != 0
+    d = fit(data[inside].T)
+    d, s = d - d.mean(axis=0), seed - seed.mean()
+    expected = (s @ d) / (np.linalg.norm(d, axis=0) * np.linalg.norm(s))
+    assert maps.maps.shape == (1, 1, data.shape[0])
+    np.testing.assert_allclose(maps.maps[0, 0][inside], expected, atol=1e-5)
+    assert np.isnan(maps.maps[0, 0][~inside]).all()
+    written = weftmap.write_map(str(tmp_path / "seed-L_PCC"), maps.maps[0, 0], run, description="L_PCC r")
+    if form == "gifti":
+        assert [os.path.basename(w) for w in written] == ["seed-L_PCC_hemi-L.func.gii", "seed-L_PCC_hemi-R.func.gii"]
+        back = np.concatenate([nib.load(w).agg_data() for w in written])
+    else:
+        assert [os.path.basename(w) for w in written] == ["seed-L_PCC.dscalar.nii"]
+        back = np.asarray(nib.load(written[0]).dataobj)[0]
+    np.testing.assert_array_equal(back, maps.maps[0, 0])
+    for call, message in [
+        (lambda: weftmap.seed_maps(run, atlas, ["nose"]), "the regions are L_mPFC"),
+        (lambda: weftmap.seed_maps(run, atlas, ["L_PCC"], mask="m.nii.gz"), "give neither"),
+        (lambda: weftmap.write_map(str(tmp_path / "x"), np.zeros(5), run), "one value per grayordinate"),
+    ]:
+        with pytest.raises(ValueError, match=None) as raised:
+            call()
+        assert message in str(raised.value), str(raised.value)

@@ -52,6 +52,10 @@ interval's volumes); warnings: events cut to the run or left out, each naming
 its line; no_intervals: why no event covers a volume of the run, or None."""
 
 
+def _is_surface(path):
+    return str(path).endswith((".func.gii", ".dtseries.nii"))
+
+
 def _pair(value, what):
     if isinstance(value, (tuple, list)):
         if len(value) != 2:
@@ -76,7 +80,7 @@ def read_regions(bold, atlas, labels=None):
     (a byte offset, a line, the structure).
     """
     left, right = _pair(bold, "bold")
-    if right is not None or str(left).endswith((".func.gii", ".dtseries.nii")):
+    if right is not None or _is_surface(left):
         if labels is not None:
             raise ValueError("labels: a surface atlas names its regions in its label tables; give no labels file")
         atlas_left, atlas_right = _pair(atlas, "atlas")

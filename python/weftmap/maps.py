@@ -31,7 +31,7 @@ from collections import namedtuple
 import numpy as np
 
 from weftmap import _weftmap
-from weftmap.files import _denoise_arguments
+from weftmap.files import _denoise_arguments, _is_surface, _pair
 
 SeedMaps = namedtuple("SeedMaps", "maps seeds segments seed_series mask_voxels warnings")
 SeedMaps.__doc__ = """Seed maps of a run.
@@ -65,7 +65,7 @@ def _labels_beside(atlas):
 
 def seed_maps(bold, atlas, seeds, labels=None, mask=None, confounds=None, columns=None, detrend=None,
               high_pass_hz=None, repetition_time=None, segments=None, fisher_z=True, **keys):
-    """Seed-to-voxel correlation maps of a NIfTI run.
+    """Seed-to-voxel correlation maps of a NIfTI run (seed-to-vertex maps of a surface run).
 
     ``atlas`` is a label atlas on the run's grid and ``labels`` its labels
     file (None: the BIDS one beside the atlas, atlas-X_dseg.tsv); ``seeds``
@@ -84,12 +84,28 @@ def seed_maps(bold, atlas, seeds, labels=None, mask=None, confounds=None, column
     Per segment of volumes T, r = sum_t (x_t - x̄)(s_t - s̄) /
     sqrt(sum_t (x_t - x̄)^2 sum_t (s_t - s̄)^2), and atanh r with ``fisher_z``.
     Returns a SeedMaps.
+
+    A surface run (a (left, right) pair of func.gii files, or a dtseries.nii,
+    with a label.gii pair or a dlabel.nii as ``atlas``; no labels file, no
+    mask) gives seed-to-vertex maps, seeds x segments x grayordinates (the
+    run's order, NaN outside the atlas's regions), the seeds the atlas's
+    regions by their label-table names; write_map writes them in the run's form.
     """
-    if labels is None:
-        labels = _labels_beside(atlas)
     if isinstance(seeds, str):
         seeds = [seeds]
     confounds, names, chosen = _denoise_arguments(confounds, columns, detrend, high_pass_hz, keys)
+    left, right = _pair(bold, "bold")
+    if right is not None or _is_surface(left):
+        if labels is not None or mask is not None:
+            raise ValueError("labels, mask: a surface run's maps cover the grayordinates its atlas labels, whose "
+                             "label tables name the regions; give neither")
+        atlas_left, atlas_right = _pair(atlas, "atlas")
+        r = _weftmap.surface_seed_maps(left, right, atlas_left, atlas_right, [str(s) for s in seeds], confounds, names,
+                                       chosen, repetition_time, None if segments is None else dict(segments),
+                                       bool(fisher_z))
+        return SeedMaps(r["maps"], r["seeds"], r["segments"], r["seed_series"], r["mask_voxels"], r["warnings"])
+    if labels is None:
+        labels = _labels_beside(atlas)
     r = _weftmap.seed_maps(bold, atlas, [str(s) for s in seeds], labels, mask, confounds, names, chosen,
                            repetition_time, None if segments is None else dict(segments), bool(fisher_z))
     return SeedMaps(r["maps"], r["seeds"], r["segments"], r["seed_series"], r["mask_voxels"], r["warnings"])
@@ -97,8 +113,20 @@ def seed_maps(bold, atlas, seeds, labels=None, mask=None, confounds=None, column
 
 def write_map(path, values, like, intent="fisher_z", description=""):
     """Writes a 3-D map [x, y, z] as a float32 NIfTI (.nii or .nii.gz) with the header of the run ``like``
-    (grid, sform and qform, units), ``intent`` as its intent_name and ``description`` in descrip."""
+    (grid, sform and qform, units), ``intent`` as its intent_name and ``description`` in descrip.
+
+    For a surface run ``like`` (a (left, right) pair of func.gii files, or a
+    dtseries.nii), ``values`` has one value per grayordinate (a map of
+    seed_maps) and ``path`` is the stem of the files written in the run's
+    own form, as a study writes its maps: stem_hemi-L.func.gii and
+    stem_hemi-R.func.gii, or stem.dscalar.nii, the map named
+    ``description`` (or ``intent``) inside. Returns the files written (None
+    for NIfTI)."""
+    left, right = _pair(like, "like")
+    if right is not None or _is_surface(left):
+        return _weftmap.write_surface_map(path, values, left, right, str(description or intent))
     _weftmap.write_map(path, values, like, str(intent), str(description))
+    return None
 
 
 def group_map(maps, design=None, contrast=None, exchange="automatic", cluster_threshold=3.0, permutations=1000,
