@@ -3,14 +3,15 @@
 The analysis core of weftmap and its graph library (tessela) on numpy arrays:
 
 - read_regions, read_events, denoise, qc_fc: region time courses of a NIfTI
-  run with a label atlas, BIDS events, denoising by the study file's keys
+  run with a label atlas or of a surface run, BIDS events, denoising by the study file's keys
   (strategies, filters, censoring) with the run's quality figures, QC-FC;
 - ConnectivityMeasure (scikit-learn conventions) and sliding_windows: the
   connectivity estimators;
 - weftmap.graph: every feature of the graph library's feature table;
 - weftmap.stats: edge-wise tests, the network-based statistic, general
   linear models (glm, model, within, paired) and group maps;
-- seed_maps, write_map (weftmap.maps): seed-to-voxel maps of a NIfTI run;
+- seed_maps, write_map (weftmap.maps): seed-to-voxel maps of a NIfTI run,
+  seed-to-vertex maps of a surface run (GIFTI pairs, CIFTI-2);
 - run_study: a study file through weftmap-batch's pipeline;
 - set_num_threads: the threads the core may use.
 
