@@ -3,8 +3,9 @@
 The analysis core of weftmap and its graph library (tessela) on numpy arrays:
 
 - read_regions, read_events, denoise, qc_fc: region time courses of a NIfTI
-  run with a label atlas or of a surface run, BIDS events, denoising by the study file's keys
-  (strategies, filters, censoring) with the run's quality figures, QC-FC;
+  run with a label atlas or of a surface run, BIDS events, denoising by the
+  study file's keys (strategies, filters, censoring) with the run's quality
+  figures, QC-FC;
 - ConnectivityMeasure (scikit-learn conventions) and sliding_windows: the
   connectivity estimators;
 - weftmap.graph: every feature of the graph library's feature table;
