@@ -354,6 +354,21 @@ with tempfile.TemporaryDirectory() as root:
     check(done.returncode != 0 and "group maps: seed A" in done.stderr and "no degree of freedom" in done.stderr,
           f"one subject: exit {done.returncode}: {done.stderr.strip()[-300:]}")
 
+    # A model within subjects is not applied to the maps: the one-sample maps, said so.
+    within = dict(study, model={"within": "condition", "conditions": ["task", "rest"]})
+    within.pop("groups")
+    json.dump(within, open(f"{root}/within.json", "w"))
+    done = subprocess.run([BATCH, "run", "within.json", "within-out"], cwd=root, capture_output=True, text=True)
+    check(done.returncode == 0, f"the study with a model within subjects: exit {done.returncode}: {done.stderr.strip()[-300:]}")
+    if done.returncode == 0:
+        record = json.load(open(f"{root}/within-out/study-results.json"))["group_maps"]
+        check("within subjects" in record.get("model", ""), f"group_maps says the model is within subjects: {record}")
+        produced = sorted(os.path.basename(p) for p in glob.glob(f"{root}/within-out/group-maps/seed-A_0_rest_*_t.nii.gz"))
+        check(produced == ["seed-A_0_rest_all_t.nii.gz"], f"the maps of a model within subjects: {produced}")
+        one_sample = np.asarray(nib.load(f"{root}/out/group-maps/seed-A_0_rest_all_t.nii.gz").dataobj)
+        check(np.array_equal(np.asarray(nib.load(f"{root}/within-out/group-maps/seed-A_0_rest_all_t.nii.gz").dataobj),
+                             one_sample, equal_nan=True), "the one-sample maps differ under a model within subjects")
+
     # A contrast named as the one-sample maps would overwrite them.
     clash = dict(study, model={"participants": "participants.tsv", "formula": "group + age",
                                "contrasts": {"all": [0, 1, 0]}})
