@@ -8,6 +8,7 @@ import sys
 import warnings
 
 import numpy as np
+import pandas
 import pytest
 from scipy import interpolate, signal, stats
 
@@ -145,8 +146,9 @@ def test_band_pass_with_censoring_against_scipy(tmp_path, rng):
     y, R = signal.sosfiltfilt(sos, y, axis=0), signal.sosfiltfilt(sos, R, axis=0)
     D = np.column_stack([np.ones(T), R])
     expected = (y - D @ np.linalg.lstsq(D[kept], y[kept], rcond=None)[0])
-    # A file, and the same table as a mapping of named columns.
-    for confounds in (path, table):
+    # A file, the same table as a mapping of named columns, and as pandas reads the file.
+    frame = pandas.read_csv(path, sep="\t", na_values="n/a")
+    for confounds in (path, table, frame):
         d = weftmap.denoise(Y, confounds, return_details=True, **keys)
         np.testing.assert_array_equal(d.kept, kept)
         np.testing.assert_allclose(d.all_volumes, expected, atol=1e-6 * np.abs(expected).max())
