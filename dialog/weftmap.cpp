@@ -11,6 +11,7 @@
 #include "plugin/hostboundplugin.h"
 #include "plugin/settings.h"
 #include "results/connectivityobjectui.h"
+#include "widgets/helpkey.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -31,6 +32,9 @@ Weftmap::Weftmap(QWidget *parent)
     connectForm();
     // The results this dialog computes open their windows through it.
     setResultsDialogFactory(&ConnectivityObjectUI::factory());
+    // F1 in this dialog and in every result window and view opens the guide.
+    helpkey::setOpener([this] { showHelp(); });
+    helpkey::install(this);
 
     setObjectName(QStringLiteral("Weftmap"));
     setWindowFlags(Qt::WindowStaysOnTopHint);
@@ -40,6 +44,7 @@ Weftmap::Weftmap(QWidget *parent)
 
 Weftmap::~Weftmap()
 {
+    helpkey::setOpener({});
     pluginObject = nullptr;
 }
 

@@ -113,6 +113,19 @@ ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const 
         result->setSegments(computed.intervals);
     if (computed.hasTrees)
         result->setMstMatrices(computed.trees, computed.treeEdges);
+    ResultOrigin origin;
+    const core::Result<core::AnalysisChoice> choice = analysisChoice(*subject);
+    origin.known = choice.ok();
+    if (choice)
+        origin.choice = choice.value();
+    const bool protocolUsed = computed.scope == core::Scope::PerInterval
+                           || (computed.scope == core::Scope::Windows && origin.choice.windowConditions);
+    if (protocolUsed) {
+        origin.protocolFile = subject->prtPath();
+        origin.protocolAutoloaded = subject->protocolFromVtc();
+    }
+    origin.emptySegments = computed.emptySegments;
+    result->setOrigin(origin);
     return result;
 }
 

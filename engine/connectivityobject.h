@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/estimators/emptysegments.h"
 #include "core/intervaltable.h"
+#include "core/pipeline.h"
 #include "core/resultselection.h"
 
 #include <Eigen/Dense>
@@ -13,6 +15,18 @@
 #include <memory>
 
 class Subject;
+
+// How a result was made, as it was at the computation: the subject's profile
+// and files may change afterwards, the record stays.
+struct ResultOrigin
+{
+    bool known = false;
+    core::AnalysisChoice choice;
+    QString protocolFile;            // empty when no protocol was used
+    bool protocolAutoloaded = false; // linked by the VTC rather than chosen
+    // The segments whose matrix the measure left empty (NaN), and why.
+    QVector<estimators::EmptySegment> emptySegments;
+};
 
 // One computed result for one subject: its connectivity matrices, the optional
 // spanning trees, and the subject they came from. Accessors return copies.
@@ -50,6 +64,9 @@ public:
     void setFilter(const core::ConnectionFilter &filter);
     void setIncludedNodes(const QVector<bool> &included);
 
+    void setOrigin(const ResultOrigin &origin) { resultOrigin = origin; }
+    const ResultOrigin &origin() const { return resultOrigin; }
+
     void buildMst();
     // Trees built elsewhere (by the pipeline), one pair per matrix.
     void setMstMatrices(const QVector<Eigen::MatrixXf> &weights, const QVector<Eigen::MatrixXi> &edges);
@@ -84,6 +101,7 @@ private:
     bool treesBuilt = false;
     QObject *resultsDialog = nullptr; // a window of the GUI side, which the factory made
     core::IntervalTable computedSegments;
+    ResultOrigin resultOrigin;
 };
 
 // The results dialog is a window, and windows belong to the GUI side: it
@@ -122,6 +140,9 @@ core::IntervalTable intervalsOf(const ConnectivityObject *result);
 // Names of the result's seed regions in seed order (all regions when no seed was
 // chosen); they label the rows and columns of every connectivity matrix.
 QStringList seedLabels(const ConnectivityObject *result);
+
+// "sub-01, partial correlation": the subject and the measure, as titles name a result.
+QString resultCaption(const ConnectivityObject *result);
 
 // True when the result's subject was computed once per protocol interval.
 bool usesProtocol(const ConnectivityObject *result);
