@@ -18,9 +18,9 @@
 #include "sources/surface/surfacesource.h"
 
 #include <pybind11/stl.h>
+#include <tessela/threads.h>
 
 #include <QFileInfo>
-#include <QThread>
 
 #include <cmath>
 
@@ -317,7 +317,7 @@ py::dict groupMap(const py::object &mapsObject, const py::object &designObject, 
     options.threshold = threshold;
     options.permutations = int(permutations);
     options.seed = std::uint64_t(seed);
-    options.threads = std::max(1, QThread::idealThreadCount());
+    options.threads = tessela::thread_count(); // set_num_threads's setting
     core::Result<core::maps::GroupMap> tested = core::Error();
     {
         py::gil_scoped_release release;

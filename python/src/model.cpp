@@ -12,9 +12,9 @@
 #include <tessela/glm.h>
 
 #include <QSet>
-#include <QThread>
 
 #include <pybind11/stl.h>
+#include <tessela/threads.h>
 
 #include <cmath>
 #include <limits>
@@ -107,7 +107,7 @@ const char *exchangeText(const core::ContrastTest &contrast)
 
 int threadCount()
 {
-    return std::max(1, QThread::idealThreadCount());
+    return tessela::thread_count(); // set_num_threads's setting
 }
 
 // glm(design, values, contrast, ...): the model on every column of values.
