@@ -286,6 +286,14 @@ void ConnectivityTab::addProfile(const QString &name, int subjectRow)
     cBox_connectivityProfile->addItem(name, subjectRow);
 }
 
+QVector<int> ConnectivityTab::profileRows() const
+{
+    QVector<int> rows;
+    for (int i = 1; i < cBox_connectivityProfile->count(); ++i)
+        rows.append(cBox_connectivityProfile->itemData(i, Qt::UserRole).toInt());
+    return rows;
+}
+
 // A subject without an entry yet has nothing to rename there.
 void ConnectivityTab::renameProfile(const QString &name, int subjectRow)
 {
@@ -507,7 +515,8 @@ void ConnectivityTab::setComputeMst(bool state)
 
 void ConnectivityTab::disableUnavailableOptions()
 {
-    btn_Compute->setEnabled(false);
+    // "Compute All" has a subject to compute now; a subject's Compute waits for its profile.
+    btn_Compute->setEnabled(row == -1);
     btn_ConfigureVOIs->setEnabled(true);
 }
 

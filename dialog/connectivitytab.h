@@ -2,6 +2,7 @@
 
 #include "core/choices.h"
 
+#include <QVector>
 #include <QWidget>
 
 class QCheckBox;
@@ -41,6 +42,8 @@ public:
     // The profile list: an entry per complete subject, named after it.
     void addProfile(const QString &name, int subjectRow);
     void renameProfile(const QString &name, int subjectRow);
+    // The rows of the subjects that have an entry (the complete ones), in list order.
+    QVector<int> profileRows() const;
     // The subject of subjectRow is gone: its entry too (the defaults take
     // over if it was selected), and the later entries move up with their rows.
     void removeProfile(int subjectRow);

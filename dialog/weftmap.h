@@ -105,7 +105,13 @@ private:
     // A "Plugin> " line in the host's log (a warning without host).
     void logLine(const QString &text) const;
     void logEmptySegments(const core::AnalysisResult &computed) const;
-    void addResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed);
+    // Lists the result on the Group Analysis tab; open: its window opens at once.
+    void addResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed,
+                   const core::AnalysisChoice &choice, bool open);
+    // "Compute All": every complete subject without a result, each with its
+    // own profile, on the worker behind one progress dialog; no window
+    // opens. What could not be computed is told at the end, in one message.
+    void computeAll();
     // Tangent: every complete subject in one tangent space, one result each.
     void computeTangent(const core::AnalysisChoice &current);
     // The regions box of the Connectivity tab for the profile.

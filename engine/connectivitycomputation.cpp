@@ -72,12 +72,14 @@ core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject)
 }
 
 ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed,
-                                 QObject *parent)
+                                 QObject *parent, const core::AnalysisChoice &choice)
 {
     auto *result = new ConnectivityObject(subject->name(), parent);
     result->setSubject(subject);
+    result->setChoice(choice);
     result->setMatrices(computed.matrices);
     result->setNodeLabels(computed.seedLabels);
+    result->setEmptySegments(computed.emptySegments);
     if (computed.scope == core::Scope::Windows)
         result->setSegments(computed.intervals);
     if (computed.hasTrees)

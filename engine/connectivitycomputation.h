@@ -42,8 +42,9 @@ DumpWriter settingsDumpWriter(const HostBoundPlugin *plugin = nullptr);
 core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject);
 
 // Wraps a computed result into a result object named after the subject, with
-// its spanning trees when the computation built them.
+// its spanning trees when the computation built them and the choice it was
+// computed with.
 ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed,
-                                 QObject *parent);
+                                 QObject *parent, const core::AnalysisChoice &choice = core::AnalysisChoice());
 
 } // namespace connectivity

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/estimators/emptysegments.h"
 #include "core/intervaltable.h"
+#include "core/pipeline.h"
 #include "core/resultselection.h"
 
 #include <Eigen/Dense>
@@ -38,6 +40,15 @@ public:
     void setSegments(const core::IntervalTable &segments) { computedSegments = segments; }
     const core::IntervalTable &segments() const { return computedSegments; }
     QVector<Eigen::MatrixXf> matrices() const;
+
+    // How the result was made: the profile's choice as the computation ran
+    // it (the profile itself may change afterwards).
+    void setChoice(const core::AnalysisChoice &choice) { madeWith = choice; }
+    const core::AnalysisChoice &choice() const { return madeWith; }
+
+    // The segments the measure left empty (NaN), with the reason.
+    void setEmptySegments(const QVector<estimators::EmptySegment> &empty) { leftEmpty = empty; }
+    const QVector<estimators::EmptySegment> &emptySegments() const { return leftEmpty; }
 
     // The nodes' labels as the computation named them (a voxel-to-voxel
     // result's voxels); empty: the subject's seed labels.
@@ -84,6 +95,8 @@ private:
     bool treesBuilt = false;
     QObject *resultsDialog = nullptr; // a window of the GUI side, which the factory made
     core::IntervalTable computedSegments;
+    core::AnalysisChoice madeWith;
+    QVector<estimators::EmptySegment> leftEmpty;
 };
 
 // The results dialog is a window, and windows belong to the GUI side: it
@@ -125,3 +138,11 @@ QStringList seedLabels(const ConnectivityObject *result);
 
 // True when the result's subject was computed once per protocol interval.
 bool usesProtocol(const ConnectivityObject *result);
+
+// The measure the result was computed with, as a person reads it:
+// "partial correlation (Ledoit-Wolf, Fisher z), positive values".
+QString measureDescription(const ConnectivityObject *result);
+
+// A window's title for the result: "<subject> - <measure description>";
+// a view adds what it shows after another " - ".
+QString resultTitle(const ConnectivityObject *result);

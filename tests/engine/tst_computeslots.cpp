@@ -95,7 +95,8 @@ private slots:
     void init();
     void cleanup();
 
-    void defaultsProfileComputesNothing();
+    void computeAllComputesEverySubjectWithItsProfile();
+    void computeAllCancelKeepsNothingHalfDone();
     void wholeRunWithAllRegions();
     void perIntervalInTimeOrder();
     void chosenSeeds();
@@ -152,18 +153,131 @@ QString TestComputeSlots::writeProtocol(const QString &name, const QVector<fixtu
     return fixtures::writePrt(*dir, name, conditions);
 }
 
-void TestComputeSlots::defaultsProfileComputesNothing()
+void TestComputeSlots::computeAllComputesEverySubjectWithItsProfile()
 {
     addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", TwoFiveOne));
+    addSubject(writeRun("b.vtc", 1, 20), writeRegions("b.voi", TwoFiveOne));
+    addSubject(writeRun("c.vtc", 2, 20), writeRegions("c.voi", TwoFiveOne));
+    addSubject(writeRun("d.vtc", 3, 20), writeRegions("d.voi", TwoFiveOne));
+    // Subject 1 has its result already; Subject 2 its own measure; Subject 4
+    // asks for voxel to voxel without a region, which is refused.
     selectProfile(QStringLiteral("Subject 1"));
+    compute();
+    QCOMPARE(results().size(), 1);
+    ConnectivityObjectUI::dialogOf(results().first())->close();
+    selectProfile(QStringLiteral("Subject 2"));
+    widget<QRadioButton>("rbtn_PartialCorrelation")->click();
+    widget<QRadioButton>("rbtn_NegativeMtx")->click();
+    selectProfile(QStringLiteral("Subject 4"));
+    widget<QRadioButton>("rbtn_VoxelToVoxel")->click();
     selectProfile(QStringLiteral("All"));
     auto *button = widget<QPushButton>("btn_Compute");
     QCOMPARE(button->text(), QStringLiteral("Compute All"));
     QVERIFY(button->isEnabled());
+    QVERIFY(widget<QCheckBox>("chkBox_ShowResults")->isChecked());
+
+    QStringList labels;
+    QTimer watcher;
+    watcher.setInterval(1);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (auto *progress = dialog->findChild<QProgressDialog *>()) {
+            if (progress->isVisible() && !labels.contains(progress->labelText()))
+                labels.append(progress->labelText());
+        }
+    });
+    watcher.start();
+    script->press(QMessageBox::Ok);
     compute();
+    watcher.stop();
+
+    const QList<ConnectivityObject *> computed = results();
+    QCOMPARE(computed.size(), 3);
+    QCOMPARE(computed.at(1)->name(), QStringLiteral("Subject 2"));
+    QCOMPARE(computed.at(2)->name(), QStringLiteral("Subject 3"));
+    // Each with its own profile.
+    QCOMPARE(computed.at(1)->choice().measure, core::Measure::PartialCorrelation);
+    QCOMPARE(computed.at(1)->choice().values, core::MatrixValues::Negative);
+    QCOMPARE(computed.at(2)->choice().measure, core::Measure::Correlation);
+    QCOMPARE(computed.at(2)->choice().values, core::MatrixValues::Absolute);
+    const Eigen::MatrixXf expected = treated(computeCorrelation(expectedSeries(2, 20, TwoFiveOne)), 0);
+    QVERIFY(close(computed.at(2)->matrices().first(), expected));
+    // No window opens, however "Show Single Subject's Results Dialog" is set.
+    for (const ConnectivityObject *result : computed)
+        QVERIFY(!ConnectivityObjectUI::dialogOf(result));
+    auto *list = widget<QListWidget>("list_ConnObjs");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(2)->text(), QStringLiteral("Subject 3"));
+    if (!labels.isEmpty())
+        QVERIFY2(labels.first().startsWith(QStringLiteral("Computing Subject 2 (1 of 2)")), qPrintable(labels.first()));
+
+    // One message at the end names what was not computed and why.
+    QCOMPARE(script->pending(), 0);
+    QCOMPARE(script->seen().last().title, QStringLiteral("Compute All"));
+    const QString text = script->seen().last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("2 subject(s) computed. Not computed:\nSubject 4: Voxel to voxel needs "
+                                            "a region")),
+             qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Subject 1")));
+    QVERIFY2(log().contains(QStringLiteral("Compute All: 2 subject(s) computed, 1 not.")), qPrintable(log()));
+
+    // Nothing left to do: a second press says so.
+    selectProfile(QStringLiteral("Subject 4"));
+    widget<QRadioButton>("rbtn_SeedToSeed")->click();
+    selectProfile(QStringLiteral("All"));
+    compute();
+    QCOMPARE(results().size(), 4);
+    QCOMPARE(script->seen().last().title, QStringLiteral("Compute All"));
+    script->press(QMessageBox::Ok);
+    compute();
+    QCOMPARE(results().size(), 4);
+    QCOMPARE(script->seen().last().title, CannotContinue);
+    QVERIFY(script->seen().last().text.startsWith(QStringLiteral("Every complete subject has a result already.")));
+}
+
+void TestComputeSlots::computeAllCancelKeepsNothingHalfDone()
+{
+    addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", TwoFiveOne));
+    addSubject(writeRun("b.vtc", 1, 20), writeRegions("b.voi", TwoFiveOne));
+    selectProfile(QStringLiteral("All"));
+
+    // Hold the pool's only thread, so the worker waits until the user has cancelled.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    QSemaphore started, gate;
+    pool->start([&] {
+        started.release();
+        gate.acquire();
+    });
+    started.acquire();
+    QTimer canceller;
+    canceller.setInterval(5);
+    connect(&canceller, &QTimer::timeout, this, [&] {
+        auto *progress = dialog->findChild<QProgressDialog *>();
+        if (!progress || !progress->isVisible())
+            return;
+        canceller.stop();
+        if (auto *cancel = progress->findChild<QPushButton *>())
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        gate.release();
+    });
+    canceller.start();
+    script->press(QMessageBox::Ok);
+    QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
+    compute();
+    if (canceller.isActive())
+        gate.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(QThread::idealThreadCount());
+
     QVERIFY(results().isEmpty());
-    QCOMPARE(widget<QListWidget>("list_ConnObjs")->count(), 0);
-    QVERIFY(script->seen().size() == 2); // the two file dialogs only
+    QCOMPARE(script->seen().last().title, QStringLiteral("Compute All"));
+    QCOMPARE(script->seen().last().text,
+             QStringLiteral("0 subject(s) computed. Not computed:\nSubject 1: not computed, cancelled.\n"
+                            "Subject 2: not computed, cancelled."));
+    QVERIFY(!dialog->findChild<QProgressDialog *>());
+    // Nothing half done: both compute afterwards.
+    compute();
+    QCOMPARE(results().size(), 2);
 }
 
 void TestComputeSlots::wholeRunWithAllRegions()
