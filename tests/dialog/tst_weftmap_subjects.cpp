@@ -135,7 +135,8 @@ private slots:
         QCOMPARE(subject.timeSeries().size(), 3);
 
         QVERIFY(s.find<QWidget>("rbtn_Covariance")->isEnabled());
-        QVERIFY(!s.find<QWidget>("btn_Compute")->isEnabled());
+        // "Compute All" has a complete subject to compute.
+        QVERIFY(s.find<QWidget>("btn_Compute")->isEnabled());
         QVERIFY(s.find<QWidget>("btn_ConfigureVOIs")->isEnabled());
     }
 
