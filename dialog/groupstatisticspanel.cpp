@@ -7,6 +7,7 @@
 #include "engine/connectivityobject.h"
 #include "engine/groupcomparison.h"
 #include "plugin/prompts/prompts.h"
+#include "plugin/windows/placewindow.h"
 #include "results/graphfeatures.h"
 #include "views/circular/circularplot.h"
 
@@ -413,5 +414,5 @@ void GroupStatisticsPanel::showComponent(int row)
                               .arg(number(double(t.cwiseAbs().maxCoeff())));
     delete plotHost;
     plotHost = new ComponentPlot(title, t, shown->nodeLabels, this);
-    plotHost->plot()->show();
+    windows::placeWindow(plotHost->plot(), tbl_grp_Components);
 }

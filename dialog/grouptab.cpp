@@ -6,6 +6,7 @@
 #include "engine/connectivityobject.h"
 #include "engine/groupcomparison.h"
 #include "plugin/prompts/prompts.h"
+#include "plugin/windows/placewindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,14 +187,14 @@ void GroupTab::openSelected()
 {
     const QVector<ConnectivityObject *> selected = selectedResults();
     for (ConnectivityObject *result : selected)
-        result->showUI();
+        windows::placeWindow(qobject_cast<QWidget *>(result->prepareUI()), btn_OpenSubject);
 }
 
 void GroupTab::openAt(const QModelIndex &index)
 {
     const int row = index.row();
     if (row >= 0 && row < listed.size() && listed.at(row))
-        listed.at(row)->showUI();
+        windows::placeWindow(qobject_cast<QWidget *>(listed.at(row)->prepareUI()), list_ConnObjs);
 }
 
 void GroupTab::releaseSelected()

@@ -10,6 +10,7 @@
 #include "plugin/debugline.h"
 #include "plugin/hostboundplugin.h"
 #include "plugin/settings.h"
+#include "plugin/windows/placewindow.h"
 #include "results/connectivityobjectui.h"
 
 #include <QCheckBox>
@@ -268,15 +269,23 @@ void Weftmap::toggled_keepWindowOnTop(bool state)
         flags &= ~Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
     show();
+    // The results' windows follow, so that none stays behind the dialog or above everything.
+    for (ConnectivityObject *result : groupTab->results()) {
+        auto *window = qobject_cast<QWidget *>(result->ui());
+        if (!window)
+            continue;
+        const bool shown = window->isVisible();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, state);
+        if (shown)
+            window->show();
+    }
 }
 
 void Weftmap::showHelp()
 {
     if (!helpBrowser)
         helpBrowser = new HelpBrowser(this);
-    helpBrowser->show();
-    helpBrowser->raise();
-    helpBrowser->activateWindow();
+    windows::placeWindow(helpBrowser, btn_Help);
 }
 
 // ---- Group Analysis tab ----

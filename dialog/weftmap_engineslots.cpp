@@ -13,8 +13,10 @@
 #include "plugin/hostlog.h"
 #include "plugin/prompts/prompts.h"
 #include "plugin/settings.h"
+#include "plugin/windows/placewindow.h"
 
 #include <QDebug>
+#include <QPushButton>
 
 #include <atomic>
 
@@ -264,7 +266,7 @@ void Weftmap::addResult(const std::shared_ptr<Subject> &subject, const core::Ana
 {
     ConnectivityObject *result = connectivity::createResult(subject, computed, this, choice);
     if (open)
-        result->showUI();
+        windows::placeWindow(qobject_cast<QWidget *>(result->prepareUI()), connectivityTab->btn_Compute);
     groupTab->addResult(result);
     subject->setComputed(true);
     connectivityTab->subjectComputed(subject.get());

@@ -75,6 +75,10 @@ public:
     // Opens the results dialog through the registered factory (nothing
     // happens while none is registered).
     void showUI();
+    // The results dialog, made through the factory when none is open, not
+    // shown yet (null while no factory is registered): for a caller that
+    // places the window before it shows it.
+    QObject *prepareUI();
     // The open results dialog, or null.
     QObject *ui() const;
 

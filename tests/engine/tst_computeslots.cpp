@@ -26,6 +26,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTabWidget>
@@ -301,6 +302,18 @@ void TestComputeSlots::wholeRunWithAllRegions()
     // The results window opens at once, as "Show Single Subject's Results Dialog" is checked.
     QVERIFY(ConnectivityObjectUI::dialogOf(result));
     QVERIFY(ConnectivityObjectUI::dialogOf(result)->isVisible());
+    // In front of the stay-on-top main dialog, whole on the screen, not over Compute.
+    {
+        const QWidget *window = ConnectivityObjectUI::dialogOf(result);
+        const QWidget *button = widget<QPushButton>("btn_Compute");
+        QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // The offscreen screen (800 x 600) is narrower than the dialog can be: its height fits.
+        const QRect area = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        QVERIFY(frame.top() >= area.top() && frame.bottom() <= area.bottom());
+        QVERIFY(frame.left() >= area.left());
+        QVERIFY(!window->frameGeometry().intersects(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
+    }
 
     auto *list = widget<QListWidget>("list_ConnObjs");
     QCOMPARE(list->count(), 1);
