@@ -6,6 +6,7 @@
 #include "dialog/datatab.h"
 #include "dialog/grouptab.h"
 #include "dialog/helpbrowser.h"
+#include "dialog/scrollpage.h"
 #include "engine/connectivityobject.h"
 #include "plugin/debugline.h"
 #include "plugin/hostboundplugin.h"
@@ -72,9 +73,10 @@ void Weftmap::setupUi()
     connectivityTab = new ConnectivityTab(tabWidget);
     connectivityTab->setSubjects(dataTab->subjects());
     groupTab = new GroupTab(tabWidget);
-    tabWidget->addTab(dataTab, QString());
-    tabWidget->addTab(connectivityTab, QString());
-    tabWidget->addTab(groupTab, QString());
+    // Each tab scrolls on a screen too small for it.
+    tabWidget->addTab(new ScrollPage(dataTab), QString());
+    tabWidget->addTab(new ScrollPage(connectivityTab), QString());
+    tabWidget->addTab(new ScrollPage(groupTab), QString());
     verticalLayout->addWidget(tabWidget);
 
     horizontalLayout_13 = new QHBoxLayout();
@@ -96,14 +98,17 @@ void Weftmap::setupUi()
 
     retranslateUi();
     tabWidget->setCurrentIndex(0);
+    // Large enough for every tab without scrolling; placing the window
+    // shrinks it to the screen.
+    resize(size().expandedTo(sizeHint()));
 }
 
 void Weftmap::retranslateUi()
 {
     setWindowTitle(tr("Weftmap Plugin"));
-    tabWidget->setTabText(tabWidget->indexOf(dataTab), tr("Data"));
-    tabWidget->setTabText(tabWidget->indexOf(connectivityTab), tr("Functional Connectivity"));
-    tabWidget->setTabText(tabWidget->indexOf(groupTab), tr("Group Analysis"));
+    tabWidget->setTabText(0, tr("Data"));
+    tabWidget->setTabText(1, tr("Functional Connectivity"));
+    tabWidget->setTabText(2, tr("Group Analysis"));
     btn_Help->setText(tr("Help"));
     cbox_KeepOnTop->setText(tr("Keep on top"));
     btn_CloseDialog->setText(tr("Close"));

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -37,7 +38,10 @@ private slots:
         QVERIFY(!d.isSizeGripEnabled());
 
         auto *tabs = session->find<QTabWidget>("tabWidget");
-        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tab_Data"));
+        // Each tab's page scrolls on a small screen.
+        auto *page = qobject_cast<QScrollArea *>(tabs->currentWidget());
+        QVERIFY(page);
+        QCOMPARE(page->widget()->objectName(), QStringLiteral("tab_Data"));
         QCOMPARE(tabs->tabText(0), QStringLiteral("Data"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("Functional Connectivity"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("Group Analysis"));
@@ -121,7 +125,7 @@ private slots:
         QCOMPARE(QString::fromLatin1(button->metaObject()->className()), type);
         QCOMPARE(button->text(), text);
         QWidget *page = button;
-        while (!page->isWindow() && !qobject_cast<QStackedWidget *>(page->parentWidget()))
+        while (!page->isWindow() && !page->objectName().startsWith(QLatin1String("tab_")))
             page = page->parentWidget();
         QCOMPARE(button->isEnabledTo(page), enabled);
         QCOMPARE(button->isChecked(), checked);

@@ -25,11 +25,13 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTableView>
 #include <QThreadPool>
 #include <QTimer>
@@ -302,17 +304,17 @@ void TestComputeSlots::wholeRunWithAllRegions()
     // The results window opens at once, as "Show Single Subject's Results Dialog" is checked.
     QVERIFY(ConnectivityObjectUI::dialogOf(result));
     QVERIFY(ConnectivityObjectUI::dialogOf(result)->isVisible());
-    // In front of the stay-on-top main dialog, whole on the screen, not over Compute.
+    // In front of the stay-on-top main dialog, on the screen (the offscreen
+    // screen, 800 x 600, has no room beside the dialogs: tst_placewindow
+    // shows where windows go when there is).
     {
         const QWidget *window = ConnectivityObjectUI::dialogOf(result);
-        const QWidget *button = widget<QPushButton>("btn_Compute");
         QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         // The offscreen screen (800 x 600) is narrower than the dialog can be: its height fits.
         const QRect area = window->screen()->availableGeometry();
         const QRect frame = window->frameGeometry();
         QVERIFY(frame.top() >= area.top() && frame.bottom() <= area.bottom());
         QVERIFY(frame.left() >= area.left());
-        QVERIFY(!window->frameGeometry().intersects(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
     }
 
     auto *list = widget<QListWidget>("list_ConnObjs");
@@ -649,30 +651,28 @@ void TestComputeSlots::groupDistanceTable()
     QCOMPARE(list->count(), 3);
     for (int i = 0; i < 3; ++i)
         list->item(i)->setSelected(true);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
 
     const QStringList lines = widget<QPlainTextEdit>("plain_GraphResults")->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.mid(0, 2), (QStringList{"Will use the full-weighted connectivity matrices.",
-                                           "Computing distance score..."}));
-    // Three rows, each ending in a tab, and the final line break.
-    QCOMPARE(lines.size(), 2 + 3 + 1);
-    QCOMPARE(lines.last(), QString());
+    QCOMPARE(lines, (QStringList{"Will use the full-weighted connectivity matrices.", "Computing distance score..."}));
+    // The whole table, labelled with the subjects' names.
+    auto *table = widget<QTableWidget>("tbl_GroupDistances");
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->columnCount(), 3);
     const QList<ConnectivityObject *> computed = results();
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(lines.at(2 + i).endsWith(QLatin1Char('\t')));
-        const QStringList cells = lines.at(2 + i).split(QLatin1Char('\t'));
-        QCOMPARE(cells.size(), 4);
+        QCOMPARE(table->verticalHeaderItem(i)->text(), computed.at(i)->name());
+        QCOMPARE(table->horizontalHeaderItem(i)->text(), computed.at(i)->name());
         for (int j = 0; j < 3; ++j) {
-            if (j < i) {
-                QCOMPARE(cells.at(j), QStringLiteral("0"));
-            } else {
-                const float d = tessela::distances::spectral_euclidean(
-                    computed.at(i)->matrices().first(), computed.at(j)->matrices().first(), 3);
-                QCOMPARE(cells.at(j), QString::number(double(d), 'g', 6));
-            }
+            const float d = tessela::distances::spectral_euclidean(computed.at(std::min(i, j))->matrices().first(),
+                                                                   computed.at(std::max(i, j))->matrices().first(), 3);
+            QCOMPARE(table->item(i, j)->text(), QString::number(double(d), 'g', 6));
         }
     }
-    QVERIFY(lines.at(2).split(QLatin1Char('\t')).at(1) != QStringLiteral("0"));
+    QVERIFY(table->item(0, 1)->text() != QStringLiteral("0"));
+    QCOMPARE(widget<QLabel>("lbl_GroupDistanceNote")->text(),
+             QStringLiteral("Compared: the first matrix of each result, the whole run."));
 }
 
 void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
@@ -693,6 +693,7 @@ void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
     list->item(0)->setSelected(true);
     auto *text = widget<QPlainTextEdit>("plain_GraphResults");
     widget<QCheckBox>("cbox_grp_useFilteredMatrix")->setChecked(true);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
     QCOMPARE(text->toPlainText(),
              QStringLiteral("Group matrix sizes do not match. They will be padded with zeros.\n"
@@ -702,10 +703,12 @@ void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
                             "the full-weighted matrices. Aborting comparison.")
                  .arg(results().at(1)->name()));
 
+    QCOMPARE(widget<QTableWidget>("tbl_GroupDistances")->rowCount(), 0);
     widget<QCheckBox>("cbox_grp_useFilteredMatrix")->setChecked(false);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
     const QStringList lines = text->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 3 + 3 + 2 + 1);
+    QCOMPARE(lines.size(), 3 + 3);
     QCOMPARE(lines.at(3), QStringLiteral("Group matrix sizes do not match. They will be padded with zeros."));
     QCOMPARE(lines.at(4), QStringLiteral("Will use the full-weighted connectivity matrices."));
     // The larger matrix sets the padding size, whichever comes first.
@@ -714,7 +717,7 @@ void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
     const ConnectivityObject *second = results().at(selected.at(1)->data(Qt::UserRole).toInt());
     const float d = tessela::distances::spectral_euclidean(first->matrices().first(),
                                                            second->matrices().first(), 5);
-    QCOMPARE(lines.at(6).split(QLatin1Char('\t')).at(1), QString::number(double(d), 'g', 6));
+    QCOMPARE(widget<QTableWidget>("tbl_GroupDistances")->item(0, 1)->text(), QString::number(double(d), 'g', 6));
 }
 
 void TestComputeSlots::verboseDebugLines()
@@ -740,6 +743,7 @@ void TestComputeSlots::verboseDebugLines()
     auto *list = widget<QListWidget>("list_ConnObjs");
     list->item(0)->setSelected(true);
     list->item(1)->setSelected(true);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
 
     QFile file(logFilePath());
