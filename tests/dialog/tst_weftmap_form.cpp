@@ -59,7 +59,7 @@ private slots:
         for (int c = 0; c < headers.size(); ++c) {
             QCOMPARE(table->model()->headerData(c, Qt::Horizontal).toString(), headers.at(c));
             QCOMPARE(table->horizontalHeader()->sectionResizeMode(c), QHeaderView::Stretch);
-            QCOMPARE(table->isColumnHidden(c), c == Prt);
+            QVERIFY(!table->isColumnHidden(c));
         }
 
         QComboBox *profiles = session->profiles();
@@ -154,12 +154,22 @@ private slots:
             QStringLiteral("Begin by loading some subject data; that is a combination of VTC/VOI files.")));
     }
 
-    void useProtocolShowsThePrtColumn()
+    // The columns keep their places: "use protocol" offers the PRT buttons
+    // of the rows with a run, it inserts no column.
+    void useProtocolOffersThePrtButtons()
     {
+        session->addSubjects(1);
+        session->vmr(0)->setCurrentIndex(1);
+        session->choose(0, Vtc, session->files.path("plain.vtc"));
+        const QRect voiCell = session->table()->visualRect(session->table()->model()->index(0, Voi));
+        QVERIFY(!session->button(0, Prt)->isEnabled());
         session->setUseProtocol(true);
         QVERIFY(!session->table()->isColumnHidden(Prt));
+        QVERIFY(session->button(0, Prt)->isEnabled());
+        QCOMPARE(session->table()->visualRect(session->table()->model()->index(0, Voi)), voiCell);
         session->setUseProtocol(false);
-        QVERIFY(session->table()->isColumnHidden(Prt));
+        QVERIFY(!session->button(0, Prt)->isEnabled());
+        QCOMPARE(session->table()->visualRect(session->table()->model()->index(0, Voi)), voiCell);
     }
 
     void keepOnTopTogglesOnlyItsHint()

@@ -69,6 +69,7 @@ private slots:
         for (const char *slot : {"subjects_OpenSelected", "subjects_ReleaseSelected", "subjects_ReleaseAll"})
             QVERIFY(QMetaObject::invokeMethod(s.dialog.get(), slot));
         // A second row's protocol button, its file dialog cancelled.
+        s.setUseProtocol(true);
         s.addSubjects(1);
         s.vmr(1)->setCurrentIndex(1);
         s.choose(1, Vtc, s.files.path("plain.vtc"));

@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
@@ -257,7 +258,8 @@ private slots:
             if (s.choosePrt) {
                 answers.chooseFile(file(s, "task.prt"));
                 clickAndAnswer(prt);
-                QCOMPARE(prt->text(), QStringLiteral("ok"));
+                QCOMPARE(prt->text(), QFileInfo(file(s, "task.prt")).dir().dirName() + QStringLiteral("/task.prt"));
+                QCOMPARE(prt->toolTip(), QDir::toNativeSeparators(file(s, "task.prt")));
             }
             QVERIFY(!cell(row, 2)->isEnabled());
             QVERIFY(host.logLines().contains(
