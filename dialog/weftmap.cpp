@@ -89,6 +89,12 @@ void Weftmap::setupUi()
     cbox_KeepOnTop->setObjectName(QString::fromUtf8("cbox_KeepOnTop"));
     cbox_KeepOnTop->setChecked(true);
     horizontalLayout_13->addWidget(cbox_KeepOnTop);
+    btn_OpenWorkspace = new QPushButton(this);
+    btn_OpenWorkspace->setObjectName(QString::fromUtf8("btn_OpenWorkspace"));
+    horizontalLayout_13->addWidget(btn_OpenWorkspace);
+    btn_SaveWorkspace = new QPushButton(this);
+    btn_SaveWorkspace->setObjectName(QString::fromUtf8("btn_SaveWorkspace"));
+    horizontalLayout_13->addWidget(btn_SaveWorkspace);
     horizontalSpacer_7 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout_13->addItem(horizontalSpacer_7);
     btn_CloseDialog = new QPushButton(this);
@@ -111,6 +117,11 @@ void Weftmap::retranslateUi()
     tabWidget->setTabText(2, tr("Group Analysis"));
     btn_Help->setText(tr("Help"));
     cbox_KeepOnTop->setText(tr("Keep on top"));
+    btn_OpenWorkspace->setText(tr("Open workspace\u2026"));
+    btn_OpenWorkspace->setToolTip(tr("Open the subjects, profiles and results saved in a workspace file"));
+    btn_SaveWorkspace->setText(tr("Save workspace\u2026"));
+    btn_SaveWorkspace->setToolTip(tr("Save the subjects, their profiles and the results, with their filters, "
+                                     "node choices and open windows, in one file"));
     btn_CloseDialog->setText(tr("Close"));
 }
 
@@ -153,6 +164,8 @@ void Weftmap::connectForm()
     connect(g->list_ConnObjs, &QListWidget::itemSelectionChanged, this, &Weftmap::group_SelectedSubjects);
     connect(cbox_KeepOnTop, &QCheckBox::clicked, this, &Weftmap::toggled_keepWindowOnTop);
     connect(btn_Help, &QPushButton::clicked, this, &Weftmap::showHelp);
+    connect(btn_SaveWorkspace, &QPushButton::clicked, this, &Weftmap::saveWorkspace);
+    connect(btn_OpenWorkspace, &QPushButton::clicked, this, &Weftmap::openWorkspace);
 
     connect(d->subjects(), &SubjectsModel::subjectNameChanged, this, &Weftmap::subjectNameChanged);
     connect(dataTab, &DataTab::subjectCompleted, this, &Weftmap::subjectCompleted);

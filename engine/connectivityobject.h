@@ -125,6 +125,11 @@ class ResultWindow
 public:
     virtual ~ResultWindow() = default;
     virtual ConnectivityObject *connectivityObject() const = 0;
+    // The views the window has open, by name ("matrix_browser",
+    // "circular_plot"), and opening them again, for a saved workspace. A
+    // window that tells none reopens none.
+    virtual QStringList openViews() const { return {}; }
+    virtual void showViews(const QStringList &views) { Q_UNUSED(views) }
 };
 
 #define ResultWindow_iid "org.weftmap.ResultWindow"
