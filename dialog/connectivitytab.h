@@ -60,6 +60,9 @@ public:
     // Entry index of the regions box; choosing a region chooses voxel to voxel.
     void chooseVoxelRegion(int index);
     // The "Select VOIs" dialog; Compute is offered when seeds are chosen.
+    // Under "All" it lists the regions every complete subject has (by
+    // name) and gives the choice to each of them. The button then reads
+    // the number chosen.
     void chooseSeeds();
     void setMeasure(core::Measure measure);
     void setLedoitWolf(bool state);
@@ -128,6 +131,10 @@ private:
     void showSelectionMode(const Subject &s);
     // The measure, shrinkage, Fisher z and static/dynamic controls.
     void showEstimatorChoices(const Subject &s);
+    // The seed button's text: the number of seeds the profile has (under
+    // "All": that every complete subject has), or "select".
+    void showSeedCount();
+    void chooseSeedsForAll();
 
     SubjectsModel *subjectsModel = nullptr;
     int row = -1;

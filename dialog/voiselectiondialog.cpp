@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 VoiSelectionDialog::VoiSelectionDialog(const QStringList &names, const QVector<int> &seeds,
                                        QWidget *parent)
     : QDialog(parent)
@@ -54,6 +56,9 @@ QVector<int> VoiSelectionDialog::selectedSeeds() const
     const QList<QListWidgetItem *> selected = list->selectedItems();
     for (const QListWidgetItem *item : selected)
         seeds.append(item->data(Qt::UserRole).toInt());
+    // The VOI file's order, whatever the order of the clicks: it is the
+    // order of the matrices' rows and of every export.
+    std::sort(seeds.begin(), seeds.end());
     return seeds;
 }
 
