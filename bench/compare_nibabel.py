@@ -71,16 +71,25 @@ def make_dataset(folder, volumes):
 
     base = (800 + 300 * np.cos(3 * x) * np.sin(2 * y)).astype(np.float32)
     signals = rng.standard_normal((REGIONS + 1, volumes)).astype(np.float32)
-    data = np.zeros(SHAPE + (volumes,), np.float32)
-    for t in range(volumes):
-        v = base * (1 + 0.01 * rng.standard_normal(SHAPE, dtype=np.float32))
-        v += 5 * signals[labelled, t]
-        v[~brain] = 0
-        data[..., t] = v
-    img = nib.Nifti1Image(data, affine)
-    img.header.set_xyzt_units("mm", "sec")
-    img.header["pixdim"][4] = 2.0
-    nib.save(img, bold)
+    # Written volume by volume as nib.save writes it (header, then the data
+    # at byte 352, gzip level 1), so that a long run needs no room for all of it.
+    header = nib.Nifti1Header()
+    header.set_data_shape(SHAPE + (volumes,))
+    header.set_data_dtype(np.float32)
+    header.set_qform(affine, code=2)
+    header.set_sform(affine, code=2)
+    header.set_xyzt_units("mm", "sec")
+    header["pixdim"][4] = 2.0
+    header["vox_offset"] = 352
+    import gzip
+    with gzip.open(bold + ".part", "wb", compresslevel=1) as f:
+        f.write(header.binaryblock + b"\0\0\0\0")
+        for t in range(volumes):
+            v = base * (1 + 0.01 * rng.standard_normal(SHAPE, dtype=np.float32))
+            v += 5 * signals[labelled, t]
+            v[~brain] = 0
+            f.write(np.asfortranarray(v).tobytes(order="F"))
+    os.replace(bold + ".part", bold)
     return bold, atlas, labels
 
 

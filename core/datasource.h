@@ -23,6 +23,10 @@ struct SubjectFiles
     QString regions;     // the regions of interest (VOI)
     QString protocol;    // the protocol (PRT, or BIDS events); empty: the one the run links, if any
     QString labels;      // the names of a label atlas's regions (a NIfTI atlas in `regions`)
+    // The right hemisphere's files, where a surface run and atlas come as a
+    // pair of GIFTI files (the left ones in `timeCourses` and `regions`).
+    QString timeCoursesRight;
+    QString regionsRight;
 };
 
 // A region some of whose voxels lie outside the run's box; those are left out.
@@ -47,6 +51,9 @@ struct RegionTimeCourses
     QVector<int> emptyRegions;
     // Per region, the run's voxels inside it, each once (empty for an empty region).
     QVector<QVector<RunVoxel>> regionVoxels;
+    // Per region, the mean position of its voxels in millimetres, where the
+    // source knows it in space (a NIfTI atlas); empty otherwise.
+    QVector<Eigen::Vector3d> centroids;
     // The regions with voxels left out, in region order.
     QVector<VoxelsLeftOut> leftOut;
     // The run's repetition time in seconds; 0 when the run gives none, and

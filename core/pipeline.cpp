@@ -28,6 +28,16 @@ QString tr(const char *text)
 
 Error removeConfounds(const SubjectData &subject, Eigen::MatrixXd &series)
 {
+    if (subject.denoising) {
+        const denoise::Plan &plan = *subject.denoising;
+        if (plan.volumes != series.cols())
+            return Error::inFile(subject.confoundsFile, QStringLiteral("the denoising was planned for %1 volumes, but "
+                                                                       "the run has %2 volumes")
+                                                            .arg(plan.volumes)
+                                                            .arg(series.cols()));
+        series = denoise::applyPlan(plan, series.transpose()).transpose();
+        return Error();
+    }
     const Eigen::MatrixXd &design = subject.confoundDesign;
     if (design.size() == 0)
         return Error();
@@ -157,7 +167,28 @@ Estimates estimateSegments(const MeasureInput &input, const AnalysisChoice &choi
     for (const Interval &interval : input.intervals.intervals())
         ranges.push_back({interval.firstVolume - 1, interval.volumes()});
     const estimators::Taper taper = choice.scope == Scope::Windows ? choice.windows.taper : estimators::Taper::None;
-    std::vector<estimators::SegmentEstimate> segments = estimators::estimateRanges(input.series, ranges, options, taper);
+    std::vector<estimators::SegmentEstimate> segments;
+    if (input.kept.empty()) {
+        segments = estimators::estimateRanges(input.series, ranges, options, taper);
+    } else {
+        // Censored volumes leave every segment: the kept volumes in order,
+        // where each segment's kept volumes stand side by side.
+        const Eigen::Index volumes = input.series.cols();
+        std::vector<int> keptBefore(std::size_t(volumes) + 1, 0);
+        for (Eigen::Index t = 0; t < volumes; ++t)
+            keptBefore[std::size_t(t) + 1] = keptBefore[std::size_t(t)] + (input.kept[std::size_t(t)] ? 1 : 0);
+        Eigen::MatrixXd kept(input.series.rows(), keptBefore.back());
+        for (Eigen::Index t = 0; t < volumes; ++t) {
+            if (input.kept[std::size_t(t)])
+                kept.col(keptBefore[std::size_t(t)]) = input.series.col(t);
+        }
+        for (estimators::VolumeRange &range : ranges) {
+            const int first = std::clamp(range.start, 0, int(volumes));
+            const int end = std::clamp(range.start + range.length, first, int(volumes));
+            range = {keptBefore[std::size_t(first)], keptBefore[std::size_t(end)] - keptBefore[std::size_t(first)]};
+        }
+        segments = estimators::estimateRanges(kept, ranges, options, taper);
+    }
 
     Estimates estimates;
     estimates.matrices.reserve(int(segments.size()));
@@ -172,8 +203,8 @@ Estimates estimateSegments(const MeasureInput &input, const AnalysisChoice &choi
         }
         if (segment.refusal != estimators::Refusal::None) {
             const Interval &interval = input.intervals.at(k);
-            estimates.empty.append({k, interval.conditionName, interval.firstVolume, interval.volumes(), seeds,
-                                    segment.refusal});
+            const int volumes = input.kept.empty() ? interval.volumes() : ranges[std::size_t(k)].length;
+            estimates.empty.append({k, interval.conditionName, interval.firstVolume, volumes, seeds, segment.refusal});
         }
         estimates.matrices.append(std::move(segment.matrix));
     }
@@ -327,6 +358,8 @@ Result<MeasureInput> Pipeline::prepare() const
         return Error::inFile(data.timeCoursesFile, tr("The run has no volumes. Aborting."));
     if (const Error refused = removeConfounds(data, series); refused.isSet())
         return refused;
+    if (data.denoising && data.denoising->censored > 0)
+        input.kept = data.denoising->kept;
 
     const bool protocolIntervals =
         chosen.scope == Scope::PerInterval || (chosen.scope == Scope::Windows && chosen.windowConditions);

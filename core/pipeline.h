@@ -55,6 +55,9 @@ struct MeasureInput
     Eigen::MatrixXd series;
     IntervalTable intervals;   // the whole run, or one per protocol interval in time order
     QStringList nodeLabels;    // one per row of series
+    // One per volume, 0 where denoising censored it: the estimators leave
+    // those volumes out of every segment. Empty when every volume is kept.
+    std::vector<char> kept;
 };
 
 // One subject's computed connectivity.
@@ -93,8 +96,9 @@ QVector<int> effectiveSeeds(const SubjectData &subject, const QVector<int> &seed
 
 // What is left of every row of `series` (nodes x volumes) once the
 // subject's confound design is regressed out, in one least-squares fit in
-// double precision; unchanged without a design. Set, naming the confounds
-// file, when the design does not have one row per volume.
+// double precision, or its denoising plan applied; unchanged without
+// either. Set, naming the confounds file, when the design does not have one
+// row per volume.
 Error removeConfounds(const SubjectData &subject, Eigen::MatrixXd &series);
 
 // Set, naming the subject's region file, when a seed is not one of the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/denoise/denoiser.h"
 #include "core/protocol.h"
 
 #include <Eigen/Dense>
@@ -7,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <memory>
 
 namespace core {
 
@@ -41,10 +44,17 @@ struct SubjectData
     // Per region, the run's voxels inside it, each once; empty when the
     // source does not tell them apart.
     QVector<QVector<RunVoxel>> regionVoxels;
+    // Per region, the mean position of its voxels in millimetres (NaN for a
+    // region without voxels): the source's, else the mean of regionVoxels
+    // (the host's 1 mm anatomical space).
+    QVector<Eigen::Vector3d> centroids;
     Protocol protocol;
     // Volumes x columns regressed out of the seed time series before the
     // measure (core/denoise: intercept, confounds, trend, cosines); empty for none.
     Eigen::MatrixXd confoundDesign;
+    // Or the whole denoising of the run (core/denoise: strategy, filter,
+    // censoring), shared by the copies; null for none.
+    std::shared_ptr<const denoise::Plan> denoising;
 
     // The files the data came from, so that a refusal can name the one at fault.
     QString timeCoursesFile;

@@ -3,6 +3,7 @@
 #include <tessela/density.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace core {
@@ -48,7 +49,7 @@ QString expectation(ChoiceField field)
     case ChoiceField::Randomisations:
         return expectedParameter(tessela::UsesRandomisations);
     case ChoiceField::Threshold:
-        return QStringLiteral("expected a primary threshold on |t| above 0, such as 3");
+        return QStringLiteral("expected a primary threshold above 0 (on |t|, or on F for an F contrast), such as 3");
     case ChoiceField::Alpha:
         return QStringLiteral("expected a family-wise error level between 0 and 1, such as 0.05");
     case ChoiceField::FdrQ:
@@ -61,6 +62,44 @@ QString expectation(ChoiceField field)
         return QStringLiteral("expected a whole number from 0 to 2^53");
     case ChoiceField::Groups:
         return QStringLiteral("expected two groups of at least %1 subjects each").arg(limits::FewestGroupSubjects);
+    case ChoiceField::Design:
+        return QStringLiteral("expected more subjects than design columns, and at most %1 columns")
+            .arg(limits::MostDesignColumns);
+    case ChoiceField::Contrasts:
+        return QStringLiteral("expected 1 to %1 contrasts").arg(limits::MostContrasts);
+    case ChoiceField::Conditions:
+        return QStringLiteral("expected at least %1 conditions and %2 participants with results of each")
+            .arg(limits::FewestConditions)
+            .arg(limits::FewestParticipants);
+    case ChoiceField::HighPass:
+        return QStringLiteral("expected a cut-off above 0 Hz, such as 0.01");
+    case ChoiceField::LowPass:
+        return QStringLiteral("expected a cut-off above 0 Hz, such as 0.1");
+    case ChoiceField::Filter:
+        return QStringLiteral("a Butterworth filter needs a high-pass cut-off, a low-pass cut-off or both");
+    case ChoiceField::FilterOrder:
+        return QStringLiteral("expected a whole number from %1 to %2")
+            .arg(limits::FewestFilterOrder)
+            .arg(limits::MostFilterOrder);
+    case ChoiceField::CompCorCount:
+        return QStringLiteral("expected a whole number of components from 1 to %1, \"all\" or \"50%\"")
+            .arg(limits::MostCompCorComponents);
+    case ChoiceField::FdThreshold:
+        return QStringLiteral("expected a framewise displacement from 0 (none) to %1 mm, such as 0.5")
+            .arg(limits::MostFdThresholdMm);
+    case ChoiceField::DvarsThreshold:
+        return QStringLiteral("expected a standardised DVARS from 0 (none) to %1, such as 1.5")
+            .arg(limits::MostDvarsThreshold);
+    case ChoiceField::CensorBefore:
+    case ChoiceField::CensorAfter:
+        return QStringLiteral("expected a whole number of volumes from 0 to %1").arg(limits::MostNeighbours);
+    case ChoiceField::Scrub:
+        return QStringLiteral("expected a whole number of volumes from 0 to %1: the shortest run of kept volumes")
+            .arg(limits::MostSegmentVolumes);
+    case ChoiceField::MaxCensoredShare:
+        return QStringLiteral("expected a share above 0 and at most 1, such as 0.5");
+    case ChoiceField::HeadRadius:
+        return QStringLiteral("expected a radius above 0 and at most %1 mm, such as 50").arg(limits::MostHeadRadiusMm);
     }
     return QString();
 }
@@ -96,6 +135,36 @@ QString fieldLabel(ChoiceField field)
         return QStringLiteral("permutation seed");
     case ChoiceField::Groups:
         return QStringLiteral("groups");
+    case ChoiceField::Design:
+        return QStringLiteral("design");
+    case ChoiceField::Contrasts:
+        return QStringLiteral("contrasts");
+    case ChoiceField::Conditions:
+        return QStringLiteral("conditions");
+    case ChoiceField::HighPass:
+        return QStringLiteral("high-pass cut-off");
+    case ChoiceField::LowPass:
+        return QStringLiteral("low-pass cut-off");
+    case ChoiceField::Filter:
+        return QStringLiteral("filter");
+    case ChoiceField::FilterOrder:
+        return QStringLiteral("filter order");
+    case ChoiceField::CompCorCount:
+        return QStringLiteral("CompCor components");
+    case ChoiceField::FdThreshold:
+        return QStringLiteral("FD threshold");
+    case ChoiceField::DvarsThreshold:
+        return QStringLiteral("standardised DVARS threshold");
+    case ChoiceField::CensorBefore:
+        return QStringLiteral("volumes censored before");
+    case ChoiceField::CensorAfter:
+        return QStringLiteral("volumes censored after");
+    case ChoiceField::Scrub:
+        return QStringLiteral("shortest kept segment");
+    case ChoiceField::MaxCensoredShare:
+        return QStringLiteral("largest censored share");
+    case ChoiceField::HeadRadius:
+        return QStringLiteral("head radius");
     }
     return QString();
 }
@@ -162,6 +231,54 @@ QVector<ChoiceProblem> validate(const GroupStatisticsParameters &parameters)
     return problems;
 }
 
+QVector<ChoiceProblem> validate(const denoise::DenoiseOptions &options)
+{
+    QVector<ChoiceProblem> problems;
+    const auto check = [&](bool good, ChoiceField field) {
+        if (!good)
+            problems.append({field, expectation(field)});
+    };
+    const auto whole = [](int value, int lowest, int highest) { return value >= lowest && value <= highest; };
+    // A cut-off of 0 is none.
+    check(within(options.highPassHz, 0, std::numeric_limits<double>::max()), ChoiceField::HighPass);
+    check(within(options.lowPassHz, 0, std::numeric_limits<double>::max()), ChoiceField::LowPass);
+    if (options.highPassHz > 0 && options.lowPassHz > 0 && options.highPassHz >= options.lowPassHz)
+        problems.append({ChoiceField::HighPass, QStringLiteral("a band-pass needs the high-pass cut-off below the "
+                                                               "low-pass cut-off")});
+    check(options.filter != denoise::FilterKind::Butterworth || options.filters(), ChoiceField::Filter);
+    check(whole(options.filterOrder, limits::FewestFilterOrder, limits::MostFilterOrder), ChoiceField::FilterOrder);
+
+    const denoise::Strategy &strategy = options.strategy;
+    check(strategy.compcorCount == -1 || whole(strategy.compcorCount, 1, limits::MostCompCorComponents),
+          ChoiceField::CompCorCount);
+    if (strategy.compcor == denoise::CompCor::None && (strategy.compcorCount != -1 || strategy.compcorVariance))
+        problems.append({ChoiceField::CompCorCount, QStringLiteral("applies to CompCor only; choose CompCor "
+                                                                   "components too")});
+
+    const denoise::Censoring &censoring = options.censoring;
+    check(within(censoring.fdThreshold, 0, limits::MostFdThresholdMm), ChoiceField::FdThreshold);
+    check(within(censoring.dvarsThreshold, 0, limits::MostDvarsThreshold), ChoiceField::DvarsThreshold);
+    const struct
+    {
+        int value;
+        int most;
+        ChoiceField field;
+    } volumes[] = {{censoring.before, limits::MostNeighbours, ChoiceField::CensorBefore},
+                   {censoring.after, limits::MostNeighbours, ChoiceField::CensorAfter},
+                   {censoring.minSegment, limits::MostSegmentVolumes, ChoiceField::Scrub}};
+    for (const auto &entry : volumes) {
+        if (!whole(entry.value, 0, entry.most))
+            problems.append({entry.field, expectation(entry.field)});
+        else if (entry.value > 0 && !censoring.any())
+            problems.append({entry.field, QStringLiteral("applies to censoring only; give an FD threshold or a "
+                                                         "standardised DVARS threshold too")});
+    }
+    check(within(censoring.maxShare, 0, 1) && censoring.maxShare > 0, ChoiceField::MaxCensoredShare);
+    check(within(censoring.headRadiusMm, 0, limits::MostHeadRadiusMm) && censoring.headRadiusMm > 0,
+          ChoiceField::HeadRadius);
+    return problems;
+}
+
 QVector<ChoiceProblem> validateGroups(const QStringList &groups, const QVector<int> &sizes)
 {
     static_assert(limits::FewestGroupSubjects == 2, "the message below says two");
@@ -183,6 +300,44 @@ QVector<ChoiceProblem> validateGroups(const QStringList &groups, const QVector<i
                                                       .arg(size)
                                                       .arg(size == 1 ? QString() : QStringLiteral("s"))});
     }
+    return problems;
+}
+
+QVector<ChoiceProblem> validateModel(int subjects, int columns, int contrasts)
+{
+    QVector<ChoiceProblem> problems;
+    if (columns < 1 || columns > limits::MostDesignColumns)
+        problems.append({ChoiceField::Design, QStringLiteral("the design has %1 columns; a design has 1 to %2")
+                                                  .arg(columns)
+                                                  .arg(limits::MostDesignColumns)});
+    else if (subjects <= columns)
+        problems.append({ChoiceField::Design, QStringLiteral("the design has %1 column%2 for %3 subject%4; a fit needs "
+                                                             "more subjects than columns")
+                                                  .arg(columns)
+                                                  .arg(columns == 1 ? QString() : QStringLiteral("s"))
+                                                  .arg(subjects)
+                                                  .arg(subjects == 1 ? QString() : QStringLiteral("s"))});
+    if (contrasts < 1 || contrasts > limits::MostContrasts)
+        problems.append({ChoiceField::Contrasts, QStringLiteral("%1 contrasts; %2")
+                                                     .arg(contrasts)
+                                                     .arg(expectation(ChoiceField::Contrasts))});
+    return problems;
+}
+
+QVector<ChoiceProblem> validateWithin(int conditions, int participants, int contrasts)
+{
+    QVector<ChoiceProblem> problems;
+    if (conditions < limits::FewestConditions || participants < limits::FewestParticipants)
+        problems.append({ChoiceField::Conditions, QStringLiteral("%1 condition%2 and %3 participant%4; %5")
+                                                      .arg(conditions)
+                                                      .arg(conditions == 1 ? QString() : QStringLiteral("s"))
+                                                      .arg(participants)
+                                                      .arg(participants == 1 ? QString() : QStringLiteral("s"))
+                                                      .arg(expectation(ChoiceField::Conditions))});
+    if (contrasts < 1 || contrasts > limits::MostContrasts)
+        problems.append({ChoiceField::Contrasts, QStringLiteral("%1 contrasts; %2")
+                                                     .arg(contrasts)
+                                                     .arg(expectation(ChoiceField::Contrasts))});
     return problems;
 }
 

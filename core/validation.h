@@ -2,6 +2,7 @@
 
 #include "core/base/error.h"
 #include "core/choices.h"
+#include "core/denoise/options.h"
 #include "core/estimators/estimators.h"
 #include "core/groupstatistics.h"
 #include "core/pipeline.h"
@@ -26,6 +27,21 @@ constexpr int FewestPermutations = 1;
 constexpr int MostPermutations = 10000000;
 constexpr qint64 MostPermutationSeed = qint64(1) << 53; // every whole number up to it is exact in JSON
 constexpr int FewestGroupSubjects = 2;
+// The general linear model (core/groupmodel.h).
+constexpr int MostDesignColumns = 1000;
+constexpr int MostContrasts = 100;
+constexpr int FewestConditions = 2;     // of a design within subjects
+constexpr int FewestParticipants = 2;   // of a design within subjects
+// Denoising: a threshold of 0 is none; cut-offs have no upper limit here
+// (the run's Nyquist frequency is checked when its denoising is planned).
+constexpr double MostFdThresholdMm = 10;
+constexpr double MostDvarsThreshold = 100;
+constexpr int MostNeighbours = 10;       // volumes censored before and after a flagged one
+constexpr int MostSegmentVolumes = 100;  // the shortest run of kept volumes
+constexpr int FewestFilterOrder = 1;
+constexpr int MostFilterOrder = 8;       // higher orders are ill-conditioned at fMRI's low cut-offs
+constexpr int MostCompCorComponents = 1000;
+constexpr double MostHeadRadiusMm = 200;
 } // namespace limits
 
 // The part of a choice a problem is about, so that each front end can name
@@ -45,6 +61,22 @@ enum class ChoiceField {
     Permutations,
     PermutationSeed,
     Groups,
+    Design,
+    Contrasts,
+    Conditions,
+    // Denoising
+    HighPass,
+    LowPass,
+    Filter,
+    FilterOrder,
+    CompCorCount,
+    FdThreshold,
+    DvarsThreshold,
+    CensorBefore,
+    CensorAfter,
+    Scrub,
+    MaxCensoredShare,
+    HeadRadius,
 };
 
 struct ChoiceProblem
@@ -68,8 +100,17 @@ QVector<ChoiceProblem> validate(const AnalysisChoice &choice);
 QVector<ChoiceProblem> validate(const FeatureChoice &choice);
 // The group tests' parameters.
 QVector<ChoiceProblem> validate(const GroupStatisticsParameters &parameters);
+// The denoising's values and how they go together: a band-pass's order of
+// cut-offs, a Butterworth filter's cut-off, censoring's neighbours and
+// segments only with a threshold, a CompCor count only with CompCor.
+QVector<ChoiceProblem> validate(const denoise::DenoiseOptions &options);
 // Exactly two groups (named), each of at least two subjects.
 QVector<ChoiceProblem> validateGroups(const QStringList &groups, const QVector<int> &sizes);
+// A linear model's size: more subjects than design columns (at most
+// MostDesignColumns), and 1 to MostContrasts contrasts.
+QVector<ChoiceProblem> validateModel(int subjects, int columns, int contrasts);
+// A design within subjects: at least two conditions and two participants.
+QVector<ChoiceProblem> validateWithin(int conditions, int participants, int contrasts);
 
 // The first problem as an error, "Window length: expected ...", or no error.
 Error firstProblem(const QVector<ChoiceProblem> &problems);

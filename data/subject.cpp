@@ -87,7 +87,7 @@ HostBindingSource Subject::hostSource()
 
 core::SubjectFiles Subject::files() const
 {
-    return core::SubjectFiles{QString(), vtcPath(), voiPath(), QString(), QString()};
+    return core::SubjectFiles{QString(), vtcPath(), voiPath(), QString(), QString(), QString(), QString()};
 }
 
 int Subject::numberOfVois(bool all)

@@ -2,6 +2,7 @@
 
 #include "core/choices.h"
 #include "core/datasource.h"
+#include "core/denoise/options.h"
 #include "core/protocol.h"
 #include "core/pipeline.h"
 #include "core/subjectdata.h"
@@ -24,7 +25,7 @@ class HostBoundPlugin;
 enum class RegionMode { SeedToSeed, VoxelToVoxel };
 
 // One participant's record: the files chosen on the Data tab, the analysis
-// choice its profile makes (core::AnalysisChoice) and the data loaded from
+// choice its profile makes (core::AnalysisChoice, and its denoising) and the data loaded from
 // the files (core::SubjectData, which names the files too). A value type;
 // every host call goes through the plug-in object it was given, by way of
 // the plug-in's data source (HostBindingSource).
@@ -118,6 +119,18 @@ public:
     bool useProtocol() const { return m_choice.windowConditions; }
     void setUseProtocol(bool use);
 
+    // The profile's denoising (the study file's "denoise"), and the run's
+    // repetition time in seconds that its temporal filters need (the host's
+    // VTC header does not give it to the plug-in); 0 when unknown.
+    const core::denoise::DenoiseOptions &denoise() const { return m_denoise; }
+    core::denoise::DenoiseOptions &denoise() { return m_denoise; }
+    double repetitionTime() const { return m_repetitionTime; }
+    void setRepetitionTime(double seconds) { m_repetitionTime = seconds; }
+    // The run's confounds table (fMRIPrep's *_desc-confounds_timeseries.tsv),
+    // which strategies, confound columns and censoring read; empty for none.
+    QString confoundsPath() const { return m_confoundsPath; }
+    void setConfoundsPath(const QString &path) { m_confoundsPath = path; }
+
     HostBoundPlugin *plugin() const { return m_plugin; }
     void setPlugin(HostBoundPlugin *plugin) { m_plugin = plugin; }
     QString name() const { return m_data.name; }
@@ -177,6 +190,9 @@ private:
     bool m_protocolFromVtc = false;
     QString m_protocolSource;
     core::AnalysisChoice m_choice;
+    core::denoise::DenoiseOptions m_denoise;
+    double m_repetitionTime = 0;
+    QString m_confoundsPath;
     RegionMode m_regionMode = RegionMode::SeedToSeed;
     core::SubjectData m_data;
     bool m_loaded = false;

@@ -3,7 +3,7 @@
 SubjectsModel::SubjectsModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_headers{QStringLiteral("Subject"), QStringLiteral("VMR"), QStringLiteral("VTC"),
-                QStringLiteral("VOI"), QStringLiteral("PRT")}
+                QStringLiteral("VOI"), QStringLiteral("PRT"), QStringLiteral("Confounds")}
 {
 }
 

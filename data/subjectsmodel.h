@@ -8,7 +8,7 @@
 
 #include <memory>
 
-// The subjects table: one row per subject, five columns. Only the name in
+// The subjects table: one row per subject, six columns. Only the name in
 // column 0 is model data; the main dialog covers the other cells with widgets.
 // Subjects are shared, so a result keeps its subject alive whatever happens here.
 class SubjectsModel : public QAbstractTableModel

@@ -1,5 +1,8 @@
 #include "dialog/connectivitytab.h"
 
+#include "core/denoisekeys.h"
+#include "core/denoise/strategy.h"
+#include "core/validation.h"
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
 #include "dialog/dialogtext.h"
@@ -9,12 +12,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -198,6 +203,53 @@ void ConnectivityTab::setupUi()
     horizontalLayout_10->addWidget(chkBox_ComputeMST);
     verticalLayout_3->addWidget(groupBox_4);
 
+    group_Denoising = new QGroupBox(this);
+    group_Denoising->setObjectName(QString::fromUtf8("group_Denoising"));
+    verticalLayout_Denoising = new QVBoxLayout(group_Denoising);
+    verticalLayout_Denoising->setSpacing(6);
+    verticalLayout_Denoising->setContentsMargins(11, 11, 11, 11);
+    const auto labelled = [this](QHBoxLayout *row, QLabel *&label, const char *name) {
+        label = new QLabel(group_Denoising);
+        label->setObjectName(QString::fromUtf8(name));
+        row->addWidget(label);
+    };
+    const auto spinBox = [this](QDoubleSpinBox *&box, const char *name, double most, int decimals, double step) {
+        box = new QDoubleSpinBox(group_Denoising);
+        box->setObjectName(QString::fromUtf8(name));
+        box->setRange(0, most);
+        box->setDecimals(decimals);
+        box->setSingleStep(step);
+    };
+    auto *strategyRow = new QHBoxLayout();
+    labelled(strategyRow, lbl_Strategy, "lbl_Strategy");
+    cbox_Strategy = new QComboBox(group_Denoising);
+    cbox_Strategy->setObjectName(QString::fromUtf8("cbox_Strategy"));
+    cbox_Strategy->addItem(QString());
+    for (const QString &name : core::denoise::strategyNames())
+        cbox_Strategy->addItem(name);
+    strategyRow->addWidget(cbox_Strategy);
+    labelled(strategyRow, lbl_FdThreshold, "lbl_FdThreshold");
+    spinBox(dspin_FdThreshold, "dspin_FdThreshold", core::limits::MostFdThresholdMm, 2, 0.05);
+    strategyRow->addWidget(dspin_FdThreshold);
+    strategyRow->addStretch();
+    verticalLayout_Denoising->addLayout(strategyRow);
+    auto *filterRow = new QHBoxLayout();
+    labelled(filterRow, lbl_HighPass, "lbl_HighPass");
+    spinBox(dspin_HighPass, "dspin_HighPass", 10, 4, 0.001);
+    filterRow->addWidget(dspin_HighPass);
+    labelled(filterRow, lbl_LowPass, "lbl_LowPass");
+    spinBox(dspin_LowPass, "dspin_LowPass", 10, 4, 0.01);
+    filterRow->addWidget(dspin_LowPass);
+    chkBox_Butterworth = new QCheckBox(group_Denoising);
+    chkBox_Butterworth->setObjectName(QString::fromUtf8("chkBox_Butterworth"));
+    filterRow->addWidget(chkBox_Butterworth);
+    labelled(filterRow, lbl_RepetitionTime, "lbl_RepetitionTime");
+    spinBox(dspin_RepetitionTime, "dspin_RepetitionTime", 100, 3, 0.1);
+    filterRow->addWidget(dspin_RepetitionTime);
+    filterRow->addStretch();
+    verticalLayout_Denoising->addLayout(filterRow);
+    verticalLayout_3->addWidget(group_Denoising);
+
     verticalSpacer = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout_3->addItem(verticalSpacer);
 
@@ -263,6 +315,27 @@ void ConnectivityTab::retranslateUi()
     rbtn_NegativeMtx->setText(dialogtext::tr("Negat&ive"));
     groupBox_4->setTitle(dialogtext::tr("Filter"));
     chkBox_ComputeMST->setText(dialogtext::tr("compute Minimum Spanning Tree"));
+    group_Denoising->setTitle(dialogtext::tr("Denoising"));
+    lbl_Strategy->setText(dialogtext::tr("strategy"));
+    cbox_Strategy->setItemText(0, dialogtext::tr("none"));
+    cbox_Strategy->setToolTip(dialogtext::tr("Confounds by fMRIPrep's names from the subject's confounds table "
+                                             "(Data tab), as the study file's \"strategy\""));
+    lbl_FdThreshold->setText(dialogtext::tr("censor FD above"));
+    dspin_FdThreshold->setSuffix(dialogtext::tr(" mm"));
+    dspin_FdThreshold->setSpecialValueText(dialogtext::tr("no censoring"));
+    lbl_HighPass->setText(dialogtext::tr("high-pass"));
+    dspin_HighPass->setSuffix(dialogtext::tr(" Hz"));
+    dspin_HighPass->setSpecialValueText(dialogtext::tr("none"));
+    lbl_LowPass->setText(dialogtext::tr("low-pass"));
+    dspin_LowPass->setSuffix(dialogtext::tr(" Hz"));
+    dspin_LowPass->setSpecialValueText(dialogtext::tr("none"));
+    chkBox_Butterworth->setText(dialogtext::tr("Butterworth"));
+    chkBox_Butterworth->setToolTip(dialogtext::tr("A zero-phase Butterworth filter of order 5 instead of cosines "
+                                                  "in the regression"));
+    lbl_RepetitionTime->setText(dialogtext::tr("TR"));
+    dspin_RepetitionTime->setSuffix(dialogtext::tr(" s"));
+    dspin_RepetitionTime->setSpecialValueText(dialogtext::tr("unknown"));
+    dspin_RepetitionTime->setToolTip(dialogtext::tr("The run's repetition time, which the filters need"));
     chkBox_ShowResults->setText(dialogtext::tr("Show Single Subject's Results Dialog"));
     btn_Compute->setText(dialogtext::tr("Compute All"));
 }
@@ -379,6 +452,60 @@ void ConnectivityTab::showProfile()
         break;
     }
     chkBox_ComputeMST->setChecked(s.computeMst());
+    showDenoising(s);
+}
+
+void ConnectivityTab::showDenoising(const Subject &s)
+{
+    const core::denoise::DenoiseOptions &d = s.denoise();
+    const QSignalBlocker strategy(cbox_Strategy), fd(dspin_FdThreshold), high(dspin_HighPass), low(dspin_LowPass),
+        butterworth(chkBox_Butterworth), tr(dspin_RepetitionTime);
+    // Entry 0 is none, then the strategies in the core's order.
+    cbox_Strategy->setCurrentIndex(d.strategy.name == core::denoise::StrategyName::None
+                                       ? 0
+                                       : int(core::denoise::strategyNames().indexOf(
+                                             core::denoise::strategyName(d.strategy.name))) + 1);
+    dspin_FdThreshold->setValue(d.censoring.fdThreshold);
+    dspin_HighPass->setValue(d.highPassHz);
+    dspin_LowPass->setValue(d.lowPassHz);
+    chkBox_Butterworth->setChecked(d.filter == core::denoise::FilterKind::Butterworth);
+    dspin_RepetitionTime->setValue(s.repetitionTime());
+}
+
+void ConnectivityTab::setStrategy(int index)
+{
+    core::denoise::DenoiseOptions &d = profile().denoise();
+    core::denoise::StrategyName name = core::denoise::StrategyName::None;
+    if (index > 0)
+        core::denoise::strategyNamed(core::denoise::strategyNames().value(index - 1), &name);
+    d.strategy = core::denoise::presetStrategy(name);
+    d.censoring = core::denoise::presetCensoring(name);
+    showDenoising(profile());
+}
+
+void ConnectivityTab::setHighPass(double hz)
+{
+    profile().denoise().highPassHz = hz;
+}
+
+void ConnectivityTab::setLowPass(double hz)
+{
+    profile().denoise().lowPassHz = hz;
+}
+
+void ConnectivityTab::setButterworth(bool state)
+{
+    profile().denoise().filter = state ? core::denoise::FilterKind::Butterworth : core::denoise::FilterKind::Cosine;
+}
+
+void ConnectivityTab::setFdThreshold(double mm)
+{
+    profile().denoise().censoring.fdThreshold = mm;
+}
+
+void ConnectivityTab::setRepetitionTime(double seconds)
+{
+    profile().setRepetitionTime(seconds);
 }
 
 void ConnectivityTab::setVoxelToVoxel()

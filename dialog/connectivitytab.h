@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QFrame;
 class QGroupBox;
 class QHBoxLayout;
@@ -22,8 +23,10 @@ class SubjectsModel;
 // defaults profile "All", then one per complete subject) and the controls
 // of the profile's analysis choice, which they show and edit: the regions
 // (seed to seed with its seeds, or voxel to voxel with its region), the
-// measure with shrinkage and Fisher z, static or dynamic, the matrix values
-// and the spanning tree. The dialog connects the controls and hands their
+// measure with shrinkage and Fisher z, static or dynamic, the matrix values,
+// the spanning tree and the denoising (a strategy over the subject's
+// confounds table, a high-, low- or band-pass as cosines or a Butterworth
+// filter, censoring by framewise displacement: the study file's "denoise"). The dialog connects the controls and hands their
 // actions to the operations below.
 class ConnectivityTab : public QWidget
 {
@@ -72,6 +75,15 @@ public:
     void configureDynamic();
     void setValues(core::MatrixValues values);
     void setComputeMst(bool state);
+    // Denoising. A strategy chooses its preset, as the study file's
+    // "strategy" does (its censoring too); a cut-off, a threshold or a
+    // repetition time of 0 is none.
+    void setStrategy(int index);
+    void setHighPass(double hz);
+    void setLowPass(double hz);
+    void setButterworth(bool state);
+    void setFdThreshold(double mm);
+    void setRepetitionTime(double seconds);
 
     // Called each time a subject has become ready after a file was opened.
     void disableUnavailableOptions();
@@ -116,6 +128,19 @@ public:
     QGroupBox *groupBox_4 = nullptr;
     QHBoxLayout *horizontalLayout_10 = nullptr;
     QCheckBox *chkBox_ComputeMST = nullptr;
+    QGroupBox *group_Denoising = nullptr;
+    QVBoxLayout *verticalLayout_Denoising = nullptr;
+    QLabel *lbl_Strategy = nullptr;
+    QComboBox *cbox_Strategy = nullptr;
+    QLabel *lbl_FdThreshold = nullptr;
+    QDoubleSpinBox *dspin_FdThreshold = nullptr;
+    QLabel *lbl_HighPass = nullptr;
+    QDoubleSpinBox *dspin_HighPass = nullptr;
+    QLabel *lbl_LowPass = nullptr;
+    QDoubleSpinBox *dspin_LowPass = nullptr;
+    QCheckBox *chkBox_Butterworth = nullptr;
+    QLabel *lbl_RepetitionTime = nullptr;
+    QDoubleSpinBox *dspin_RepetitionTime = nullptr;
     QSpacerItem *verticalSpacer = nullptr;
     QFrame *line = nullptr;
     QHBoxLayout *horizontalLayout_11 = nullptr;
@@ -135,6 +160,8 @@ private:
     // "All": that every complete subject has), or "select".
     void showSeedCount();
     void chooseSeedsForAll();
+    // The denoising controls, without writing back into the profile.
+    void showDenoising(const Subject &s);
 
     SubjectsModel *subjectsModel = nullptr;
     int row = -1;

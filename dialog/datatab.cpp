@@ -1,5 +1,6 @@
 #include "dialog/datatab.h"
 
+#include "core/denoise/confounds.h"
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
 #include "dialog/dialogtext.h"
@@ -215,7 +216,7 @@ int DataTab::addSubject()
     vmr->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     tbl_Subjects->setIndexWidget(subjectsModel->index(row, VmrColumn), vmr);
 
-    for (const int column : {VtcColumn, VoiColumn, PrtColumn}) {
+    for (const int column : {VtcColumn, VoiColumn, PrtColumn, ConfoundsColumn}) {
         auto *button = new QPushButton(dialogtext::tr("select"));
         button->setFlat(true);
         button->setProperty(RowProperty, row);
@@ -253,7 +254,7 @@ void DataTab::removeRow(int row)
     subjectsModel->removeSubject(row);
     completed.remove(row);
     for (int r = row; r < subjectsModel->count(); ++r) {
-        for (int column = VmrColumn; column <= PrtColumn; ++column) {
+        for (int column = VmrColumn; column <= ConfoundsColumn; ++column) {
             if (QWidget *w = tbl_Subjects->indexWidget(subjectsModel->index(r, column)))
                 w->setProperty(RowProperty, r);
         }
@@ -465,6 +466,27 @@ void DataTab::offerProtocolButton(int row)
     if (!prt || row < 0 || row >= subjectsModel->count())
         return;
     prt->setEnabled(useProtocol() && !completed.value(row) && !subjectsModel->subject(row).vtcPath().isEmpty());
+}
+
+void DataTab::openConfoundsFile(int row)
+{
+    if (row < 0 || row >= subjectsModel->count())
+        return;
+    const QString path = prompts::openFileName(window(), dialogtext::tr("Select confounds"), startFolder(row),
+                                               dialogtext::tr("Confounds table (*.tsv)"));
+    filefolders::remember(path);
+    QPushButton *button = fileButton(row, ConfoundsColumn);
+    if (path.isEmpty() || !button)
+        return;
+    const core::Result<core::denoise::ConfoundTable> table = core::denoise::readConfounds(path);
+    if (!table) {
+        warnError(window(), table.error().toString());
+        return;
+    }
+    subjectsModel->subject(row).setConfoundsPath(path);
+    showFile(button, path);
+    if (verbose())
+        qDebug() << "Selected confounds: " << path;
 }
 
 // A row completes once: its widgets are frozen then, and loading twice

@@ -18,14 +18,15 @@ class SubjectsModel;
 
 // The main dialog's Data tab: one row per subject with its VMR selector and
 // the VTC, VOI and PRT buttons; a row whose files are all chosen completes
-// once, freezes and loads its data. The dialog connects the rows' widgets
+// once, freezes and loads its data. The Confounds button (the run's confounds
+// table, for the denoising) is optional and stays open. The dialog connects the rows' widgets
 // (rowWidgets) and hands their actions to the operations below.
 class DataTab : public QWidget
 {
     Q_OBJECT
 
 public:
-    enum Column { NameColumn = 0, VmrColumn = 1, VtcColumn = 2, VoiColumn = 3, PrtColumn = 4 };
+    enum Column { NameColumn = 0, VmrColumn = 1, VtcColumn = 2, VoiColumn = 3, PrtColumn = 4, ConfoundsColumn = 5 };
 
     explicit DataTab(QWidget *parent = nullptr);
 
@@ -66,6 +67,9 @@ public:
     bool chooseVmr(int row, const QString &path);
     // The path of the VMR the row's selector shows; empty for none.
     QString vmrPath(int row) const;
+    // The confounds table: read by the core at once, so that a table it
+    // refuses is named now; it does not take part in completing the row.
+    void openConfoundsFile(int row);
     // The host's current document follows the row's VMR selector.
     void vmrDocumentChanged(int row, int index);
     void makeRowImmutable(int row);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/groupstatistics.h"
+#include "core/groupmodel.h"
 
 #include <QWidget>
 #include <QPointer>
@@ -20,13 +20,15 @@ class QSpinBox;
 class QTableWidget;
 class QToolButton;
 
-// The group statistics of the Group Analysis tab: two groups chosen from the
-// results list, and the two-sample tests weftmap-batch group runs, through
-// the same core function (core::compareGroups) on the results' matrices:
-// edge-wise Student's t with false-discovery control, the network-based
-// statistic and permutation tests of the chosen graph features. The
-// components fill a table with their p values; one of them shows in the
-// circular plot; the edge and feature tests go to the tab's results pane.
+// The group statistics of the Group Analysis tab, as weftmap-batch group
+// runs them, through the same core functions on the results' matrices: two
+// groups chosen from the results list (core::compareGroups), or a linear
+// model of the results chosen, its design from a BIDS participants table
+// and a formula, and a contrast (core::testModel). The edge-wise statistic
+// with false-discovery control, the network-based statistic and the tests
+// of the chosen graph features; the components fill a table with their p
+// values, one of them shows in the circular plot, and the edge and feature
+// tests go to the tab's results pane.
 class GroupStatisticsPanel : public QWidget
 {
     Q_OBJECT
@@ -36,6 +38,9 @@ public:
 
     // group 0: the first (differences are the first minus the second), 1: the second.
     void setGroup(int group, const QVector<ConnectivityObject *> &members);
+    // The results a model takes (cbox_grp_Design's second choice).
+    void setModelMembers(const QVector<ConnectivityObject *> &members);
+    bool usesModel() const;
     // The graph features to test, by key; keys outside the offer are left out.
     void setFeatures(const QStringList &keys);
     QStringList features() const;
@@ -46,6 +51,9 @@ public:
     // the order of `order` (the results list, as a study lists its subjects),
     // with the features and parameters of the controls.
     core::GroupComparison comparison(const QVector<ConnectivityObject *> &order) const;
+    // The model of the participants table for the model's results that still
+    // exist, in the order of `order`; the error names the file and the row.
+    core::Result<core::ModelTest> modelTest(const QVector<ConnectivityObject *> &order) const;
     // Runs the tests on a worker behind a progress dialog and shows them; a
     // refusal is a box "Group statistics" with the reason.
     void test(const QVector<ConnectivityObject *> &order);
@@ -57,6 +65,18 @@ public:
     ComponentPlot *componentPlot() const { return plotHost; }
 
     QGridLayout *gridLayout_Statistics = nullptr;
+    QLabel *lbl_grp_Design = nullptr;
+    QComboBox *cbox_grp_Design = nullptr;
+    QPushButton *btn_grp_SetModel = nullptr;
+    QLabel *lbl_grp_ModelMembers = nullptr;
+    QLabel *lbl_grp_Participants = nullptr;
+    QLineEdit *le_grp_Participants = nullptr;
+    QPushButton *btn_grp_Participants = nullptr;
+    QLabel *lbl_grp_Formula = nullptr;
+    QLineEdit *le_grp_Formula = nullptr;
+    QLabel *lbl_grp_Contrast = nullptr;
+    QLineEdit *le_grp_ContrastName = nullptr;
+    QLineEdit *le_grp_Contrast = nullptr;
     QLabel *lbl_grp_First = nullptr;
     QLineEdit *le_grp_FirstName = nullptr;
     QPushButton *btn_grp_SetFirst = nullptr;
@@ -83,18 +103,23 @@ public:
     QPushButton *btn_grp_ShowComponent = nullptr;
 
 signals:
-    // The user asks for the results list's selection as group 0 or 1.
+    // The user asks for the results list's selection as group 0 or 1, or as the model's results.
     void groupRequested(int group);
+    void modelMembersRequested();
     // Lines for the results pane.
     void report(const QString &text);
 
 private:
     void setupUi();
     void retranslateUi();
+    void showDesign();
+    void browseParticipants();
+    core::GroupStatisticsParameters parametersChosen() const;
     void showStatistics(const core::GroupStatistics &statistics);
     QString summary(const core::GroupStatistics &statistics) const;
 
     QVector<QPointer<ConnectivityObject>> groups[2];
+    QVector<QPointer<ConnectivityObject>> modelMembers;
     std::optional<core::GroupStatistics> shown;
     core::GroupStatisticsParameters shownParameters; // those of the tests shown
     ComponentPlot *plotHost = nullptr;

@@ -37,6 +37,8 @@ GroupTab::GroupTab(QWidget *parent)
 
     connect(groupBox_Statistics, &GroupStatisticsPanel::groupRequested, this,
             [this](int group) { groupBox_Statistics->setGroup(group, selectedResults()); });
+    connect(groupBox_Statistics, &GroupStatisticsPanel::modelMembersRequested, this,
+            [this] { groupBox_Statistics->setModelMembers(selectedResults()); });
     connect(groupBox_Statistics, &GroupStatisticsPanel::report, plain_GraphResults, &QPlainTextEdit::appendPlainText);
     connect(groupBox_Statistics->btn_grp_Test, &QPushButton::clicked, this,
             [this] { groupBox_Statistics->test(listed); });

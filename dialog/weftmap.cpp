@@ -15,6 +15,7 @@
 #include "results/connectivityobjectui.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QComboBox>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -155,6 +156,16 @@ void Weftmap::connectForm()
     connect(c->rbtn_PositiveMtx, &QRadioButton::clicked, this, &Weftmap::click_MtxPositive);
     connect(c->rbtn_NegativeMtx, &QRadioButton::clicked, this, &Weftmap::click_MtxNegative);
     connect(c->chkBox_ComputeMST, &QCheckBox::clicked, this, &Weftmap::click_FilterMst);
+    connect(c->cbox_Strategy, QOverload<int>::of(&QComboBox::activated), connectivityTab, &ConnectivityTab::setStrategy);
+    connect(c->dspin_FdThreshold, QOverload<double>::of(&QDoubleSpinBox::valueChanged), connectivityTab,
+            &ConnectivityTab::setFdThreshold);
+    connect(c->dspin_HighPass, QOverload<double>::of(&QDoubleSpinBox::valueChanged), connectivityTab,
+            &ConnectivityTab::setHighPass);
+    connect(c->dspin_LowPass, QOverload<double>::of(&QDoubleSpinBox::valueChanged), connectivityTab,
+            &ConnectivityTab::setLowPass);
+    connect(c->chkBox_Butterworth, &QCheckBox::toggled, connectivityTab, &ConnectivityTab::setButterworth);
+    connect(c->dspin_RepetitionTime, QOverload<double>::of(&QDoubleSpinBox::valueChanged), connectivityTab,
+            &ConnectivityTab::setRepetitionTime);
     connect(c->btn_Compute, &QPushButton::clicked, this, &Weftmap::computeConnectivity);
     connect(c->cbox_ConfigureVOI, QOverload<int>::of(&QComboBox::activated), this, &Weftmap::configureVoxelToVoxel);
     connect(d->cbox_UseProtocol, &QCheckBox::toggled, this, &Weftmap::toggled_useProtocol);
@@ -183,7 +194,8 @@ void Weftmap::connectRow(int row)
         void (Weftmap::*slot)(bool);
     } buttons[] = {{DataTab::VtcColumn, &Weftmap::openVTCFile},
                    {DataTab::VoiColumn, &Weftmap::openVOIFile},
-                   {DataTab::PrtColumn, &Weftmap::openPRTFile}};
+                   {DataTab::PrtColumn, &Weftmap::openPRTFile},
+                   {DataTab::ConfoundsColumn, &Weftmap::openConfoundsFile}};
     for (const auto &b : buttons)
         connect(dataTab->fileButton(row, b.column), &QPushButton::clicked, this, b.slot);
 }
@@ -246,6 +258,15 @@ void Weftmap::openPRTFile(bool)
     const int row = dataTab->rowOf(sender(), DataTab::PrtColumn);
     if (row >= 0)
         dataTab->openPrtFile(row);
+}
+
+void Weftmap::openConfoundsFile(bool)
+{
+    if (verbose())
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
+    const int row = dataTab->rowOf(sender(), DataTab::ConfoundsColumn);
+    if (row >= 0)
+        dataTab->openConfoundsFile(row);
 }
 
 void Weftmap::vmrDocumentChanged(int index)

@@ -78,6 +78,7 @@ private slots:
     void openVTCFile(bool state);
     void openVOIFile(bool state);
     void openPRTFile(bool state);
+    void openConfoundsFile(bool state);
     void subjectNameChanged(QString name, int row);
     void toggled_useProtocol(bool state);
     void vmrDocumentChanged(int index);
@@ -141,6 +142,9 @@ private:
     void computeTangent(const core::AnalysisChoice &current);
     // The regions box of the Connectivity tab for the profile.
     void setVOIsList();
+    // The profile's denoising planned into *data; its warnings logged, a
+    // refusal shown. False when it was refused.
+    bool denoiseInto(const Subject &subject, core::SubjectData *data);
     // Voxel to voxel: logs how many nodes the region gives and, above
     // VoxelNodesAsk, asks first. True to go on.
     bool confirmVoxelNodes(const core::SubjectData &data, const core::AnalysisChoice &choice);

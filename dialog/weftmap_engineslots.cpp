@@ -79,6 +79,8 @@ void Weftmap::computeConnectivity()
         return;
     }
     core::SubjectData data = subject->data();
+    if (!denoiseInto(*subject, &data))
+        return;
     if (!confirmVoxelNodes(data, choice.value()))
         return;
     const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter(pluginObject);
@@ -294,7 +296,10 @@ void Weftmap::computeTangent(const core::AnalysisChoice &current)
             s->numberOfVois(true);
         core::AnalysisChoice choice = current;
         choice.seeds = s->seeds();
-        core::Pipeline pipeline(s->data(), choice, &dumps);
+        core::SubjectData data = s->data();
+        if (!denoiseInto(*s, &data))
+            return;
+        core::Pipeline pipeline(std::move(data), choice, &dumps);
         core::Result<core::MeasureInput> prepared = pipeline.prepare();
         if (!prepared) {
             refuse(this, s->name() + QStringLiteral(": ") + prepared.error().reason);
@@ -332,6 +337,19 @@ void Weftmap::computeTangent(const core::AnalysisChoice &current)
         addResult(subjects.at(m), computed, choice, connectivityTab->showsResults());
     }
     dumps.reportLostFiles();
+}
+
+bool Weftmap::denoiseInto(const Subject &subject, core::SubjectData *data)
+{
+    QStringList warnings;
+    const core::Error refused = connectivity::planDenoising(subject, data, &warnings);
+    for (const QString &line : qAsConst(warnings))
+        logLine(line);
+    if (refused.isSet()) {
+        refuse(this, refused.toString());
+        return false;
+    }
+    return true;
 }
 
 bool Weftmap::confirmVoxelNodes(const core::SubjectData &data, const core::AnalysisChoice &choice)

@@ -1,5 +1,6 @@
 #include "engine/connectivitycomputation.h"
 
+#include "core/denoising.h"
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
 #include "plugin/hostboundplugin.h"
@@ -69,6 +70,36 @@ core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject)
     // The nodes are voxels, far more than volumes: correlation is the measure.
     choice.measure = core::Measure::Correlation;
     return withFisherZ();
+}
+
+core::Error planDenoising(const Subject &subject, core::SubjectData *data, QStringList *warnings)
+{
+    const core::denoise::DenoiseOptions &options = subject.denoise();
+    if (!options.any())
+        return core::Error();
+    const QString run = subject.vtcPath();
+    if (core::denoise::readsConfounds(options) && subject.confoundsPath().isEmpty())
+        return core::Error::plain(tr("%1: its denoising reads a confounds table (a strategy, confound columns or "
+                                     "censoring): choose the subject's confounds file on the Data tab. Aborting.")
+                                      .arg(subject.name()));
+    if (options.filters() && !(subject.repetitionTime() > 0))
+        return core::Error::plain(tr("%1: its temporal filter needs the run's repetition time: give it beside the "
+                                     "filter (TR). Aborting.")
+                                      .arg(subject.name()));
+    const int volumes = subject.timeSeries().isEmpty() ? 0 : int(subject.timeSeries().first().cols());
+    core::Result<core::denoise::PlannedRun> planned =
+        core::denoise::planRun(options, subject.confoundsPath(), volumes, subject.repetitionTime());
+    if (!planned) {
+        core::Error why = planned.error();
+        if (why.file.isEmpty())
+            why.file = run;
+        return why;
+    }
+    for (const core::Error &warning : planned.value().warnings)
+        warnings->append(warning.toString());
+    data->denoising = planned.value().plan;
+    data->confoundsFile = subject.confoundsPath().isEmpty() ? run : subject.confoundsPath();
+    return core::Error();
 }
 
 ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed,

@@ -5,6 +5,7 @@
 #include "core/pipeline.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -40,6 +41,12 @@ DumpWriter settingsDumpWriter(const HostBoundPlugin *plugin = nullptr);
 // on the region chosen (the only one of a subject of one region) with
 // correlation. Fails in voxel to voxel without a region.
 core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject);
+
+// The profile's denoising planned for the subject's run into *data
+// (SubjectData::denoising), by the core as the batch tool plans it, with
+// the subject's confounds table and repetition time; nothing when the
+// profile denoises nothing. *warnings gets the plan's warnings as lines.
+core::Error planDenoising(const Subject &subject, core::SubjectData *data, QStringList *warnings);
 
 // Wraps a computed result into a result object named after the subject, with
 // its spanning trees when the computation built them and the choice it was

@@ -11,7 +11,7 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
 fi
 
-targets=(fuzz_vmr fuzz_vtc fuzz_voi fuzz_prt fuzz_protocol fuzz_nifti)
+targets=(fuzz_vmr fuzz_vtc fuzz_voi fuzz_prt fuzz_protocol fuzz_nifti fuzz_surface)
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DWEFTMAP_BUILD_FUZZERS=ON -DWEFTMAP_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"

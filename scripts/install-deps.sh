@@ -7,6 +7,8 @@ packages=(
   qtbase5-dev libqt5charts5-dev libqt5svg5-dev
   libeigen3-dev libbenchmark-dev libssl-dev
   libnifti2-dev libisal-dev zlib1g-dev
+  # Surface runs and atlases: GIFTI (gifticlib) and CIFTI-2 (CiftiLib).
+  libgiftiio-dev libcifti-dev
   libopenblas-dev liblapacke-dev libigraph-dev
   # The figure layer: PDF and PNG through cairo, embedded rasters through libpng.
   libcairo2-dev libpng-dev fonts-dejavu-core

@@ -13,7 +13,7 @@ namespace core::bids {
 QString sidecarPath(const QString &imagePath)
 {
     QString base = imagePath;
-    for (const char *suffix : {".nii.gz", ".nii"}) {
+    for (const char *suffix : {".func.gii", ".dtseries.nii", ".nii.gz", ".nii"}) {
         if (base.endsWith(QLatin1String(suffix))) {
             base.chop(int(qstrlen(suffix)));
             break;

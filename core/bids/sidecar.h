@@ -9,7 +9,8 @@
 namespace core::bids {
 
 // The JSON sidecar BIDS puts beside an image: sub-01_task-rest_bold.nii.gz
-// has sub-01_task-rest_bold.json.
+// has sub-01_task-rest_bold.json, as do its surface forms (.func.gii,
+// .dtseries.nii).
 QString sidecarPath(const QString &imagePath);
 
 // RepetitionTime in seconds from a sidecar; nothing when the file or the key

@@ -1,7 +1,11 @@
 #include "core/denoise/confounds.h"
 
 #include "core/bids/tsvtable.h"
+#include "core/files/inputfile.h"
 
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QRegularExpression>
 
 #include <limits>
@@ -59,6 +63,31 @@ core::Result<QStringList> chooseColumns(const ConfoundTable &table, const QStrin
             result.append(table.columns.at(c));
     }
     return result;
+}
+
+QString confoundsSidecarPath(const QString &tablePath)
+{
+    QString path = tablePath;
+    if (path.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive))
+        path.chop(4);
+    return path + QStringLiteral(".json");
+}
+
+core::Result<QJsonObject> readConfoundsSidecar(const QString &tablePath)
+{
+    const QString path = confoundsSidecarPath(tablePath);
+    if (!QFileInfo::exists(path))
+        return core::Error::inFile(path, QStringLiteral("the confounds table's JSON sidecar is missing"));
+    core::Result<QByteArray> bytes = inputs::readWhole(path, inputs::ConfoundsSidecar);
+    if (!bytes)
+        return bytes.error();
+    QJsonParseError parsed;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &parsed);
+    if (parsed.error != QJsonParseError::NoError)
+        return core::Error::atByte(path, parsed.offset, QStringLiteral("is not JSON: %1").arg(parsed.errorString()));
+    if (!document.isObject())
+        return core::Error::inFile(path, QStringLiteral("is not a JSON object"));
+    return document.object();
 }
 
 } // namespace core::denoise

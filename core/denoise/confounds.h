@@ -4,6 +4,7 @@
 
 #include <Eigen/Core>
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -27,5 +28,13 @@ core::Result<ConfoundTable> readConfounds(const QString &path);
 // each at most once, in the order of the table. A choice that matches no
 // column is an error.
 core::Result<QStringList> chooseColumns(const ConfoundTable &table, const QStringList &choices);
+
+// The JSON sidecar of a confounds table: x_desc-confounds_timeseries.json
+// beside x_desc-confounds_timeseries.tsv.
+QString confoundsSidecarPath(const QString &tablePath);
+
+// Its object (fMRIPrep describes each CompCor component there); an error
+// naming the sidecar when it is missing or not a JSON object.
+core::Result<QJsonObject> readConfoundsSidecar(const QString &tablePath);
 
 } // namespace core::denoise

@@ -2,21 +2,13 @@
 
 #include "core/denoise/confounds.h"
 #include "core/base/error.h"
+#include "core/denoise/options.h"
 
 #include <Eigen/Core>
 
 #include <QStringList>
 
 namespace core::denoise {
-
-struct DenoiseOptions
-{
-    QStringList confounds;  // names or patterns of confound columns
-    bool detrend = false;   // a linear trend
-    double highPassHz = 0;  // discrete-cosine high-pass cut-off; 0 for none
-
-    bool any() const { return !confounds.isEmpty() || detrend || highPassHz > 0; }
-};
 
 // The design regressed out of a run of `volumes` volumes: the intercept; the
 // chosen confound columns, each demeaned over its numeric cells with its n/a

@@ -31,6 +31,8 @@ inline constexpr Kind Sidecar{"the run's JSON sidecar", 64 * MB};
 inline constexpr Kind LabelsFile{"a labels file", 64 * MB};
 inline constexpr Kind EventsFile{"an events file", 128 * MB};
 inline constexpr Kind ConfoundsTable{"a confounds table", 256 * MB};
+inline constexpr Kind ParticipantsTable{"a participants table", 256 * MB};
+inline constexpr Kind ConfoundsSidecar{"the confounds table's JSON sidecar", 64 * MB};
 inline constexpr Kind SettingsFile{"the plug-in's settings", 16 * MB};
 inline constexpr Kind WorkspaceFile{"a workspace", 2000 * MB};
 // The tool's own files, read back from an output folder.
@@ -38,6 +40,8 @@ inline constexpr Kind SubjectRecord{"a subject record", 256 * MB};
 inline constexpr Kind MatrixFile{"a matrix file", 1000 * MB};
 // Streamed, any size: images, and any input whose digest is taken.
 inline constexpr Kind Image{"a NIfTI image", -1};
+// Read whole by their libraries, within the memory budget.
+inline constexpr Kind SurfaceFile{"a GIFTI or CIFTI file", -1};
 inline constexpr Kind AnyInput{nullptr, -1};
 
 // The whole file, when it is a regular file within the kind's bound; the

@@ -173,6 +173,11 @@ QString ImageGrid::describe() const
         .arg(number(origin[0]), number(origin[1]), number(origin[2]));
 }
 
+std::array<double, 3> ImageGrid::millimetres(double i, double j, double k) const
+{
+    return apply(preferred(*this), i, j, k);
+}
+
 double ImageGrid::distanceTo(const ImageGrid &other) const
 {
     if (size != other.size)
@@ -375,7 +380,9 @@ core::Result<std::unique_ptr<NiftiReader>> NiftiReader::open(const QString &path
             return headerError(path, QStringLiteral("ends before its data starts at byte %1").arg(header.dataOffset));
         left -= got.value();
     }
-    return std::unique_ptr<NiftiReader>(new NiftiReader(std::move(source), header));
+    std::unique_ptr<NiftiReader> reader(new NiftiReader(std::move(source), header));
+    reader->m_rawHeader.assign(raw.bytes, raw.bytes + headerSize);
+    return reader;
 }
 
 core::Error NiftiReader::readVolume(char *raw)

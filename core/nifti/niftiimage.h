@@ -34,6 +34,10 @@ struct ImageGrid
     // with qform, and each one's preferred transform with the other's); -1
     // when the sizes differ.
     double distanceTo(const ImageGrid &other) const;
+
+    // Voxel (i, j, k) in millimetres by the preferred transform (the sform
+    // when its code is set, else the qform).
+    std::array<double, 3> millimetres(double i, double j, double k) const;
 };
 
 // What the header of a single-file NIfTI-1 or NIfTI-2 image says.
@@ -70,6 +74,8 @@ public:
 
     const NiftiHeader &header() const { return m_header; }
     const QString &path() const { return m_source->path(); }
+    // The header's bytes as stored (348 or 540), for images written on the run's grid.
+    const std::vector<char> &rawHeader() const { return m_rawHeader; }
 
     // Reads the next volume's values as stored (native byte order, unscaled)
     // into `raw`, which holds header().volumeBytes(). An error when the data
@@ -91,6 +97,7 @@ private:
 
     std::unique_ptr<ByteSource> m_source;
     NiftiHeader m_header;
+    std::vector<char> m_rawHeader;
     qint64 m_nextVolume = 0;
 };
 

@@ -2,13 +2,12 @@
 
 #include "core/files/inputfile.h"
 #include "core/files/memorybudget.h"
+#include "core/nifti/volumequeue.h"
 
 #include <nifti2_io.h>
 
 #include <cfloat>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -67,77 +66,6 @@ Summer summerFor(int datatype)
     default: return nullptr;
     }
 }
-
-// Volumes handed from the inflating thread to the summing one.
-class VolumeQueue
-{
-public:
-    // One by one: filling from a prototype held one volume more meanwhile.
-    VolumeQueue(qint64 volumeBytes, int slots) : m_slots(size_t(slots))
-    {
-        for (std::vector<char> &slot : m_slots)
-            slot.resize(size_t(volumeBytes));
-    }
-
-    // Producer: the buffer for volume v, once it is free; null when stopped.
-    char *slotToFill(qint64 v)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return v - m_consumed < qint64(m_slots.size()) || m_stopped; });
-        return m_stopped ? nullptr : m_slots[size_t(v) % m_slots.size()].data();
-    }
-    void filled(core::Error error)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (error.isSet()) {
-                m_error = error;
-                m_stopped = true;
-            } else {
-                ++m_produced;
-            }
-        }
-        m_changed.notify_all();
-    }
-
-    // Consumer: volume v once it is read; null when reading failed.
-    const char *slotToUse(qint64 v)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_produced > v || m_stopped; });
-        return m_produced > v ? m_slots[size_t(v) % m_slots.size()].data() : nullptr;
-    }
-    void used()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_consumed;
-        }
-        m_changed.notify_all();
-    }
-    void stop()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopped = true;
-        }
-        m_changed.notify_all();
-    }
-    core::Error error()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_error;
-    }
-
-private:
-    std::vector<std::vector<char>> m_slots;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    qint64 m_produced = 0;
-    qint64 m_consumed = 0;
-    bool m_stopped = false;
-    core::Error m_error;
-};
 
 // "region "Left" (label 1)", as the warnings name a region.
 QString regionName(const RegionTimeCourses &result, int r)
@@ -239,6 +167,25 @@ core::Result<RegionTimeCourses> regionTimeCourses(NiftiReader &run, const AtlasR
     result.run = header;
     result.values = Eigen::MatrixXd::Zero(volumes, regions);
     result.voxelCounts = atlas.voxelCounts;
+    {
+        // Voxel indices summed per region, then mapped: the transform is affine.
+        const auto &size = header.grid.size;
+        std::vector<std::array<double, 3>> sums(std::size_t(regions), {0, 0, 0});
+        for (const AtlasRegions::Span &span : atlas.spans) {
+            for (qint64 v = span.start; v < span.start + span.length; ++v) {
+                std::array<double, 3> &sum = sums[std::size_t(span.region)];
+                sum[0] += double(v % size[0]);
+                sum[1] += double((v / size[0]) % size[1]);
+                sum[2] += double(v / (size[0] * size[1]));
+            }
+        }
+        for (int r = 0; r < regions; ++r) {
+            const double n = double(atlas.voxelCounts.value(r));
+            result.centroids.append(n > 0 ? header.grid.millimetres(sums[std::size_t(r)][0] / n, sums[std::size_t(r)][1] / n,
+                                                                    sums[std::size_t(r)][2] / n)
+                                          : std::array<double, 3>{std::nan(""), std::nan(""), std::nan("")});
+        }
+    }
     result.warnings = atlas.warnings;
     for (const RegionLabel &label : atlas.regions) {
         result.names.append(label.name);

@@ -18,6 +18,9 @@ struct RegionTimeCourses
     Eigen::MatrixXd values;        // volumes x regions; an empty region's column is 0
     QVector<int> emptyRegions;     // regions without voxels (or only NaN voxels)
     QVector<qint64> voxelCounts;
+    // The mean position of each region's voxels in millimetres (NaN for a
+    // region without voxels).
+    QVector<std::array<double, 3>> centroids;
     qint64 nanValues = 0;          // voxel values left out of the means as NaN
     NiftiHeader run;               // the run's header, for its repetition time
     QVector<core::Error> warnings;

@@ -176,7 +176,7 @@ py::dict nbs(const py::object &a, const py::object &b, double threshold, long lo
                                          test.significant));
     }
     py::dict out;
-    out["t"] = toArray(std::move(segment.t));
+    out["t"] = toArray(std::move(segment.statistic));
     out["p"] = toArray(std::move(pMatrix));
     out["q"] = toArray(std::move(qMatrix));
     out["components"] = components;
@@ -214,7 +214,7 @@ py::list featureTests(const py::object &a, const py::object &b, const std::vecto
     py::list rows;
     for (const core::FeatureTest &t : statistics.segments.first().features) {
         rows.append(py::make_tuple(toStd(t.feature), t.node.isEmpty() ? py::object(py::none()) : py::object(py::int_(t.node.toInt())),
-                                   t.meanFirst, t.meanSecond, t.difference, t.p, t.q, t.significant));
+                                   t.meanFirst, t.meanSecond, t.estimate, t.p, t.q, t.significant));
     }
     return rows;
 }

@@ -18,9 +18,12 @@ the second. Edges are the pairs {i, j}, i < j, of the upper triangles.
   default: a permutation's largest component is the larger of its two
   directions, so the family-wise error holds over both; one-sided
   (``tail="first_greater"`` or ``"second_greater"``), only that direction counts;
-- permutation test of values (graph features, one column per test): the
+- permutation test of values (permutation_test, one column per test): the
   difference of the group means, two-sided p = (1 + #|d_perm| >= |d|) /
-  (1 + #permutations), q after Benjamini and Hochberg over the columns.
+  (1 + #permutations), q after Benjamini and Hochberg over the columns;
+- feature_tests: the difference of the group means of each graph feature,
+  tested by its two-sample t with the same relabellings as the edges (the
+  core's linear model of the group indicator), q over each family.
 
 The same seed gives the same relabellings, and so the same results, on any
 number of threads. nbs, edge_tests and feature_tests are the analysis core's
@@ -90,7 +93,7 @@ def feature_tests(matrices_a, matrices_b, features, permutations=5000, seed=0, f
     features per degree level are not tested: their levels differ from subject
     to subject); each is computed on every subject's matrix with
     ``resolution``, ``feature_seed`` and ``randomisations`` where it reads
-    them, and its difference of group means tested with the same relabellings
+    them, and its difference of group means tested by its t with the same relabellings
     for all. Returns a list of FeatureTest, the graph's features first.
     """
     rows = _weftmap.feature_tests(matrices_a, matrices_b, list(features), int(permutations), int(seed),

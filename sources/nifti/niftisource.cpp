@@ -101,6 +101,8 @@ core::Result<core::RegionTimeCourses> NiftiSource::loadRegions(const core::Subje
     // rounded to single precision once, at the end.
     regions.regionMeans = means.values.transpose();
     regions.emptyRegions = means.emptyRegions;
+    for (const std::array<double, 3> &c : means.centroids)
+        regions.centroids.append(Eigen::Vector3d(c[0], c[1], c[2]));
     regions.repetitionTime = repetitionTime;
     regions.repetitionTimeSource = repetitionTimeSource;
     regions.noRepetitionTime = noRepetitionTime;

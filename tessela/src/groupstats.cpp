@@ -182,6 +182,7 @@ std::vector<Component> observedComponents(const Eigen::RowVectorXd &t, const Edg
             found.back().direction = direction;
         }
         found[size_t(s)].edges.emplace_back(i, j);
+        found[size_t(s)].intensity += direction * t[e] - threshold;
         found[size_t(s)].nodes.push_back(i);
         found[size_t(s)].nodes.push_back(j);
     }

@@ -104,6 +104,12 @@ inline QJsonObject generatedStudy(const QString &root, int perGroup, bool plante
                                                         {"contrast", QJsonArray{"patients", "controls"}}}}};
 }
 
+// The file of a segment's k-th component (from 0) as the tool names it.
+inline QString componentFile(const core::SegmentStatistics &segment, int k)
+{
+    return QStringLiteral("component_%1_%2_%3.csv").arg(segment.contrast, segment.segment).arg(k + 1);
+}
+
 // The rows of the tool's edges.csv, components.csv and features.csv (without
 // their headers), from the core's statistics.
 struct Tables
@@ -121,29 +127,30 @@ inline Tables tablesOf(const core::GroupStatistics &statistics)
     Tables tables;
     for (const core::SegmentStatistics &segment : statistics.segments) {
         for (const core::EdgeTest &e : segment.edges)
-            tables.edges.append({segment.segment, QString::number(e.i), QString::number(e.j), labels.value(e.i),
-                                 labels.value(e.j), cell(double(e.t)), cell(e.p), cell(e.q)});
+            tables.edges.append({segment.contrast, segment.segment, QString::number(e.i), QString::number(e.j),
+                                 labels.value(e.i), labels.value(e.j), cell(double(e.statistic)), cell(e.p), cell(e.q)});
         for (int c = 0; c < segment.components.size(); ++c) {
             const core::ComponentTest &test = segment.components.at(c);
             tables.components.append(
-                {segment.segment, QString::number(c + 1),
-                 test.component.direction > 0 ? QStringLiteral("first_greater") : QStringLiteral("second_greater"),
-                 QString::number(test.component.edges.size()), test.nodes.join(QLatin1Char(';')),
-                 cell(test.component.p), flag(test.significant),
-                 test.significant ? QStringLiteral("component_%1_%2.csv").arg(segment.segment).arg(c + 1) : QString()});
+                {segment.contrast, segment.segment, QString::number(c + 1),
+                 test.component.direction > 0 ? QStringLiteral("positive") : QStringLiteral("negative"),
+                 QString::number(test.component.edges.size()), cell(test.component.intensity),
+                 test.nodes.join(QLatin1Char(';')), cell(test.component.p), flag(test.significant),
+                 test.significant ? componentFile(segment, c) : QString()});
         }
         for (const core::FeatureTest &f : segment.features)
-            tables.features.append({segment.segment, f.feature, f.node, cell(f.meanFirst), cell(f.meanSecond),
-                                    cell(f.difference), cell(f.p), cell(f.q), flag(f.significant)});
+            tables.features.append({segment.contrast, segment.segment, f.feature, f.node, cell(f.estimate),
+                                    cell(f.statistic), cell(f.p), cell(f.q), flag(f.significant)});
     }
     return tables;
 }
 
-// The tool's tables list the segments in its subjects' order, Rest first.
+// The tool's tables list the segments in its subjects' order, Rest first
+// (after the contrast, the first column).
 inline QList<QStringList> sortedBySegment(QList<QStringList> rows)
 {
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const QStringList &a, const QStringList &b) { return a.first() < b.first(); });
+                     [](const QStringList &a, const QStringList &b) { return a.value(1) < b.value(1); });
     return rows;
 }
 

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -45,6 +46,7 @@ struct Choice
     const char *measure = "rbtn_Correlation";
     const char *values = "rbtn_AbsoluteMtx";
     bool mst = true;
+    QString folder;            // of the demo's files; empty: the name's
 };
 
 const QVector<Choice> Choices{
@@ -77,6 +79,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void batchEqualsDialog();
+    void denoisedBatchEqualsDialog();
 
 private:
     template <typename T>
@@ -152,7 +155,7 @@ void TestBatchDialog::addSubject(const Choice &choice, int document)
     QVERIFY(item > 0);
     vmr->setCurrentIndex(item);
 
-    const QString folder = demo + "/" + choice.name + "/";
+    const QString folder = demo + "/" + (choice.folder.isEmpty() ? choice.name : choice.folder) + "/";
     script->selectFile(folder + "func.vtc");
     button(2)->click();
     if (choice.explicitPrt) {
@@ -313,6 +316,85 @@ void TestBatchDialog::batchEqualsDialog()
     }
     QVERIFY(text.contains("Group matrix sizes do not match. They will be padded with zeros."));
     QVERIFY(run.all().contains("Group matrix sizes do not match"));
+}
+
+// The denoising chosen on the Data and Connectivity tabs (a confounds table,
+// the "simple" strategy, a Butterworth band-pass, censoring by FD) gives what
+// the study file's "denoise" gives the tool, byte for byte.
+void TestBatchDialog::denoisedBatchEqualsDialog()
+{
+    corvana::Host &host = corvana::Host::instance();
+    const QString name = "sub-01-denoised";
+    const QString folder = demo + "/sub-01/";
+    QStringList columns;
+    for (const char *base : {"trans_x", "trans_y", "trans_z", "rot_x", "rot_y", "rot_z"})
+        for (const char *suffix : {"", "_derivative1", "_power2", "_derivative1_power2"})
+            columns.append(QLatin1String(base) + QLatin1String(suffix));
+    columns << "white_matter" << "csf" << "framewise_displacement";
+    QByteArray table = columns.join('\t').toUtf8() + '\n';
+    for (int t = 0; t < 240; ++t) {
+        QStringList cells;
+        for (int c = 0; c < columns.size() - 1; ++c)
+            cells.append(QString::number(std::sin(0.05 * (c + 1) * t + c) + 0.01 * c, 'g', 17));
+        cells.append(t == 0 ? "n/a" : t == 50 || t == 120 ? "0.8" : "0.1");
+        table += cells.join('\t').toUtf8() + '\n';
+    }
+    QVERIFY(corvana::writeBytes(folder + "confounds.tsv", table));
+
+    Choice choice;
+    choice.name = name;
+    choice.seeds = {0, 1, 2, 3, 4, 5, 6, 7};
+    choice.mst = false;
+    choice.folder = "sub-01";
+    addSubject(choice, host.documentId(0));
+    auto *model = widget<QTableView>("tbl_Subjects")->model();
+    const int row = model->rowCount() - 1;
+    script->selectFile(folder + "confounds.tsv");
+    qobject_cast<QPushButton *>(widget<QTableView>("tbl_Subjects")->indexWidget(model->index(row, 5)))->click();
+    QCOMPARE(script->pending(), 0);
+
+    auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
+    profiles->setCurrentIndex(profiles->findText(name));
+    auto *strategy = widget<QComboBox>("cbox_Strategy");
+    strategy->setCurrentIndex(strategy->findText("simple"));
+    emit strategy->activated(strategy->currentIndex());
+    widget<QDoubleSpinBox>("dspin_HighPass")->setValue(0.01);
+    widget<QDoubleSpinBox>("dspin_LowPass")->setValue(0.1);
+    widget<QCheckBox>("chkBox_Butterworth")->click();
+    widget<QDoubleSpinBox>("dspin_FdThreshold")->setValue(0.5);
+    widget<QDoubleSpinBox>("dspin_RepetitionTime")->setValue(2.0);
+    chooseAndCompute(choice);
+    QCOMPARE(script->pending(), 0);
+    const QMap<QString, QByteArray> dump = tree(dumpDir);
+    QVERIFY(!dump.value("connectivity_ts.csv").isEmpty());
+
+    QJsonArray seeds;
+    for (const int seed : choice.seeds)
+        seeds.append(seed);
+    QJsonObject entry = subjectEntry(name);
+    for (const char *key : {"vmr", "vtc", "voi"})
+        entry.insert(key, entry.value(key).toString().replace(name, "sub-01"));
+    entry.insert("confounds", "sub-01/confounds.tsv");
+    entry.insert("seeds", seeds);
+    entry.insert("mst", false);
+    const QString study = demo + "/denoised.json";
+    QVERIFY(writeJson(study, QJsonObject{{"subjects", QJsonArray{entry}},
+                                         {"denoise", QJsonObject{{"strategy", "simple"},
+                                                                 {"high_pass_hz", 0.01},
+                                                                 {"low_pass_hz", 0.1},
+                                                                 {"filter", "butterworth"},
+                                                                 {"fd_threshold", 0.5}}}}));
+    const QString out = dir.filePath("out-denoised");
+    const ToolRun run = runTool({"run", study, out, "--no-report"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QString results = out + "/" + name + "/";
+    QCOMPARE(readBytes(results + "timeseries.csv"), dump.value("connectivity_ts.csv"));
+    QCOMPARE(readBytes(results + "connectivity.csv"), dump.value("correlation_mtx_0_treatment_pass_2.csv"));
+    const QJsonObject denoising = readJson(results + "subject.json").value("denoising").toObject();
+    QCOMPARE(denoising.value("censored_volumes").toArray(), (QJsonArray{51, 121}));
+    QCOMPARE(denoising.value("confounds").toArray().size(), 26);
+    // Denoised indeed: not the region means the first run saved.
+    QVERIFY(readBytes(results + "timeseries.csv") != readBytes(dir.filePath("out/sub-01/timeseries.csv")));
 }
 
 QTEST_MAIN(TestBatchDialog)

@@ -240,10 +240,10 @@ void TestBatchGraphFeatures::groupTestsOfEveryKind()
     const QList<QStringList> rows = csvRows(out() + "/group-statistics/features.csv");
     QVERIFY(rows.size() > 1);
     for (const QStringList &r : rows.mid(1)) {
-        (r.at(2).isEmpty() ? globals : perNode).append(r.at(1));
-        // The subjects' values reached the test (group means are numbers).
-        if (r.at(1) == QLatin1String("modularity") || r.at(1) == QLatin1String("small_world:C"))
-            QVERIFY2(!r.at(3).contains("nan") && !r.at(4).contains("nan"), qPrintable(r.join(',')));
+        (r.at(3).isEmpty() ? globals : perNode).append(r.at(2));
+        // The subjects' values reached the test (the difference is a number).
+        if (r.at(2) == QLatin1String("modularity") || r.at(2) == QLatin1String("small_world:C"))
+            QVERIFY2(!r.at(4).contains("nan"), qPrintable(r.join(',')));
     }
     QStringList expected{"modularity"};
     for (const char *name : {"C", "L", "C_rand", "L_rand", "C_latt", "gamma", "lambda", "sigma", "omega"})
@@ -254,19 +254,20 @@ void TestBatchGraphFeatures::groupTestsOfEveryKind()
 
     // The group step computes modularity with the study's resolution, as each
     // subject's own file holds it.
-    double ownMean = 0;
-    for (const char *name : {"g1", "g2"}) {
+    double ownDifference = 0;
+    for (const char *name : {"g1", "g2", "g3", "g4"}) {
         const Eigen::MatrixXf g = readMatrix(out() + "/" + name + "/connectivity.csv");
         const QString own = csvRows(out() + "/" + name + "/features/modularity.csv").value(1).value(1);
         tessela::FeatureParameters half;
         half.resolution = 0.5;
         const float library = tessela::findFeature("modularity")->compute(g, half)(0);
         QCOMPARE(own, QString::fromStdString(tessela::csv::formatValue(library)));
-        ownMean += own.toDouble() / 2;
+        ownDifference += (QLatin1String(name) < QLatin1String("g3") ? 1.0 : -1.0) * own.toDouble() / 2;
     }
     for (const QStringList &r : rows) {
-        if (r.at(1) == QLatin1String("modularity"))
-            QVERIFY2(std::abs(r.at(3).toDouble() - ownMean) <= 1e-5 * std::abs(ownMean), qPrintable(r.join(',')));
+        if (r.at(2) == QLatin1String("modularity"))
+            QVERIFY2(std::abs(r.at(4).toDouble() - ownDifference) <= 1e-5 * std::max(1e-3, std::abs(ownDifference)),
+                     qPrintable(r.join(',')));
     }
 
     // The subjects' own small-world files hold the values the test compared.

@@ -88,7 +88,7 @@ void TestBatchGroupStats::findsThePlantedComponentInItsSegment()
     const QJsonArray found = task.value("significant_components").toArray();
     QCOMPARE(found.size(), 1);
     const QJsonObject component = found.at(0).toObject();
-    QCOMPARE(component.value("direction").toString(), QString("first_greater"));
+    QCOMPARE(component.value("direction").toString(), QString("positive"));
     QCOMPARE(component.value("nodes").toArray(), names({"R0", "R1", "R2", "R3", "R4"}));
     QVERIFY(component.value("p").toDouble() < 0.05);
     QVERIFY(segmentRecord(results, "0_Rest").value("significant_components").toArray().isEmpty());
@@ -111,19 +111,20 @@ void TestBatchGroupStats::findsThePlantedComponentInItsSegment()
     // The edge table has every edge of both segments; its t agrees with the matrix.
     const QList<QStringList> rows = csvRows(QDir(out).filePath("group-statistics/edges.csv"));
     QCOMPARE(rows.size(), 1 + 2 * Regions * (Regions - 1) / 2);
-    QCOMPARE(rows.first(), QStringList({"segment", "i", "j", "node_i", "node_j", "t", "p", "q"}));
+    QCOMPARE(rows.first(), QStringList({"contrast", "segment", "i", "j", "node_i", "node_j", "statistic", "p", "q"}));
     for (const QStringList &r : rows.mid(1)) {
-        if (r.at(0) == "1_Task" && r.at(1) == "0" && r.at(2) == "1" && matrix(0, 1) != 0.0f)
-            QVERIFY(std::abs(r.at(5).toFloat() - matrix(0, 1)) < 1e-4f * std::abs(matrix(0, 1)));
+        QCOMPARE(r.at(0), QString("patients-controls"));
+        if (r.at(1) == "1_Task" && r.at(2) == "0" && r.at(3) == "1" && matrix(0, 1) != 0.0f)
+            QVERIFY(std::abs(r.at(6).toFloat() - matrix(0, 1)) < 1e-4f * std::abs(matrix(0, 1)));
     }
 
     // Strength is higher for the planted regions in Task and only there.
     QStringList strongerInTask;
     for (const QStringList &r : csvRows(QDir(out).filePath("group-statistics/features.csv")).mid(1)) {
-        if (r.at(1) == "strength" && r.at(8) == "true") {
-            QCOMPARE(r.at(0), QString("1_Task"));
-            QVERIFY(r.at(5).toDouble() > 0);
-            strongerInTask.append(r.at(2));
+        if (r.at(2) == "strength" && r.at(8) == "true") {
+            QCOMPARE(r.at(1), QString("1_Task"));
+            QVERIFY(r.at(4).toDouble() > 0 && r.at(5).toDouble() > 0);
+            strongerInTask.append(r.at(3));
         }
     }
     QCOMPARE(strongerInTask, QStringList({"R0", "R1", "R2", "R3", "R4"}));
@@ -148,19 +149,19 @@ void TestBatchGroupStats::findsThePlantedComponentInItsSegment()
     QVERIFY(labels >= Regions);
 
     // The report draws the component with its edges' t, p and q, as edges.csv has them.
-    const QString reportData = QDir(out).filePath("report/study/component_1_Task_1.csv");
-    QVERIFY(QFileInfo(QDir(out).filePath("report/study/component_1_Task_1.svg")).isFile());
+    const QString reportData = QDir(out).filePath("report/study/component_patients-controls_1_Task_1.csv");
+    QVERIFY(QFileInfo(QDir(out).filePath("report/study/component_patients-controls_1_Task_1.svg")).isFile());
     const QList<QStringList> drawn = csvRows(reportData);
     QCOMPARE(drawn.size(), 1 + edges);
     QCOMPARE(drawn.first(), QStringList({"i", "j", "node_i", "node_j", "network_i", "network_j", "t", "p", "q"}));
     for (const QStringList &r : drawn.mid(1)) {
         const auto listed = std::find_if(rows.begin(), rows.end(), [&](const QStringList &e) {
-            return e.at(0) == "1_Task" && e.at(1) == r.at(0) && e.at(2) == r.at(1);
+            return e.at(1) == "1_Task" && e.at(2) == r.at(0) && e.at(3) == r.at(1);
         });
         QVERIFY(listed != rows.end());
-        QCOMPARE(r.mid(6), listed->mid(5));
+        QCOMPARE(r.mid(6), listed->mid(6));
     }
-    QVERIFY(readBytes(QDir(out).filePath("report/index.html")).contains("1_Task, component 1: the "));
+    QVERIFY(readBytes(QDir(out).filePath("report/index.html")).contains("patients-controls / 1_Task, component 1: the "));
 
     // One job per subject, then group: the same files.
     const QString split = planted.filePath("split");
@@ -172,7 +173,8 @@ void TestBatchGroupStats::findsThePlantedComponentInItsSegment()
     const ToolRun group = runTool({"group", studyPath, split});
     QVERIFY2(group.exitCode == 0, qPrintable(group.all()));
     const QMap<QString, QByteArray> whole = tree(QDir(out).filePath("group-statistics"));
-    QVERIFY(whole.contains("components_1_Task.svg"));
+    QVERIFY(whole.contains("components_patients-controls_1_Task.svg"));
+    QVERIFY(whole.contains("design.csv"));
     QCOMPARE(tree(QDir(split).filePath("group-statistics")), whole);
     QCOMPARE(readBytes(QDir(split).filePath("study-results.json")), readBytes(QDir(out).filePath("study-results.json")));
 }
@@ -217,9 +219,8 @@ void TestBatchGroupStats::theCoreGivesTheToolsTables()
         for (int c = 0; c < segment.components.size(); ++c) {
             const core::ComponentTest &test = segment.components.at(c);
             if (test.significant)
-                QCOMPARE(core::componentMatrix(test.component, segment.t),
-                         readMatrix(QDir(out).filePath(
-                             QStringLiteral("group-statistics/component_%1_%2.csv").arg(segment.segment).arg(c + 1))));
+                QCOMPARE(core::componentMatrix(test.component, segment.statistic),
+                         readMatrix(QDir(out).filePath(QStringLiteral("group-statistics/") + componentFile(segment, c))));
         }
     }
     QCOMPARE(sortedBySegment(tables.edges), csvRows(QDir(out).filePath("group-statistics/edges.csv")).mid(1));
@@ -242,7 +243,7 @@ void TestBatchGroupStats::findsNothingInExchangeableGroups()
     QVERIFY(!whole.isEmpty());
     QVERIFY(whole.value("significant_components").toArray().isEmpty());
     QVERIFY(whole.value("significant_features").toArray().isEmpty());
-    QVERIFY(QFileInfo(dir.filePath("out/group-statistics/components_run.svg")).isFile());
+    QVERIFY(QFileInfo(dir.filePath("out/group-statistics/components_patients-controls_run.svg")).isFile());
 
     // A file of the user's in the folder: the next run leaves the folder as it is.
     const QString notes = dir.filePath("out/group-statistics/notes.txt");
@@ -256,8 +257,7 @@ void TestBatchGroupStats::findsNothingInExchangeableGroups()
 
 // Partial correlation with "positive" values, one control's run left empty
 // by a constant region: its matrix, tree and features stay NaN (they were
-// zeros), so no edge and no feature test takes its fake values, and the
-// group means are those of the subjects that have a value.
+// zeros), so no edge and no feature test takes its fake values.
 void TestBatchGroupStats::segmentLeftEmptyTakesNoPart()
 {
     QTemporaryDir dir;
@@ -291,18 +291,13 @@ void TestBatchGroupStats::segmentLeftEmptyTakesNoPart()
     const QList<QStringList> edges = csvRows(out + "/group-statistics/edges.csv");
     QCOMPARE(edges.size(), 1 + Regions * (Regions - 1) / 2);
     for (const QStringList &row : edges.mid(1))
-        QVERIFY2(row.mid(5) == QStringList({"nan", "nan", "nan"}), qPrintable(row.join(',')));
+        QVERIFY2(row.mid(6) == QStringList({"nan", "nan", "nan"}), qPrintable(row.join(',')));
 
-    // No feature test; the controls' mean is that of sub-04 and sub-06.
-    const double controls = (double(tessela::global_efficiency(readMatrix(out + "/sub-04/connectivity.csv")))
-                             + double(tessela::global_efficiency(readMatrix(out + "/sub-06/connectivity.csv"))))
-                            / 2;
+    // No feature test: no estimate, statistic, p or q.
     int tests = 0;
     for (const QStringList &row : csvRows(out + "/group-statistics/features.csv").mid(1)) {
         ++tests;
-        QVERIFY2(row.mid(5) == QStringList({"nan", "nan", "nan", "false"}), qPrintable(row.join(',')));
-        if (row.at(1) == "global_efficiency")
-            QVERIFY2(std::abs(row.at(4).toDouble() - controls) < 1e-5, qPrintable(row.join(',')));
+        QVERIFY2(row.mid(4) == QStringList({"nan", "nan", "nan", "nan", "false"}), qPrintable(row.join(',')));
     }
     QCOMPARE(tests, 1 + 2 * Regions); // global efficiency, and strength and module per node
 }
@@ -332,15 +327,15 @@ void TestBatchGroupStats::groupKeys_data()
                                   "the other";
     QTest::newRow("statistics without groups")
         << QJsonObject{{"group_statistics", QJsonObject{{"permutations", 100}}}} << none
-        << "\"group_statistics\": no groups to compare: give \"groups\": {\"GROUP\": [subject names], ...} or a "
-           "\"group\" key per subject";
+        << "\"group_statistics\": no groups to compare and no model: give \"groups\": {\"GROUP\": [subject names], "
+           "...}, a \"group\" key per subject or a \"model\"";
     const auto withParameters = [](const QJsonObject &parameters) {
         return QJsonObject{{"groups", QJsonObject{{"a", names({"s1", "s2"})}, {"b", names({"s3", "s4"})}}},
                            {"group_statistics", parameters}};
     };
     QTest::newRow("threshold") << withParameters({{"threshold", -1}}) << none
-                               << "\"group_statistics\".\"threshold\": expected a primary threshold on |t| above 0, "
-                                  "such as 3";
+                               << "\"group_statistics\".\"threshold\": expected a primary threshold above 0 (on |t|, "
+                                  "or on F for an F contrast), such as 3";
     QTest::newRow("permutations") << withParameters({{"permutations", 2.5}}) << none
                                   << "\"group_statistics\".\"permutations\": expected a whole number of permutations "
                                      "from 1 to 10000000, such as 5000";
@@ -351,7 +346,7 @@ void TestBatchGroupStats::groupKeys_data()
                               << "\"group_statistics\".\"contrast\": no group named \"c\"; the groups are a, b";
     QTest::newRow("unknown parameter") << withParameters({{"threshhold", 3}}) << none
                                        << "\"group_statistics\": unknown key \"threshhold\"; known are threshold, "
-                                          "permutations, seed, alpha, fdr_q, tail, contrast";
+                                          "permutations, seed, alpha, fdr_q, tail, component_size, contrast";
 }
 
 void TestBatchGroupStats::groupKeys()

@@ -16,6 +16,7 @@
 #include "views/circular/circularplotwidget.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,10 +137,10 @@ void TestBatchGroupTab::tabEqualsTheTool()
         const core::SegmentStatistics &d = desktop.segments.at(s);
         const core::SegmentStatistics &t = tool.value().segments.at(s);
         QCOMPARE(d.segment, t.segment);
-        QVERIFY(d.t == t.t);
+        QVERIFY(d.statistic == t.statistic);
         QCOMPARE(d.edges.size(), t.edges.size());
         for (int e = 0; e < d.edges.size(); ++e)
-            QVERIFY(d.edges.at(e).t == t.edges.at(e).t && d.edges.at(e).p == t.edges.at(e).p
+            QVERIFY(d.edges.at(e).statistic == t.edges.at(e).statistic && d.edges.at(e).p == t.edges.at(e).p
                     && d.edges.at(e).q == t.edges.at(e).q);
         QCOMPARE(d.components.size(), t.components.size());
         for (int c = 0; c < d.components.size(); ++c)
@@ -147,7 +148,7 @@ void TestBatchGroupTab::tabEqualsTheTool()
                     && d.components.at(c).component.edges == t.components.at(c).component.edges);
         QCOMPARE(d.features.size(), t.features.size());
         for (int f = 0; f < d.features.size(); ++f)
-            QVERIFY(d.features.at(f).difference == t.features.at(f).difference
+            QVERIFY(d.features.at(f).estimate == t.features.at(f).estimate
                     && d.features.at(f).p == t.features.at(f).p && d.features.at(f).q == t.features.at(f).q);
     }
 
@@ -168,8 +169,8 @@ void TestBatchGroupTab::tabEqualsTheTool()
     const QList<QStringList> toolComponents = csvRows(QDir(out).filePath("group-statistics/components.csv"));
     QStringList toolP;
     for (const QStringList &row : toolComponents.mid(1)) {
-        if (row.at(6) == "true")
-            toolP.append(row.at(5));
+        if (row.at(8) == "true")
+            toolP.append(row.at(7));
     }
     QCOMPARE(QStringList{table->item(significant, 5)->text()}, toolP);
     QVERIFY(widget<QPlainTextEdit>("plain_GraphResults")
@@ -183,6 +184,42 @@ void TestBatchGroupTab::tabEqualsTheTool()
     QTRY_VERIFY(shown->plot()->isVisible());
     QCOMPARE(shown->plot()->widget()->edges().size(), table->item(significant, 3)->text().toInt());
     QCOMPARE(resultOfWindow(shown->plot()->parent()), shown->connectivityObject());
+
+    // The same results in a model of the participants table, group and age,
+    // tested by an F of both: the tool's tables row for row.
+    QByteArray participants = "participant_id\tgroup\tage\n";
+    for (int s = 0; s < 16; ++s)
+        participants += subjectName(s).toUtf8() + (s % 2 == 0 ? "\tpatients\t" : "\tcontrols\t")
+                        + QByteArray::number(25 + (s * 11) % 37) + '\n';
+    QVERIFY(corvana::writeBytes(root.filePath("participants.tsv"), participants));
+    QJsonObject modelStudy = study;
+    modelStudy.remove("groups");
+    QJsonObject parameters = modelStudy.value("group_statistics").toObject();
+    parameters.remove("contrast");
+    modelStudy.insert("group_statistics", parameters);
+    modelStudy.insert("model", QJsonObject{{"participants", "participants.tsv"},
+                                           {"formula", "group + age"},
+                                           {"contrasts", QJsonObject{{"both", QJsonArray{QJsonArray{0, 1, 0}, QJsonArray{0, 0, 1}}}}}});
+    const QString modelPath = root.filePath("model.json");
+    QVERIFY(writeJson(modelPath, modelStudy));
+    const QString modelOut = root.filePath("model-out");
+    const ToolRun modelRun = runTool({"run", modelPath, modelOut});
+    QVERIFY2(modelRun.exitCode == 0, qPrintable(modelRun.all()));
+
+    widget<QComboBox>("cbox_grp_Design")->setCurrentIndex(1);
+    list->selectAll();
+    click("btn_grp_SetModel");
+    widget<QLineEdit>("le_grp_Participants")->setText(root.filePath("participants.tsv"));
+    widget<QLineEdit>("le_grp_Formula")->setText("group + age");
+    widget<QLineEdit>("le_grp_ContrastName")->setText("both");
+    widget<QLineEdit>("le_grp_Contrast")->setText("0 1 0; 0 0 1");
+    click("btn_grp_Test");
+    QVERIFY(panel->statistics().has_value());
+    const Tables model = tablesOf(*panel->statistics());
+    QCOMPARE(panel->statistics()->columns, QStringList({"intercept", "group[patients]", "age"}));
+    QCOMPARE(sortedBySegment(model.edges), csvRows(QDir(modelOut).filePath("group-statistics/edges.csv")).mid(1));
+    QCOMPARE(sortedBySegment(model.components), csvRows(QDir(modelOut).filePath("group-statistics/components.csv")).mid(1));
+    QCOMPARE(sortedBySegment(model.features), csvRows(QDir(modelOut).filePath("group-statistics/features.csv")).mid(1));
 }
 
 QTEST_MAIN(TestBatchGroupTab)

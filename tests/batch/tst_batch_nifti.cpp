@@ -182,6 +182,7 @@ private slots:
     void init();
 
     void bidsFolderEndToEnd();
+    void bidsStrategy();
     void hostFilesDenoised();
     void agreesWithADoublePipeline_data();
     void agreesWithADoublePipeline();
@@ -288,6 +289,25 @@ bool TestBatchNifti::writeFirstRunStudy(const Setup &setup) const
     setup(root(), study, subject);
     study.insert("subjects", QJsonArray{subject});
     return batchfixture::writeJson(studyPath(), study);
+}
+
+// A strategy's preset is written out key by key, and --denoise adds to it.
+void TestBatchNifti::bidsStrategy()
+{
+    const batchfixture::ToolRun run =
+        batchfixture::runTool({"bids", root(), "--atlas", root() + "/atlas/atlas.nii.gz", "--labels",
+                               root() + "/atlas/labels.tsv", "--strategy", "scrubbing", "--denoise", "high_pass=0.01",
+                               "-o", studyPath()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+    const QJsonObject denoise = batchfixture::readJson(studyPath()).value("denoise").toObject();
+    QCOMPARE(denoise.value("strategy").toString(), QStringLiteral("scrubbing"));
+    QCOMPARE(denoise.value("motion").toString(), QStringLiteral("full"));
+    QCOMPARE(denoise.value("wm_csf").toString(), QStringLiteral("full"));
+    QCOMPARE(denoise.value("global_signal").toString(), QStringLiteral("none"));
+    QCOMPARE(denoise.value("fd_threshold").toDouble(), 0.2);
+    QCOMPARE(denoise.value("std_dvars_threshold").toDouble(), 3.0);
+    QCOMPARE(denoise.value("scrub").toInt(), 5);
+    QCOMPARE(denoise.value("high_pass_hz").toDouble(), 0.01);
 }
 
 void TestBatchNifti::bidsFolderEndToEnd()
@@ -732,8 +752,11 @@ void TestBatchNifti::subjectErrors_data()
         study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"global_signal"}}});
     }) << QStringList{"confounds_timeseries.tsv", "no confound column \"global_signal\"", "trans_x, rot_x"};
     QTest::newRow("more cosines than volumes") << Setup([](const QString &, QJsonObject &study, QJsonObject &) {
-        study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"csf"}}, {"high_pass_hz", 0.5}});
+        study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"csf"}}, {"high_pass_hz", 0.24}});
     }) << QStringList{"run-1_bold.nii.gz", "fewer columns than volumes"};
+    QTest::newRow("high-pass above Nyquist") << Setup([](const QString &, QJsonObject &study, QJsonObject &) {
+        study.insert("denoise", QJsonObject{{"confounds", QJsonArray{"csf"}}, {"high_pass_hz", 0.5}});
+    }) << QStringList{"run-1_bold.nii.gz", "high-pass cut-off 0.5 Hz", "Nyquist frequency 0.25 Hz"};
     QTest::newRow("no repetition time for the high-pass") << Setup([](const QString &root, QJsonObject &study, QJsonObject &subject) {
         core::nifti::NiftiImageLayout layout = fixtures::runLayout(Volumes);
         layout.timeStep = 0;
@@ -883,6 +906,21 @@ void TestBatchNifti::studyFileErrors_data()
     QTest::newRow("denoise in a subject") << Setup([](const QString &, QJsonObject &, QJsonObject &subject) {
         subject.insert("denoise", QJsonObject{{"detrend", true}});
     }) << QStringList{"subjects[0] (r1)", "unknown key \"denoise\""};
+    // A map's pass regresses one design out of its sums over the voxels.
+    const auto mapsWith = [](const QJsonObject &keys) {
+        return Setup([keys](const QString &, QJsonObject &study, QJsonObject &) {
+            QJsonObject denoise = study.value("denoise").toObject();
+            for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+                denoise.insert(it.key(), it.value());
+            study.insert("denoise", denoise);
+            study.insert("maps", QJsonObject{{"seeds", QJsonArray{"Left"}}});
+        });
+    };
+    QTest::newRow("maps with a Butterworth filter")
+        << mapsWith({{"high_pass_hz", 0.01}, {"filter", "butterworth"}})
+        << QStringList{"\"maps\": take a denoising that is one least-squares fit", "choose \"filter\": \"cosine\""};
+    QTest::newRow("maps with censoring") << mapsWith({{"fd_threshold", 0.5}})
+                                         << QStringList{"\"maps\": take every volume of the run; censoring"};
 }
 
 void TestBatchNifti::studyFileErrors()
@@ -942,6 +980,10 @@ void TestBatchNifti::bidsErrors_data()
         arguments.insert(1, "--denoise");
         arguments.insert(2, "lowpass=0.1");
     }) << 2 << QStringList{"--denoise lowpass=0.1: unknown setting"};
+    QTest::newRow("an unknown strategy") << FolderSetup([](const QString &, QStringList &arguments) {
+        arguments.insert(1, "--strategy");
+        arguments.insert(2, "24p");
+    }) << 2 << QStringList{"--strategy: expected one of simple, scrubbing, compcor, aroma or 36p"};
     QTest::newRow("a dangling link (an annexed file not fetched)") << FolderSetup([](const QString &root, QStringList &) {
         QDir(root).mkpath("sub-03/func");
         QFile::link("../../.git/annex/objects/XX/sub-03_task-motor_bold.nii.gz",
@@ -1008,7 +1050,7 @@ void TestBatchNifti::bidsSaysWhatItLeavesOut_data()
                                           "a run's is \"bold\", in lower case" << 3;
     QTest::newRow(".NII.GZ in capitals") << copyAs("sub-03_task-motor_bold.NII.GZ")
                                          << "sub-03/func/sub-03_task-motor_bold.NII.GZ: left out: the extension is "
-                                            "\".NII.GZ\"; a run's is \".nii\" or \".nii.gz\", in lower case" << 3;
+                                            "\".NII.GZ\"; a run's is \".nii\", \".nii.gz\", \".func.gii\" or \".dtseries.nii\", in lower case" << 3;
     QTest::newRow("a repeated entity") << copyAs("sub-03_task-motor_task-motor_bold.nii.gz")
                                        << "sub-03/func/sub-03_task-motor_task-motor_bold.nii.gz: left out: the entity "
                                           "\"task\" is given twice; a BIDS name gives each entity once" << 3;

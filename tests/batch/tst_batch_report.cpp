@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <numeric>
 
 using namespace batchfixture;
 
@@ -37,6 +38,19 @@ QVector<QStringList> csvTable(const QString &path)
     QVector<QStringList> rows{table.header};
     rows += table.rows;
     return rows;
+}
+
+double pearson(const std::vector<double> &x, const std::vector<double> &y)
+{
+    const double n = double(x.size());
+    const double mx = std::accumulate(x.begin(), x.end(), 0.0) / n, my = std::accumulate(y.begin(), y.end(), 0.0) / n;
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t k = 0; k < x.size(); ++k) {
+        sxy += (x[k] - mx) * (y[k] - my);
+        sxx += (x[k] - mx) * (x[k] - mx);
+        syy += (y[k] - my) * (y[k] - my);
+    }
+    return sxy / std::sqrt(sxx * syy);
 }
 
 } // namespace
@@ -194,16 +208,16 @@ private slots:
         QByteArray volumes = "volume,framewise_displacement,censored\n";
         for (int v = 1; v <= 30; ++v)
             volumes += QByteArray::number(v) + ',' + QByteArray::number(0.05 * (v % 7)) + ',' + (v % 10 == 0 ? "1" : "0") + '\n';
-        QVERIFY(corvana::writeBytes(qc + "/s1/qc.csv", volumes));
-        QVERIFY(corvana::writeBytes(qc + "/s1/qc_regions.csv", "node,tsnr\nA,50\nB,60\nC,40\nD,70\n"));
-        QVERIFY(corvana::writeBytes(qc + "/s2/qc_regions.csv", "node,tsnr\nA,55\nB,65\nC,45\nD,75\n"));
-        QVERIFY(corvana::writeBytes(qc + "/qc-subjects.csv",
-                                    "subject,mean_fd,max_fd,censored_volumes,censored_share\ns1,0.15,0.3,3,0.1\n"
+        QVERIFY(corvana::writeBytes(qc + "/s1/qc/volumes.csv", volumes));
+        QVERIFY(corvana::writeBytes(qc + "/s1/qc/regions.csv", "index,region,tsnr\n0,\"A\",50\n1,\"B\",60\n2,\"C\",40\n3,\"D\",70\n"));
+        QVERIFY(corvana::writeBytes(qc + "/s2/qc/regions.csv", "index,region,tsnr\n0,\"A\",55\n1,\"B\",65\n2,\"C\",45\n3,\"D\",75\n"));
+        QVERIFY(corvana::writeBytes(qc + "/qc/subjects.csv",
+                                    "subject,mean_fd,max_fd,censored,censored_share\ns1,0.15,0.3,3,0.1\n"
                                     "s2,0.1,0.2,0,0\ns3,0.2,0.5,4,0.13\ns4,0.05,0.1,0,0\n"));
-        QByteArray qcfc = "i,j,node_i,node_j,distance_mm,qcfc_before,p_before,qcfc_after,p_after\n";
-        qcfc += "0,1,A,B,10,0.5,0.01,0.1,0.6\n0,2,A,C,20,0.4,0.02,0.0,0.9\n0,3,A,D,30,0.3,0.2,-0.1,0.7\n"
-                "1,2,B,C,40,0.2,0.3,0.05,0.8\n1,3,B,D,50,0.1,0.5,0.02,0.95\n2,3,C,D,60,0.0,0.9,-0.02,0.96\n";
-        QVERIFY(corvana::writeBytes(qc + "/qc-fc.csv", qcfc));
+        QByteArray qcfc = "region_i,region_j,distance_mm,qcfc_before,p_before,qcfc_after,p_after\n";
+        qcfc += "A,B,10,0.5,0.01,0.1,0.6\nA,C,20,0.4,0.02,0.0,0.9\nA,D,30,0.3,0.2,-0.1,0.7\n"
+                "B,C,40,0.2,0.3,0.05,0.8\nB,D,50,0.1,0.5,0.02,0.95\nC,D,60,0.0,0.9,-0.02,0.96\n";
+        QVERIFY(corvana::writeBytes(qc + "/qc/qcfc.csv", qcfc));
         const ToolRun run = runTool({"report", studyPath(), qc});
         QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
         const QString index = QString::fromUtf8(readBytes(qc + "/report/index.html"));
@@ -211,7 +225,7 @@ private slots:
         for (const char *file : {"qc_mean_fd.svg", "qc_censored_share.svg", "qc_tsnr.svg", "qc_tsnr.csv",
                                  "qcfc_histogram.svg", "qcfc_histogram.csv", "qcfc_distance.svg", "qcfc_summary.csv"})
             QVERIFY2(QFileInfo(qc + "/report/study/" + QLatin1String(file)).isFile(), file);
-        // Medians, shares and the distance dependence, computed from qc-fc.csv.
+        // Medians, shares and the distance dependence, computed from qc/qcfc.csv.
         const QVector<QStringList> summary = csvTable(qc + "/report/study/qcfc_summary.csv");
         QCOMPARE(summary.size(), 3);
         QCOMPARE(summary.at(1).mid(0, 4), QStringList({"before denoising", "0.25", "0.25", "0.333333333"}));
@@ -225,11 +239,109 @@ private slots:
         QVERIFY(!QFileInfo::exists(qc + "/report/subjects/s3/tsnr.svg"));
 
         // A table that does not fit is named on the page; the report is still written.
-        QVERIFY(corvana::writeBytes(qc + "/s1/qc.csv", "volume,framewise_displacement\n1,0.1\n"));
-        QVERIFY(corvana::writeBytes(qc + "/qc-fc.csv", "i,j\n\"0,1\n"));
+        QVERIFY(corvana::writeBytes(qc + "/s1/qc/volumes.csv", "volume,framewise_displacement\n1,0.1\n"));
+        QVERIFY(corvana::writeBytes(qc + "/qc/qcfc.csv", "region_i,region_j\n\"A,B\n"));
         QVERIFY(runTool({"report", studyPath(), qc}).exitCode == 0);
         QVERIFY(readBytes(qc + "/report/subjects/s1.html").contains("expected a framewise_displacement column and one row per volume"));
         QVERIFY(readBytes(qc + "/report/index.html").contains("a quoted field does not end"));
+    }
+
+    // A denoised study writes its QC files, and the report shows them: the
+    // files' figures against the confounds tables and the subjects' own
+    // matrices, and the report's sections from them.
+    void aDenoisedStudyShowsItsQuality()
+    {
+        const QString root = dir.filePath("denoised");
+        constexpr int Subjects = 5, Volumes = 30;
+        QJsonArray subjects;
+        QVector<QVector<double>> fd(Subjects, QVector<double>(Volumes, 0));
+        for (int s = 0; s < Subjects; ++s) {
+            const QString name = QStringLiteral("d%1").arg(s + 1);
+            SubjectFiles files;
+            files.phase = s;
+            QVERIFY(writeSubject(root, name, files));
+            // fMRIPrep's first FD is n/a; subject s has a spike at volume 5 + 4s (from 1) for s >= 1.
+            QByteArray table = "trans_x\tframewise_displacement\n";
+            for (int t = 0; t < Volumes; ++t) {
+                fd[s][t] = t == 0 ? 0 : 0.05 * (1 + (t * (s + 2)) % 5) + (s >= 1 && t == 4 + 4 * s ? 1.2 : 0);
+                table += QByteArray::number(std::sin(0.3 * t + s), 'g', 17) + '\t'
+                         + (t == 0 ? QByteArray("n/a") : QByteArray::number(fd[s][t], 'g', 17)) + '\n';
+            }
+            QVERIFY(corvana::writeBytes(root + '/' + name + "/confounds.tsv", table));
+            QJsonObject entry = subjectEntry(name);
+            entry.insert("confounds", name + "/confounds.tsv");
+            subjects.append(entry);
+        }
+        const QString study = root + "/study.json";
+        QVERIFY(writeJson(study, QJsonObject{{"subjects", subjects},
+                                             {"mst", false},
+                                             {"denoise", QJsonObject{{"confounds", QJsonArray{"trans_x"}},
+                                                                     {"high_pass_hz", 0.03},
+                                                                     {"fd_threshold", 0.5},
+                                                                     {"censor_after", 1}}}}));
+        const QString results = root + "/out";
+        const ToolRun run = runTool({"run", study, results});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
+
+        // Per subject: FD as the table gives it, the spike and the volume after it censored.
+        const QVector<QStringList> volumes = csvTable(results + "/d3/qc/volumes.csv");
+        QCOMPARE(volumes.size(), Volumes + 1);
+        QCOMPARE(volumes.first().mid(0, 3), QStringList({"volume", "framewise_displacement", "censored"}));
+        for (int t = 1; t < Volumes; ++t) {
+            QVERIFY(std::abs(volumes.at(t + 1).at(1).toDouble() - fd[2][t]) < 1e-7);
+            QCOMPARE(volumes.at(t + 1).at(2), QString(t == 12 || t == 13 ? "1" : "0"));
+        }
+        QCOMPARE(csvTable(results + "/d1/qc/regions.csv").first().mid(0, 3), QStringList({"index", "region", "tsnr"}));
+
+        // Per study: mean FD over volumes 2 to T; QC-FC of each edge, Pearson across
+        // subjects of its correlation before denoising and mean FD.
+        const QVector<QStringList> table = csvTable(results + "/qc/subjects.csv");
+        QCOMPARE(table.size(), Subjects + 1);
+        std::vector<double> meanFd(Subjects);
+        for (int s = 0; s < Subjects; ++s) {
+            meanFd[size_t(s)] = std::accumulate(fd[s].begin() + 1, fd[s].end(), 0.0) / (Volumes - 1);
+            QCOMPARE(table.at(s + 1).at(0), QStringLiteral("d%1").arg(s + 1));
+            QVERIFY(std::abs(table.at(s + 1).at(1).toDouble() - meanFd[size_t(s)]) < 1e-7);
+            QCOMPARE(table.at(s + 1).at(3).toInt(), s == 0 ? 0 : 2);
+        }
+        const QVector<QStringList> qcfc = csvTable(results + "/qc/qcfc.csv");
+        QCOMPARE(qcfc.first().mid(0, 4), QStringList({"region_i", "region_j", "distance_mm", "qcfc_before"}));
+        QCOMPARE(qcfc.size(), 1 + 6);
+        QVector<Eigen::MatrixXf> before;
+        for (int s = 0; s < Subjects; ++s)
+            before.append(readMatrix(results + QStringLiteral("/d%1/qc/fc_before.csv").arg(s + 1)));
+        int row = 1;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = i + 1; j < 4; ++j, ++row) {
+                std::vector<double> edge;
+                for (const Eigen::MatrixXf &m : qAsConst(before))
+                    edge.push_back(m(i, j));
+                QCOMPARE(qcfc.at(row).at(0), QString(QChar('A' + i)));
+                QVERIFY2(std::abs(qcfc.at(row).at(3).toDouble() - pearson(edge, meanFd)) < 1e-6,
+                         qPrintable(qcfc.at(row).join(',')));
+                QVERIFY(qcfc.at(row).at(2).toDouble() > 0);
+            }
+        }
+        QVERIFY(readJson(results + "/study-results.json").value("qc").toObject().contains("after"));
+
+        // The report's sections from these files.
+        const QString index = QString::fromUtf8(readBytes(results + "/report/index.html"));
+        QVERIFY(index.contains(QStringLiteral("<section id=\"quality\">")));
+        for (const char *file : {"qc_mean_fd.svg", "qc_censored_share.svg", "qc_tsnr.svg", "qcfc_histogram.svg",
+                                 "qcfc_distance.svg", "qcfc_summary.csv"})
+            QVERIFY2(QFileInfo(results + "/report/study/" + QLatin1String(file)).isFile(), file);
+        const QVector<QStringList> summary = csvTable(results + "/report/study/qcfc_summary.csv");
+        QCOMPARE(summary.size(), 3);
+        QCOMPARE(summary.at(1).at(5), QStringLiteral("6"));
+        const QString carpet = QString::fromUtf8(readBytes(results + "/report/subjects/d3/timeseries.svg"));
+        QVERIFY(carpet.contains(QStringLiteral("framewise displacement")));
+        QCOMPARE(carpet.count(QStringLiteral("<title>censored</title>")), 2);
+        QVERIFY(QFileInfo(results + "/report/subjects/d3/tsnr.svg").isFile());
+        for (const QString &page : {results + "/report/index.html", results + "/report/subjects/d3.html"}) {
+            for (const QString &link : pageLinks(page))
+                QVERIFY2(QFileInfo(QFileInfo(page).absolutePath() + '/' + link).isFile(), qPrintable(link));
+        }
+        QVERIFY(pageLinks(results + "/report/subjects/d3.html").filter("qc/volumes.csv").size() >= 1);
     }
 
     // What stands where the report goes is left as it is.

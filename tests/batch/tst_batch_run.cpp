@@ -727,8 +727,8 @@ void TestBatchRun::commandLines_data()
     QTest::newRow("an argument too many") << QStringList{"list", "STUDY", "OUT"} << "list takes STUDY.json"
                                           << "usage: weftmap-batch list STUDY.json";
     QTest::newRow("an argument too few") << QStringList{"run", "STUDY"} << "run takes STUDY.json OUT/" << run;
-    QTest::newRow("bids without its files") << QStringList{"bids", "OUT", "-o", "STUDY"} << "bids needs --atlas, --labels"
-                                            << "usage: weftmap-batch bids DIR --atlas FILE --labels FILE [--task NAME]";
+    QTest::newRow("bids without its files") << QStringList{"bids", "OUT", "-o", "STUDY"} << "bids needs --atlas"
+                                            << "usage: weftmap-batch bids DIR --atlas FILE... [--labels FILE] [--task NAME]";
 }
 
 // Each refusal: one line naming the fault, the usage of the command (or of
@@ -765,7 +765,7 @@ void TestBatchRun::help_data()
                                 << QStringList{"usage: weftmap-batch run STUDY.json OUT/", "\n       weftmap-batch bids DIR",
                                                "\n  list ", "\n  --skip-existing ", "\n  -o, --output STUDY.json "};
     QTest::newRow("a command's") << QStringList{"bids", "-h"}
-                                 << QStringList{"usage: weftmap-batch bids DIR --atlas FILE --labels FILE",
+                                 << QStringList{"usage: weftmap-batch bids DIR --atlas FILE... [--labels FILE]",
                                                 "\n  DIR ", "\n  --denoise ITEMS "};
     QTest::newRow("a command's, whatever follows") << QStringList{"run", "--jobs", "0", "--help"}
                                                    << QStringList{"usage: weftmap-batch run STUDY.json", "\n  --jobs N "};

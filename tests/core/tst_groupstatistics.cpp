@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <utility>
@@ -72,19 +73,20 @@ private slots:
             QCOMPARE(segment.edges.size(), Nodes * (Nodes - 1) / 2);
             QCOMPARE(segment.edges.at(1).i, 0);
             QCOMPARE(segment.edges.at(1).j, 2);
+            QCOMPARE(segment.contrast, QStringLiteral("patients-controls"));
             for (const core::EdgeTest &edge : segment.edges)
-                QCOMPARE(edge.t, segment.t(edge.i, edge.j));
+                QCOMPARE(edge.statistic, segment.statistic(edge.i, edge.j));
         }
         const core::SegmentStatistics &task = statistics.segments.at(1);
-        QVERIFY(task.edges.first().t > 3.0f);
+        QVERIFY(task.edges.first().statistic > 3.0f);
         QVERIFY(task.edges.first().q < 0.05);
         QVERIFY(task.supraThreshold >= 3);
         const core::ComponentTest &component = task.components.first();
         QVERIFY(component.significant);
         QCOMPARE(component.component.direction, 1);
         QCOMPARE(component.nodes, (QStringList{"N0", "N1", "N2"}));
-        const Eigen::MatrixXf matrix = core::componentMatrix(component.component, task.t);
-        QCOMPARE(matrix(2, 1), task.t(1, 2));
+        const Eigen::MatrixXf matrix = core::componentMatrix(component.component, task.statistic);
+        QCOMPARE(matrix(2, 1), task.statistic(1, 2));
         QCOMPARE(matrix(3, 4), 0.0f);
         QCOMPARE((matrix.array() != 0).count(), Eigen::Index(6));
         QVERIFY(statistics.segments.at(0).components.isEmpty()
@@ -97,8 +99,13 @@ private slots:
         const core::FeatureTest &n0 = task.features.at(1);
         QCOMPARE(n0.feature, QStringLiteral("strength"));
         QCOMPARE(n0.node, QStringLiteral("N0"));
-        QVERIFY(n0.meanFirst > n0.meanSecond);
-        QCOMPARE(n0.difference, n0.meanFirst - n0.meanSecond);
+        // Its estimate is the difference of the group means of N0's strength.
+        const core::GroupComparison c = comparison();
+        double sum[2] = {0, 0};
+        for (const core::GroupSubject &subject : c.subjects)
+            sum[subject.group] += double(subject.matrices.at(1).row(0).sum());
+        QVERIFY(std::abs(n0.estimate - (sum[0] - sum[1]) / 6.0) < 1e-5);
+        QVERIFY(n0.estimate > 0);
     }
 
     void takesPartOnlyInAGroup()
@@ -113,7 +120,7 @@ private slots:
         const core::Result<core::GroupStatistics> with = core::compareGroups(c);
         QVERIFY2(with, qPrintable(with.error().reason));
         QVERIFY(!with.value().subjects.contains("outsider"));
-        QCOMPARE(with.value().segments.at(1).t, core::compareGroups(comparison()).value().segments.at(1).t);
+        QCOMPARE(with.value().segments.at(1).statistic, core::compareGroups(comparison()).value().segments.at(1).statistic);
     }
 
     void refusals_data()

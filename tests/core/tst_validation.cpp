@@ -59,6 +59,13 @@ core::GroupStatisticsParameters group(const std::function<void(core::GroupStatis
     return parameters;
 }
 
+Check denoising(const std::function<void(core::denoise::DenoiseOptions &)> &change)
+{
+    core::denoise::DenoiseOptions options;
+    change(options);
+    return [options] { return core::validate(options); };
+}
+
 Check of(const core::AnalysisChoice &choice)
 {
     return [choice] { return core::validate(choice); };
@@ -145,7 +152,8 @@ private slots:
         accepted("densities unread without a sweep", of(unswept));
 
         accepted("group defaults", of(core::GroupStatisticsParameters()));
-        const QString threshold = QStringLiteral("expected a primary threshold on |t| above 0, such as 3");
+        const QString threshold =
+            QStringLiteral("expected a primary threshold above 0 (on |t|, or on F for an F contrast), such as 3");
         QTest::newRow("threshold 0") << of(group([](auto &p) { p.threshold = 0; })) << threshold
                                      << ChoiceField::Threshold;
         QTest::newRow("threshold NaN") << of(group([](auto &p) { p.threshold = std::nan(""); })) << threshold
@@ -170,6 +178,70 @@ private slots:
         QTest::newRow("seed beyond 2^53") << of(group([](auto &p) { p.seed = (qint64(1) << 53) + 1; }))
                                           << "expected a whole number from 0 to 2^53" << ChoiceField::PermutationSeed;
 
+        using Options = core::denoise::DenoiseOptions;
+        accepted("no denoising", denoising([](Options &) {}));
+        accepted("band-pass", denoising([](Options &o) {
+            o.highPassHz = 0.01;
+            o.lowPassHz = 0.1;
+            o.filter = core::denoise::FilterKind::Butterworth;
+        }));
+        QTest::newRow("negative high-pass") << denoising([](Options &o) { o.highPassHz = -0.01; })
+                                            << "expected a cut-off above 0 Hz, such as 0.01" << ChoiceField::HighPass;
+        QTest::newRow("low-pass NaN") << denoising([](Options &o) { o.lowPassHz = std::nan(""); })
+                                      << "expected a cut-off above 0 Hz, such as 0.1" << ChoiceField::LowPass;
+        QTest::newRow("band-pass upside down") << denoising([](Options &o) {
+            o.highPassHz = 0.1;
+            o.lowPassHz = 0.1;
+        }) << "a band-pass needs the high-pass cut-off below the low-pass cut-off" << ChoiceField::HighPass;
+        QTest::newRow("Butterworth without a cut-off")
+            << denoising([](Options &o) { o.filter = core::denoise::FilterKind::Butterworth; })
+            << "a Butterworth filter needs a high-pass cut-off, a low-pass cut-off or both" << ChoiceField::Filter;
+        accepted("filter order 8", denoising([](Options &o) { o.filterOrder = 8; }));
+        QTest::newRow("filter order 0") << denoising([](Options &o) { o.filterOrder = 0; })
+                                        << "expected a whole number from 1 to 8" << ChoiceField::FilterOrder;
+        accepted("FD threshold 10 mm", denoising([](Options &o) { o.censoring.fdThreshold = 10; }));
+        QTest::newRow("FD threshold above 10 mm")
+            << denoising([](Options &o) { o.censoring.fdThreshold = 10.5; })
+            << "expected a framewise displacement from 0 (none) to 10 mm, such as 0.5" << ChoiceField::FdThreshold;
+        QTest::newRow("DVARS threshold negative")
+            << denoising([](Options &o) { o.censoring.dvarsThreshold = -1; })
+            << "expected a standardised DVARS from 0 (none) to 100, such as 1.5" << ChoiceField::DvarsThreshold;
+        accepted("ten neighbours", denoising([](Options &o) {
+            o.censoring.fdThreshold = 0.5;
+            o.censoring.before = 10;
+            o.censoring.after = 10;
+            o.censoring.minSegment = 100;
+        }));
+        QTest::newRow("eleven neighbours after") << denoising([](Options &o) {
+            o.censoring.fdThreshold = 0.5;
+            o.censoring.after = 11;
+        }) << "expected a whole number of volumes from 0 to 10" << ChoiceField::CensorAfter;
+        QTest::newRow("a segment of 101 volumes") << denoising([](Options &o) {
+            o.censoring.fdThreshold = 0.5;
+            o.censoring.minSegment = 101;
+        }) << "expected a whole number of volumes from 0 to 100: the shortest run of kept volumes" << ChoiceField::Scrub;
+        QTest::newRow("neighbours without a threshold")
+            << denoising([](Options &o) { o.censoring.before = 1; })
+            << "applies to censoring only; give an FD threshold or a standardised DVARS threshold too"
+            << ChoiceField::CensorBefore;
+        QTest::newRow("censored share 0") << denoising([](Options &o) { o.censoring.maxShare = 0; })
+                                          << "expected a share above 0 and at most 1, such as 0.5"
+                                          << ChoiceField::MaxCensoredShare;
+        QTest::newRow("head radius 201 mm") << denoising([](Options &o) { o.censoring.headRadiusMm = 201; })
+                                            << "expected a radius above 0 and at most 200 mm, such as 50"
+                                            << ChoiceField::HeadRadius;
+        accepted("1000 CompCor components", denoising([](Options &o) {
+            o.strategy.compcor = core::denoise::CompCor::Anat;
+            o.strategy.compcorCount = 1000;
+        }));
+        QTest::newRow("1001 CompCor components") << denoising([](Options &o) {
+            o.strategy.compcor = core::denoise::CompCor::Anat;
+            o.strategy.compcorCount = 1001;
+        }) << "expected a whole number of components from 1 to 1000, \"all\" or \"50%\"" << ChoiceField::CompCorCount;
+        QTest::newRow("a count without CompCor") << denoising([](Options &o) { o.strategy.compcorCount = 5; })
+                                                 << "applies to CompCor only; choose CompCor components too"
+                                                 << ChoiceField::CompCorCount;
+
         const auto groups = [](const QStringList &names, const QVector<int> &sizes) -> Check {
             return [names, sizes] { return core::validateGroups(names, sizes); };
         };
@@ -186,6 +258,31 @@ private slots:
         QTest::newRow("one group") << groups({"a"}, {4})
                                    << "1 group (a); the two-sample tests compare exactly two groups"
                                    << ChoiceField::Groups;
+
+        const auto model = [](int subjects, int columns, int contrasts) -> Check {
+            return [=] { return core::validateModel(subjects, columns, contrasts); };
+        };
+        accepted("a column fewer than subjects", model(3, 2, 1));
+        accepted("the most columns and contrasts", model(2000, 1000, 100));
+        QTest::newRow("as many columns as subjects")
+            << model(3, 3, 1) << "the design has 3 columns for 3 subjects; a fit needs more subjects than columns"
+            << ChoiceField::Design;
+        QTest::newRow("too many columns") << model(5000, 1001, 1) << "the design has 1001 columns; a design has 1 to 1000"
+                                          << ChoiceField::Design;
+        QTest::newRow("no contrast") << model(10, 2, 0) << "0 contrasts; expected 1 to 100 contrasts"
+                                     << ChoiceField::Contrasts;
+        const auto within = [](int conditions, int participants) -> Check {
+            return [=] { return core::validateWithin(conditions, participants, 1); };
+        };
+        accepted("two conditions of two participants", within(2, 2));
+        QTest::newRow("one condition")
+            << within(1, 10)
+            << "1 condition and 10 participants; expected at least 2 conditions and 2 participants with results of each"
+            << ChoiceField::Conditions;
+        QTest::newRow("one participant")
+            << within(3, 1)
+            << "3 conditions and 1 participant; expected at least 2 conditions and 2 participants with results of each"
+            << ChoiceField::Conditions;
     }
 
     void limits()

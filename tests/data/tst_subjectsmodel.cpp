@@ -92,16 +92,16 @@ void TestSubjectsModel::dataAndHeaders()
 {
     SubjectsModel model;
     model.addSubject();
-    QCOMPARE(model.columnCount(), 5);
+    QCOMPARE(model.columnCount(), 6);
     // A table: items have no children.
     QCOMPARE(model.rowCount(model.index(0, 0)), 0);
     QCOMPARE(model.columnCount(model.index(0, 0)), 0);
-    const QStringList expected{"Subject", "VMR", "VTC", "VOI", "PRT"};
+    const QStringList expected{"Subject", "VMR", "VTC", "VOI", "PRT", "Confounds"};
     for (int c = 0; c < expected.size(); ++c)
         QCOMPARE(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), expected.at(c));
     QVERIFY(!model.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
     QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
-    QVERIFY(!model.headerData(5, Qt::Horizontal, Qt::DisplayRole).isValid());
+    QVERIFY(!model.headerData(6, Qt::Horizontal, Qt::DisplayRole).isValid());
     QCOMPARE(model.data(model.index(0, 0), Qt::EditRole).toString(), QStringLiteral("Subject 1"));
     QVERIFY(!model.data(model.index(0, 1), Qt::DisplayRole).isValid());
     QVERIFY(!model.data(model.index(0, 0), Qt::ToolTipRole).isValid());

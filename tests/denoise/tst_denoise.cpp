@@ -1,4 +1,10 @@
+#include "core/denoisekeys.h"
+#include "core/denoising.h"
 #include "core/denoise/regression.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <Eigen/Dense>
 
@@ -10,6 +16,19 @@
 #include <random>
 
 using namespace core::denoise;
+
+namespace {
+
+DenoiseOptions optionsOf(const QStringList &columns, bool detrend, double highPassHz)
+{
+    DenoiseOptions options;
+    options.confounds = columns;
+    options.detrend = detrend;
+    options.highPassHz = highPassHz;
+    return options;
+}
+
+} // namespace
 
 class TestDenoise : public QObject
 {
@@ -23,6 +42,11 @@ private slots:
     void collinearConfoundsDoNoHarm();
     void errors_data();
     void errors();
+    void planErrors_data();
+    void planErrors();
+    void keyErrors_data();
+    void keyErrors();
+    void denoiseWithKeysAsTheStudyFile();
 
 private:
     QString writeConfounds(const QString &name, int rows);
@@ -106,7 +130,7 @@ void TestDenoise::residualsMatchDirectLeastSquares()
 
     const core::Result<ConfoundTable> table = readConfounds(confounds);
     QVERIFY(table.ok());
-    DenoiseOptions options{columns, detrend, highPass};
+    const DenoiseOptions options = optionsOf(columns, detrend, highPass);
     const core::Result<Eigen::MatrixXd> design = designMatrix(&table.value(), options, 100, 2.0);
     QVERIFY2(design.ok(), qPrintable(design.error().toString()));
     const Eigen::MatrixXd &X = design.value();
@@ -133,7 +157,7 @@ void TestDenoise::collinearConfoundsDoNoHarm()
 {
     const core::Result<ConfoundTable> table = readConfounds(confounds);
     QVERIFY(table.ok());
-    const core::Result<Eigen::MatrixXd> design = designMatrix(&table.value(), {QStringList({"csf", "rot_z"}), true, 0}, 100, 2.0);
+    const core::Result<Eigen::MatrixXd> design = designMatrix(&table.value(), optionsOf({"csf", "rot_z"}, true, 0), 100, 2.0);
     QVERIFY(design.ok());
     Eigen::MatrixXd twice(100, design.value().cols() + 1);
     twice << design.value(), 2.0 * design.value().col(1);
@@ -177,13 +201,177 @@ void TestDenoise::errors()
     if (!table.ok()) {
         got = table.error().toString();
     } else {
-        const core::Result<Eigen::MatrixXd> design = designMatrix(&table.value(), {columns, false, highPass}, 100, 2.0);
+        const core::Result<Eigen::MatrixXd> design = designMatrix(&table.value(), optionsOf(columns, false, highPass), 100, 2.0);
         QVERIFY(!design.ok());
         got = design.error().toString();
     }
     if (got.startsWith(path))
         got = got.mid(path.size() + 2);
     QCOMPARE(got, error);
+}
+
+// The refusals of a plan: each names the file (or none, for the run) and
+// the column at fault. The fixture table has csf, white_matter, trans_x,
+// trans_x_derivative1, rot_z and framewise_displacement over 100 rows.
+void TestDenoise::planErrors_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<QByteArray>("file"); // empty: the fixture table
+    QTest::addColumn<bool>("inTable");    // the error names the table
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("strategy column missing") << QByteArray(R"({"strategy": "36p"})") << QByteArray() << true
+                                             << "needs column \"trans_x_power2\" (motion full), which the file lacks";
+    QTest::newRow("compcor without components") << QByteArray(R"({"compcor": "temporal"})") << QByteArray() << true
+                                                << "has no t_comp_cor_* column, which CompCor needs";
+    QTest::newRow("FD missing, no motion columns")
+        << QByteArray(R"({"fd_threshold": 0.5})") << QByteArray("csf\ttrans_x\n1\t0\n2\t0\n3\t0\n4\t0\n") << true
+        << "has no column \"framewise_displacement\" and lacks the motion columns trans_y, trans_z, rot_x, rot_y, rot_z "
+           "to compute it from; censoring by FD needs one or the other";
+    QTest::newRow("DVARS column missing") << QByteArray(R"({"std_dvars_threshold": 1.5})") << QByteArray() << true
+                                          << "needs column \"std_dvars\" (the standardised DVARS) for the DVARS "
+                                             "threshold, which the file lacks";
+    QTest::newRow("no volumes left") << QByteArray(R"({"fd_threshold": 0.001, "confounds": ["csf"]})") << QByteArray()
+                                     << true
+                                     << "censoring leaves 1 of the run's 100 volumes; at least 3 are needed (raise the "
+                                        "thresholds or lower the neighbours and the segment length)";
+    QTest::newRow("low-pass above Nyquist") << QByteArray(R"({"low_pass_hz": 0.3})") << QByteArray() << false
+                                            << "the low-pass cut-off 0.3 Hz lies at or above the run's Nyquist frequency "
+                                               "0.25 Hz (1 / (2 TR), TR 2 s)";
+    QTest::newRow("run too short for the Butterworth")
+        << QByteArray(R"({"high_pass_hz": 0.01, "low_pass_hz": 0.1, "filter": "butterworth", "filter_order": 8})")
+        << QByteArray("csf\n" + QByteArray("1\n2\n").repeated(25)) << false
+        << "the run's 50 volumes are too few for the Butterworth filter of order 8: its forward-backward pass pads "
+           "each end with 51 volumes and needs more than that";
+    QTest::newRow("50 % without the sidecar") << QByteArray(R"({"compcor": "anat", "n_compcor": "50%"})")
+                                              << QByteArray("a_comp_cor_00\n1\n2\n3\n4\n") << false
+                                              << "the confounds table's JSON sidecar is missing; the 50 % variance rule of "
+                                                 "CompCor reads it";
+}
+
+void TestDenoise::planErrors()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, inTable);
+    QFETCH(QString, error);
+    QString path = confounds;
+    int volumes = 100;
+    if (!file.isEmpty()) {
+        path = dir.filePath(QStringLiteral("plan.tsv"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(file);
+        volumes = file.count('\n') - 1;
+    }
+    const core::Result<ConfoundTable> table = readConfounds(path);
+    QVERIFY2(table.ok(), qPrintable(table.error().toString()));
+    DenoiseOptions options;
+    const QVector<KeyProblem> problems = readDenoiseKeys(QJsonDocument::fromJson(keys).object(), &options);
+    QVERIFY(problems.isEmpty());
+    const core::Result<Plan> plan = planDenoising(&table.value(), options, volumes, 2.0);
+    QVERIFY(!plan.ok());
+    if (inTable)
+        QCOMPARE(plan.error().file, path);
+    QCOMPARE(plan.error().reason, error);
+}
+
+void TestDenoise::keyErrors_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FD threshold out of range") << QByteArray(R"({"fd_threshold": 12})") << "fd_threshold"
+                                               << "expected a framewise displacement from 0 (none) to 10 mm, such as 0.5";
+    QTest::newRow("negative DVARS threshold") << QByteArray(R"({"std_dvars_threshold": -1})") << "std_dvars_threshold"
+                                              << "expected a standardised DVARS from 0 (none) to 100, such as 1.5";
+    QTest::newRow("unknown strategy") << QByteArray(R"({"strategy": "24p"})") << "strategy"
+                                      << "expected one of \"simple\", \"scrubbing\", \"compcor\", \"aroma\", \"36p\"";
+    QTest::newRow("scrub length a fraction") << QByteArray(R"({"fd_threshold": 0.5, "scrub": 2.5})") << "scrub"
+                                             << "expected a whole number of volumes from 0 to 100: the shortest run of "
+                                                "kept volumes";
+    QTest::newRow("neighbours without a threshold") << QByteArray(R"({"censor_after": 2})") << "censor_after"
+                                                    << "applies to censoring only; give an FD threshold or a "
+                                                       "standardised DVARS threshold too";
+    QTest::newRow("filter order too high") << QByteArray(R"({"high_pass_hz": 0.01, "filter": "butterworth", "filter_order": 9})")
+                                           << "filter_order" << "expected a whole number from 1 to 8";
+    QTest::newRow("band-pass upside down") << QByteArray(R"({"high_pass_hz": 0.1, "low_pass_hz": 0.01})") << "high_pass_hz"
+                                           << "a band-pass needs the high-pass cut-off below the low-pass cut-off";
+    QTest::newRow("share of 0") << QByteArray(R"({"fd_threshold": 0.5, "max_censored_share": 0})") << "max_censored_share"
+                                << "expected a share above 0 and at most 1, such as 0.5";
+    QTest::newRow("n_compcor without compcor") << QByteArray(R"({"n_compcor": 5})") << "n_compcor"
+                                               << "applies to CompCor only; choose CompCor components too";
+}
+
+void TestDenoise::keyErrors()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(QString, key);
+    QFETCH(QString, reason);
+    DenoiseOptions options;
+    const QVector<KeyProblem> problems = readDenoiseKeys(QJsonDocument::fromJson(keys).object(), &options);
+    QVERIFY(!problems.isEmpty());
+    QCOMPARE(problems.first().key, key);
+    QCOMPARE(problems.first().reason, reason);
+}
+
+// The front ends' one call: the study file's keys on a block, its words for
+// a key out of range, the file named for a table that is not there; the
+// censored volume leaves the fit, which a direct least squares on the kept
+// volumes reproduces at every volume.
+void TestDenoise::denoiseWithKeysAsTheStudyFile()
+{
+    constexpr int T = 60;
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise;
+    QByteArray text = "trans_x\tframewise_displacement\n";
+    Eigen::VectorXd motion(T);
+    for (int t = 0; t < T; ++t) {
+        motion(t) = noise(random);
+        text += QByteArray::number(motion(t), 'g', 17) + '\t' + (t == 0 ? QByteArray("n/a") : t == 20 ? "0.9" : "0.1") + '\n';
+    }
+    const QString path = dir.filePath(QStringLiteral("keys.tsv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    file.close();
+    Eigen::MatrixXd Y(T, 3);
+    for (int t = 0; t < T; ++t)
+        for (int r = 0; r < 3; ++r)
+            Y(t, r) = 500 + noise(random) + (r + 1) * motion(t) + 0.02 * r * t + (t == 20 ? 40 : 0);
+    const QJsonObject keys{{"confounds", QJsonArray{"trans_x"}}, {"detrend", true}, {"fd_threshold", 0.5}};
+    const core::Result<Denoised> done = denoiseWithKeys(Y, keys, path, 2.0);
+    QVERIFY2(done.ok(), qPrintable(done.error().toString()));
+    QCOMPARE(done.value().kept.size(), std::size_t(T));
+    for (int t = 0; t < T; ++t)
+        QCOMPARE(int(done.value().kept[std::size_t(t)]), t == 20 ? 0 : 1);
+    QCOMPARE(done.value().record.value("censored_volumes").toArray(), QJsonArray{21});
+
+    Eigen::MatrixXd X(T, 3);
+    for (int t = 0; t < T; ++t)
+        X.row(t) << 1.0, motion(t), double(t);
+    Eigen::MatrixXd keptX(T - 1, 3), keptY(T - 1, 3);
+    for (int t = 0, k = 0; t < T; ++t) {
+        if (t == 20)
+            continue;
+        keptX.row(k) = X.row(t);
+        keptY.row(k++) = Y.row(t);
+    }
+    const Eigen::MatrixXd beta = keptX.colPivHouseholderQr().solve(keptY);
+    const Eigen::MatrixXd direct = Y - X * beta;
+    QVERIFY2((done.value().series - direct).cwiseAbs().maxCoeff() < 1e-9,
+             qPrintable(QString::number((done.value().series - direct).cwiseAbs().maxCoeff())));
+
+    const core::Result<Denoised> outOfRange = denoiseWithKeys(Y, QJsonObject{{"fd_threshold", 12}}, path, 2.0);
+    QVERIFY(!outOfRange.ok());
+    QCOMPARE(outOfRange.error().toString(),
+             QStringLiteral("fd_threshold: expected a framewise displacement from 0 (none) to 10 mm, such as 0.5"));
+    const core::Result<Denoised> missing = denoiseWithKeys(Y, keys, dir.filePath(QStringLiteral("gone.tsv")), 2.0);
+    QVERIFY(!missing.ok());
+    QVERIFY2(missing.error().file.endsWith(QStringLiteral("gone.tsv")), qPrintable(missing.error().toString()));
+    const core::Result<Denoised> noTable = denoiseWithKeys(Y, keys, QString(), 2.0);
+    QVERIFY(!noTable.ok());
+    QVERIFY2(noTable.error().reason.contains(QStringLiteral("no confounds file is given")),
+             qPrintable(noTable.error().toString()));
 }
 
 QTEST_GUILESS_MAIN(TestDenoise)

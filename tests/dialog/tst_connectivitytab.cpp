@@ -2,12 +2,15 @@
 // subjects, and its controls edit and show the chosen profile's analysis
 // choice (the defaults profile while "All" is chosen).
 
+#include "core/denoisekeys.h"
+#include "core/validation.h"
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
 #include "dialog/connectivitytab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -109,6 +112,49 @@ private slots:
         tab->showProfile();
         QVERIFY(tab->rbtn_PartialCorrelation->isChecked() && tab->rbtn_NegativeMtx->isChecked());
         QVERIFY(!tab->chkBox_ComputeMST->isChecked() && tab->chkBox_LedoitWolf->isChecked());
+    }
+
+    // A strategy chooses its preset (its censoring too), the other controls
+    // change it; each profile shows its own; the FD threshold's range is the
+    // core's limit.
+    void denoisingControlsEditTheProfile()
+    {
+        QCOMPARE(tab->dspin_FdThreshold->maximum(), core::limits::MostFdThresholdMm);
+        QCOMPARE(tab->cbox_Strategy->count(), 1 + core::denoise::strategyNames().size());
+        tab->selectProfile(1);
+        tab->setStrategy(tab->cbox_Strategy->findText(QStringLiteral("scrubbing")));
+        const core::denoise::DenoiseOptions &d = model->subject(0).denoise();
+        QVERIFY(d.strategy.name == core::denoise::StrategyName::Scrubbing);
+        QVERIFY(d.strategy.wmCsf == core::denoise::Expansion::Full);
+        QCOMPARE(d.censoring.fdThreshold, 0.2);
+        QCOMPARE(tab->dspin_FdThreshold->value(), 0.2);
+        tab->dspin_FdThreshold->setValue(0.5);
+        tab->setFdThreshold(0.5);
+        tab->setHighPass(0.01);
+        tab->setLowPass(0.1);
+        tab->setButterworth(true);
+        tab->setRepetitionTime(2);
+        QCOMPARE(d.censoring.fdThreshold, 0.5);
+        QVERIFY(d.filter == core::denoise::FilterKind::Butterworth && d.highPassHz == 0.01 && d.lowPassHz == 0.1);
+        QCOMPARE(model->subject(0).repetitionTime(), 2.0);
+        QVERIFY(!model->subject(1).denoise().any());
+
+        tab->selectProfile(2);
+        tab->showProfile();
+        QCOMPARE(tab->cbox_Strategy->currentIndex(), 0);
+        QCOMPARE(tab->dspin_FdThreshold->value(), 0.0);
+        QVERIFY(!tab->chkBox_Butterworth->isChecked());
+        QVERIFY(!model->subject(1).denoise().any());
+        tab->selectProfile(1);
+        tab->showProfile();
+        QCOMPARE(tab->cbox_Strategy->currentText(), QStringLiteral("scrubbing"));
+        QCOMPARE(tab->dspin_FdThreshold->value(), 0.5);
+        QCOMPARE(tab->dspin_LowPass->value(), 0.1);
+        QCOMPARE(tab->dspin_RepetitionTime->value(), 2.0);
+        QVERIFY(tab->chkBox_Butterworth->isChecked());
+        QCOMPARE(d.censoring.fdThreshold, 0.5); // showing wrote nothing back
+        tab->setStrategy(0);
+        QVERIFY(model->subject(0).denoise().strategy.name == core::denoise::StrategyName::None);
     }
 
     // Voxel to voxel takes the correlation and offers no other measure.

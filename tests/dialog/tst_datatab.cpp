@@ -158,6 +158,40 @@ private slots:
         QCOMPARE(opened, QFileInfo(files.path("plain.vtc")).absolutePath());
     }
 
+    // Optional and open after the row completed: a table the core reads is
+    // the subject's; one it refuses is named in a warning and taken not.
+    void aConfoundsTableBesideTheFiles()
+    {
+        QSignalSpy completed(tab.get(), &DataTab::subjectCompleted);
+        const int row = tab->addSubject();
+        tab->vmrSelector(row)->setCurrentIndex(1);
+        prompts->selectFile(files.path("plain.vtc"));
+        tab->openVtcFile(row);
+        prompts->selectFile(files.path("three.voi"));
+        tab->openVoiFile(row);
+        QCOMPARE(completed.size(), 1);
+        QPushButton *button = tab->fileButton(row, DataTab::ConfoundsColumn);
+        QVERIFY(button && button->isEnabled());
+        QCOMPARE(tab->rowOf(button, DataTab::ConfoundsColumn), row);
+
+        QVERIFY(corvana::writeBytes(files.path("bad.tsv"), "trans_x\tcsf\n0.1\tlots\n"));
+        prompts->selectFile(files.path("bad.tsv"));
+        tab->openConfoundsFile(row);
+        QCOMPARE(prompts->seen().last().className, QStringLiteral("QMessageBox"));
+        QVERIFY2(prompts->seen().last().text.contains(QStringLiteral("bad.tsv: line 2: column \"csf\" holds \"lots\"")),
+                 qPrintable(prompts->seen().last().text));
+        QVERIFY(tab->subjects()->subject(row).confoundsPath().isEmpty());
+        QCOMPARE(button->text(), QStringLiteral("select"));
+
+        QVERIFY(corvana::writeBytes(files.path("confounds.tsv"), "trans_x\tcsf\n0.1\t2\n0.2\t3\n"));
+        prompts->selectFile(files.path("confounds.tsv"));
+        tab->openConfoundsFile(row);
+        QCOMPARE(tab->subjects()->subject(row).confoundsPath(), files.path("confounds.tsv"));
+        QVERIFY2(button->text().endsWith(QStringLiteral("/confounds.tsv")), qPrintable(button->text()));
+        QCOMPARE(button->toolTip(), QDir::toNativeSeparators(files.path("confounds.tsv")));
+        QCOMPARE(prompts->pending(), 0);
+    }
+
     void removalKeepsLaterRowsOnTheirSubjects()
     {
         for (int i = 0; i < 3; ++i)

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -156,10 +157,79 @@ private slots:
         QCOMPARE(shown->plot()->widget()->edges().size(), 1);
         const Eigen::MatrixXf weights = shown->connectivityObject()->matrices().first();
         QCOMPARE(weights(0, 1), 1.0f);
-        QCOMPARE(shown->largestT(), std::abs(panel->statistics()->segments.first().t(0, 1)));
+        QCOMPARE(shown->largestT(), std::abs(panel->statistics()->segments.first().statistic(0, 1)));
         // A new test drops the old plot.
         panel->test(results);
         QVERIFY(!shown);
+    }
+
+    // The model of a participants table with a group column: the numbers of
+    // the two groups, and the design's words for the results.
+    void aParticipantsTableIsAModel()
+    {
+        QTemporaryDir dir;
+        const QString table = dir.filePath("participants.tsv");
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("participant_id\tgroup\tage\nS1\tb\t30\nS2\tb\t41\nS3\tb\t35\nS4\ta\t28\nS5\ta\t50\nS6\ta\t33\n");
+        file.close();
+        panel->setGroup(0, results.mid(0, 3));
+        panel->setGroup(1, results.mid(3, 3));
+        panel->le_grp_FirstName->setText("b");
+        panel->le_grp_SecondName->setText("a");
+        panel->sBox_grp_Permutations->setValue(99);
+        panel->setFeatures({"strength"});
+        panel->test(results);
+        QVERIFY(panel->statistics());
+        const core::GroupStatistics groups = *panel->statistics();
+
+        panel->cbox_grp_Design->setCurrentIndex(1);
+        QVERIFY(panel->usesModel());
+        QVERIFY(!panel->le_grp_FirstName->isVisibleTo(panel.get()) && panel->le_grp_Formula->isVisibleTo(panel.get()));
+        panel->setModelMembers(results);
+        QCOMPARE(panel->lbl_grp_ModelMembers->text(), QStringLiteral("6 results: S1, S2, S3, S4, S5, S6"));
+        {
+            ScriptedPrompts prompts;
+            prompts.selectFile(table);
+            panel->btn_grp_Participants->click();
+        }
+        QCOMPARE(panel->le_grp_Participants->text(), table);
+        panel->le_grp_Formula->setText("group");
+        panel->le_grp_ContrastName->setText("b-a");
+        panel->le_grp_Contrast->setText("0 1");
+        QSignalSpy report(panel.get(), &GroupStatisticsPanel::report);
+        panel->test(results);
+        QVERIFY(panel->statistics());
+        const core::GroupStatistics &model = *panel->statistics();
+        QCOMPARE(model.columns, QStringList({"intercept", "group[b]"}));
+        QCOMPARE(model.segments.first().statistic, groups.segments.first().statistic);
+        QCOMPARE(model.segments.first().components.first().component.p, groups.segments.first().components.first().component.p);
+        QCOMPARE(model.segments.first().features.first().p, groups.segments.first().features.first().p);
+        QCOMPARE(panel->tbl_grp_Components->item(0, 2)->text(), QStringLiteral("positive"));
+        QVERIFY2(report.first().first().toString().startsWith(
+                     "Group statistics, contrast b-a (t test) of intercept, group[b] (6 subjects)"),
+                 qPrintable(report.first().first().toString()));
+
+        // What the model refuses, each in a box with the file and the row.
+        const auto refused = [&](const QString &why) {
+            ScriptedPrompts prompts;
+            panel->test(results);
+            return prompts.seen().size() == 1 && prompts.seen().first().text == why;
+        };
+        panel->le_grp_Contrast->setText("0 1 0");
+        QVERIFY(refused("contrast b-a has 3 weights for the 2 design columns intercept, group[b]"));
+        panel->le_grp_Contrast->setText("0 1");
+        panel->le_grp_Formula->setText("group + weight");
+        QVERIFY(refused(table + ": line 1: no column weight; the columns are group, age"));
+        panel->le_grp_Formula->setText("group");
+        auto *outsider = new ConnectivityObject(QStringLiteral("S9"), owner.get());
+        outsider->setMatrices({matrix(true, 9)});
+        outsider->setNodeLabels({"A", "B", "C", "D"});
+        results.append(outsider);
+        panel->setModelMembers(results);
+        QVERIFY(refused(table + ": no row for the subject S9 (no participant_id S9)"));
+        panel->le_grp_Participants->clear();
+        QVERIFY(refused("Choose the participants table (participants.tsv) the design comes from."));
     }
 
 private:

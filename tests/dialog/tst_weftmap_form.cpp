@@ -55,7 +55,7 @@ private slots:
         QTableView *table = session->table();
         QCOMPARE(table->model()->rowCount(), 0);
         QCOMPARE(table->selectionMode(), QAbstractItemView::SingleSelection);
-        const QStringList headers{"Subject", "VMR", "VTC", "VOI", "PRT"};
+        const QStringList headers{"Subject", "VMR", "VTC", "VOI", "PRT", "Confounds"};
         for (int c = 0; c < headers.size(); ++c) {
             QCOMPARE(table->model()->headerData(c, Qt::Horizontal).toString(), headers.at(c));
             QCOMPARE(table->horizontalHeader()->sectionResizeMode(c), QHeaderView::Stretch);

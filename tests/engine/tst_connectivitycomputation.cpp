@@ -1,6 +1,7 @@
 // The plug-in's side of the computation: a subject's profile as the core's
 // choice, the result object, and lost dumps reported without a host.
 
+#include "core/denoise/strategy.h"
 #include "core/protocol.h"
 #include "data/subject.h"
 #include "engine/connectivitycomputation.h"
@@ -17,6 +18,40 @@ class TestConnectivityComputation : public QObject
     Q_OBJECT
 
 private slots:
+    // What Compute refuses before the core plans the denoising: a choice that
+    // reads a table without one, a filter without the repetition time; the
+    // core's own refusals name their file; nothing chosen, nothing planned.
+    void denoisingRefusals()
+    {
+        Subject subject;
+        subject.setName(QStringLiteral("anna"));
+        subject.setVtcPath(QStringLiteral("run.vtc"));
+        subject.setTimeSeries({Eigen::MatrixXf::Random(2, 50), Eigen::MatrixXf::Random(3, 50)});
+        core::SubjectData data;
+        QStringList warnings;
+        QVERIFY(!connectivity::planDenoising(subject, &data, &warnings).isSet());
+        QVERIFY(!data.denoising);
+
+        subject.denoise().strategy = core::denoise::presetStrategy(core::denoise::StrategyName::Simple);
+        QCOMPARE(connectivity::planDenoising(subject, &data, &warnings).reason,
+                 QStringLiteral("anna: its denoising reads a confounds table (a strategy, confound columns or "
+                                "censoring): choose the subject's confounds file on the Data tab. Aborting."));
+        subject.denoise() = core::denoise::DenoiseOptions();
+        subject.denoise().highPassHz = 0.01;
+        QCOMPARE(connectivity::planDenoising(subject, &data, &warnings).reason,
+                 QStringLiteral("anna: its temporal filter needs the run's repetition time: give it beside the filter "
+                                "(TR). Aborting."));
+        subject.setRepetitionTime(2);
+        subject.denoise().lowPassHz = 0.3;
+        const core::Error nyquist = connectivity::planDenoising(subject, &data, &warnings);
+        QCOMPARE(nyquist.file, QStringLiteral("run.vtc"));
+        QVERIFY2(nyquist.reason.contains(QStringLiteral("Nyquist")), qPrintable(nyquist.toString()));
+        subject.denoise().lowPassHz = 0;
+        QVERIFY(!connectivity::planDenoising(subject, &data, &warnings).isSet());
+        QVERIFY(data.denoising && data.denoising->cosines > 0);
+        QVERIFY(warnings.isEmpty());
+    }
+
     // A code that names nothing is refused as it is read into the profile,
     // which keeps its choice; Compute never meets it.
     void profileCodesBecomeAChoice_data()

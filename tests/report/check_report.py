@@ -287,16 +287,24 @@ def check_browser(out, chromium, chromedriver):
           "without a console error or a request off the machine")
 
 
-def screenshots(out, chromium, chromedriver, target):
-    """Whole-page screenshots of the study page and the first subject's page, and one figure."""
+def screenshots(out, chromium, chromedriver, target, subject="sub-01", section=""):
+    """Whole-page screenshots of the study page and a subject's page; with a section, the
+    study page from that section's heading on."""
     os.makedirs(target, exist_ok=True)
     driver, profile = start_browser(chromium, chromedriver, 1400, 1000)
     try:
         for page, name, most in [("report/index.html", "report-study.png", 3200),
-                                 ("report/subjects/sub-01.html", "report-subject.png", 3600)]:
+                                 (f"report/subjects/{subject}.html", "report-subject.png", 3600)]:
             driver.get("file://" + os.path.abspath(os.path.join(out, page)))
             height = driver.execute_script("return document.documentElement.scrollHeight")
+            top = 0
+            if section and page.endswith("index.html"):
+                top = driver.execute_script(
+                    f"const s = document.getElementById('{section}'); return s ? s.offsetTop : 0;")
+                height = driver.execute_script(
+                    f"const s = document.getElementById('{section}'); return s ? s.offsetHeight + 160 : 0;") or height
             driver.set_window_size(1400, min(height, most))
+            driver.execute_script(f"window.scrollTo(0, {top});")
             driver.save_screenshot(os.path.join(target, name))
             print("wrote " + os.path.join(target, name))
     finally:
@@ -314,6 +322,8 @@ def main():
     parser.add_argument("--chromedriver", default="")
     parser.add_argument("--target", default="", help="screenshots: the folder for the PNG files")
     parser.add_argument("--atlas", action="store_true", help="the demo's regions cut into 116 pieces")
+    parser.add_argument("--subject", default="sub-01", help="screenshots: the subject page to take")
+    parser.add_argument("--section", default="", help="screenshots: only this section of the study page")
     args = parser.parse_args()
     if args.check == "example":
         out = make_report(args.bin, args.work, args.atlas)
@@ -330,7 +340,7 @@ def main():
     elif args.check == "browser":
         check_browser(out, chromium, chromedriver)
     else:
-        screenshots(out, chromium, chromedriver, args.target)
+        screenshots(out, chromium, chromedriver, args.target, args.subject, args.section)
     # The demo dataset takes some 120 MB; a check that passed leaves none of it.
     if not args.out and args.check != "screenshots":
         shutil.rmtree(args.work, ignore_errors=True)

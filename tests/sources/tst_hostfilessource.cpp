@@ -102,7 +102,7 @@ private:
     core::SubjectFiles filesOf(const QString &folder, bool explicitPrt = false) const
     {
         const QString base = dir.filePath(folder) + QLatin1Char('/');
-        return {base + "anat.vmr", base + "func.vtc", base + "regions.voi", explicitPrt ? base + "task.prt" : QString(), QString()};
+        return {base + "anat.vmr", base + "func.vtc", base + "regions.voi", explicitPrt ? base + "task.prt" : QString(), QString(), QString(), QString()};
     }
 
     QTemporaryDir dir;

@@ -15,7 +15,7 @@ namespace {
 // What tells the images of one run apart, not the run.
 bool describesImage(const QString &key)
 {
-    return key == QLatin1String("space") || key == QLatin1String("desc");
+    return key == QLatin1String("space") || key == QLatin1String("desc") || key == QLatin1String("hemi");
 }
 
 struct Found
@@ -69,8 +69,11 @@ QString firstForeign(const QString &text)
 // Whether a file name ends as a run's does, in any case: what a user meant as one.
 bool looksLikeRun(const QString &fileName)
 {
-    return fileName.endsWith(QLatin1String("bold.nii"), Qt::CaseInsensitive)
-           || fileName.endsWith(QLatin1String("bold.nii.gz"), Qt::CaseInsensitive);
+    for (const char *ending : {"bold.nii", "bold.nii.gz", "bold.func.gii"}) {
+        if (fileName.endsWith(QLatin1String(ending), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 // Whether the file would be read as a run, its events, confounds or sidecar.
@@ -88,10 +91,26 @@ bool looksLikeFolder(const QString &fileName)
            && !fileName.contains(QLatin1Char('.'));
 }
 
-bool isRun(const BidsName &name)
+bool isSurfaceExtension(const QString &extension)
 {
-    return name.valid && name.suffix == QLatin1String("bold")
-           && (name.extension == QLatin1String(".nii") || name.extension == QLatin1String(".nii.gz"));
+    return extension == QLatin1String(".func.gii") || extension == QLatin1String(".dtseries.nii");
+}
+
+bool isRunExtension(const QString &extension)
+{
+    return extension == QLatin1String(".nii") || extension == QLatin1String(".nii.gz") || isSurfaceExtension(extension);
+}
+
+bool isRun(const BidsName &name, RunFilter::Form form)
+{
+    if (!name.valid || name.suffix != QLatin1String("bold"))
+        return false;
+    switch (form) {
+    case RunFilter::Form::Gifti: return name.extension == QLatin1String(".func.gii");
+    case RunFilter::Form::Cifti: return name.extension == QLatin1String(".dtseries.nii");
+    case RunFilter::Form::Volume: break;
+    }
+    return name.extension == QLatin1String(".nii") || name.extension == QLatin1String(".nii.gz");
 }
 
 bool takes(const RunFilter &filter, const BidsName &name)
@@ -108,9 +127,13 @@ QString whyNotARun(const BidsName &name)
         return name.fault;
     if (name.suffix != QLatin1String("bold"))
         return QStringLiteral("the suffix is \"%1\"; a run's is \"bold\", in lower case").arg(printable(name.suffix));
-    if (name.extension != QLatin1String(".nii") && name.extension != QLatin1String(".nii.gz"))
-        return QStringLiteral("the extension is \"%1\"; a run's is \".nii\" or \".nii.gz\", in lower case")
+    if (!isRunExtension(name.extension))
+        return QStringLiteral("the extension is \"%1\"; a run's is \".nii\", \".nii.gz\", \".func.gii\" or "
+                              "\".dtseries.nii\", in lower case")
             .arg(printable(name.extension));
+    if (name.extension == QLatin1String(".func.gii") && name.value(QStringLiteral("hemi")) != QLatin1String("L")
+        && name.value(QStringLiteral("hemi")) != QLatin1String("R"))
+        return QStringLiteral("a func.gii run needs the entity hemi-L or hemi-R");
     return QString();
 }
 
@@ -158,7 +181,7 @@ void Walk::file(const QFileInfo &info)
     }
     if (!name.valid)
         return;
-    if (isRun(name)) {
+    if (isRun(name, filter.form)) {
         if (takes(filter, name))
             bolds.append({path, name});
     } else if (name.suffix == QLatin1String("events") && name.extension == QLatin1String(".tsv")
@@ -310,7 +333,19 @@ bool findRuns(const QString &root, const RunFilter &filter, QVector<RunFiles> *r
     }
     QVector<RunFiles> found;
     for (auto run = byRun.cbegin(); run != byRun.cend(); ++run) {
-        if (run.value().size() > 1) {
+        // The two hemispheres of one surface run.
+        const auto hemisphere = [&](int i) { return run.value().at(i).name.value(QStringLiteral("hemi")); };
+        const bool pair = run.value().size() == 2 && !hemisphere(0).isEmpty() && !hemisphere(1).isEmpty()
+                          && hemisphere(0) != hemisphere(1)
+                          && run.value().at(0).name.value(QStringLiteral("space")) == run.value().at(1).name.value(QStringLiteral("space"))
+                          && run.value().at(0).name.value(QStringLiteral("desc")) == run.value().at(1).name.value(QStringLiteral("desc"));
+        const bool lone = run.value().size() == 1 && !run.value().first().name.value(QStringLiteral("hemi")).isEmpty();
+        if (lone) {
+            problems->append(QStringLiteral("%1: %2 has no file of the other hemisphere")
+                                 .arg(run.key(), shown(root, run.value().first().path)));
+            continue;
+        }
+        if (run.value().size() > 1 && !pair) {
             QStringList files;
             for (const Found &bold : run.value())
                 files.append(shown(root, bold.path));
@@ -322,10 +357,13 @@ bool findRuns(const QString &root, const RunFilter &filter, QVector<RunFiles> *r
                                  .arg(files.join(QStringLiteral(", "))));
             continue;
         }
-        const Found &bold = run.value().first();
+        const int left = pair && hemisphere(1) == QLatin1String("L") ? 1 : 0;
+        const Found &bold = run.value().at(left);
         RunFiles files;
         files.name = run.key();
         files.bold = bold.path;
+        if (pair)
+            files.boldRight = run.value().at(1 - left).path;
         files.events = closest(root, events, bold.name, run.key(), QStringLiteral("events file"), {}, problems);
         files.confounds = closest(root, confounds, bold.name, run.key(), QStringLiteral("confounds table"),
                                   {QStringLiteral("desc")}, problems);

@@ -34,12 +34,17 @@ struct RunFilter
     QString task;
     QString space;
     QString desc;
+    // Which runs: volumes (*_bold.nii[.gz]), GIFTI pairs (a
+    // *_hemi-L_*_bold.func.gii with its hemi-R partner) or CIFTI
+    // (*_bold.dtseries.nii), as the atlas's form asks.
+    enum class Form { Volume, Gifti, Cifti } form = Form::Volume;
 };
 
 struct RunFiles
 {
     QString name;      // the run's entities without space and desc: sub-01_task-rest_run-1
     QString bold;      // absolute paths; events and confounds empty when none
+    QString boldRight; // a surface run's right hemisphere (bold is the left); empty otherwise
     QString events;
     QString confounds;
 };

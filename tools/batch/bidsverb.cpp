@@ -4,7 +4,10 @@
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputs.h"
 
+#include "core/denoisekeys.h"
+#include "core/denoise/strategy.h"
 #include "core/files/savefile.h"
+#include "core/surface/grayordinates.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,18 +17,6 @@
 #include <cmath>
 
 namespace batch {
-namespace {
-
-QJsonObject denoiseJson(const core::denoise::DenoiseOptions &options)
-{
-    QJsonObject denoise{{QStringLiteral("confounds"), QJsonArray::fromStringList(options.confounds)},
-                        {QStringLiteral("detrend"), options.detrend}};
-    if (options.highPassHz > 0)
-        denoise.insert(QStringLiteral("high_pass_hz"), options.highPassHz);
-    return denoise;
-}
-
-} // namespace
 
 core::Error parseDenoiseOption(const QString &value, core::denoise::DenoiseOptions *options)
 {
@@ -59,6 +50,13 @@ core::Error parseDenoiseOption(const QString &value, core::denoise::DenoiseOptio
 int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
 {
     core::denoise::DenoiseOptions denoising;
+    if (line.isSet(QStringLiteral("strategy"))) {
+        // The parser checked the name.
+        core::denoise::StrategyName name = core::denoise::StrategyName::None;
+        core::denoise::strategyNamed(line.value(QStringLiteral("strategy")), &name);
+        denoising.strategy = core::denoise::presetStrategy(name);
+        denoising.censoring = core::denoise::presetCensoring(name);
+    }
     for (const QString &value : line.values(QStringLiteral("denoise"))) {
         if (const core::Error refused = parseDenoiseOption(value, &denoising); refused.isSet()) {
             sink(refused.toString());
@@ -72,9 +70,31 @@ int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
         return UsageError;
     }
     QStringList problems;
-    const QString atlasPath = QFileInfo(line.value(QStringLiteral("atlas"))).absoluteFilePath();
-    const QString labelsPath = QFileInfo(line.value(QStringLiteral("labels"))).absoluteFilePath();
-    for (const QString &file : {atlasPath, labelsPath}) {
+    // A surface atlas names its regions itself, and labels surface runs.
+    const QStringList atlasFiles = line.values(QStringLiteral("atlas"));
+    const bool surface = !atlasFiles.isEmpty()
+                         && (core::surface::isGiftiPath(atlasFiles.first()) || core::surface::isCiftiPath(atlasFiles.first()));
+    if (!surface && !line.isSet(QStringLiteral("labels"))) {
+        sink(QStringLiteral("bids needs --labels for a NIfTI atlas"));
+        return UsageError;
+    }
+    const QString atlasPath = QFileInfo(atlasFiles.first()).absoluteFilePath();
+    const QString atlasRight = atlasFiles.size() > 1 ? QFileInfo(atlasFiles.at(1)).absoluteFilePath() : QString();
+    const QString labelsPath = surface ? QString() : QFileInfo(line.value(QStringLiteral("labels"))).absoluteFilePath();
+    const bool giftiAtlas = core::surface::isGiftiPath(atlasPath);
+    if (atlasFiles.size() > 2 || (atlasFiles.size() == 2) != giftiAtlas)
+        problems.append(giftiAtlas ? QStringLiteral("--atlas: a GIFTI atlas is two label.gii files, the left hemisphere's "
+                                                    "then the right's: give --atlas twice")
+                                   : QStringLiteral("--atlas: give one atlas file (twice only for the two hemispheres' "
+                                                    "label.gii)"));
+    if (surface && line.isSet(QStringLiteral("labels")))
+        problems.append(QStringLiteral("--labels: a surface atlas names its regions in its label table; leave it out"));
+    QStringList checked{atlasPath};
+    if (!atlasRight.isEmpty())
+        checked.append(atlasRight);
+    if (!labelsPath.isEmpty())
+        checked.append(labelsPath);
+    for (const QString &file : qAsConst(checked)) {
         if (!QFileInfo(file).isFile())
             problems.append(QStringLiteral("%1: %2").arg(shown(file), QFileInfo::exists(file)
                                                                           ? QStringLiteral("not a file")
@@ -90,7 +110,10 @@ int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
         problems.append(QStringLiteral("%1: exists; give --force to replace it").arg(shown(studyPath)));
 
     const bids::RunFilter filter{line.value(QStringLiteral("task")), line.value(QStringLiteral("space")),
-                                 line.value(QStringLiteral("desc"))};
+                                 line.value(QStringLiteral("desc")),
+                                 !surface     ? bids::RunFilter::Form::Volume
+                                 : giftiAtlas ? bids::RunFilter::Form::Gifti
+                                              : bids::RunFilter::Form::Cifti};
     QVector<bids::RunFiles> runs;
     QStringList leftOut;
     bids::findRuns(root, filter, &runs, &problems, &leftOut);
@@ -104,19 +127,23 @@ int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
             taken.append(QStringLiteral("space-") + filter.space);
         if (!filter.desc.isEmpty())
             taken.append(QStringLiteral("desc-") + filter.desc);
-        problems.append(QStringLiteral("%1: no runs found: no *_bold.nii or *_bold.nii.gz%2 below it")
-                            .arg(shown(root), taken.isEmpty() ? QString()
+        problems.append(QStringLiteral("%1: no runs found: no %2%3 below it")
+                            .arg(shown(root),
+                                 !surface     ? QStringLiteral("*_bold.nii or *_bold.nii.gz")
+                                 : giftiAtlas ? QStringLiteral("*_hemi-L_*_bold.func.gii with its hemi-R file (for a label.gii atlas)")
+                                              : QStringLiteral("*_bold.dtseries.nii (for a dlabel.nii atlas)"),
+                                 taken.isEmpty() ? QString()
                                                               : QStringLiteral(" with ") + taken.join(QStringLiteral(", "))));
     }
     const bool needsEvents = line.isSet(QStringLiteral("use-protocol"));
-    const bool needsConfounds = !denoising.confounds.isEmpty();
+    const bool needsConfounds = core::denoise::readsConfounds(denoising);
     for (const bids::RunFiles &run : qAsConst(runs)) {
         if (needsEvents && run.events.isEmpty())
             problems.append(QStringLiteral("%1: %2 has no *_events.tsv, which --use-protocol needs")
                                 .arg(run.name, shown(QDir(root).relativeFilePath(run.bold))));
         if (needsConfounds && run.confounds.isEmpty())
             problems.append(QStringLiteral("%1: %2 has no *_desc-confounds_timeseries.tsv, which the confound columns "
-                                           "of --denoise need")
+                                           "of --denoise and --strategy need")
                                 .arg(run.name, shown(QDir(root).relativeFilePath(run.bold))));
     }
     if (!problems.isEmpty()) {
@@ -129,10 +156,15 @@ int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
     const QDir base = QFileInfo(studyPath).absoluteDir();
     QJsonArray subjects;
     for (const bids::RunFiles &run : qAsConst(runs)) {
+        const auto fileOrPair = [&](const QString &first, const QString &second) {
+            return second.isEmpty() ? QJsonValue(base.relativeFilePath(first))
+                                    : QJsonValue(QJsonArray{base.relativeFilePath(first), base.relativeFilePath(second)});
+        };
         QJsonObject subject{{QStringLiteral("name"), run.name},
-                            {QStringLiteral("bold"), base.relativeFilePath(run.bold)},
-                            {QStringLiteral("atlas"), base.relativeFilePath(atlasPath)},
-                            {QStringLiteral("labels"), base.relativeFilePath(labelsPath)}};
+                            {QStringLiteral("bold"), fileOrPair(run.bold, run.boldRight)},
+                            {QStringLiteral("atlas"), fileOrPair(atlasPath, atlasRight)}};
+        if (!surface)
+            subject.insert(QStringLiteral("labels"), base.relativeFilePath(labelsPath));
         if (!run.events.isEmpty())
             subject.insert(QStringLiteral("events"), base.relativeFilePath(run.events));
         if (needsConfounds)
@@ -143,7 +175,7 @@ int bidsCommand(const commandline::CommandLine &line, const LineSink &sink)
     if (needsEvents)
         study.insert(QStringLiteral("use_protocol"), true);
     if (denoising.any())
-        study.insert(QStringLiteral("denoise"), denoiseJson(denoising));
+        study.insert(QStringLiteral("denoise"), core::denoise::denoiseKeys(denoising));
     if (!QDir().mkpath(base.absolutePath())) {
         sink(QStringLiteral("error: %1: the folder cannot be created").arg(shown(base.absolutePath())));
         return Failed;

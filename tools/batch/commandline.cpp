@@ -1,5 +1,6 @@
 #include "tools/batch/commandline.h"
 
+#include "core/denoisekeys.h"
 #include "core/figure/cairowriter.h"
 #include "tools/batch/studyrun.h"
 #include "tools/commandline/checks.h"
@@ -38,8 +39,11 @@ QVector<Option> options()
         Option({"threshold"}, "X", "run, group, report: the circular figures' edges with |value| at or above it",
                commandline::number(0)),
 
-        Option({"atlas"}, "FILE", "bids: the label atlas, on the runs' grid"),
-        Option({"labels"}, "FILE", "bids: the atlas's labels file"),
+        Option({"atlas"}, "FILE",
+               "bids: the label atlas, on the runs' grid; for surface runs a dlabel.nii, or the left\n"
+               "then the right label.gii (the option twice)")
+            .allowRepeats(),
+        Option({"labels"}, "FILE", "bids: the atlas's labels file (a NIfTI atlas's; a surface atlas names its regions)"),
         Option({"task"}, "NAME", "bids: only runs of this task"),
         Option({"space"}, "NAME", "bids: only runs in this space (space-NAME)"),
         Option({"desc"}, "NAME", "bids: only runs with this desc-NAME"),
@@ -47,6 +51,8 @@ QVector<Option> options()
                "bids: comma-separated: confound column names or patterns (trans_*), detrend,\n"
                "high_pass=F (Hz); may be repeated")
             .allowRepeats(),
+        Option({"strategy"}, "NAME", "bids: a confound strategy (docs/denoising.md)",
+               commandline::oneOf(core::denoise::strategyNames())),
         Option({"use-protocol"}, {}, "bids: one matrix per event interval; every run needs events"),
         Option({"o", "output"}, "STUDY.json", "bids: the study file to write"),
         Option({"force"}, {}, "bids: replace the study file if it exists"),
@@ -77,11 +83,13 @@ QVector<Verb> verbs()
     Verb list("list", "the subject names, one a line, in study order, on standard output");
     list.arguments = {study};
 
-    Verb bids("bids", "a study file with one subject per run of a BIDS folder: its *_bold.nii[.gz], the events\n"
-                      "and the confounds table that belong to it, and the atlas given");
+    Verb bids("bids", "a study file with one subject per run of a BIDS folder: its *_bold.nii[.gz] (with a surface\n"
+                      "atlas its *_hemi-L/R_*_bold.func.gii pair or *_bold.dtseries.nii), the events and the\n"
+                      "confounds table that belong to it, and the atlas given");
     bids.arguments = {Argument("DIR", "the BIDS folder")};
-    bids.options = QStringList{"atlas", "labels", "task", "space", "desc", "denoise", "use-protocol", "output", "force"};
-    bids.required = QStringList{"atlas", "labels", "output"};
+    bids.options = QStringList{"atlas", "labels", "task", "space", "desc", "denoise", "strategy", "use-protocol", "output", "force"};
+    // --labels is required of a NIfTI atlas only, which the verb checks.
+    bids.required = QStringList{"atlas", "output"};
 
     return {run, group, reportVerb, list, bids};
 }

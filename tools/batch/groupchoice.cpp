@@ -16,15 +16,27 @@ namespace {
 const QString GroupsKey = QStringLiteral("groups");
 const QString StatisticsKey = QStringLiteral("group_statistics");
 const QString SubjectKey = QStringLiteral("group");
+const QString ModelKey = QStringLiteral("model");
 
 struct TailName
 {
     const char *name;
     tessela::groupstats::Tail tail;
 };
+// A t contrast's positive side is the first group greater for two groups.
 const TailName TailNames[] = {{"both", tessela::groupstats::Tail::Both},
+                              {"positive", tessela::groupstats::Tail::FirstGreater},
+                              {"negative", tessela::groupstats::Tail::SecondGreater},
                               {"first_greater", tessela::groupstats::Tail::FirstGreater},
                               {"second_greater", tessela::groupstats::Tail::SecondGreater}};
+
+struct SizeName
+{
+    const char *name;
+    tessela::glm::ComponentSize size;
+};
+const SizeName SizeNames[] = {{"edges", tessela::glm::ComponentSize::Edges},
+                              {"intensity", tessela::glm::ComponentSize::Intensity}};
 
 QString tailName(tessela::groupstats::Tail tail)
 {
@@ -83,7 +95,8 @@ void readGroupLists(const QJsonValue &value, const QStringList &names, QMap<QStr
     }
 }
 
-// "group_statistics": {"threshold", "permutations", "seed", "alpha", "fdr_q", "tail", "contrast"}.
+// "group_statistics": {"threshold", "permutations", "seed", "alpha", "fdr_q", "tail", "component_size",
+// "contrast"}.
 void readParameters(const QJsonValue &value, GroupStatisticsChoice *choice, QStringList *contrast,
                     const ProblemSink &problem)
 {
@@ -93,9 +106,9 @@ void readParameters(const QJsonValue &value, GroupStatisticsChoice *choice, QStr
         return;
     }
     const QJsonObject object = value.toObject();
-    const QStringList known{QStringLiteral("threshold"), QStringLiteral("permutations"), QStringLiteral("seed"),
-                            QStringLiteral("alpha"),     QStringLiteral("fdr_q"),        QStringLiteral("tail"),
-                            QStringLiteral("contrast")};
+    const QStringList known{QStringLiteral("threshold"), QStringLiteral("permutations"),   QStringLiteral("seed"),
+                            QStringLiteral("alpha"),     QStringLiteral("fdr_q"),          QStringLiteral("tail"),
+                            QStringLiteral("component_size"), QStringLiteral("contrast")};
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (!known.contains(it.key()))
             problem(place, QStringLiteral("unknown key %1; known are %2").arg(quoted(it.key()), known.join(", ")));
@@ -120,7 +133,20 @@ void readParameters(const QJsonValue &value, GroupStatisticsChoice *choice, QStr
             }
         }
         if (!found)
-            problem(at("tail"), QStringLiteral("expected one of both, first_greater, second_greater"));
+            problem(at("tail"), QStringLiteral("expected one of both, positive, negative (for two groups also "
+                                               "first_greater, second_greater)"));
+    }
+    if (object.contains(QLatin1String("component_size"))) {
+        const QString name = object.value(QLatin1String("component_size")).toString();
+        bool found = false;
+        for (const SizeName &entry : SizeNames) {
+            if (name == QLatin1String(entry.name)) {
+                chosen.componentSize = entry.size;
+                found = true;
+            }
+        }
+        if (!found)
+            problem(at("component_size"), QStringLiteral("expected edges or intensity"));
     }
     if (object.contains(QLatin1String("contrast"))) {
         const QJsonArray list = object.value(QLatin1String("contrast")).toArray();
@@ -147,7 +173,7 @@ QVector<int> GroupStatisticsChoice::members(int group) const
 
 QStringList groupTopKeys()
 {
-    return {GroupsKey, StatisticsKey};
+    return {GroupsKey, StatisticsKey, ModelKey};
 }
 
 QString groupSubjectKey()
@@ -188,10 +214,28 @@ void readGroupStatistics(const QJsonObject &top, const QJsonArray &subjects, con
         readGroupLists(top.value(GroupsKey), names, &groups, &groupOf, problem);
     }
     const bool given = top.contains(GroupsKey) || perSubject;
+    if (top.contains(ModelKey)) {
+        if (given) {
+            problem(quoted(ModelKey), QStringLiteral("the study also gives groups; a model with a group column "
+                                                     "(\"columns\": [\"group\"]) tests them as the groups do, so "
+                                                     "give one or the other"));
+            return;
+        }
+        QStringList contrast;
+        if (top.contains(StatisticsKey))
+            readParameters(top.value(StatisticsKey), &result, &contrast, problem);
+        if (!contrast.isEmpty())
+            problem(quoted(StatisticsKey) + QStringLiteral(".\"contrast\""),
+                    QStringLiteral("names two groups; a model's contrasts are its own (\"model\".\"contrasts\")"));
+        result.requested = true;
+        *choice = result;
+        return;
+    }
     if (!given) {
         if (top.contains(StatisticsKey))
-            problem(quoted(StatisticsKey), QStringLiteral("no groups to compare: give \"groups\": {\"GROUP\": "
-                                                          "[subject names], ...} or a \"group\" key per subject"));
+            problem(quoted(StatisticsKey), QStringLiteral("no groups to compare and no model: give \"groups\": "
+                                                          "{\"GROUP\": [subject names], ...}, a \"group\" key per "
+                                                          "subject or a \"model\""));
         *choice = result;
         return;
     }
@@ -248,8 +292,12 @@ QJsonObject groupStatisticsToJson(const GroupStatisticsChoice &choice, const QSt
         groups.insert(choice.groups.at(g), members);
     }
     QJsonObject object;
-    object.insert(QStringLiteral("groups"), groups);
-    object.insert(QStringLiteral("contrast"), QJsonArray::fromStringList(choice.groups));
+    if (choice.model.given) {
+        object.insert(QStringLiteral("model"), modelToJson(choice.model));
+    } else {
+        object.insert(QStringLiteral("groups"), groups);
+        object.insert(QStringLiteral("contrast"), QJsonArray::fromStringList(choice.groups));
+    }
     const core::GroupStatisticsParameters &parameters = choice.parameters;
     object.insert(QStringLiteral("threshold"), parameters.threshold);
     object.insert(QStringLiteral("permutations"), parameters.permutations);
@@ -257,6 +305,9 @@ QJsonObject groupStatisticsToJson(const GroupStatisticsChoice &choice, const QSt
     object.insert(QStringLiteral("alpha"), parameters.alpha);
     object.insert(QStringLiteral("fdr_q"), parameters.fdrQ);
     object.insert(QStringLiteral("tail"), tailName(parameters.tail));
+    object.insert(QStringLiteral("component_size"), parameters.componentSize == tessela::glm::ComponentSize::Intensity
+                                                        ? QStringLiteral("intensity")
+                                                        : QStringLiteral("edges"));
     return object;
 }
 

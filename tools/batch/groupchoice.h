@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/groupstatistics.h"
+#include "tools/batch/modelchoice.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,9 +11,9 @@
 
 #include <functional>
 
-// Which subjects form the two groups of a study and how they are compared:
-// the study file's "groups" (or a "group" key per subject) and its
-// "group_statistics".
+// Which subjects form the two groups of a study, or the study's linear model
+// ("model", modelchoice.h), and how they are tested: the study file's
+// "groups" (or a "group" key per subject) and its "group_statistics".
 namespace batch {
 
 struct GroupStatisticsChoice
@@ -21,6 +22,7 @@ struct GroupStatisticsChoice
     QStringList groups;      // the two groups' names; differences are the first minus the second
     QVector<int> membership; // per subject in study order: 0 first group, 1 second, -1 in neither
     core::GroupStatisticsParameters parameters;
+    ModelChoice model;       // given instead of groups
 
     // The subjects' indices of group 0 or 1, in study order.
     QVector<int> members(int group) const;
@@ -30,13 +32,14 @@ struct GroupStatisticsChoice
 // subject's "subjects[3] (sub-04): ") and what is wrong.
 using ProblemSink = std::function<void(const QString &place, const QString &text)>;
 
-// The top-level keys and the subject key this part of the study file adds.
+// The top-level keys and the subject key this part of the study file adds
+// ("model" among them, which readModel reads).
 QStringList groupTopKeys();
 QString groupSubjectKey();
 
-// Reads "groups", "group_statistics" and the subjects' "group" keys; the
-// subjects' names are given in study order (an empty one for a subject
-// without a usable name).
+// Reads "groups", "group_statistics" and the subjects' "group" keys, and
+// whether a "model" stands instead of groups; the subjects' names are given
+// in study order (an empty one for a subject without a usable name).
 void readGroupStatistics(const QJsonObject &top, const QJsonArray &subjects, const QStringList &names,
                          GroupStatisticsChoice *choice, const ProblemSink &problem);
 

@@ -15,7 +15,8 @@ QByteArray circularFigureSvg(const CircularFigure &figure)
     spec.title = figure.title;
     spec.labels = figure.labels;
     spec.networks = figure.networks;
-    spec.valueName = QStringLiteral("t");
+    const QString statistic = figure.f ? QStringLiteral("F") : QStringLiteral("t");
+    spec.valueName = statistic;
     double largest = figure.threshold;
     for (const auto &component : figure.components) {
         for (const auto &[i, j] : component.edges) {
@@ -25,25 +26,30 @@ QByteArray circularFigureSvg(const CircularFigure &figure)
             }
         }
     }
-    // Red for the first group greater, blue for the second, on one scale for every segment's sign.
+    // A t from blue (negative) through red (positive), on one scale for both
+    // signs; an F, never negative, on a scale from 0.
     spec.hasScale = true;
-    spec.scale.kind = figure::ColourScale::Kind::Diverging;
-    spec.scale.low = -largest;
+    spec.scale.kind = figure.f ? figure::ColourScale::Kind::Sequential : figure::ColourScale::Kind::Diverging;
+    spec.scale.low = figure.f ? 0.0 : -largest;
     spec.scale.high = largest;
-    spec.scale.label = QStringLiteral("t (%1 minus %2)").arg(figure.groups.value(0), figure.groups.value(1));
-    const QString first = figure.groups.value(0), second = figure.groups.value(1);
-    spec.notes.append(QStringLiteral("Red: %1 > %2, blue: %1 < %2 (|t| > %3); wider for larger |t|.")
-                          .arg(first, second, QString::number(figure.threshold, 'g', 4)));
+    spec.scale.label = statistic;
+    const QString threshold = QString::number(figure.threshold, 'g', 4);
+    spec.notes.append(figure.f ? QStringLiteral("F > %1; wider for larger F.").arg(threshold)
+                               : QStringLiteral("Red: t > %1 (positive), blue: t < -%1 (negative); wider for larger "
+                                                "|t|.")
+                                     .arg(threshold));
     if (figure.components.empty())
         spec.notes.append(QStringLiteral("No component with family-wise error p < %1.").arg(figure.alpha, 0, 'g', 4));
     for (size_t c = 0; c < figure.components.size(); ++c) {
         const auto &component = figure.components[c];
-        spec.notes.append(QStringLiteral("Component %1 (%2 %3 %4): %5 edges, %6 nodes, p = %7")
+        spec.notes.append(QStringLiteral("Component %1%2: %3 edges, %4 nodes, intensity %5, p = %6")
                               .arg(c + 1)
-                              .arg(first, component.direction > 0 ? QStringLiteral(">") : QStringLiteral("<"), second)
+                              .arg(figure.f                  ? QString()
+                                   : component.direction > 0 ? QStringLiteral(" (positive)")
+                                                             : QStringLiteral(" (negative)"))
                               .arg(component.edges.size())
                               .arg(component.nodes.size())
-                              .arg(QString::number(component.p, 'g', 4)));
+                              .arg(QString::number(component.intensity, 'g', 4), QString::number(component.p, 'g', 4)));
     }
     return figure::toSvg(figure::circularFigure(spec).figure);
 }

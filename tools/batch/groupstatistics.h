@@ -7,10 +7,11 @@
 #include <QStringList>
 #include <QVector>
 
-// The two-sample tests of a study with groups, from the subjects' results in
-// the output folder: edge-wise t, the network-based statistic and permutation
-// tests of the graph features, segment by segment. Everything goes into one
-// folder of OUT, built aside and put in place whole.
+// The group tests of a study with groups or a model, from the subjects'
+// results in the output folder: for every contrast, segment by segment, the
+// edge-wise statistic, the network-based statistic and the tests of the graph
+// features. Everything goes into one folder of OUT, built aside and put in
+// place whole.
 namespace batch {
 
 struct Study;

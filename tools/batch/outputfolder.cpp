@@ -121,8 +121,12 @@ public:
             const QJsonValue value = it.value();
             if (value.isString())
                 names.insert(value.toString());
-            for (const QJsonValue &item : value.toArray())
+            for (const QJsonValue &item : value.toArray()) {
                 names.insert(item.toString());
+                // A map: {"seed", "segment", "files": [...]}.
+                for (const QJsonValue &file : item.toObject().value(QLatin1String("files")).toArray())
+                    names.insert(file.toString());
+            }
             const QJsonObject map = value.toObject();
             for (auto m = map.constBegin(); m != map.constEnd(); ++m)
                 names.insert(m.value().toString());

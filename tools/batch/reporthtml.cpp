@@ -24,6 +24,7 @@ th, td { border: 1px solid #d3d9df; padding: 3px 8px; text-align: left; vertical
 th { background: #eef2f5; }
 td.num { text-align: right; font-variant-numeric: tabular-nums; }
 code, .hash { font-family: "DejaVu Sans Mono", monospace; font-size: 12px; word-break: break-all; }
+code.key { word-break: normal; white-space: nowrap; }
 .figures { display: flex; flex-wrap: wrap; gap: 14px; align-items: flex-start; }
 figure { margin: 0; background: #fff; border: 1px solid #dde3e8; padding: 6px; }
 figure img { max-width: 100%; height: auto; display: block; }

@@ -1,8 +1,10 @@
 #include "tools/batch/reportpages.h"
 
 #include "tools/batch/outputs.h"
+#include "tools/batch/qualitynames.h"
 #include "tools/batch/reporthtml.h"
 
+#include "core/exportnames.h"
 #include "core/figure/chartfigure.h"
 #include "core/figure/circularfigure.h"
 #include "core/figure/csvtext.h"
@@ -51,6 +53,24 @@ QString safeName(const QString &text)
     for (const QChar c : text)
         out += (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')) ? c : QLatin1Char('_');
     return out.isEmpty() ? QStringLiteral("_") : out;
+}
+
+// A contrast's weights as the study file writes them: [0, 1, 0] or [[...], [...]].
+QString weightsText(const QJsonValue &weights)
+{
+    const auto rowText = [](const QJsonArray &row) {
+        QStringList cells;
+        for (const QJsonValue &cell : row)
+            cells.append(QString::number(cell.toDouble(), 'g', 6));
+        return QLatin1Char('[') + cells.join(QStringLiteral(", ")) + QLatin1Char(']');
+    };
+    const QJsonArray array = weights.toArray();
+    if (array.isEmpty() || !array.first().isArray())
+        return rowText(array);
+    QStringList rows;
+    for (const QJsonValue &row : array)
+        rows.append(rowText(row.toArray()));
+    return QLatin1Char('[') + rows.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 double median(std::vector<double> values)
@@ -349,24 +369,35 @@ struct StudyPage
         QString body;
         if (!record.isEmpty()) {
             QVector<QStringList> rows;
-            for (const char *key : {"threshold", "permutations", "seed", "alpha", "fdr_q", "tail", "t", "component_size"})
+            for (const char *key : {"threshold", "permutations", "seed", "alpha", "fdr_q", "tail", "component_size"})
                 if (record.contains(QLatin1String(key)))
                     rows.append({QStringLiteral("<code>%1</code>").arg(QLatin1String(key)),
                                  html::escaped(record.value(QLatin1String(key)).isString() ? record.value(QLatin1String(key)).toString()
                                                                                            : html::number(record.value(QLatin1String(key)).toDouble(), 15))});
-            QStringList groups;
-            const QJsonObject members = record.value(QLatin1String("groups")).toObject();
-            for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
-                QStringList names;
-                for (const QJsonValue &n : it.value().toArray())
-                    names.append(n.toString());
-                groups.append(QStringLiteral("%1 (%2): %3").arg(it.key()).arg(names.size()).arg(names.join(QStringLiteral(", "))));
+            if (record.contains(QLatin1String("groups"))) {
+                QStringList groups;
+                const QJsonObject members = record.value(QLatin1String("groups")).toObject();
+                for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+                    QStringList names;
+                    for (const QJsonValue &n : it.value().toArray())
+                        names.append(n.toString());
+                    groups.append(QStringLiteral("%1 (%2): %3").arg(it.key()).arg(names.size()).arg(names.join(QStringLiteral(", "))));
+                }
+                rows.append({QStringLiteral("<code>groups</code>"), html::escaped(groups.join(QStringLiteral("; ")))});
             }
-            rows.append({QStringLiteral("<code>groups</code>"), html::escaped(groups.join(QStringLiteral("; ")))});
-            QStringList contrast;
-            for (const QJsonValue &c : record.value(QLatin1String("contrast")).toArray())
-                contrast.append(c.toString());
-            rows.append({QStringLiteral("<code>contrast</code>"), html::escaped(contrast.join(QStringLiteral(" minus ")))});
+            QStringList columns;
+            for (const QJsonValue &c : record.value(QLatin1String("columns")).toArray())
+                columns.append(c.toString());
+            if (!columns.isEmpty())
+                rows.append({QStringLiteral("<code>columns</code>"), html::escaped(columns.join(QStringLiteral(", ")))});
+            for (const QJsonValue &value : record.value(QLatin1String("contrasts")).toArray()) {
+                const QJsonObject contrast = value.toObject();
+                rows.append({QStringLiteral("contrast <code>%1</code>").arg(html::escaped(contrast.value(QLatin1String("name")).toString())),
+                             html::escaped(QStringLiteral("%1 test of %2, %3")
+                                               .arg(contrast.value(QLatin1String("test")).toString(),
+                                                    weightsText(contrast.value(QLatin1String("weights"))),
+                                                    contrast.value(QLatin1String("exchange")).toString()))});
+            }
             body += html::table({QStringLiteral("parameter"), QStringLiteral("value")}, rows);
             body += note(QStringLiteral("From %1 (group_statistics).").arg(html::link(toOutput(QStringLiteral("study-results.json")), QStringLiteral("study-results.json"))));
         }
@@ -389,7 +420,18 @@ struct StudyPage
         };
         QStringList segments;
         std::map<QString, int> supra, componentCount, significantComponents, significantFeatures;
-        const int eT = edges.column(QStringLiteral("t")), eP = edges.column(QStringLiteral("p")), eQ = edges.column(QStringLiteral("q"));
+        // The statistic of each contrast (t or F), and the key's contrast for file names.
+        QHash<QString, bool> isF;
+        for (const QJsonValue &value : record.value(QLatin1String("contrasts")).toArray())
+            isF.insert(value.toObject().value(QLatin1String("name")).toString(),
+                       value.toObject().value(QLatin1String("test")).toString() == QLatin1String("F"));
+        const auto contrastOf = [](const QString &key) {
+            return key.contains(QLatin1String(" / ")) ? key.section(QStringLiteral(" / "), 0, -2) : QString();
+        };
+        const auto segmentOfKey = [](const QString &key) { return key.section(QStringLiteral(" / "), -1); };
+        const int eT = edges.column(QStringLiteral("statistic")) >= 0 ? edges.column(QStringLiteral("statistic"))
+                                                                       : edges.column(QStringLiteral("t"));
+        const int eP = edges.column(QStringLiteral("p")), eQ = edges.column(QStringLiteral("q"));
         const int eI = edges.column(QStringLiteral("i")), eJ = edges.column(QStringLiteral("j"));
         const double threshold = record.value(QLatin1String("threshold")).toDouble(3.0);
         QHash<QString, QStringList> edgeRow; // "segment|i|j" -> the row
@@ -419,13 +461,17 @@ struct StudyPage
 
         QVector<QStringList> summary;
         for (const QString &segment : qAsConst(segments)) {
-            const QString tool = base + QStringLiteral("components_%1.svg").arg(segment.section(QStringLiteral(" / "), -1));
+            const QString contrast = contrastOf(segment);
+            const QString tool = base + QStringLiteral("components_%1.svg")
+                                            .arg(contrast.isEmpty() ? segmentOfKey(segment)
+                                                                    : exportnames::safePart(contrast) + QLatin1Char('_')
+                                                                          + exportnames::safePart(segmentOfKey(segment)));
             summary.append({html::escaped(segment), QString::number(supra[segment]), QString::number(componentCount[segment]),
                             QString::number(significantComponents[segment]), QString::number(significantFeatures[segment]),
                             QFileInfo(batch::studyFile(results, tool)).isFile() ? html::link(toOutput(tool), QStringLiteral("SVG")) : QString()});
         }
         body += QStringLiteral("<h3>Segments</h3>\n")
-                + html::table({QStringLiteral("segment"), QStringLiteral("edges with |t| &gt; threshold"), QStringLiteral("components"),
+                + html::table({QStringLiteral("segment"), QStringLiteral("edges with |t| (or F) &gt; threshold"), QStringLiteral("components"),
                                QStringLiteral("significant components"), QStringLiteral("significant feature tests"),
                                QStringLiteral("the tool's figure")},
                               summary)
@@ -460,13 +506,17 @@ struct StudyPage
                 for (int i = 0; i < j; ++i)
                     if (matrix(i, j) != 0)
                         spec.edges.push_back({i, j, double(matrix(i, j))});
-            spec.valueName = QStringLiteral("t");
+            const QString contrast = contrastOf(key);
+            const bool f = isF.value(contrast);
+            spec.valueName = f ? QStringLiteral("F") : QStringLiteral("t");
             double largest = threshold;
             for (const figure::Edge &e : spec.edges)
                 largest = std::max(largest, std::abs(e.value));
             spec.hasScale = true;
-            spec.scale = {figure::ColourScale::Kind::Diverging, -largest, largest,
-                          QStringLiteral("t (%1 minus %2)").arg(groupNames.value(0), groupNames.value(1))};
+            spec.scale = {f ? figure::ColourScale::Kind::Sequential : figure::ColourScale::Kind::Diverging, f ? 0.0 : -largest,
+                          largest,
+                          contrast.isEmpty() ? QStringLiteral("t (%1 minus %2)").arg(groupNames.value(0), groupNames.value(1))
+                                             : QStringLiteral("%1 of the contrast %2").arg(spec.valueName, contrast)};
             spec.radius = std::clamp(18.0 * spec.labels.size() / (2 * M_PI), 150.0, 300.0);
             const QString number = row.value(components.column(QStringLiteral("component")));
             spec.title = QStringLiteral("%1: component %2, %3 edges, p = %4")
@@ -474,7 +524,7 @@ struct StudyPage
                                   row.value(components.column(QStringLiteral("p"))));
             const figure::CircularFigure drawn = figure::circularFigure(spec);
             QByteArray csv = figure::csvRow({QStringLiteral("i"), QStringLiteral("j"), QStringLiteral("node_i"), QStringLiteral("node_j"),
-                                             QStringLiteral("network_i"), QStringLiteral("network_j"), QStringLiteral("t"), QStringLiteral("p"), QStringLiteral("q")});
+                                             QStringLiteral("network_i"), QStringLiteral("network_j"), spec.valueName, QStringLiteral("p"), QStringLiteral("q")});
             QVector<QStringList> edgeRows;
             const std::vector<figure::Edge> kept = figure::keptEdges(spec);
             for (const figure::Edge &e : kept) {
@@ -485,13 +535,16 @@ struct StudyPage
                     edgeRows.append({html::escaped(spec.labels.at(e.i)), html::escaped(spec.labels.at(e.j)), found.value(eT),
                                      found.value(eP), found.value(eQ)});
             }
-            const QString name = QStringLiteral("component_%1_%2").arg(safeName(key), number);
+            const QString name = QStringLiteral("component_%1_%2")
+                                     .arg(contrast.isEmpty() ? safeName(key)
+                                                             : safeName(contrast) + QLatin1Char('_') + safeName(segmentOfKey(key)),
+                                          number);
             items.append(folder.add(name, drawn.figure, csv,
-                                    QStringLiteral("Direction %1; the edges of %2 with their t, p and q from edges.csv.")
+                                    QStringLiteral("Direction %1; the edges of %2 with their statistic, p and q from edges.csv.")
                                         .arg(html::escaped(row.value(components.column(QStringLiteral("direction")))), html::escaped(row.value(cMatrix))),
                                     {{row.value(cMatrix), toOutput(matrixFile)}}));
             tables += QStringLiteral("<h3>%1, component %2: the %3 strongest edges</h3>\n").arg(html::escaped(key), number).arg(edgeRows.size())
-                      + html::table({QStringLiteral("node i"), QStringLiteral("node j"), QStringLiteral("t"), QStringLiteral("p"), QStringLiteral("q")}, edgeRows);
+                      + html::table({QStringLiteral("node i"), QStringLiteral("node j"), spec.valueName, QStringLiteral("p"), QStringLiteral("q")}, edgeRows);
         }
         if (items.isEmpty())
             body += note(QStringLiteral("No component is significant in any segment."));
@@ -527,7 +580,7 @@ struct StudyPage
     {
         QString body;
         // Per subject: mean FD and censoring.
-        const QString subjectsFile = QStringLiteral("qc-subjects.csv");
+        const QString subjectsFile = qualityfiles::studySubjects();
         CsvTable table;
         QString error;
         if (QFileInfo(batch::studyFile(results, subjectsFile)).isFile()) {
@@ -576,11 +629,11 @@ struct StudyPage
             std::vector<double> values;
             QStringList names, regions;
             for (const ReportSubject &subject : results.subjects) {
-                const QString file = subjectFile(results, subject, QStringLiteral("qc_regions.csv"));
+                const QString file = subjectFile(results, subject, qualityfiles::regions());
                 CsvTable regionTable;
                 if (!subject.present || !QFileInfo(file).isFile() || !readCsv(file, &regionTable, &error))
                     continue;
-                const int node = regionTable.column(QStringLiteral("node")), tsnr = regionTable.column(QStringLiteral("tsnr"));
+                const int node = regionTable.column(QStringLiteral("region")), tsnr = regionTable.column(QStringLiteral("tsnr"));
                 if (node < 0 || tsnr < 0)
                     continue;
                 QStringList these;
@@ -613,12 +666,12 @@ struct StudyPage
                 const figure::HeatmapFigure drawn = figure::heatmapFigure(spec);
                 body += QStringLiteral("<h3>Temporal SNR</h3>\n")
                         + figures({folder.add(QStringLiteral("qc_tsnr"), drawn.figure, figure::heatmapCsv(spec, drawn),
-                                              QStringLiteral("Before denoising, from each subject's qc_regions.csv."), {})});
+                                              QStringLiteral("Before denoising, from each subject's %1.").arg(qualityfiles::regions()), {})});
             }
         }
 
         // QC-FC: each edge's correlation across subjects with mean FD.
-        const QString qcfcFile = QStringLiteral("qc-fc.csv");
+        const QString qcfcFile = qualityfiles::studyQcFc();
         if (QFileInfo(batch::studyFile(results, qcfcFile)).isFile()) {
             CsvTable qcfc;
             if (!readCsv(batch::studyFile(results, qcfcFile), &qcfc, &error)) {

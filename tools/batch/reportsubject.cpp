@@ -1,6 +1,7 @@
 #include "tools/batch/reportpages.h"
 
 #include "tools/batch/outputs.h"
+#include "tools/batch/qualitynames.h"
 #include "tools/batch/reporthtml.h"
 
 #include "core/figure/chartfigure.h"
@@ -45,7 +46,12 @@ QString keyValueTable(const QJsonObject &object)
 {
     QVector<QStringList> rows;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        rows.append({QStringLiteral("<code>%1</code>").arg(html::escaped(it.key())), html::escaped(jsonText(it.value()))});
+    {
+        // Lists and objects (a strategy's columns) are long words: they break anywhere, the keys never.
+        const QString value = html::escaped(jsonText(it.value()));
+        rows.append({QStringLiteral("<code class=\"key\">%1</code>").arg(html::escaped(it.key())),
+                     it.value().isArray() || it.value().isObject() ? QStringLiteral("<code>%1</code>").arg(value) : value});
+    }
     return html::table({QStringLiteral("key"), QStringLiteral("value")}, rows);
 }
 
@@ -230,7 +236,7 @@ struct SubjectPage
         spec.cellHeight = std::clamp(360.0 / std::max(1, n), 1.0, 10.0);
         spec.xLabel = QStringLiteral("volume (1 to %1)").arg(volumes);
         QVector<SourceLink> sources{{file, toOutput(subject, file)}};
-        const QString qcFile = QStringLiteral("qc.csv");
+        const QString qcFile = qualityfiles::volumes();
         CsvTable qc;
         QString qcError;
         if (QFileInfo(subjectFile(*context.results, subject, qcFile)).isFile()) {
@@ -241,13 +247,18 @@ struct SubjectPage
                     figure::Trace trace;
                     trace.name = QStringLiteral("framewise displacement, mm");
                     trace.markName = QStringLiteral("censored");
+                    bool anyFd = false;
                     for (const QStringList &row : qAsConst(qc.rows)) {
                         trace.values.push_back(cellNumber(row.at(fd)));
+                        anyFd = anyFd || std::isfinite(trace.values.back());
                         if (censored >= 0)
                             trace.marked.push_back(cellNumber(row.at(censored)) == 1);
                     }
-                    spec.traces.push_back(trace);
-                    sources.append({qcFile, toOutput(subject, qcFile)});
+                    // Without a confounds table there is no FD (and no volume is censored).
+                    if (anyFd) {
+                        spec.traces.push_back(trace);
+                        sources.append({qcFile, toOutput(subject, qcFile)});
+                    }
                 } else {
                     qcError = QStringLiteral("%1: expected a framewise_displacement column and one row per volume (%2)")
                                   .arg(qcFile).arg(volumes);
@@ -490,16 +501,16 @@ struct SubjectPage
 
     QString regionQuality()
     {
-        const QString file = QStringLiteral("qc_regions.csv");
+        const QString file = qualityfiles::regions();
         if (!QFileInfo(subjectFile(*context.results, subject, file)).isFile())
             return QString();
         CsvTable table;
         QString error;
         if (!readCsv(subjectFile(*context.results, subject, file), &table, &error))
             return QStringLiteral("<p class=\"warn\">%1</p>\n").arg(html::escaped(error));
-        const int node = table.column(QStringLiteral("node")), tsnr = table.column(QStringLiteral("tsnr"));
+        const int node = table.column(QStringLiteral("region")), tsnr = table.column(QStringLiteral("tsnr"));
         if (node < 0 || tsnr < 0)
-            return QStringLiteral("<p class=\"warn\">%1: expected the columns node and tsnr</p>\n").arg(file);
+            return QStringLiteral("<p class=\"warn\">%1: expected the columns region and tsnr</p>\n").arg(file);
         figure::ChartSpec chart;
         chart.title = QStringLiteral("%1: temporal SNR per region").arg(subject.name);
         chart.yLabel = QStringLiteral("tSNR (mean / SD over the run)");
@@ -511,7 +522,8 @@ struct SubjectPage
             series.y.push_back(cellNumber(table.rows.at(r).at(tsnr)));
         }
         chart.series.push_back(series);
-        chart.plotWidth = std::clamp(9.0 * chart.categories.size(), 200.0, 900.0);
+        // Wide enough for the title, which names the subject.
+        chart.plotWidth = std::clamp(9.0 * chart.categories.size(), 360.0, 900.0);
         return html::section(QStringLiteral("tsnr"), QStringLiteral("Temporal SNR"),
                              figures({folder.add(QStringLiteral("tsnr"), figure::chartFigure(chart), QByteArray(),
                                                  QStringLiteral("Before denoising."), {{file, toOutput(subject, file)}})}));

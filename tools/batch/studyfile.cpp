@@ -4,9 +4,11 @@
 #include "tools/batch/numberkeys.h"
 
 #include "core/bids/sidecar.h"
+#include "core/denoisekeys.h"
 #include "core/exportnames.h"
 #include "core/files/inputfile.h"
 #include "core/graphfeatures.h"
+#include "core/surface/grayordinates.h"
 #include "core/validation.h"
 
 #include <QDir>
@@ -312,58 +314,30 @@ void checkKeys(const QJsonObject &object, const QStringList &allowed, const QStr
     }
 }
 
-// "denoise": {"confounds": [names or patterns], "detrend": true|false, "high_pass_hz": f}.
-// False when it has problems.
+// "denoise": the core's keys (core/denoisekeys.h), each problem at
+// its key. False when it has problems.
 bool readDenoise(const QJsonValue &value, core::denoise::DenoiseOptions *options, Problems &problems)
 {
-    const int before = problems.count;
     const QString place = QStringLiteral("\"denoise\"");
     if (!value.isObject()) {
-        problems.add(place, QStringLiteral("expected {\"confounds\": [column names or patterns], \"detrend\": true or "
-                                           "false, \"high_pass_hz\": a cut-off in Hz}"));
+        problems.add(place, QStringLiteral("expected {\"confounds\": [column names or patterns], \"strategy\": a "
+                                           "strategy's name, \"detrend\": true or false, \"high_pass_hz\": a cut-off "
+                                           "in Hz, ...}"));
         return false;
     }
-    const QJsonObject object = value.toObject();
-    checkKeys(object, {QStringLiteral("confounds"), QStringLiteral("detrend"), QStringLiteral("high_pass_hz")}, place,
-              problems);
-    core::denoise::DenoiseOptions chosen;
-    if (object.contains(QLatin1String("confounds"))) {
-        const QJsonValue list = object.value(QLatin1String("confounds"));
-        if (!list.isArray()) {
-            problems.add(place + QStringLiteral(".\"confounds\""),
-                         QStringLiteral("expected a list of confound column names or patterns"));
-        } else {
-            const QJsonArray names = list.toArray();
-            for (int i = 0; i < names.size(); ++i) {
-                const QString name = names.at(i).toString();
-                if (!names.at(i).isString() || name.trimmed().isEmpty())
-                    problems.add(place + QStringLiteral(".\"confounds\"[%1]").arg(i),
-                                 QStringLiteral("expected a column name or a pattern such as \"trans_*\""));
-                else if (chosen.confounds.contains(name))
-                    problems.add(place + QStringLiteral(".\"confounds\"[%1]").arg(i),
-                                 QStringLiteral("%1 is listed twice").arg(quoted(name)));
-                else
-                    chosen.confounds.append(name);
-            }
+    const QVector<core::denoise::KeyProblem> found = core::denoise::readDenoiseKeys(value.toObject(), options);
+    for (const core::denoise::KeyProblem &problem : found) {
+        if (problem.reason.startsWith(QLatin1String("unknown key"))) {
+            problems.add(place, QStringLiteral("unknown key %1%2").arg(quoted(problem.key), problem.reason.mid(11)));
+            continue;
         }
+        // confounds[2] is "denoise"."confounds"[2]
+        const int bracket = problem.key.indexOf(QLatin1Char('['));
+        const QString key = bracket < 0 ? problem.key : problem.key.left(bracket);
+        const QString index = bracket < 0 ? QString() : problem.key.mid(bracket);
+        problems.add(place + QLatin1Char('.') + quoted(key) + index, problem.reason);
     }
-    if (object.contains(QLatin1String("detrend"))) {
-        const QJsonValue detrend = object.value(QLatin1String("detrend"));
-        if (!detrend.isBool())
-            problems.add(place + QStringLiteral(".\"detrend\""), QStringLiteral("expected true or false"));
-        chosen.detrend = detrend.toBool();
-    }
-    if (object.contains(QLatin1String("high_pass_hz"))) {
-        const QJsonValue cutOff = object.value(QLatin1String("high_pass_hz"));
-        const double hz = cutOff.toDouble(-1);
-        if (!cutOff.isDouble() || !(hz > 0) || !std::isfinite(hz))
-            problems.add(place + QStringLiteral(".\"high_pass_hz\""),
-                         QStringLiteral("expected a cut-off above 0 Hz, such as 0.01; leave the key out for none"));
-        else
-            chosen.highPassHz = hz;
-    }
-    *options = chosen;
-    return problems.count == before;
+    return found.isEmpty();
 }
 
 // The study's "feature_parameters" over the defaults in *parameters; false
@@ -419,8 +393,24 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
         return;
     }
     subject->kind = nifti.isEmpty() ? InputKind::HostFiles : InputKind::Nifti;
+    // A surface run or atlas: a CIFTI file, or GIFTI files as [left, right].
+    const auto surfaceValue = [&](const char *key) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        return value.isArray() || core::surface::isGiftiPath(value.toString()) || core::surface::isCiftiPath(value.toString());
+    };
+    const bool surfaceAtlas = surfaceValue("atlas");
+    if (subject->kind == InputKind::Nifti && surfaceValue("bold"))
+        subject->kind = InputKind::Surface;
+    if (subject->kind != InputKind::HostFiles && object.contains(QLatin1String("atlas"))
+        && surfaceAtlas != (subject->kind == InputKind::Surface)) {
+        problems.add(place + quoted(QStringLiteral("atlas")),
+                     subject->kind == InputKind::Surface
+                         ? QStringLiteral("a surface run needs a surface atlas: a dlabel.nii, or the two hemispheres' label.gii files")
+                         : QStringLiteral("a NIfTI run needs a NIfTI atlas on its grid; a surface atlas labels a surface run"));
+        return;
+    }
     QVector<FileKey> keys;
-    if (subject->kind == InputKind::Nifti) {
+    if (subject->kind != InputKind::HostFiles) {
         for (const FileKey &key : NiftiFileKeys)
             keys.append(key);
     } else {
@@ -430,6 +420,28 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
     keys.append(ConfoundsKey);
     for (const FileKey &key : qAsConst(keys)) {
         const QJsonValue value = object.value(QLatin1String(key.key));
+        const QLatin1String name(key.key);
+        if (surfaceAtlas && name == QLatin1String("labels")) {
+            if (!value.isUndefined())
+                problems.add(place + quoted(name), QStringLiteral("a surface atlas names its regions in its label "
+                                                                  "table; leave the key out"));
+            continue;
+        }
+        if (value.isArray() && (name == QLatin1String("bold") || name == QLatin1String("atlas"))) {
+            const QJsonArray pair = value.toArray();
+            if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString() || pair.at(0).toString().isEmpty()
+                || pair.at(1).toString().isEmpty()) {
+                problems.add(place + quoted(name), QStringLiteral("expected a file path, or the left and the right "
+                                                                  "hemisphere's GIFTI files as an array of two paths"));
+                continue;
+            }
+            const bool run = name == QLatin1String("bold");
+            subject->*key.given = pair.at(0).toString();
+            subject->*key.path = resolve(base, pair.at(0).toString());
+            (run ? subject->boldRightGiven : subject->atlasRightGiven) = pair.at(1).toString();
+            (run ? subject->boldRight : subject->atlasRight) = resolve(base, pair.at(1).toString());
+            continue;
+        }
         if (value.isUndefined() && !key.required)
             continue;
         if (!value.isString() || value.toString().isEmpty()) {
@@ -440,17 +452,22 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
         subject->*key.path = resolve(base, value.toString());
     }
 
-    const bool columnsChosen = !subject->analysis.denoise.confounds.isEmpty();
+    const core::denoise::DenoiseOptions &denoise = subject->analysis.denoise;
+    const bool columnsChosen = !denoise.confounds.isEmpty();
+    // A strategy's columns and censoring read the table too.
+    const bool tableRead = core::denoise::readsConfounds(denoise);
     const QJsonValue confounds = object.value(QLatin1String(ConfoundsKey.key));
     if (!denoiseRead)
         return;
-    if (columnsChosen && confounds.isUndefined())
+    if (tableRead && confounds.isUndefined())
         problems.add(place + quoted(QLatin1String(ConfoundsKey.key)),
-                     QStringLiteral("expected a file path: \"denoise\" chooses confound columns"));
-    else if (!columnsChosen && !confounds.isUndefined())
+                     columnsChosen ? QStringLiteral("expected a file path: \"denoise\" chooses confound columns")
+                                   : QStringLiteral("expected a file path: \"denoise\" chooses a strategy or "
+                                                    "censoring, which read the confounds table"));
+    else if (!tableRead && !confounds.isUndefined())
         problems.add(place + quoted(QLatin1String(ConfoundsKey.key)),
                      QStringLiteral("the study chooses no confound columns; list them in \"denoise\": "
-                                    "{\"confounds\": [...]}, or leave the key out"));
+                                    "{\"confounds\": [...]} or choose a \"strategy\", or leave the key out"));
 }
 
 // Why a subject's name cannot name its output folder: the names the tool
@@ -459,7 +476,8 @@ void readFiles(const QJsonObject &object, const QDir &base, const QString &place
 QString folderNameRefusal(const QString &name)
 {
     const QString folder = exportnames::safePart(name);
-    for (const char *reserved : {"study-results.json", "group-distances.csv", "group-statistics", "report"}) {
+    for (const char *reserved :
+         {"study-results.json", "group-distances.csv", "group-statistics", "group-maps", "qc", "report"}) {
         if (folder.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
             return QStringLiteral("is the name of a file the tool writes into the output folder");
     }
@@ -513,6 +531,8 @@ int Study::indexOf(const QString &name) const
 QJsonObject analysisToJson(const Analysis &analysis)
 {
     QJsonObject object;
+    if (analysis.maps.requested)
+        object.insert(QStringLiteral("maps"), mapsToJson(analysis.maps));
     if (analysis.seedsGiven) {
         QJsonArray seeds;
         for (const SeedChoice &seed : analysis.seeds)
@@ -545,14 +565,8 @@ QJsonObject analysisToJson(const Analysis &analysis)
         range.insert(QStringLiteral("step"), analysis.densityStep);
         object.insert(QStringLiteral("densities"), range);
     }
-    if (analysis.denoise.any()) {
-        QJsonObject denoise;
-        denoise.insert(QStringLiteral("confounds"), QJsonArray::fromStringList(analysis.denoise.confounds));
-        denoise.insert(QStringLiteral("detrend"), analysis.denoise.detrend);
-        if (analysis.denoise.highPassHz > 0)
-            denoise.insert(QStringLiteral("high_pass_hz"), analysis.denoise.highPassHz);
-        object.insert(QStringLiteral("denoise"), denoise);
-    }
+    if (analysis.denoise.any())
+        object.insert(QStringLiteral("denoise"), core::denoise::denoiseKeys(analysis.denoise));
     // Only the parameters some chosen feature reads, and only away from their
     // defaults: outputs that would not change keep matching their records.
     const tessela::FeatureParameters defaults;
@@ -581,9 +595,14 @@ QVector<InputFile> StudySubject::namedFiles() const
         if (!(this->*key.path).isEmpty())
             files.append(InputFile{QLatin1String(key.key), this->*key.given, this->*key.path});
     };
-    if (kind == InputKind::Nifti) {
-        for (const FileKey &key : NiftiFileKeys)
+    if (kind != InputKind::HostFiles) {
+        for (const FileKey &key : NiftiFileKeys) {
             add(key);
+            if (QLatin1String(key.key) == QLatin1String("bold") && !boldRight.isEmpty())
+                files.append(InputFile{QStringLiteral("bold_right"), boldRightGiven, boldRight});
+            if (QLatin1String(key.key) == QLatin1String("atlas") && !atlasRight.isEmpty())
+                files.append(InputFile{QStringLiteral("atlas_right"), atlasRightGiven, atlasRight});
+        }
     } else {
         for (const FileKey &key : HostFileKeys)
             add(key);
@@ -594,7 +613,7 @@ QVector<InputFile> StudySubject::namedFiles() const
 
 InputFile StudySubject::sidecar() const
 {
-    if (kind != InputKind::Nifti)
+    if (kind == InputKind::HostFiles)
         return InputFile();
     return InputFile{QStringLiteral("sidecar"), core::bids::sidecarPath(boldGiven), core::bids::sidecarPath(bold)};
 }
@@ -621,7 +640,8 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
     const QJsonObject top = document.object();
     checkKeys(top, AnalysisKeys + groupTopKeys() + QStringList{QStringLiteral("subjects"), QStringLiteral("group"),
                                                                QStringLiteral("denoise"),
-                                                               QStringLiteral("feature_parameters")},
+                                                               QStringLiteral("feature_parameters"),
+                                                               QStringLiteral("maps")},
               QString(), problems);
 
     Study result;
@@ -634,6 +654,22 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         !top.contains(QLatin1String("denoise")) || readDenoise(top.value(QLatin1String("denoise")), &defaults.denoise, problems);
     if (top.contains(QLatin1String("feature_parameters")))
         readFeatureParameters(top.value(QLatin1String("feature_parameters")), &defaults.featureParameters, problems);
+    if (top.contains(QLatin1String("maps")))
+        readMaps(top.value(QLatin1String("maps")), base, &defaults.maps,
+                 [&](const QString &place, const QString &text) { problems.add(place, text); });
+    if (defaults.maps.requested && denoiseRead) {
+        // A map's pass over the voxels regresses one design out of its sums.
+        const core::denoise::DenoiseOptions &denoise = defaults.denoise;
+        if (denoise.filter == core::denoise::FilterKind::Butterworth && denoise.filters())
+            problems.add(QStringLiteral("\"maps\""), QStringLiteral("take a denoising that is one least-squares fit "
+                                                                    "(confounds, a trend, cosine filters); a "
+                                                                    "Butterworth filter needs each voxel's whole time "
+                                                                    "course: choose \"filter\": \"cosine\""));
+        if (denoise.censoring.any())
+            problems.add(QStringLiteral("\"maps\""), QStringLiteral("take every volume of the run; censoring "
+                                                                    "(\"fd_threshold\", \"std_dvars_threshold\") "
+                                                                    "leaves some out"));
+    }
 
     if (top.contains(QLatin1String("group"))) {
         const QJsonValue value = top.value(QLatin1String("group"));
@@ -711,6 +747,15 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         subject.analysis = defaults;
         readAnalysis(object, place, &subject.analysis, problems);
         readFiles(object, base, place, denoiseRead, &subject, problems);
+        if (subject.analysis.maps.requested && subject.kind == InputKind::HostFiles)
+            problems.add(place.chopped(2), QStringLiteral("\"maps\" needs a NIfTI or surface run; the host's files "
+                                                          "give no voxels to map"));
+        else if (subject.analysis.maps.requested && subject.analysis.dynamic)
+            problems.add(place.chopped(2), QStringLiteral("\"maps\" are made for the whole run or per protocol "
+                                                          "interval, not for sliding windows (\"dynamic\")"));
+        else if (subject.analysis.maps.requested && subject.kind == InputKind::Surface && !subject.analysis.maps.atlasMask)
+            problems.add(QStringLiteral("\"maps\".\"mask\""), QStringLiteral("a mask file is for NIfTI runs; a "
+                                                                             "surface run's maps cover the atlas's grayordinates"));
         result.subjects.append(subject);
     }
 
@@ -719,6 +764,13 @@ bool readStudy(const QString &path, Study *study, QStringList *errors)
         given.append(subject.toObject().value(QLatin1String("name")).toString());
     readGroupStatistics(top, subjects, given, &result.statistics,
                         [&](const QString &place, const QString &text) { problems.add(place, text); });
+    if (top.contains(QLatin1String("model")) && problems.count == 0) {
+        QVector<ModelSubject> modelSubjects;
+        for (const StudySubject &subject : qAsConst(result.subjects))
+            modelSubjects.append(ModelSubject{subject.name, subject.analysis.scope != core::Scope::WholeRun});
+        readModel(top.value(QLatin1String("model")), base.absolutePath(), modelSubjects, &result.statistics.model,
+                  [&](const QString &place, const QString &text) { problems.add(place, text); });
+    }
 
     if (result.group.requested && subjects.size() < 2)
         problems.add(QStringLiteral("\"group\""), QStringLiteral("a comparison needs at least two subjects"));

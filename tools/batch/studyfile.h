@@ -4,6 +4,7 @@
 #include "core/denoise/regression.h"
 #include "core/pipeline.h"
 #include "tools/batch/groupchoice.h"
+#include "tools/batch/mapschoice.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -46,12 +47,14 @@ struct Analysis
     // The study's "feature_parameters" (top level only), passed to every
     // feature; each reads only those the library's table lists for it.
     tessela::FeatureParameters featureParameters;
+    MapsChoice maps; // the study's "maps" (top level only)
 };
 
 // What a subject's data is read from.
 enum class InputKind {
     HostFiles, // vmr, vtc, voi and prt, with the host's readers
-    Nifti      // bold, atlas, labels and events
+    Nifti,     // bold, atlas, labels and events
+    Surface    // bold and atlas as GIFTI pairs or CIFTI files, and events; the atlas names its regions
 };
 
 // An input file: its key in the study file, the path as written there, and
@@ -73,6 +76,10 @@ struct StudySubject
     QString vmr, vtc, voi, prt; // prt empty: the VTC's linked protocol
     QString boldGiven, atlasGiven, labelsGiven, eventsGiven;
     QString bold, atlas, labels, events; // events empty: none
+    // Surface: the right hemisphere's GIFTI files ("bold" and "atlas" given
+    // as [left, right]); empty for CIFTI.
+    QString boldRightGiven, atlasRightGiven;
+    QString boldRight, atlasRight;
     QString confoundsGiven, confounds;   // either kind; empty: none
     Analysis analysis;
 
@@ -81,9 +88,12 @@ struct StudySubject
     QVector<InputFile> namedFiles() const;
     // The run's JSON sidecar, which may give its repetition time (NIfTI only).
     InputFile sidecar() const;
-    QString runFile() const { return kind == InputKind::Nifti ? bold : vtc; }
-    // The file that names the regions: the VOI file, or the atlas's labels.
-    QString regionNamesFile() const { return kind == InputKind::Nifti ? labels : voi; }
+    QString runFile() const { return kind == InputKind::HostFiles ? vtc : bold; }
+    // The file that names the regions: the VOI file, the atlas's labels, or a surface atlas.
+    QString regionNamesFile() const
+    {
+        return kind == InputKind::Nifti ? labels : kind == InputKind::Surface ? atlas : voi;
+    }
 };
 
 struct GroupChoice

@@ -1,7 +1,9 @@
+#include "tools/batch/qualityfiles.h"
 #include "tools/batch/studyrun.h"
 
 #include "tools/batch/cpus.h"
 #include "tools/batch/digest.h"
+#include "tools/batch/groupmaps.h"
 #include "tools/batch/groupstatistics.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputlock.h"
@@ -225,7 +227,7 @@ bool upToDate(const Study &study, const StudySubject &plan, const QString &outDi
         for (const QJsonValue &name : outputs.value(QLatin1String(key)).toArray())
             files.append(name.toString());
     }
-    for (const char *key : {"features", "densities"}) {
+    for (const char *key : {"features", "densities", "qc"}) {
         const QJsonObject named = outputs.value(QLatin1String(key)).toObject();
         for (auto it = named.constBegin(); it != named.constEnd(); ++it)
             files.append(it.value().toString());
@@ -309,6 +311,9 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
         for (int i = 0; i < study.subjects.size(); ++i) {
             const StudySubject &plan = study.subjects.at(i);
             const QJsonObject &record = records.at(i);
+            // Censored beyond the study's share: left out, as its record says.
+            if (excludedFromGroup(record))
+                continue;
             const QString folder = QDir(outDir).absoluteFilePath(plan.folder);
             const QJsonArray files =
                 record.value(QLatin1String("outputs")).toObject().value(QLatin1String("connectivity")).toArray();
@@ -367,11 +372,31 @@ bool finishStudy(const Study &study, const QString &outDir, QVector<QJsonObject>
     if (tangent.used)
         summary.insert(QStringLiteral("tangent"), tangent.summary);
     if (study.statistics.requested && errors.isEmpty()) {
-        const core::Result<QJsonObject> statistics = runGroupStatistics(study, outDir, records, usableCpus());
+        Study tested = study;
+        for (int i = 0; i < records.size() && i < tested.statistics.membership.size(); ++i) {
+            if (excludedFromGroup(records.at(i)))
+                tested.statistics.membership[i] = -1;
+        }
+        const core::Result<QJsonObject> statistics = runGroupStatistics(tested, outDir, records, usableCpus());
         if (statistics)
             summary.insert(QStringLiteral("group_statistics"), statistics.value());
         else
             errors.append(statistics.error().toString());
+    }
+    const bool maps = !study.subjects.isEmpty() && study.subjects.first().analysis.maps.requested;
+    if (maps && errors.isEmpty()) {
+        const core::Result<QJsonObject> groupMaps = runGroupMaps(study, outDir, records, usableCpus());
+        if (groupMaps)
+            summary.insert(QStringLiteral("group_maps"), groupMaps.value());
+        else
+            errors.append(groupMaps.error().toString());
+    }
+    if (errors.isEmpty()) {
+        const core::Result<QJsonObject> quality = writeStudyQuality(study, outDir, records);
+        if (!quality)
+            errors.append(quality.error().toString());
+        else if (!quality.value().isEmpty())
+            summary.insert(QStringLiteral("qc"), quality.value());
     }
     if (errors.isEmpty()) {
         const QString path = QDir(outDir).filePath(StudyResultsFile);
@@ -438,6 +463,10 @@ int prepare(const RunOptions &options, Study *study, OutputLock *lock, OutputLoc
         return Failed;
     }
     if (const core::Error kept = removeReport(options.outDir); kept.isSet()) {
+        sink.errors({kept.toString()});
+        return Failed;
+    }
+    if (const core::Error kept = removeGroupMaps(options.outDir); kept.isSet()) {
         sink.errors({kept.toString()});
         return Failed;
     }

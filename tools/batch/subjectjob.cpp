@@ -1,17 +1,22 @@
 #include "tools/batch/subjectjob.h"
 
+#include "tools/batch/mapsoutput.h"
 #include "tools/batch/messagetext.h"
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputs.h"
+#include "tools/batch/qualityfiles.h"
 #include "tools/batch/resultfiles.h"
 #include "tools/batch/stopsignal.h"
 
 #include "core/estimators/emptysegments.h"
 #include "core/denoise/confounds.h"
+#include "core/denoisekeys.h"
+#include "core/denoising.h"
 #include "core/denoise/regression.h"
 #include "core/files/inputfile.h"
 #include "sources/hostfiles/hostfilessource.h"
 #include "sources/nifti/niftisource.h"
+#include "sources/surface/surfacesource.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,58 +139,40 @@ void collectRegionWarnings(const StudySubject &plan, const QVector<core::VoxelsL
     }
 }
 
-// The design the pipeline regresses out of the seed time series, from the
-// study's "denoise", the subject's confounds table and the run's repetition
-// time; and what it holds, for the record.
+// The denoising the pipeline applies to the seed time series (core/denoise:
+// strategy, filter, censoring), from the study's "denoise", the subject's
+// confounds table and the run's repetition time; and what it did, for the
+// record.
 bool prepareDenoising(const StudySubject &plan, const core::RegionTimeCourses &regions, LoadedSubject *loaded,
                       Reporter &report)
 {
     const core::denoise::DenoiseOptions &options = plan.analysis.denoise;
     const int volumes = regions.timeCourses.isEmpty() ? 0 : int(regions.timeCourses.first().cols());
-    std::optional<core::denoise::ConfoundTable> table;
-    QStringList columns;
-    if (!plan.confounds.isEmpty()) {
-        core::Result<core::denoise::ConfoundTable> read = core::denoise::readConfounds(plan.confounds);
-        if (!read)
-            return report.fail(read.error());
-        table = std::move(read).value();
-        const core::Result<QStringList> chosen = core::denoise::chooseColumns(*table, options.confounds);
-        if (!chosen)
-            return report.fail(chosen.error());
-        columns = chosen.value();
-    }
-    if (options.highPassHz > 0 && !(regions.repetitionTime > 0)) {
+    if (options.filters() && !(regions.repetitionTime > 0)) {
         core::Error why = regions.noRepetitionTime.isSet()
                               ? regions.noRepetitionTime
                               : core::Error::inFile(plan.runFile(), QStringLiteral("gives no repetition time"));
-        why.reason += QStringLiteral("; the high-pass of \"denoise\" needs one");
+        const char *filter = options.highPassHz > 0 && options.lowPassHz > 0 ? "band-pass"
+                             : options.highPassHz > 0                         ? "high-pass"
+                                                                              : "low-pass";
+        why.reason += QStringLiteral("; the %1 of \"denoise\" needs one").arg(QLatin1String(filter));
         return report.fail(why);
     }
-    core::Result<Eigen::MatrixXd> design =
-        core::denoise::designMatrix(table ? &*table : nullptr, options, volumes, regions.repetitionTime);
-    if (!design) {
-        core::Error why = design.error();
+    core::Result<core::denoise::PlannedRun> planned =
+        core::denoise::planRun(options, plan.confounds, volumes, regions.repetitionTime);
+    if (!planned) {
+        core::Error why = planned.error();
         if (why.file.isEmpty())
             why.file = plan.runFile();
         return report.fail(why);
     }
-    if (table) {
-        for (core::Error warning : core::denoise::unfittableColumns(*table, columns)) {
-            warning.file = shown(warning.file);
-            loaded->warningLines.append(warning.toString());
-        }
+    for (core::Error warning : planned.value().warnings) {
+        warning.file = shown(warning.file);
+        loaded->warningLines.append(warning.toString());
     }
-    const int cosines = int(design.value().cols()) - 1 - columns.size() - (options.detrend ? 1 : 0);
-    loaded->data.confoundDesign = std::move(design).value();
+    loaded->denoising = planned.value().record;
+    loaded->data.denoising = planned.value().plan;
     loaded->data.confoundsFile = plan.confounds.isEmpty() ? plan.runFile() : plan.confounds;
-    QJsonObject record{{QStringLiteral("confounds"), QJsonArray::fromStringList(columns)},
-                       {QStringLiteral("detrend"), options.detrend},
-                       {QStringLiteral("cosines"), cosines}};
-    if (options.highPassHz > 0) {
-        record.insert(QStringLiteral("high_pass_hz"), options.highPassHz);
-        record.insert(QStringLiteral("repetition_time"), regions.repetitionTime);
-    }
-    loaded->denoising = record;
     return true;
 }
 
@@ -239,10 +226,17 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
             return report.fail(refused);
     }
 
-    const bool nifti = plan.kind == InputKind::Nifti;
+    const bool nifti = plan.kind != InputKind::HostFiles;
     std::unique_ptr<core::DataSource> source;
     core::SubjectFiles files;
-    if (nifti) {
+    if (plan.kind == InputKind::Surface) {
+        source = std::make_unique<SurfaceSource>();
+        files.timeCourses = plan.bold;
+        files.timeCoursesRight = plan.boldRight;
+        files.regions = plan.atlas;
+        files.regionsRight = plan.atlasRight;
+        files.protocol = plan.events;
+    } else if (nifti) {
         source = std::make_unique<NiftiSource>();
         files.timeCourses = plan.bold;
         files.regions = plan.atlas;
@@ -250,7 +244,7 @@ bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *e
         files.protocol = plan.events;
     } else {
         source = std::make_unique<HostFilesSource>();
-        files = core::SubjectFiles{plan.vmr, plan.vtc, plan.voi, plan.prt, QString()};
+        files = core::SubjectFiles{plan.vmr, plan.vtc, plan.voi, plan.prt, QString(), QString(), QString()};
     }
     const bool perInterval = analysis.scope == core::Scope::PerInterval;
     core::LoadedProtocol protocol;
@@ -406,6 +400,19 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
         return failWrite(failed);
     }
 
+    const core::Result<SubjectQuality> quality = writeSubjectQuality(loaded, result, stage.path());
+    if (!quality)
+        return failWrite(quality.error());
+    if (!quality.value().files.isEmpty())
+        outputs.insert(QStringLiteral("qc"), quality.value().files);
+
+    if (plan.analysis.maps.requested) {
+        const core::Result<QJsonArray> maps = writeSubjectMaps(loaded, stage.path());
+        if (!maps)
+            return failWrite(maps.error());
+        outputs.insert(QStringLiteral("maps"), maps.value());
+    }
+
     QJsonArray seeds;
     for (int i = 0; i < result.seeds.size(); ++i) {
         QJsonObject seed;
@@ -438,6 +445,8 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     record.insert(QStringLiteral("seeds"), seeds);
     record.insert(QStringLiteral("intervals"), intervals);
     record.insert(QStringLiteral("outputs"), outputs);
+    if (!quality.value().summary.isEmpty())
+        record.insert(QStringLiteral("qc"), quality.value().summary);
     QJsonArray warnings;
     for (const QString &line : loaded.warningLines)
         warnings.append(line);

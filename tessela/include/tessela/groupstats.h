@@ -45,6 +45,7 @@ struct Component
     int direction = 1;                       // +1: first > second (t > threshold); -1: t < -threshold
     std::vector<std::pair<int, int>> edges;  // (i, j), i < j
     std::vector<int> nodes;                  // ascending
+    double intensity = 0;                    // the sum over its edges of |t| minus the threshold
     double p = 1.0;                          // family-wise error corrected
 };
 
