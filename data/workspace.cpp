@@ -1,6 +1,7 @@
 #include "data/workspace.h"
 
 #include "core/choices.h"
+#include "core/denoisekeys.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -117,6 +118,7 @@ QJsonObject profileObject(const Profile &p)
 {
     QJsonObject o = choiceObject(p.choice);
     o.insert(QStringLiteral("regions"), p.voxelToVoxel ? QStringLiteral("voxel_to_voxel") : QStringLiteral("seed_to_seed"));
+    o.insert(QStringLiteral("denoise"), core::denoise::denoiseKeys(p.denoise));
     return o;
 }
 
@@ -307,6 +309,15 @@ public:
         if (!failed() && regions != QLatin1String("seed_to_seed") && regions != QLatin1String("voxel_to_voxel"))
             fail(where + QStringLiteral(".regions"), QStringLiteral("expected seed_to_seed or voxel_to_voxel"));
         p.voxelToVoxel = regions == QLatin1String("voxel_to_voxel");
+        // The study file's keys; absent: nothing denoised.
+        const QJsonValue denoise = member(v.toObject(), where, "denoise", false);
+        if (!failed() && !denoise.isUndefined()) {
+            const QString at = where + QStringLiteral(".denoise");
+            const QVector<core::denoise::KeyProblem> problems
+                = core::denoise::readDenoiseKeys(object(denoise, at), &p.denoise);
+            if (!problems.isEmpty())
+                fail(at + QLatin1Char('.') + problems.first().key, problems.first().reason);
+        }
         return p;
     }
 
@@ -445,6 +456,7 @@ QByteArray toJson(const Workspace &w)
         o.insert(QStringLiteral("vtc"), fileValue(s.vtc));
         o.insert(QStringLiteral("voi"), fileValue(s.voi));
         o.insert(QStringLiteral("prt"), fileValue(s.prt));
+        o.insert(QStringLiteral("confounds"), fileValue(s.confounds));
         o.insert(QStringLiteral("profile"), profileObject(s.profile));
         subjects.append(o);
     }
@@ -516,6 +528,7 @@ core::Result<Workspace> fromJson(const QByteArray &bytes, const QString &file)
         s.vtc = read.file(read.member(o, at, "vtc", false), at + QStringLiteral(".vtc"));
         s.voi = read.file(read.member(o, at, "voi", false), at + QStringLiteral(".voi"));
         s.prt = read.file(read.member(o, at, "prt", false), at + QStringLiteral(".prt"));
+        s.confounds = read.file(read.member(o, at, "confounds", false), at + QStringLiteral(".confounds"));
         s.profile = read.profile(read.member(o, at, "profile"), at + QStringLiteral(".profile"));
         w.subjects.append(s);
     }

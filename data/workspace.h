@@ -2,6 +2,7 @@
 
 #include "core/base/error.h"
 #include "core/connectionfilter.h"
+#include "core/denoise/options.h"
 #include "core/estimators/emptysegments.h"
 #include "core/pipeline.h"
 
@@ -43,6 +44,7 @@ struct Profile
 {
     core::AnalysisChoice choice;
     bool voxelToVoxel = false;
+    core::denoise::DenoiseOptions denoise;
 };
 
 struct SubjectEntry
@@ -52,6 +54,7 @@ struct SubjectEntry
     FileRecord vtc;
     FileRecord voi;
     FileRecord prt; // a protocol chosen by hand; unset for one the VTC names, or none
+    FileRecord confounds;
     Profile profile;
 };
 

@@ -475,18 +475,24 @@ void DataTab::openConfoundsFile(int row)
     const QString path = prompts::openFileName(window(), dialogtext::tr("Select confounds"), startFolder(row),
                                                dialogtext::tr("Confounds table (*.tsv)"));
     filefolders::remember(path);
+    const QString refused = path.isEmpty() ? QString() : takeConfoundsFile(row, path);
+    if (!refused.isEmpty())
+        warnError(window(), refused);
+}
+
+QString DataTab::takeConfoundsFile(int row, const QString &path)
+{
     QPushButton *button = fileButton(row, ConfoundsColumn);
-    if (path.isEmpty() || !button)
-        return;
+    if (!button)
+        return QString();
     const core::Result<core::denoise::ConfoundTable> table = core::denoise::readConfounds(path);
-    if (!table) {
-        warnError(window(), table.error().toString());
-        return;
-    }
+    if (!table)
+        return table.error().toString();
     subjectsModel->subject(row).setConfoundsPath(path);
     showFile(button, path);
     if (verbose())
         qDebug() << "Selected confounds: " << path;
+    return QString();
 }
 
 // A row completes once: its widgets are frozen then, and loading twice

@@ -62,6 +62,7 @@ public:
     QString takeVtcFile(int row, const QString &path);
     QString takeVoiFile(int row, const QString &path);
     QString takePrtFile(int row, const QString &path);
+    QString takeConfoundsFile(int row, const QString &path);
     // The row's VMR selector set to the open VMR at path; false when none
     // of the open VMRs is that file.
     bool chooseVmr(int row, const QString &path);

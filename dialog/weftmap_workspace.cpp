@@ -26,13 +26,14 @@ namespace {
 
 workspace::Profile profileOf(const Subject &s)
 {
-    return workspace::Profile{s.choice(), s.regionMode() == RegionMode::VoxelToVoxel};
+    return workspace::Profile{s.choice(), s.regionMode() == RegionMode::VoxelToVoxel, s.denoise()};
 }
 
 void applyProfile(Subject &s, const workspace::Profile &profile)
 {
     s.choice() = profile.choice;
     s.setRegionMode(profile.voxelToVoxel ? RegionMode::VoxelToVoxel : RegionMode::SeedToSeed);
+    s.denoise() = profile.denoise;
 }
 
 workspace::SubjectEntry entryOf(const Subject &s, const QString &vmrPath)
@@ -46,6 +47,8 @@ workspace::SubjectEntry entryOf(const Subject &s, const QString &vmrPath)
         entry.voi = workspace::FileRecord::of(s.voiPath());
     if (s.hasProtocol() && !s.protocolFromVtc() && !s.protocolSource().isEmpty())
         entry.prt = workspace::FileRecord::of(s.protocolSource());
+    if (!s.confoundsPath().isEmpty())
+        entry.confounds = workspace::FileRecord::of(s.confoundsPath());
     entry.profile = profileOf(s);
     return entry;
 }
@@ -267,7 +270,7 @@ core::Result<QStringList> Weftmap::readWorkspace(const QString &path)
             const workspace::FileRecord &file;
             QString (DataTab::*take)(int, const QString &);
         } files[] = {{entry.vtc, &DataTab::takeVtcFile}, {entry.voi, &DataTab::takeVoiFile},
-                     {entry.prt, &DataTab::takePrtFile}};
+                     {entry.prt, &DataTab::takePrtFile}, {entry.confounds, &DataTab::takeConfoundsFile}};
         for (const auto &f : files) {
             if (!f.file.isSet())
                 continue;

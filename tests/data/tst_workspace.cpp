@@ -43,6 +43,9 @@ workspace::Workspace TestWorkspace::sample()
     s.profile.choice.seeds = {2, 0};
     s.profile.voxelToVoxel = true;
     s.profile.choice.windows.taper = estimators::Taper::Hamming;
+    s.profile.denoise.highPassHz = 0.01;
+    s.profile.denoise.censoring.fdThreshold = 0.5;
+    s.confounds.path = QStringLiteral("/data/sub-01/confounds.tsv");
     w.subjects.append(s);
     workspace::ResultEntry r;
     r.subject = s.name;
@@ -91,6 +94,9 @@ void TestWorkspace::readsBackWhatItWrote()
     QCOMPARE(s.profile.choice.seeds, (QVector<int>{2, 0}));
     QVERIFY(s.profile.voxelToVoxel);
     QCOMPARE(s.profile.choice.windows.taper, estimators::Taper::Hamming);
+    QCOMPARE(s.profile.denoise.highPassHz, 0.01);
+    QCOMPARE(s.profile.denoise.censoring.fdThreshold, 0.5);
+    QCOMPARE(s.confounds.path, w.subjects.first().confounds.path);
     const workspace::ResultEntry &r = back.results.first();
     QCOMPARE(r.choice.scope, core::Scope::PerInterval);
     QCOMPARE(r.choice.measure, core::Measure::PartialCorrelation);
@@ -123,6 +129,8 @@ void TestWorkspace::refusesWhatDoesNotFit_data()
                                            << "w.json: results[0].filter.percent: expected a whole number from 0 to 100";
     QTest::newRow("node flags of the wrong kind") << "results/0/included_nodes" << QByteArray("[1, 0]")
                                                   << "w.json: results[0].included_nodes[0]: expected true or false";
+    QTest::newRow("a denoising key it does not know") << "subjects/0/profile/denoise/despike" << QByteArray("true")
+                                                      << "w.json: subjects[0].profile.denoise.despike: ";
     QTest::newRow("subjects not a list") << "subjects" << QByteArray("{}") << "w.json: subjects: expected a list";
 }
 

@@ -9,6 +9,9 @@
 
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
+#include "dialog/datatab.h"
+
+#include <corvana/writers.h>
 #include "engine/connectivityobject.h"
 #include "results/connectivityobjectui.h"
 
@@ -144,6 +147,12 @@ void TestWeftmapWorkspace::savedClosedAndOpenedAgain()
     filter.percent = 40;
     b->setFilter(filter);
     b->setIncludedNodes({true, false, true});
+    // B's run has a confounds table and its profile a high-pass filter.
+    auto *table = widget<QTableView>("tbl_Subjects");
+    QVERIFY(corvana::writeBytes(path("b_confounds.tsv"), "trans_x\tcsf\n0.1\t2\n0.2\t3\n"));
+    script->selectFile(path("b_confounds.tsv"));
+    qobject_cast<QPushButton *>(table->indexWidget(table->model()->index(1, DataTab::ConfoundsColumn)))->click();
+    qobject_cast<SubjectsModel *>(table->model())->subject(1).denoise().highPassHz = 0.01;
     // A's window stays open with its matrix browser; B's is closed.
     a->showUI();
     auto *visualize = ConnectivityObjectUI::dialogOf(a)->findChild<QPushButton *>(QStringLiteral("btn_PlotConnMtx"));
@@ -170,9 +179,11 @@ void TestWeftmapWorkspace::savedClosedAndOpenedAgain()
     click("btn_OpenWorkspace");
     QCOMPARE(script->seen().last().className, QStringLiteral("QFileDialog"));
 
-    auto *table = widget<QTableView>("tbl_Subjects");
+    table = widget<QTableView>("tbl_Subjects");
     auto *model = qobject_cast<SubjectsModel *>(table->model());
     QCOMPARE(model->count(), 2);
+    QCOMPARE(model->subject(1).confoundsPath(), path("b_confounds.tsv"));
+    QCOMPARE(model->subject(1).denoise().highPassHz, 0.01);
     QCOMPARE(model->subject(0).name(), QStringLiteral("A"));
     QVERIFY(model->subject(0).loaded() && model->subject(1).loaded());
     QCOMPARE(model->subject(0).choice().measure, core::Measure::PartialCorrelation);
