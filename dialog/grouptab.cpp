@@ -149,7 +149,7 @@ void GroupTab::setupUi()
 void GroupTab::retranslateUi()
 {
     label_7->setText(dialogtext::tr("<html><head/><body><p><span style=\" font-size:9pt;\">Estimated connectivity, "
-                        "graph and visualization strucrtures per subject.</span></p><p>The list contains "
+                        "graph and visualization structures per subject.</span></p><p>The list contains "
                         "the individual connectivity objects estimated per subject.</p></body></html>"));
     label_5->setText(dialogtext::tr("<html><head/><body><p>Select which subjects to compare.</p></body></html>"));
     groupBox_5->setTitle(QString());

@@ -6,7 +6,9 @@
 #include "plugin/settings.h"
 
 #include <QDir>
+#include <QCheckBox>
 #include <QFile>
+#include <QListWidget>
 #include <QSettings>
 
 using namespace fixture;
@@ -37,12 +39,25 @@ private slots:
         Session s;
         QVERIFY(s.ready());
         QtMessageHandler previous = qInstallMessageHandler(capture);
+        // A run that links its protocol, its regions, a seed choice, a computation.
+        s.setUseProtocol(true);
         s.addSubjects(1);
-        s.fill(0, s.files.path("plain.vtc"), s.files.path("three.voi"));
+        s.fill(0, s.files.path("linked.vtc"), s.files.path("three.voi"));
         s.profiles()->setCurrentIndex(1);
+        // The main dialog's part: the result window has its own lines.
+        s.find<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+        s.prompts.handle([](QDialog &d) {
+            if (auto *list = d.findChild<QListWidget *>())
+                list->selectAll();
+            d.accept();
+            return d.result();
+        });
+        QTest::mouseClick(s.find<QPushButton>("btn_ConfigureVOIs"), Qt::LeftButton);
+        QTest::mouseClick(s.find<QPushButton>("btn_Compute"), Qt::LeftButton);
         qInstallMessageHandler(previous);
-        for (const QString &line : qAsConst(captured))
-            QVERIFY2(!line.contains(QStringLiteral("Weftmap::")), qPrintable(line));
+        QVERIFY(s.model()->subject(0).hasProtocol());
+        QVERIFY(s.model()->subject(0).computed());
+        QVERIFY2(captured.isEmpty(), qPrintable(captured.join(QLatin1Char('\n'))));
         QVERIFY(!verbose());
     }
 
