@@ -4,7 +4,7 @@
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
 #include "dialog/dialogtext.h"
-#include "plugin/filefolders.h"
+#include "plugin/prompts/filefolders.h"
 #include "plugin/hostboundplugin.h"
 #include "plugin/prompts/prompts.h"
 #include "plugin/settings.h"

@@ -7,6 +7,7 @@
 #include "dialog/worker.h"
 #include "engine/connectivityobject.h"
 #include "engine/groupcomparison.h"
+#include "plugin/prompts/filefolders.h"
 #include "plugin/prompts/prompts.h"
 #include "plugin/windows/placewindow.h"
 #include "results/graphfeatures.h"
@@ -344,8 +345,10 @@ void GroupStatisticsPanel::showDesign()
 void GroupStatisticsPanel::browseParticipants()
 {
     const QString chosen =
-        prompts::openFileName(window(), dialogtext::tr("Participants table"), le_grp_Participants->text(),
+        prompts::openFileName(window(), dialogtext::tr("Participants table"),
+                              filefolders::startFolder(le_grp_Participants->text()),
                               dialogtext::tr("BIDS participants tables (*.tsv);;All files (*)"));
+    filefolders::remember(chosen);
     if (!chosen.isEmpty())
         le_grp_Participants->setText(chosen);
 }

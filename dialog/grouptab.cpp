@@ -7,7 +7,7 @@
 #include "dialog/groupstatisticspanel.h"
 #include "engine/connectivityobject.h"
 #include "engine/groupcomparison.h"
-#include "plugin/filefolders.h"
+#include "plugin/prompts/filefolders.h"
 #include "plugin/prompts/prompts.h"
 #include "plugin/windows/placewindow.h"
 

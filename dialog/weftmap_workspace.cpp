@@ -9,7 +9,7 @@
 #include "dialog/datatab.h"
 #include "dialog/grouptab.h"
 #include "engine/connectivityobject.h"
-#include "plugin/filefolders.h"
+#include "plugin/prompts/filefolders.h"
 #include "plugin/prompts/prompts.h"
 #include "plugin/windows/placewindow.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/filefolders.h"
+#include "plugin/prompts/filefolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +30,22 @@ QString startFolder(const QString &nearFile)
 QString suggestedPath(const QString &fileName, const QString &nearFile)
 {
     return QDir(startFolder(nearFile)).filePath(fileName);
+}
+
+QString suggestedFile(const QString &title, const QString &suffix, const QString &nearFile)
+{
+    QString name;
+    for (const QChar c : title.simplified()) {
+        const bool refused = c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c);
+        name += refused ? QChar(QLatin1Char('_')) : c;
+    }
+    // Long titles make unwieldy names; a leading dot would hide the file.
+    name = name.left(120).trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("export");
+    return suggestedPath(name + suffix, nearFile);
 }
 
 void remember(const QString &chosenPath)
