@@ -4,6 +4,7 @@
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
 #include "dialog/dialogtext.h"
+#include "dialog/keyboardfocus.h"
 #include "plugin/prompts/filefolders.h"
 #include "plugin/hostboundplugin.h"
 #include "plugin/prompts/prompts.h"
@@ -101,6 +102,7 @@ DataTab::DataTab(QWidget *parent)
     QHeaderView *header = tbl_Subjects->horizontalHeader();
     for (int column = 0; column < subjectsModel->columnCount(); ++column)
         header->setSectionResizeMode(column, QHeaderView::Stretch);
+    orderTabs();
 }
 
 void DataTab::setupUi()
@@ -133,6 +135,8 @@ void DataTab::setupUi()
     tbl_Subjects = new QTableView(this);
     tbl_Subjects->setObjectName(QString::fromUtf8("tbl_Subjects"));
     tbl_Subjects->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the table for the row's controls; the arrows move between cells.
+    tbl_Subjects->setTabKeyNavigation(false);
     verticalLayout_2->addWidget(tbl_Subjects);
 
     horizontalLayout_2 = new QHBoxLayout();
@@ -219,6 +223,7 @@ int DataTab::addSubject()
     for (const int column : {VtcColumn, VoiColumn, PrtColumn, ConfoundsColumn}) {
         auto *button = new QPushButton(dialogtext::tr("select"));
         button->setFlat(true);
+        keyboardfocus::show(button);
         button->setProperty(RowProperty, row);
         tbl_Subjects->setIndexWidget(subjectsModel->index(row, column), button);
         if (column == PrtColumn)
@@ -227,7 +232,28 @@ int DataTab::addSubject()
 
     subjectsModel->subject(row).setPlugin(pluginObject);
     updateSubjectsCounter();
+    orderTabs();
     return row;
+}
+
+void DataTab::orderTabs()
+{
+    // Row by row through the files, then on to the buttons below, so that
+    // the keyboard reaches every row and "Add subject" in reading order.
+    QWidget *previous = tbl_Subjects;
+    for (int r = 0; r < subjectsModel->count(); ++r) {
+        for (int column = VmrColumn; column <= ConfoundsColumn; ++column) {
+            if (QWidget *w = tbl_Subjects->indexWidget(subjectsModel->index(r, column))) {
+                setTabOrder(previous, w);
+                previous = w;
+            }
+        }
+    }
+    for (QWidget *w : {static_cast<QWidget *>(cbox_UseProtocol), static_cast<QWidget *>(btn_RemoveAll),
+                       static_cast<QWidget *>(btn_AddSubject), static_cast<QWidget *>(btn_RemoveSubject)}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void DataTab::removeSelected()

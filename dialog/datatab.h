@@ -112,6 +112,8 @@ private:
     // Where the row's file dialogs open.
     QString startFolder(int row) const;
     void updateSubjectsCounter();
+    // The keyboard's order: the table, each row's controls, the buttons.
+    void orderTabs();
 
     HostBoundPlugin *pluginObject = nullptr;
     SubjectsModel *subjectsModel = nullptr;

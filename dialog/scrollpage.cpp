@@ -9,6 +9,9 @@ ScrollPage::ScrollPage(QWidget *contents, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setWidget(contents);
+    // Tab goes to the page's controls (which it scrolls into view), not to
+    // the page itself, where the focus could not be seen.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QSize ScrollPage::sizeHint() const

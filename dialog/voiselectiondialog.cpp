@@ -1,5 +1,7 @@
 #include "dialog/voiselectiondialog.h"
 
+#include "dialog/keyboardfocus.h"
+
 #include "core/validation.h"
 
 #include <QDialogButtonBox>
@@ -32,6 +34,7 @@ VoiSelectionDialog::VoiSelectionDialog(const QStringList &names, const QVector<i
     okButton->setEnabled(false);
     auto *selectNone = new QPushButton(tr("Select None"), buttons);
     selectNone->setFlat(true);
+    keyboardfocus::show(selectNone);
     buttons->addButton(selectNone, QDialogButtonBox::ResetRole);
     layout->addWidget(buttons);
 

@@ -9,6 +9,7 @@
 #include "dialog/scrollpage.h"
 #include "engine/connectivityobject.h"
 #include "plugin/debugline.h"
+#include "dialog/keyboardfocus.h"
 #include "plugin/hostboundplugin.h"
 #include "plugin/settings.h"
 #include "plugin/windows/placewindow.h"
@@ -105,6 +106,7 @@ void Weftmap::setupUi()
 
     retranslateUi();
     tabWidget->setCurrentIndex(0);
+    keyboardfocus::showBelow(this);
     // Large enough for every tab without scrolling; placing the window
     // shrinks it to the screen.
     resize(size().expandedTo(sizeHint()));
