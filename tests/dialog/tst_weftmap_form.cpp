@@ -154,6 +154,35 @@ private slots:
             QStringLiteral("Begin by loading some subject data; that is a combination of VTC/VOI files.")));
     }
 
+    // The misspellings once on screen stay mended: every label, button,
+    // title, tab, list entry and tool tip of the dialog.
+    void shownTextsHaveNoKnownMisspelling()
+    {
+        QStringList texts;
+        for (const QWidget *w : session->dialog->findChildren<QWidget *>()) {
+            texts << w->toolTip() << w->windowTitle();
+            if (auto *label = qobject_cast<const QLabel *>(w))
+                texts << label->text();
+            if (auto *button = qobject_cast<const QAbstractButton *>(w))
+                texts << button->text();
+            if (auto *group = qobject_cast<const QGroupBox *>(w))
+                texts << group->title();
+            if (auto *tabs = qobject_cast<const QTabWidget *>(w)) {
+                for (int i = 0; i < tabs->count(); ++i)
+                    texts << tabs->tabText(i) << tabs->tabToolTip(i);
+            }
+            if (auto *box = qobject_cast<const QComboBox *>(w)) {
+                for (int i = 0; i < box->count(); ++i)
+                    texts << box->itemText(i) << box->itemData(i, Qt::ToolTipRole).toString();
+            }
+        }
+        QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("visualization structures per subject")));
+        for (const char *wrong : {"strucrtures", "Fliter", "Segragation", "Eigenector", "Faild", "Will full"}) {
+            for (const QString &text : qAsConst(texts))
+                QVERIFY2(!text.contains(QLatin1String(wrong), Qt::CaseInsensitive), qPrintable(text));
+        }
+    }
+
     // The columns keep their places: "use protocol" offers the PRT buttons
     // of the rows with a run, it inserts no column.
     void useProtocolOffersThePrtButtons()
