@@ -3,9 +3,7 @@
 #include "core/pipeline.h"
 #include "data/subject.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
-#include <QStringList>
 
 namespace {
 
@@ -168,64 +166,4 @@ QStringList seedLabels(const ConnectivityObject *result)
 bool usesProtocol(const ConnectivityObject *result)
 {
     return result && result->subject() && result->subject()->useProtocol();
-}
-
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ConnectivityObject", text);
-}
-
-QString measureText(core::Measure measure)
-{
-    switch (measure) {
-    case core::Measure::Correlation:
-        return tr("correlation");
-    case core::Measure::PartialCorrelation:
-        return tr("partial correlation");
-    case core::Measure::Covariance:
-        return tr("covariance");
-    case core::Measure::Tangent:
-        return tr("tangent");
-    }
-    return QString();
-}
-
-QString valuesText(core::MatrixValues values)
-{
-    switch (values) {
-    case core::MatrixValues::Absolute:
-        return tr("absolute values");
-    case core::MatrixValues::Positive:
-        return tr("positive values");
-    case core::MatrixValues::Negative:
-        return tr("negative values");
-    }
-    return QString();
-}
-
-} // namespace
-
-QString measureDescription(const ConnectivityObject *result)
-{
-    if (!result)
-        return QString();
-    const core::AnalysisChoice &choice = result->choice();
-    QStringList options;
-    if (choice.ledoitWolf)
-        options.append(tr("Ledoit-Wolf"));
-    if (choice.fisherZ && core::measureTakesFisherZ(choice.measure))
-        options.append(tr("Fisher z"));
-    QString text = measureText(choice.measure);
-    if (!options.isEmpty())
-        text += QStringLiteral(" (%1)").arg(options.join(QStringLiteral(", ")));
-    return text + QStringLiteral(", ") + valuesText(choice.values);
-}
-
-QString resultTitle(const ConnectivityObject *result)
-{
-    if (!result)
-        return QString();
-    return result->name() + QStringLiteral(" - ") + measureDescription(result);
 }

@@ -147,11 +147,3 @@ QStringList seedLabels(const ConnectivityObject *result);
 
 // True when the result's subject was computed once per protocol interval.
 bool usesProtocol(const ConnectivityObject *result);
-
-// The measure the result was computed with, as a person reads it:
-// "partial correlation (Ledoit-Wolf, Fisher z), positive values".
-QString measureDescription(const ConnectivityObject *result);
-
-// A window's title for the result: "<subject> - <measure description>";
-// a view adds what it shows after another " - ".
-QString resultTitle(const ConnectivityObject *result);
