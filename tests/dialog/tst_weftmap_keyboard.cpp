@@ -59,14 +59,17 @@ private slots:
 void TestWeftmapKeyboard::tabReachesEveryControlAndShowsWhere_data()
 {
     QTest::addColumn<int>("tab");
-    QTest::newRow("Data") << 0;
-    QTest::newRow("Functional Connectivity") << 1;
-    QTest::newRow("Group Analysis") << 2;
+    QTest::addColumn<int>("groupPage"); // the page of Group Analysis shown
+    QTest::newRow("Data") << 0 << 0;
+    QTest::newRow("Functional Connectivity") << 1 << 0;
+    QTest::newRow("Group Analysis: spectral distance") << 2 << 0;
+    QTest::newRow("Group Analysis: group statistics") << 2 << 1;
 }
 
 void TestWeftmapKeyboard::tabReachesEveryControlAndShowsWhere()
 {
     QFETCH(int, tab);
+    QFETCH(int, groupPage);
     // One subject computed (a result on Group Analysis), one complete to
     // compute, one being filled in (its row's buttons open).
     const QString voi = writeRegions(QStringLiteral("regions.voi"), boxrun::Box(), {{0, 1}, {2, 3, 4}, {5, 6, 7}});
@@ -81,6 +84,7 @@ void TestWeftmapKeyboard::tabReachesEveryControlAndShowsWhere()
     click("btn_AddSubject");
     auto *tabs = widget<QTabWidget>("tabWidget");
     tabs->setCurrentIndex(tab);
+    widget<QTabWidget>("tabWidget_GroupAnalysis")->setCurrentIndex(groupPage);
     QApplication::setActiveWindow(dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog));
 
