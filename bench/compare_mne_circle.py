@@ -90,7 +90,11 @@ def main():
     args = parser.parse_args()
     sizes = [int(s) for s in args.nodes.split(",")]
 
-    ours = weftmap_times(args.build, sizes)
+    build = os.path.abspath(args.build)
+    if not os.path.exists(os.path.join(build, "bin", "bench_circularplot")):
+        sys.exit(f"{args.build}: no bin/bench_circularplot; build first (cmake -S . -B {args.build} -G Ninja && "
+                 f"cmake --build {args.build})")
+    ours = weftmap_times(build, sizes)
     print(f"{'nodes':>5} {'edges':>6} | {'first plot':>10} {'MNE':>8} {'x':>5} | "
           f"{'step':>8} {'MNE':>8} {'x':>5} | {'hover':>7} {'1st hover':>9} {'faded':>9}")
     for n in sizes:

@@ -12,11 +12,15 @@ own process so that peak memory is its own:
                 only inflated (the share of decompression);
   * nibabel:    nib.load + np.asanyarray(dataobj), then the region means of
                 the voxels sorted by label with np.add.reduceat in float64
-                (NaN voxels are not handled on this side, which favours it).
+                (NaN voxels are not handled on this side, which favours it);
+  * streamed:   what an expert writes for speed: the run inflated by igzip
+                (isa-l, Debian's isal) into a pipe, read one volume at a time
+                and summed per label with np.bincount in float64, so the run
+                is never whole in memory.
 
-Prints the best of --repeat runs of each, the ratio, the peak resident memory
-against the size of the uncompressed run, and checks that both give the same
-means.
+Prints the median and the minimum of --repeat runs of each (the routes
+alternate within every round), the ratios, the peak resident memory against
+the size of the uncompressed run, and checks that all give the same means.
 """
 
 import os
@@ -116,24 +120,66 @@ print(json.dumps({"seconds": t2 - t0, "load_seconds": t1 - t0, "peak_kib": int(p
 """
 
 
+STREAMED_ROUTE = r"""
+import json, subprocess, sys, time
+import numpy as np, nibabel as nib
+bold, atlas, means_out = sys.argv[1:4]
+t0 = time.perf_counter()
+header = nib.load(bold).header
+shape = header.get_data_shape()
+offset = int(header["vox_offset"])
+labels = np.asanyarray(nib.load(atlas).dataobj).astype(np.int64).reshape(-1, order="F")
+regions = int(labels.max())
+counts = np.bincount(labels, minlength=regions + 1)[1:]
+volume = int(np.prod(shape[:3])) * 4
+inflate = subprocess.Popen(["igzip", "-dc", bold], stdout=subprocess.PIPE, bufsize=1 << 20)
+inflate.stdout.read(offset)
+sums = np.empty((regions, shape[3]))
+for t in range(shape[3]):
+    values = np.frombuffer(inflate.stdout.read(volume), dtype="<f4")
+    sums[:, t] = np.bincount(labels, weights=values, minlength=regions + 1)[1:]
+inflate.wait()
+means = sums / counts[:, None]
+t2 = time.perf_counter()
+means.astype("<f8").tofile(means_out)
+peak = [l for l in open("/proc/self/status") if l.startswith("VmHWM:")][0].split()[1]
+print(json.dumps({"seconds": t2 - t0, "load_seconds": 0.0, "peak_kib": int(peak)}))
+"""
+
+
 def run_json(cmd):
     out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
     return json.loads(out.strip().splitlines()[-1])
 
 
-def best(cmd, repeat):
-    results = [run_json(cmd) for _ in range(repeat)]
-    return min(results, key=lambda r: r["seconds"])
+def rounds(commands, repeat):
+    """Each command once per round, in an order that alternates between rounds;
+    per command the run of median time with "min_seconds" beside it."""
+    results = {name: [] for name in commands}
+    names = list(commands)
+    for r in range(repeat):
+        for name in (names if r % 2 == 0 else names[::-1]):
+            results[name].append(run_json(commands[name]))
+    out = {}
+    for name, runs in results.items():
+        runs.sort(key=lambda x: x["seconds"])
+        middle = dict(runs[len(runs) // 2])
+        middle["min_seconds"] = runs[0]["seconds"]
+        out[name] = middle
+    return out
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("build", nargs="?", default="build/release")
+    parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("--volumes", type=int, default=300)
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
 
+    args.build = os.path.abspath(args.build)
     tool = os.path.join(args.build, "bin", "bench_nifti_regions")
+    if not os.path.exists(tool):
+        sys.exit(f"{tool} is missing: build first")
     folder = os.path.join(args.build, "bench-data")
     t = time.perf_counter()
     bold, atlas, labels = make_dataset(folder, args.volumes)
@@ -143,30 +189,39 @@ def main():
 
     ours_means = os.path.join(folder, "means-weftmap.f8")
     peer_means = os.path.join(folder, "means-nibabel.f8")
-    isal = best([tool, bold, atlas, labels, "--means", ours_means], args.repeat)
-    zlib = best([tool, bold, atlas, labels, "--inflater", "zlib"], args.repeat)
-    inflate = best([tool, bold, atlas, labels, "--inflate-only"], args.repeat)
-    inflate_zlib = best([tool, bold, atlas, labels, "--inflate-only", "--inflater", "zlib"], args.repeat)
-    peer = best([sys.executable, "-c", NIBABEL_ROUTE, bold, atlas, peer_means], args.repeat)
+    streamed_means = os.path.join(folder, "means-streamed.f8")
+    got = rounds({
+        "isal": [tool, bold, atlas, labels, "--means", ours_means],
+        "zlib": [tool, bold, atlas, labels, "--inflater", "zlib"],
+        "inflate": [tool, bold, atlas, labels, "--inflate-only"],
+        "inflate_zlib": [tool, bold, atlas, labels, "--inflate-only", "--inflater", "zlib"],
+        "peer": [sys.executable, "-c", NIBABEL_ROUTE, bold, atlas, peer_means],
+        "streamed": [sys.executable, "-c", STREAMED_ROUTE, bold, atlas, streamed_means],
+    }, args.repeat)
+    isal, zlib, inflate, inflate_zlib = got["isal"], got["zlib"], got["inflate"], got["inflate_zlib"]
+    peer, streamed = got["peer"], got["streamed"]
 
     ours = np.fromfile(ours_means, "<f8").reshape(REGIONS, args.volumes)
     theirs = np.fromfile(peer_means, "<f8").reshape(REGIONS, args.volumes)
-    diff = np.abs(ours - theirs).max()
+    streamed_values = np.fromfile(streamed_means, "<f8").reshape(REGIONS, args.volumes)
+    diff = max(np.abs(ours - theirs).max(), np.abs(ours - streamed_values).max())
 
     mib = lambda kib: kib / 1024
-    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; best of {args.repeat}")
-    print(f"{'route':44s} {'seconds':>8s} {'peak MiB':>9s}")
-    print(f"{'weftmap, isa-l inflate + region means':44s} {isal['seconds']:8.2f} {mib(isal['peak_kib']):9.0f}")
-    print(f"{'weftmap, zlib inflate + region means':44s} {zlib['seconds']:8.2f} {mib(zlib['peak_kib']):9.0f}")
-    print(f"{'weftmap, isa-l inflate only':44s} {inflate['seconds']:8.2f} {mib(inflate['peak_kib']):9.0f}")
-    print(f"{'weftmap, zlib inflate only':44s} {inflate_zlib['seconds']:8.2f} {mib(inflate_zlib['peak_kib']):9.0f}")
-    print(f"{'nibabel + numpy (of which nib.load)':44s} {peer['seconds']:8.2f} {mib(peer['peak_kib']):9.0f}"
-          f"   ({peer['load_seconds']:.2f} s)")
-    print(f"speed-up over nibabel + numpy: {peer['seconds'] / isal['seconds']:.2f}x")
+    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; median (minimum) of {args.repeat}")
+    print(f"{'route':44s} {'seconds':>16s} {'peak MiB':>9s}")
+    line = lambda name, r: print(f"{name:44s} {r['seconds']:7.2f} ({r['min_seconds']:6.2f}) {mib(r['peak_kib']):9.0f}")
+    line("weftmap, isa-l inflate + region means", isal)
+    line("weftmap, zlib inflate + region means", zlib)
+    line("weftmap, isa-l inflate only", inflate)
+    line("weftmap, zlib inflate only", inflate_zlib)
+    line("nibabel + numpy", peer)
+    line("igzip stream + np.bincount", streamed)
+    print(f"speed-up over nibabel + numpy: {peer['seconds'] / isal['seconds']:.2f}x; over the streamed route: "
+          f"{streamed['seconds'] / isal['seconds']:.2f}x")
     print(f"peak memory: {isal['peak_kib'] * 1024 / uncompressed:.3f} of the uncompressed run "
           f"({uncompressed / 2**20:.0f} MiB)")
     print(f"decompression's share of weftmap's time: {inflate['seconds'] / isal['seconds']:.0%}")
-    print(f"largest difference between the two routes' means: {diff:.3g}")
+    print(f"largest difference between the routes' means: {diff:.3g}")
 
 
 if __name__ == "__main__":

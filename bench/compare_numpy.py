@@ -37,6 +37,9 @@ import tempfile
 import time
 
 import networkx as nx
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare_estimators import peer_correlation, peer_partial  # noqa: E402
 import numpy as np
 import scipy
 import scipy.sparse.csgraph as csgraph
@@ -512,7 +515,8 @@ def time_call(fn, min_time):
 
 
 def run_benchmark(build, program, folder, min_time):
-    env = dict(os.environ, TESSELA_BENCH_INPUTS=folder)
+    # One thread on both sides: OpenBLAS is held to one above, the library here.
+    env = dict(os.environ, TESSELA_BENCH_INPUTS=folder, TESSELA_BENCH_THREADS="1")
     out = subprocess.run([os.path.join(build, "bin", program), "--benchmark_format=json",
                           f"--benchmark_min_time={min_time}", "--benchmark_repetitions=3",
                           "--benchmark_report_aggregates_only=true"],
@@ -527,7 +531,7 @@ def run_benchmark(build, program, folder, min_time):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("build", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", "build"))
+    parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("--min-time", type=float, default=0.2)
     parser.add_argument("--full", action="store_true", help="time the local efficiency reference at n = 400 too")
     args = parser.parse_args()
@@ -556,12 +560,17 @@ def main():
         check_values(build, folder)
 
         lib = run_benchmark(build, "bench_measures", folder, args.min_time)
-        print("Measures: library against numpy on float32 input (ratio = numpy / library)")
+        print("Measures: library against float32 numpy (the peers of bench/compare_estimators.py; "
+              "ratio = numpy / library)")
         print(f"  {'measure':22s} {'n':>4s} {'T':>5s} {'library us':>11s} {'numpy us':>11s} {'ratio':>7s}")
         for n in SEEDS:
             for T in VOLUMES:
                 X = series[n, T]
-                for name, ref in (("correlation", np.corrcoef), ("partial_correlation", ref_partial)):
+                for name, ref in (("correlation", peer_correlation), ("partial_correlation", peer_partial)):
+                    if name == "partial_correlation" and T <= n:
+                        # Both refuse a singular matrix: nothing to compare.
+                        print(f"  {name:22s} {n:4d} {T:5d} {'refused by both (no more volumes than seeds)':>31s}")
+                        continue
                     t_ref = time_call(lambda: ref(X), args.min_time)
                     t_lib = lib[f"{name}/{n}/{T}"]
                     print(f"  {name:22s} {n:4d} {T:5d} {t_lib:11.1f} {t_ref:11.1f} {t_ref / t_lib:7.1f}")

@@ -3,6 +3,7 @@
 #include "core/files/savefile.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <tessela/csv.h>
 
@@ -61,6 +62,41 @@ QByteArray labelledTable(const QString &corner, const QStringList &rows, const Q
 }
 
 } // namespace
+
+QByteArray labelledMatrixCsv(const QStringList &labels, const Eigen::MatrixXf &matrix)
+{
+    const auto name = [&labels](Eigen::Index k) {
+        return k < labels.size() ? labels.at(int(k)) : QString::number(k + 1);
+    };
+    QStringList header{QStringLiteral("node")};
+    for (Eigen::Index c = 0; c < matrix.cols(); ++c)
+        header.append(name(c));
+    QByteArray text = csvLine(header);
+    for (Eigen::Index r = 0; r < matrix.rows(); ++r) {
+        QStringList row{name(r)};
+        for (Eigen::Index c = 0; c < matrix.cols(); ++c)
+            row.append(number(matrix(r, c)));
+        text += csvLine(row);
+    }
+    return text;
+}
+
+QByteArray regionMeansCsv(const QStringList &regions, const Eigen::MatrixXf &seriesByRegion)
+{
+    QStringList header{QStringLiteral("volume")};
+    for (Eigen::Index r = 0; r < seriesByRegion.rows(); ++r)
+        header.append(r < regions.size() ? regions.at(int(r)) : QString::number(r + 1));
+    QByteArray text = csvLine(header);
+    for (Eigen::Index v = 0; v < seriesByRegion.cols(); ++v) {
+        QStringList row{QString::number(v + 1)};
+        for (Eigen::Index r = 0; r < seriesByRegion.rows(); ++r) {
+            const float value = seriesByRegion(r, v);
+            row.append(std::isnan(value) ? QString() : number(value));
+        }
+        text += csvLine(row);
+    }
+    return text;
+}
 
 QByteArray nodeFeatureCsv(const QStringList &nodes, const QStringList &columns,
                           const QVector<QVector<float>> &values)

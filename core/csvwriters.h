@@ -19,6 +19,16 @@ namespace core {
 // (saveWholeFile); the error names the file and the system's reason.
 Error writeMatrix(const Eigen::MatrixXf &matrix, const QString &path);
 
+// A matrix with its names: a header row "node" + the labels, then one row per
+// node, its label first (labels beyond the matrix are left out; missing ones
+// are the node's number from 1). NaN is written as "nan", as writeMatrix does.
+QByteArray labelledMatrixCsv(const QStringList &labels, const Eigen::MatrixXf &matrix);
+
+// One run's region means: a header row "volume" + the region names, then one
+// row per volume (from 1) with each region's mean there. seriesByRegion is
+// regions x volumes; a region without voxels (NaN) has empty cells.
+QByteArray regionMeansCsv(const QStringList &regions, const Eigen::MatrixXf &seriesByRegion);
+
 // A CSV cell: quoted (with doubled quotes) when the text holds a comma, a
 // quote, a line break or leading or trailing blanks.
 QString csvField(const QString &text);

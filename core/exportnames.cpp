@@ -90,4 +90,9 @@ QString matrixFile(const QString &base)
     return base + QStringLiteral(".csv");
 }
 
+QString regionMeansFile(const QString &base)
+{
+    return base + QStringLiteral("_region_means.csv");
+}
+
 } // namespace exportnames

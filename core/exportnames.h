@@ -45,4 +45,7 @@ QString segmentName(int interval, const QString &condition);
 // base + ".csv"
 QString matrixFile(const QString &base);
 
+// base + "_region_means.csv": the labelled table of a run's region means.
+QString regionMeansFile(const QString &base);
+
 } // namespace exportnames

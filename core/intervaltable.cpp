@@ -156,6 +156,43 @@ QStringList IntervalTable::labels() const
     return names;
 }
 
+QString IntervalTable::shownName(int i) const
+{
+    if (i < 0 || i >= rows.size())
+        return QString();
+    const Interval &row = rows.at(i);
+    if (!row.window)
+        return row.singleVolume ? tr("%1 (trigger)").arg(row.conditionName) : row.conditionName;
+    if (row.conditionName.isEmpty())
+        return row.label();
+    return QStringLiteral("%1 (%2)").arg(row.conditionName, row.label());
+}
+
+QString IntervalTable::numberedLabel(int i) const
+{
+    if (i < 0 || i >= rows.size())
+        return QString();
+    return QStringLiteral("%1: %2").arg(i + 1).arg(shownName(i));
+}
+
+QStringList IntervalTable::numberedLabels() const
+{
+    QStringList names;
+    names.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        names.append(numberedLabel(i));
+    return names;
+}
+
+QStringList IntervalTable::shownNames() const
+{
+    QStringList names;
+    names.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        names.append(shownName(i));
+    return names;
+}
+
 QStringList IntervalTable::conditionNames() const
 {
     QStringList names;

@@ -62,6 +62,14 @@ public:
     QStringList conditionNames() const;
     // Interval::label() of every row.
     QStringList labels() const;
+    // How the views name row i, numbered from 1 the same way for intervals and
+    // windows: "3: Rest", a trigger's "2: Cue (trigger)", a window's
+    // "4: Task (vols 16-45)" (with its condition) or "4: vols 16-45".
+    QString numberedLabel(int i) const;
+    QStringList numberedLabels() const;
+    // The same without the number: "Rest", "Cue (trigger)", "Task (vols 16-45)".
+    QString shownName(int i) const;
+    QStringList shownNames() const;
     QVector<int> firstVolumes() const;
     // 1 for a trigger interval, else 0.
     QVector<int> singleVolumeFlags() const;

@@ -13,6 +13,8 @@
 #include "results/graphfeatures.h"
 #include "views/circular/circularplot.h"
 
+#include "tessela/threads.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -24,7 +26,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QThread>
 #include <QToolButton>
 
 #include <algorithm>
@@ -394,7 +395,7 @@ core::GroupComparison GroupStatisticsPanel::comparison(const QVector<Connectivit
     }
     comparison.features = features();
     comparison.parameters = parametersChosen();
-    comparison.threads = QThread::idealThreadCount();
+    comparison.threads = tessela::thread_count();
     return comparison;
 }
 
@@ -448,7 +449,7 @@ core::Result<core::ModelTest> GroupStatisticsPanel::modelTest(const QVector<Conn
     test.contrasts = {contrast.value()};
     test.features = features();
     test.parameters = parametersChosen();
-    test.threads = QThread::idealThreadCount();
+    test.threads = tessela::thread_count();
     return test;
 }
 

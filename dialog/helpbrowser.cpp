@@ -23,6 +23,7 @@ namespace {
 
 const QString GuideRoot = QStringLiteral(":/guide");
 const QString ReadmePath = QStringLiteral("/guide/README.md");
+const QString UserGuidePath = QStringLiteral("/guide/docs/user-guide.md");
 
 // Wide enough to read a screenshot, narrow enough for two side by side.
 constexpr int MaxImageWidth = 420;
@@ -132,17 +133,27 @@ HelpBrowser::HelpBrowser(QWidget *parent)
 
 QUrl HelpBrowser::homePage()
 {
+    return resourceUrl(UserGuidePath);
+}
+
+QUrl HelpBrowser::readmePage()
+{
     return resourceUrl(ReadmePath);
 }
 
 QList<QUrl> HelpBrowser::pages()
 {
     initGuideResources();
-    QList<QUrl> list{homePage()};
+    // What to click first, then what the system is (the README's user
+    // part), then the pages on each subject.
+    QList<QUrl> list{homePage(), readmePage()};
     const QStringList docs =
         QDir(GuideRoot + QStringLiteral("/docs")).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
-    for (const QString &file : docs)
-        list.append(resourceUrl(QStringLiteral("/guide/docs/") + file));
+    for (const QString &file : docs) {
+        const QUrl page = resourceUrl(QStringLiteral("/guide/docs/") + file);
+        if (page != homePage())
+            list.append(page);
+    }
     return list;
 }
 

@@ -8,8 +8,9 @@ class QListWidget;
 class QPushButton;
 class QTextBrowser;
 
-// The user's guide in a window of the plug-in: the README's user part and the
-// docs pages, shipped inside the plug-in, so it reads offline.
+// The user's guide in a window of the plug-in: docs/user-guide.md first, the
+// README's user part and the docs pages, shipped inside the plug-in, so it
+// reads offline.
 class HelpBrowser : public QDialog
 {
     Q_OBJECT
@@ -17,8 +18,10 @@ class HelpBrowser : public QDialog
 public:
     explicit HelpBrowser(QWidget *parent = nullptr);
 
-    // The guide's first page, and every page of the guide in list order.
+    // The guide's first page (the user's guide: what to click, what each view
+    // shows), the README's user part, and every page of the guide in list order.
     static QUrl homePage();
+    static QUrl readmePage();
     static QList<QUrl> pages();
 
     // The user part of the README: from "## What it does" up to the section

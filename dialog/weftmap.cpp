@@ -14,6 +14,7 @@
 #include "plugin/settings.h"
 #include "plugin/windows/placewindow.h"
 #include "results/connectivityobjectui.h"
+#include "widgets/helpkey.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -34,6 +35,9 @@ Weftmap::Weftmap(QWidget *parent)
     connectForm();
     // The results this dialog computes open their windows through it.
     setResultsDialogFactory(&ConnectivityObjectUI::factory());
+    // F1 in this dialog and in every result window and view opens the guide.
+    helpkey::setOpener([this] { showHelp(); });
+    helpkey::install(this);
 
     setObjectName(QStringLiteral("Weftmap"));
     setWindowFlags(Qt::WindowStaysOnTopHint);
@@ -43,6 +47,7 @@ Weftmap::Weftmap(QWidget *parent)
 
 Weftmap::~Weftmap()
 {
+    helpkey::setOpener({});
     pluginObject = nullptr;
 }
 

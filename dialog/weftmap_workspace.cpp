@@ -8,6 +8,7 @@
 #include "dialog/connectivitytab.h"
 #include "dialog/datatab.h"
 #include "dialog/grouptab.h"
+#include "engine/connectivitycomputation.h"
 #include "engine/connectivityobject.h"
 #include "plugin/prompts/filefolders.h"
 #include "plugin/prompts/prompts.h"
@@ -325,10 +326,9 @@ void Weftmap::restoreResults(const workspace::Workspace &opened, const QStringLi
         }
         auto *result = new ConnectivityObject(entry.subject, this);
         result->setSubject(subject);
-        result->setChoice(entry.choice);
+        result->setOrigin(connectivity::resultOrigin(*subject, entry.choice, entry.emptySegments));
         result->setMatrices(entry.matrices);
         result->setNodeLabels(entry.nodeLabels);
-        result->setEmptySegments(entry.emptySegments);
         if (entry.choice.scope == core::Scope::Windows)
             result->setSegments(segments.value());
         if (entry.hasTrees)

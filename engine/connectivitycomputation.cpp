@@ -102,19 +102,42 @@ core::Error planDenoising(const Subject &subject, core::SubjectData *data, QStri
     return core::Error();
 }
 
+ResultOrigin resultOrigin(const Subject &subject, const core::AnalysisChoice &choice,
+                          const QVector<estimators::EmptySegment> &emptySegments)
+{
+    ResultOrigin origin;
+    origin.known = true;
+    origin.choice = choice;
+    const bool protocolUsed = choice.scope == core::Scope::PerInterval
+                           || (choice.scope == core::Scope::Windows && choice.windowConditions);
+    if (protocolUsed) {
+        origin.protocolFile = subject.prtPath();
+        origin.protocolAutoloaded = subject.protocolFromVtc();
+    }
+    origin.emptySegments = emptySegments;
+    return origin;
+}
+
 ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed,
-                                 QObject *parent, const core::AnalysisChoice &choice)
+                                 QObject *parent, const std::optional<core::AnalysisChoice> &computedWith)
 {
     auto *result = new ConnectivityObject(subject->name(), parent);
     result->setSubject(subject);
-    result->setChoice(choice);
     result->setMatrices(computed.matrices);
     result->setNodeLabels(computed.seedLabels);
-    result->setEmptySegments(computed.emptySegments);
     if (computed.scope == core::Scope::Windows)
         result->setSegments(computed.intervals);
     if (computed.hasTrees)
         result->setMstMatrices(computed.trees, computed.treeEdges);
+    const core::Result<core::AnalysisChoice> profile = computedWith ? core::Result<core::AnalysisChoice>(*computedWith)
+                                                                    : analysisChoice(*subject);
+    if (profile) {
+        result->setOrigin(resultOrigin(*subject, profile.value(), computed.emptySegments));
+    } else {
+        ResultOrigin unknown;
+        unknown.emptySegments = computed.emptySegments;
+        result->setOrigin(unknown);
+    }
     return result;
 }
 

@@ -167,3 +167,29 @@ bool usesProtocol(const ConnectivityObject *result)
 {
     return result && result->subject() && result->subject()->useProtocol();
 }
+
+QString resultCaption(const ConnectivityObject *result)
+{
+    if (!result)
+        return QString();
+    const Subject *subject = result->subject();
+    const core::Measure measure = result->origin().known ? result->origin().choice.measure
+                                  : subject                 ? subject->choice().measure
+                                                            : core::Measure::Correlation;
+    QString name;
+    switch (measure) {
+    case core::Measure::Correlation:
+        name = QStringLiteral("correlation");
+        break;
+    case core::Measure::PartialCorrelation:
+        name = QStringLiteral("partial correlation");
+        break;
+    case core::Measure::Covariance:
+        name = QStringLiteral("covariance");
+        break;
+    case core::Measure::Tangent:
+        name = QStringLiteral("tangent");
+        break;
+    }
+    return QStringLiteral("%1, %2").arg(result->name(), name);
+}

@@ -16,6 +16,18 @@
 
 class Subject;
 
+// How a result was made, as it was at the computation: the subject's profile
+// and files may change afterwards, the record stays.
+struct ResultOrigin
+{
+    bool known = false;
+    core::AnalysisChoice choice;
+    QString protocolFile;            // empty when no protocol was used
+    bool protocolAutoloaded = false; // linked by the VTC rather than chosen
+    // The segments whose matrix the measure left empty (NaN), and why.
+    QVector<estimators::EmptySegment> emptySegments;
+};
+
 // One computed result for one subject: its connectivity matrices, the optional
 // spanning trees, and the subject they came from. Accessors return copies.
 class ConnectivityObject : public QObject
@@ -41,14 +53,16 @@ public:
     const core::IntervalTable &segments() const { return computedSegments; }
     QVector<Eigen::MatrixXf> matrices() const;
 
-    // How the result was made: the profile's choice as the computation ran
-    // it (the profile itself may change afterwards).
-    void setChoice(const core::AnalysisChoice &choice) { madeWith = choice; }
-    const core::AnalysisChoice &choice() const { return madeWith; }
-
-    // The segments the measure left empty (NaN), with the reason.
-    void setEmptySegments(const QVector<estimators::EmptySegment> &empty) { leftEmpty = empty; }
-    const QVector<estimators::EmptySegment> &emptySegments() const { return leftEmpty; }
+    // The choice and the empty segments of its origin (below); setting the
+    // choice makes the origin known.
+    void setChoice(const core::AnalysisChoice &choice)
+    {
+        resultOrigin.choice = choice;
+        resultOrigin.known = true;
+    }
+    const core::AnalysisChoice &choice() const { return resultOrigin.choice; }
+    void setEmptySegments(const QVector<estimators::EmptySegment> &empty) { resultOrigin.emptySegments = empty; }
+    const QVector<estimators::EmptySegment> &emptySegments() const { return resultOrigin.emptySegments; }
 
     // The nodes' labels as the computation named them (a voxel-to-voxel
     // result's voxels); empty: the subject's seed labels.
@@ -60,6 +74,9 @@ public:
     const core::ResultSelection &selection() const { return resultSelection; }
     void setFilter(const core::ConnectionFilter &filter);
     void setIncludedNodes(const QVector<bool> &included);
+
+    void setOrigin(const ResultOrigin &origin) { resultOrigin = origin; }
+    const ResultOrigin &origin() const { return resultOrigin; }
 
     void buildMst();
     // Trees built elsewhere (by the pipeline), one pair per matrix.
@@ -99,8 +116,7 @@ private:
     bool treesBuilt = false;
     QObject *resultsDialog = nullptr; // a window of the GUI side, which the factory made
     core::IntervalTable computedSegments;
-    core::AnalysisChoice madeWith;
-    QVector<estimators::EmptySegment> leftEmpty;
+    ResultOrigin resultOrigin;
 };
 
 // The results dialog is a window, and windows belong to the GUI side: it
@@ -144,6 +160,9 @@ core::IntervalTable intervalsOf(const ConnectivityObject *result);
 // Names of the result's seed regions in seed order (all regions when no seed was
 // chosen); they label the rows and columns of every connectivity matrix.
 QStringList seedLabels(const ConnectivityObject *result);
+
+// "sub-01, partial correlation": the subject and the measure, as titles name a result.
+QString resultCaption(const ConnectivityObject *result);
 
 // True when the result's subject was computed once per protocol interval.
 bool usesProtocol(const ConnectivityObject *result);

@@ -1,6 +1,8 @@
 #include "results/connectivityobjectui.h"
 
+#include "core/leftempty.h"
 #include "plugin/debugline.h"
+#include "plugin/settings.h"
 #include "results/exporttab.h"
 #include "results/filtertab.h"
 #include "results/formparts.h"
@@ -11,6 +13,7 @@
 #include "results/visualizationtab.h"
 #include "views/circular/circularplot.h"
 #include "views/matrix/viewmatrix.h"
+#include "widgets/helpkey.h"
 #include "widgets/spanslider.h"
 
 #include <QCheckBox>
@@ -26,6 +29,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 using formparts::named;
 
 ConnectivityObjectUI::ConnectivityObjectUI(ConnectivityObject *result, QWidget *parent)
@@ -35,9 +41,11 @@ ConnectivityObjectUI::ConnectivityObjectUI(ConnectivityObject *result, QWidget *
     graphfeatures::registerTypes();
     setupUi();
     connectForm();
+    helpkey::install(this);
 
     prepareGraphFeatures();
     prepareNodesTable();
+    showEmptyResult();
     filterTab->loadFilterControls();
     showFilterState();
 
@@ -113,6 +121,9 @@ void ConnectivityObjectUI::setupUi()
 
     verticalLayout = new QVBoxLayout(this);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    lbl_EmptyResult = formparts::infoLabel(this, "lbl_EmptyResult", formparts::InfoStyle);
+    lbl_EmptyResult->hide();
+    verticalLayout->addWidget(lbl_EmptyResult);
     tabWidget = named<QTabWidget>(this, "tabWidget");
     visualizationTab = new VisualizationTab(resultObject, this, tabWidget);
     graphAnalysisTab = new GraphAnalysisTab(resultObject, this, tabWidget);
@@ -148,11 +159,12 @@ void ConnectivityObjectUI::setupUi()
 
 void ConnectivityObjectUI::retranslateUi()
 {
-    setWindowTitle(tr("Dialog"));
+    // The subject and the measure tell the windows of several results apart.
+    setWindowTitle(resultObject ? tr("Result: %1").arg(resultCaption(resultObject)) : tr("Result"));
     tabWidget->setTabText(tabWidget->indexOf(visualizationTab), tr("Visualization"));
     tabWidget->setTabText(tabWidget->indexOf(graphAnalysisTab), tr("Graph Analysis"));
     tabWidget->setTabText(tabWidget->indexOf(nodesTab), tr("Nodes"));
-    tabWidget->setTabText(tabWidget->indexOf(filterTab), tr("Fliter"));
+    tabWidget->setTabText(tabWidget->indexOf(filterTab), tr("Filter"));
     tabWidget->setTabText(tabWidget->indexOf(exportTab), tr("Data"));
     tabWidget->setTabText(tabWidget->indexOf(metadataTab), tr("Metadata"));
     pushButton->setText(tr("Close"));
@@ -190,7 +202,8 @@ void ConnectivityObjectUI::connectForm()
 void ConnectivityObjectUI::prepareNodesTable()
 {
     nodesTab->prepare();
-    qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData() << "labels =" << nodesTab->labels();
+    if (verbose())
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData() << nodesTab->labels().size() << "labels";
     for (QCheckBox *box : nodesTab->checkBoxes())
         connect(box, &QCheckBox::toggled, this, &ConnectivityObjectUI::nodes_toggleNode);
 }
@@ -227,7 +240,8 @@ void ConnectivityObjectUI::plotDensitySweep()
 
 void ConnectivityObjectUI::plotConnectivityMatrix(bool)
 {
-    qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
+    if (verbose())
+        qDebug() << WEFTMAP_FUNCTION_SIGNATURE().constData();
     visualizationTab->plotConnectivityMatrix();
 }
 
@@ -311,6 +325,22 @@ void ConnectivityObjectUI::nodes_showAll()
     nodesTab->includeAllNodes(true);
 }
 
+void ConnectivityObjectUI::showEmptyResult()
+{
+    if (!resultObject)
+        return;
+    const QVector<Eigen::MatrixXf> &matrices = resultObject->selection().matrices();
+    if (matrices.isEmpty() || !std::all_of(matrices.cbegin(), matrices.cend(), core::leftEmpty))
+        return;
+    // Black everywhere would otherwise look like a result.
+    const QString why = estimators::describeEmptySegments(resultObject->origin().emptySegments, matrices.size());
+    lbl_EmptyResult->setText(
+        tr("Every matrix of this result is empty: %1 The views show such missing values (NaN) in black, and the "
+           "graph features have nothing to compute on.")
+            .arg(why.isEmpty() ? tr("the measure gave no value for any segment.") : why));
+    lbl_EmptyResult->show();
+}
+
 void ConnectivityObjectUI::showFilterState()
 {
     filterTab->updateSummary();
@@ -321,6 +351,7 @@ void ConnectivityObjectUI::result_selectionChanged()
 {
     filterTab->loadFilterControls();
     nodesTab->loadNodeChecks();
+    metadataTab->showSelection();
     showFilterState();
     visualizationTab->followSelection();
     graphAnalysisTab->recomputeFeatures();

@@ -7,6 +7,7 @@
 class ExportTab;
 class FilterTab;
 class GraphAnalysisTab;
+class QLabel;
 class MetadataTab;
 class NodesTab;
 class QProgressBar;
@@ -73,6 +74,8 @@ private:
     void connectForm();
     // The filter's summary and the export's "Use filtered matrix" as the selection is.
     void showFilterState();
+    // A notice over the tabs when the measure left every matrix empty.
+    void showEmptyResult();
 
     ConnectivityObject *resultObject = nullptr;
     QVBoxLayout *verticalLayout = nullptr;
@@ -83,6 +86,7 @@ private:
     FilterTab *filterTab = nullptr;
     ExportTab *exportTab = nullptr;
     MetadataTab *metadataTab = nullptr;
+    QLabel *lbl_EmptyResult = nullptr;
     QProgressBar *pb_ComputingGraphFeature = nullptr;
     QPushButton *pushButton = nullptr;
 };

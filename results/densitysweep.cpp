@@ -1,6 +1,7 @@
 #include "results/densitysweep.h"
 
 #include "core/graphfeatures.h"
+#include "core/leftempty.h"
 #include "core/nodesubset.h"
 
 #include <limits>
@@ -26,7 +27,8 @@ QVector<Curve> curves(const QString &key, const QVector<Eigen::MatrixXf> &matric
     for (const Eigen::MatrixXf &matrix : matrices) {
         const QVector<int> nodes = core::includedNodes(matrix, included);
         Curve curve;
-        if (nodes.isEmpty()) {
+        // A matrix the measure left empty has no graph: its curve is missing, not 0.
+        if (nodes.isEmpty() || core::leftEmpty(matrix)) {
             curve.values = QVector<float>(int(densities.size()), none);
             curve.area = double(none);
             list.append(curve);

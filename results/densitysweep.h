@@ -22,7 +22,8 @@ struct Curve
 QStringList offeredKeys();
 
 // One curve per matrix. A feature per node gives the mean over the included
-// nodes (its area is the mean of the nodes' areas); no included node gives NaN.
+// nodes (its area is the mean of the nodes' areas); no included node, or a
+// matrix the measure left empty (core::leftEmpty), gives NaN.
 QVector<Curve> curves(const QString &key, const QVector<Eigen::MatrixXf> &matrices, const QVector<bool> &included,
                       const std::vector<double> &densities);
 

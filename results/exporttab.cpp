@@ -2,6 +2,7 @@
 
 #include "core/csvwriters.h"
 #include "core/exportnames.h"
+#include "core/files/savefile.h"
 #include "core/intervaltable.h"
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
@@ -10,6 +11,7 @@
 #include "results/formparts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -58,7 +60,16 @@ void ExportTab::setupUi()
     ckBox_ExportFilteredMatrix = named<QCheckBox>(groupBox_3, "ckBox_ExportFilteredMatrix");
     ckBox_ExportFilteredMatrix->setEnabled(false);
     grid->addWidget(ckBox_ExportFilteredMatrix, 3, 0, 1, 3);
+    label_ExportForm = named<QLabel>(groupBox_3, "label_ExportForm");
+    grid->addWidget(label_ExportForm, 4, 0);
+    cbox_ExportForm = named<QComboBox>(groupBox_3, "cbox_ExportForm");
+    grid->addWidget(cbox_ExportForm, 4, 1, 1, 2);
+    label_ExportForm->setBuddy(cbox_ExportForm);
     layout->addWidget(groupBox_3);
+    lbl_ExportStatus = named<QLabel>(this, "lbl_ExportStatus");
+    lbl_ExportStatus->setWordWrap(true);
+    lbl_ExportStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(lbl_ExportStatus);
     layout->addItem(verticalSpacer());
 }
 
@@ -75,6 +86,18 @@ void ExportTab::retranslateUi()
     ckBox_ExportFilteredMatrix->setText(formparts::tr("Use filtered matrix"));
     ckBox_ExportFilteredMatrix->setToolTip(
         formparts::tr("Write the connectivity matrices as the filter tab leaves them."));
+    label_ExportForm->setText(formparts::tr("Form"));
+    cbox_ExportForm->addItem(formparts::tr("Plain files, as other tools read them"));
+    cbox_ExportForm->addItem(formparts::tr("Labelled tables: region names, region means"));
+    cbox_ExportForm->setItemData(0,
+                                 formparts::tr("Matrices without names; the time series as one file of raw voxel "
+                                               "values per region."),
+                                 Qt::ToolTipRole);
+    cbox_ExportForm->setItemData(1,
+                                 formparts::tr("Matrices with a header row and column of region names; the time "
+                                               "series as one table of region means (a column per region, a row "
+                                               "per volume)."),
+                                 Qt::ToolTipRole);
 }
 
 void ExportTab::offerFilteredMatrices(bool offered)
@@ -122,16 +145,66 @@ bool ExportTab::confirmReplace(const QStringList &files)
     return answer == QMessageBox::Yes;
 }
 
+ExportTab::Form ExportTab::form() const
+{
+    return cbox_ExportForm->currentIndex() == 1 ? Form::Labelled : Form::Plain;
+}
+
 void ExportTab::writeExports(const QVector<Eigen::MatrixXf> &matrices, const QStringList &files)
 {
+    if (form() == Form::Labelled) {
+        // The exports hold every node (the Nodes tab leaves the views, not the files).
+        const QStringList labels = seedLabels(resultObject);
+        QVector<QByteArray> contents;
+        for (const Eigen::MatrixXf &m : matrices)
+            contents.append(core::labelledMatrixCsv(labels, m));
+        writeFiles(contents, files);
+        return;
+    }
     if (!confirmReplace(files))
         return;
-    QStringList failed;
+    QStringList failed, written;
     for (int i = 0; i < matrices.size() && i < files.size(); ++i) {
         if (const core::Error error = core::writeMatrix(matrices.at(i), files.at(i)); error.isSet())
             failed.append(QDir::toNativeSeparators(error.file) + QStringLiteral(": ") + error.reason);
+        else
+            written.append(files.at(i));
     }
     reportFailedExports(failed);
+    reportWritten(written);
+}
+
+void ExportTab::writeFiles(const QVector<QByteArray> &contents, const QStringList &files)
+{
+    if (!confirmReplace(files))
+        return;
+    QStringList failed, written;
+    for (int i = 0; i < contents.size() && i < files.size(); ++i) {
+        if (const core::Error error = core::saveWholeFile(files.at(i), contents.at(i)); error.isSet())
+            failed.append(QDir::toNativeSeparators(error.file) + QStringLiteral(": ") + error.reason);
+        else
+            written.append(files.at(i));
+    }
+    reportFailedExports(failed);
+    reportWritten(written);
+}
+
+void ExportTab::reportWritten(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath());
+    const QString first = QFileInfo(files.first()).fileName();
+    lbl_ExportStatus->setText(
+        files.size() == 1
+            ? formparts::tr("Written: %1").arg(QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath()))
+            : formparts::tr("Written: %1 files in %2, from %3 to %4")
+                  .arg(files.size())
+                  .arg(folder, first, QFileInfo(files.last()).fileName()));
+    QStringList all;
+    for (const QString &file : files)
+        all.append(QDir::toNativeSeparators(file));
+    lbl_ExportStatus->setToolTip(all.join(QLatin1Char('\n')));
 }
 
 QStringList ExportTab::matrixFiles(const QString &base, int count) const
@@ -154,11 +227,18 @@ void ExportTab::exportTimeSeries()
     QString base;
     if (!chooseExportBase(base))
         return;
+    lbl_ExportStatus->clear();
     const Subject *subject = resultObject ? resultObject->subject() : nullptr;
     if (!subject)
         return;
-    const QVector<Eigen::MatrixXf> series = subject->timeSeries();
     const QStringList names = subject->voiNames();
+    if (form() == Form::Labelled) {
+        // One table of the run's region means, as the measures read them.
+        writeFiles({core::regionMeansCsv(names, subject->seedTimeSeries({}))},
+                   {exportnames::regionMeansFile(base)});
+        return;
+    }
+    const QVector<Eigen::MatrixXf> series = subject->timeSeries();
     QStringList labels;
     for (int i = 0; i < series.size(); ++i) {
         // A region without a name (the lists can disagree) is written under its index.
@@ -172,6 +252,7 @@ void ExportTab::exportConnectivityMatrix()
     QString base;
     if (!chooseExportBase(base) || !resultObject)
         return;
+    lbl_ExportStatus->clear();
     const core::ResultSelection &selection = resultObject->selection();
     const bool filtered = selection.isFiltered() && ckBox_ExportFilteredMatrix->isChecked();
     const QVector<Eigen::MatrixXf> matrices = filtered ? selection.filteredMatrices() : selection.matrices();
@@ -191,6 +272,7 @@ void ExportTab::exportSpanningTrees()
     QString base;
     if (!chooseExportBase(base) || !resultObject || !resultObject->hasMst())
         return;
+    lbl_ExportStatus->clear();
     const QVector<Eigen::MatrixXf> trees = resultObject->mstMatrices();
     writeExports(trees, matrixFiles(base, trees.size()));
 }

@@ -50,6 +50,9 @@ void FilterTab::setupUi()
     sBox_FilterRange_LowBound->setRange(0.0, 0.99);
     sBox_FilterRange_LowBound->setSingleStep(0.1);
     sBox_FilterRange_LowBound->setValue(0.0);
+    // A value typed takes effect once typed: each key would otherwise set the
+    // filter and have the box rewrite the text under the cursor ("0" to "0.00").
+    sBox_FilterRange_LowBound->setKeyboardTracking(false);
     range->addWidget(sBox_FilterRange_LowBound, 0, 2);
     range->addItem(horizontalSpacer(), 0, 3);
     label_3 = named<QLabel>(groupBox, "label_3");
@@ -60,6 +63,7 @@ void FilterTab::setupUi()
     sBox_FilterRange_UpperBound->setRange(0.0, 1.0);
     sBox_FilterRange_UpperBound->setSingleStep(0.1);
     sBox_FilterRange_UpperBound->setValue(1.0);
+    sBox_FilterRange_UpperBound->setKeyboardTracking(false);
     range->addWidget(sBox_FilterRange_UpperBound, 1, 2);
     range->addItem(horizontalSpacer(), 1, 3);
     layout->addWidget(groupBox);
@@ -77,6 +81,7 @@ void FilterTab::setupUi()
     sBox_FilterPerc_Perc->setRange(1, 100);
     sBox_FilterPerc_Perc->setSingleStep(5);
     sBox_FilterPerc_Perc->setValue(85);
+    sBox_FilterPerc_Perc->setKeyboardTracking(false);
     percentage->addWidget(sBox_FilterPerc_Perc, 0, 1);
     label_5 = named<QLabel>(groupBox_2, "label_5");
     percentage->addWidget(label_5, 0, 2);
@@ -110,10 +115,14 @@ void FilterTab::loadFilterControls()
     const QSignalBlocker range(groupBox), percentage(groupBox_2), low(sBox_FilterRange_LowBound),
         upper(sBox_FilterRange_UpperBound), percent(sBox_FilterPerc_Perc);
     groupBox->setChecked(filter.withinRange);
-    sBox_FilterRange_LowBound->setValue(filter.lowBound);
-    sBox_FilterRange_UpperBound->setValue(filter.upperBound);
+    // A box that shows the value already keeps its text as the user left it.
+    if (sBox_FilterRange_LowBound->value() != filter.lowBound)
+        sBox_FilterRange_LowBound->setValue(filter.lowBound);
+    if (sBox_FilterRange_UpperBound->value() != filter.upperBound)
+        sBox_FilterRange_UpperBound->setValue(filter.upperBound);
     groupBox_2->setChecked(filter.strongest);
-    sBox_FilterPerc_Perc->setValue(filter.percent);
+    if (sBox_FilterPerc_Perc->value() != filter.percent)
+        sBox_FilterPerc_Perc->setValue(filter.percent);
 }
 
 void FilterTab::applyControls()

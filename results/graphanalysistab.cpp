@@ -18,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -252,44 +254,114 @@ void GraphAnalysisTab::recomputeFeatures()
         // Asked once already, when it was first computed.
         computeFeature(key, row, false);
     }
+    followOpenPlots();
+}
+
+QString GraphAnalysisTab::plotRule() const
+{
+    if (!resultObject)
+        return QString();
+    const core::ResultSelection &selection = resultObject->selection();
+    const int included = int(selection.includedIndices().size());
+    const QString nodes = selection.allIncluded()
+                              ? formparts::tr("On all %1 nodes").arg(included)
+                              : formparts::tr("On %1 of %2 nodes (those the Nodes tab includes; the others have no "
+                                              "value)")
+                                    .arg(included)
+                                    .arg(selection.nodeCount());
+    const QString matrices = ckBox_UseFilteredMatrix->isChecked() && selection.isFiltered()
+                                 ? formparts::tr("the filtered matrices (\"Use filtered matrix\")")
+                                 : formparts::tr("the full matrices (the filter applies with \"Use filtered matrix\")");
+    return formparts::tr("%1, %2. The plot follows the Nodes tab and the filter.").arg(nodes, matrices);
+}
+
+void GraphAnalysisTab::followOpenPlots()
+{
+    QList<OpenPlot> kept;
+    for (const OpenPlot &open : qAsConst(openPlots)) {
+        QMainWindow *old = open.window;
+        if (!old)
+            continue;
+        if (!old->isVisible()) {
+            // A closed plot is not brought back.
+            old->deleteLater();
+            continue;
+        }
+        const QRect place = old->geometry();
+        QMainWindow *now = plotFeature(open.key, open.title);
+        if (now) {
+            now->setGeometry(place);
+            kept.append({open.key, open.title, now});
+        }
+        old->close();
+        old->deleteLater();
+    }
+    openPlots = kept;
 }
 
 void GraphAnalysisTab::inspectFeatureOf(const QPushButton *button)
 {
-    GraphFeaturesModel *model = featuresModel();
-    if (!button || !model)
+    if (!button)
         return;
     const QString key = button->property("measure").toString();
     const QString title = button->property("win_title").toString();
+    if (QMainWindow *window = plotFeature(key, title))
+        openPlots.append({key, title, window});
+}
+
+QString GraphAnalysisTab::plotWindowTitle(const QString &what) const
+{
+    // The plots of several results open side by side: the subject and the measure tell them apart.
+    const QString caption = resultCaption(resultObject);
+    return caption.isEmpty() ? what : formparts::tr("%1 \u2013 %2").arg(what, caption);
+}
+
+QMainWindow *GraphAnalysisTab::plotFeature(const QString &key, const QString &title)
+{
+    GraphFeaturesModel *model = featuresModel();
+    if (!model)
+        return nullptr;
     // Anything but a list of vectors reads as an empty list.
     const FeatureValues values = model->result(model->featureIndex(key)).value<FeatureValues>();
     const core::IntervalTable intervals = intervalsOf(resultObject);
 
     const featurecatalogue::Entry *entry = featurecatalogue::find(key);
     if (!entry)
-        return;
+        return nullptr;
+    const auto sayRule = [this](QMainWindow *plot) {
+        auto *rule = new QLabel(plotRule(), plot);
+        rule->setObjectName(QStringLiteral("lbl_PlotRule"));
+        rule->setWordWrap(true);
+        plot->statusBar()->addWidget(rule, 1);
+    };
     if (entry->feature.scalar) {
         auto *plot = new TimeseriesLinePlot(title, plotParent);
-        plot->setWindowTitle(formparts::tr("Plot: %1").arg(title));
+        plot->setWindowTitle(plotWindowTitle(formparts::tr("Plot: %1").arg(title)));
         plot->createChart();
         plot->setSeries(values.value(0), QString());
-        // Windows by their volumes, intervals by their condition.
-        plot->setConditions(intervals.labels());
+        // Windows by their volumes, intervals by their condition; the axis
+        // numbers them as numberedLabel does.
+        plot->setConditions(intervals.shownNames());
+        sayRule(plot);
         plot->show();
-        return;
+        return plot;
     }
 
     const bool perInterval = featuresPerSegment();
     auto *plot = new LinePlot(title, plotParent);
-    plot->setWindowTitle(formparts::tr("Plot: %1").arg(title));
+    plot->setWindowTitle(plotWindowTitle(formparts::tr("Plot: %1").arg(title)));
     plot->createChart();
     for (int i = 0; i < values.size(); ++i) {
         // Only per interval does line i belong to interval i; a whole-run line
         // is no trigger because the protocol happens to start with one.
         const bool hasInterval = perInterval && i < intervals.size();
-        const QString name = hasInterval ? intervals.at(i).label() : QStringLiteral("Series %1").arg(i);
+        // Numbered as every view numbers intervals and windows, coloured by condition.
+        const QString name = hasInterval ? intervals.numberedLabel(i) : QStringLiteral("Series %1").arg(i);
         const int trigger = hasInterval && intervals.at(i).singleVolume ? 1 : 0;
-        plot->addLineSeries(values.at(i), name, trigger);
+        const QString condition = hasInterval ? (intervals.at(i).conditionName.isEmpty() ? intervals.at(i).label()
+                                                                                        : intervals.at(i).conditionName)
+                                              : QString();
+        plot->addLineSeries(values.at(i), name, trigger, condition);
     }
     // The axes are derived from the first line; an empty result stays an empty chart.
     if (!values.isEmpty()) {
@@ -314,7 +386,9 @@ void GraphAnalysisTab::inspectFeatureOf(const QPushButton *button)
     }
     if (!perInterval)
         plot->disableConditions();
+    sayRule(plot);
     plot->show();
+    return plot;
 }
 
 void GraphAnalysisTab::plotDensitySweep()
@@ -344,11 +418,12 @@ void GraphAnalysisTab::plotDensitySweep()
         densitysweep::curves(key, matrices, selection.includedNodes(), densities);
     const QString what = entry->feature.scalar ? QString() : formparts::tr("mean over %n nodes", size);
     auto *plot = new DensityPlot(entry->plotTitle, what, plotParent);
+    plot->setWindowTitle(plotWindowTitle(plot->windowTitle()));
     const core::IntervalTable intervals = intervalsOf(resultObject);
     // Curves are named as the feature's own plot names its lines: by interval or window.
     const bool perInterval = featuresPerSegment();
     for (int i = 0; i < curves.size(); ++i) {
-        const QString name = perInterval && i < intervals.size() ? intervals.at(i).label()
+        const QString name = perInterval && i < intervals.size() ? intervals.numberedLabel(i)
                              : curves.size() == 1               ? entry->plotTitle
                                                                 : QStringLiteral("Series %1").arg(i);
         plot->addCurve(name, densities, curves.at(i).values, curves.at(i).area);

@@ -2,6 +2,9 @@
 
 #include <Eigen/Dense>
 
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QVector>
 #include <QWidget>
 
@@ -11,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QMainWindow;
 class QPushButton;
 class QTableView;
 namespace core {
@@ -23,7 +27,10 @@ struct Entry;
 // The results dialog's Graph Analysis tab: the catalogue of graph features
 // with a compute and an inspect button per feature, computed on the
 // result's matrices as the filter and the nodes tab leave them, and the
-// density sweep. Plots open as windows of plotParent.
+// density sweep. Plots open as windows of plotParent. The rule: the features
+// always run on the nodes the Nodes tab includes (a node left out has no
+// value), on the filtered matrices only with "Use filtered matrix"; an open
+// plot follows both and says so under its chart.
 class GraphAnalysisTab : public QWidget
 {
     Q_OBJECT
@@ -48,6 +55,9 @@ public:
     void recomputeFeatures();
 
     GraphFeaturesModel *featuresModel() const;
+    // "On 5 of 6 nodes (those the Nodes tab includes), full matrices ...": what a plot shows.
+    QString plotRule() const;
+    QString plotWindowTitle(const QString &what) const;
 
     QLabel *label_10 = nullptr;
     QCheckBox *ckBox_UseFilteredMatrix = nullptr;
@@ -76,9 +86,21 @@ private:
     // For a costly feature on more nodes than featurecatalogue::warningSize, asks
     // whether to go on; true when it may be computed.
     bool confirmCostly(const featurecatalogue::Entry &entry, int size);
+    // The plot window of a computed feature, shown.
+    QMainWindow *plotFeature(const QString &key, const QString &title);
+    // The open plots drawn again from the features as they are now, each in its place.
+    void followOpenPlots();
     // The filtered matrices while "Use filtered matrix" is checked, else the full ones.
     const QVector<Eigen::MatrixXf> &featureMatrices(const core::ResultSelection &selection) const;
 
     ConnectivityObject *resultObject = nullptr;
     QWidget *plotParent = nullptr;
+    // The feature plots opened, by key and title.
+    struct OpenPlot
+    {
+        QString key;
+        QString title;
+        QPointer<QMainWindow> window;
+    };
+    QList<OpenPlot> openPlots;
 };

@@ -16,12 +16,11 @@ Entry group(const QString &type)
     return e;
 }
 
-// The dialog's names of the library's groups (typos included: they are what
-// users of the plug-in know; keep them). A group without one shows its own.
+// The dialog's names of the library's groups; a group without one shows its own.
 QString groupTitle(const char *group)
 {
     static const QHash<QString, QString> titles = {
-        {QStringLiteral("segregation"), QStringLiteral("Segragation")},
+        {QStringLiteral("segregation"), QStringLiteral("Segregation")},
         {QStringLiteral("integration"), QStringLiteral("Integration")},
         {QStringLiteral("centrality"), QStringLiteral("Centrality")},
         {QStringLiteral("nodal"), QStringLiteral("Nodal Features")},

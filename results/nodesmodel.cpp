@@ -37,8 +37,8 @@ QVariant NodesModel::data(const QModelIndex &index, int role) const
 
 bool NodesModel::setData(const QModelIndex &, const QVariant &, int)
 {
-    // Node inclusion has no effect anywhere yet; accept and forget.
-    return true;
+    // The names are the files' own; inclusion goes through the check boxes.
+    return false;
 }
 
 QVariant NodesModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -53,7 +53,5 @@ Qt::ItemFlags NodesModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::ItemIsEnabled;
-    if (index.column() == 0)
-        return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
-    return QAbstractTableModel::flags(index);
+    return QAbstractTableModel::flags(index) & ~Qt::ItemIsEditable;
 }

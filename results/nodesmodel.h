@@ -3,8 +3,9 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-// The node-inclusion table of the (disabled) Nodes tab: labels and a column for
-// the inclusion check boxes. Edits are accepted and not kept.
+// The node-inclusion table of the Nodes tab: the labels, read only (they are
+// the regions' names in the subject's files), and a column for the inclusion
+// check boxes.
 class NodesModel : public QAbstractTableModel
 {
     Q_OBJECT

@@ -7,11 +7,15 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using formparts::named;
 using formparts::horizontalSpacer;
@@ -38,10 +42,22 @@ void NodesTab::setupUi()
     label_6 = named<QLabel>(this, "label_6");
     label_6->setWordWrap(true);
     layout->addWidget(label_6);
+    edit_NodesFilter = named<QLineEdit>(this, "edit_NodesFilter");
+    edit_NodesFilter->setClearButtonEnabled(true);
+    layout->addWidget(edit_NodesFilter);
     tblView_Nodes = named<QTableView>(this, "tblView_Nodes");
+    // Space toggles the selected rows (eventFilter) rather than starting an edit.
+    tblView_Nodes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblView_Nodes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblView_Nodes->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tblView_Nodes->installEventFilter(this);
     layout->addWidget(tblView_Nodes);
+    connect(edit_NodesFilter, &QLineEdit::textChanged, this, &NodesTab::filterRows);
     auto *row = new QHBoxLayout();
     row->setContentsMargins(-1, 10, -1, -1);
+    btn_ToggleSelectedNodes = named<QPushButton>(this, "btn_ToggleSelectedNodes");
+    row->addWidget(btn_ToggleSelectedNodes);
+    connect(btn_ToggleSelectedNodes, &QPushButton::clicked, this, &NodesTab::toggleSelectedNodes);
     row->addItem(horizontalSpacer());
     btn_HideAllNodes = named<QPushButton>(this, "btn_HideAllNodes");
     btn_HideAllNodes->setFlat(true);
@@ -59,6 +75,10 @@ void NodesTab::retranslateUi()
                         "</body></html>"));
     btn_HideAllNodes->setText(formparts::tr("hide all"));
     btn_ShowAllNodes->setText(formparts::tr("show all"));
+    edit_NodesFilter->setPlaceholderText(formparts::tr("Filter the nodes by name"));
+    btn_ToggleSelectedNodes->setText(formparts::tr("toggle selected"));
+    btn_ToggleSelectedNodes->setToolTip(
+        formparts::tr("Leave the selected nodes out when all of them are in, else put them all in (Space does the same)"));
 }
 
 void NodesTab::prepare()
@@ -125,4 +145,42 @@ void NodesTab::includeAllNodes(bool included)
 {
     if (resultObject)
         resultObject->setIncludedNodes(QVector<bool>(resultObject->selection().nodeCount(), included));
+}
+
+void NodesTab::toggleSelectedNodes()
+{
+    if (!resultObject || !tblView_Nodes->selectionModel())
+        return;
+    QVector<bool> included = resultObject->selection().includedNodes();
+    QVector<int> rows;
+    for (const QModelIndex &index : tblView_Nodes->selectionModel()->selectedRows()) {
+        const int row = index.row();
+        if (row >= 0 && row < included.size() && !tblView_Nodes->isRowHidden(row))
+            rows.append(row);
+    }
+    if (rows.isEmpty())
+        return;
+    const bool allIn = std::all_of(rows.cbegin(), rows.cend(), [&included](int row) { return included.at(row); });
+    for (const int row : qAsConst(rows))
+        included[row] = !allIn;
+    // One change for all of them: the views and features follow once.
+    resultObject->setIncludedNodes(included);
+}
+
+void NodesTab::filterRows(const QString &text)
+{
+    const QStringList names = labels();
+    const QString wanted = text.trimmed();
+    for (int row = 0; row < names.size(); ++row)
+        tblView_Nodes->setRowHidden(row, !wanted.isEmpty() && !names.at(row).contains(wanted, Qt::CaseInsensitive));
+}
+
+bool NodesTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tblView_Nodes && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space) {
+        toggleSelectedNodes();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -125,6 +126,22 @@ void VisualizationTab::setupUi()
     dsBox_CircPlot_EdgesThickness->setValue(1.0);
     gridLayout_CircularPlot->addWidget(dsBox_CircPlot_EdgesThickness, 5, 1);
 
+    label_StrongestEdges = named<QLabel>(g, "label_StrongestEdges");
+    gridLayout_CircularPlot->addWidget(label_StrongestEdges, 6, 0);
+    sBox_CircPlot_StrongestEdges = named<QSpinBox>(g, "sBox_CircPlot_StrongestEdges");
+    sBox_CircPlot_StrongestEdges->setRange(0, 1000000);
+    sBox_CircPlot_StrongestEdges->setSingleStep(50);
+    gridLayout_CircularPlot->addWidget(sBox_CircPlot_StrongestEdges, 6, 1);
+    label_StrongestEdges->setBuddy(sBox_CircPlot_StrongestEdges);
+
+    // Each of these redraws the plot: a typed number takes effect once typed.
+    for (QAbstractSpinBox *box : std::initializer_list<QAbstractSpinBox *>{
+             sBox_CircPlot_ThicknessMultiplier, sBox_CircPlot_NodesSize, dsBox_CircPlot_EdgesThickness,
+             sBox_CircPlot_StrongestEdges})
+        box->setKeyboardTracking(false);
+    connect(sBox_CircPlot_StrongestEdges, qOverload<int>(&QSpinBox::valueChanged), this,
+            &VisualizationTab::setStrongestEdges);
+
     layout->addWidget(groupbox_CircularPlot);
     layout->addItem(verticalSpacer());
 }
@@ -150,6 +167,11 @@ void VisualizationTab::retranslateUi()
     label_11->setText(formparts::tr("Use weights for edge's colors"));
     label_12->setText(formparts::tr("Fixed thickness"));
     label_8->setText(formparts::tr("Nodes' size"));
+    label_StrongestEdges->setText(formparts::tr("Edges drawn: the strongest"));
+    sBox_CircPlot_StrongestEdges->setSpecialValueText(formparts::tr("all"));
+    sBox_CircPlot_StrongestEdges->setToolTip(
+        formparts::tr("How many of the strongest connections the circular plot draws (the spanning tree always "
+                      "whole); \"all\" draws every one. Beyond 30 nodes it starts at twice the number of nodes."));
 }
 
 void VisualizationTab::plotConnectivityMatrix()
@@ -167,7 +189,8 @@ void VisualizationTab::plotConnectivityMatrix()
     viewMatrix = new ViewMatrix(viewsParent);
     viewMatrix->setAttribute(Qt::WA_DeleteOnClose, false);
     const QStringList labels = seedLabels(resultObject);
-    if (usesProtocol(resultObject)) {
+    // Intervals and sliding windows alike are listed to choose from.
+    if (usesProtocol(resultObject) || !resultObject->segments().isEmpty()) {
         const core::IntervalTable intervals = intervalsOf(resultObject);
         viewMatrix->setConditionNames(intervals.conditionNames());
         viewMatrix->setIntervalStarts(intervals.firstVolumes());
@@ -186,6 +209,8 @@ void VisualizationTab::plotConnectivityMatrix()
         connect(widget_CircPlot_Spanner, &SpanSlider::spanChanged, viewMatrix,
                 [this](int low, int upper) { viewMatrix->setDisplayRange(low / 1000.0, upper / 1000.0); });
     }
+    // A first look that fits the screen; afterwards the window keeps the size the user gives it.
+    viewMatrix->fitToScreen();
     viewMatrix->show();
 }
 
@@ -200,6 +225,8 @@ void VisualizationTab::plotCircular()
         connect(circPlot, &CircularPlot::closingWindow, this, &VisualizationTab::disableCircularOptions);
         connect(widget_CircPlot_Spanner, &SpanSlider::spanChanged, circPlot, &CircularPlot::displayRangeChanged);
         connect(widget_CircPlot_Spanner, &SpanSlider::spanChanged, this, &VisualizationTab::showDisplayRange);
+        // The box starts at what the node count gives and then says what is drawn.
+        circPlot->setStrongestEdges(strongestChosen ? sBox_CircPlot_StrongestEdges->value() : -1);
         // The labels and the first slice, as the filter and nodes tabs leave them.
         if (graphfeatures::computable(resultObject->selection().matrices()))
             circPlot->showSelection();
@@ -209,6 +236,7 @@ void VisualizationTab::plotCircular()
         circPlot->showSelection();
     }
     circularStale = false;
+    showStrongestEdges();
     circPlot->show();
 }
 
@@ -231,8 +259,16 @@ void VisualizationTab::followSelection()
     if (viewMatrix && !matrixStale)
         viewMatrix->showSelection();
     circularStale = circPlot && !circPlot->isVisible();
-    if (circPlot && !circularStale)
+    if (circPlot && !circularStale) {
         circPlot->showSelection();
+        showStrongestEdges();
+    }
+}
+
+void VisualizationTab::showStrongestEdges()
+{
+    const QSignalBlocker quiet(sBox_CircPlot_StrongestEdges);
+    sBox_CircPlot_StrongestEdges->setValue(circPlot->widget()->strongestEdges());
 }
 
 void VisualizationTab::toggleLabels(bool state)
@@ -263,6 +299,13 @@ void VisualizationTab::setFixedThickness(double value)
 {
     if (circPlot)
         circPlot->widget()->setFixedThickness(float(value));
+}
+
+void VisualizationTab::setStrongestEdges(int count)
+{
+    strongestChosen = true;
+    if (circPlot)
+        circPlot->setStrongestEdges(count);
 }
 
 void VisualizationTab::toggleColorizeEdges(bool state)

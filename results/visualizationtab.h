@@ -42,6 +42,7 @@ public:
     void setThicknessMultiplier(double value);
     void setFixedThickness(double value);
     void toggleColorizeEdges(bool state);
+    void setStrongestEdges(int count);
 
     ViewMatrix *matrixBrowser() const { return viewMatrix; }
     CircularPlot *circularPlot() const { return circPlot; }
@@ -68,10 +69,14 @@ public:
     QDoubleSpinBox *dsBox_CircPlot_EdgesThickness = nullptr;
     QLabel *label_8 = nullptr;
     QSpinBox *sBox_CircPlot_NodesSize = nullptr;
+    QLabel *label_StrongestEdges = nullptr;
+    QSpinBox *sBox_CircPlot_StrongestEdges = nullptr;
     QFrame *line_2 = nullptr;
 
 private:
     void setupUi();
+    // The number of edges the plot draws, in its box.
+    void showStrongestEdges();
     void retranslateUi();
 
     ConnectivityObject *resultObject = nullptr;
@@ -81,4 +86,6 @@ private:
     // A hidden view that missed a change of the filter or the nodes.
     bool matrixStale = false;
     bool circularStale = false;
+    // The user set the number of edges drawn; until then the node count does.
+    bool strongestChosen = false;
 };

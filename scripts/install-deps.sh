@@ -19,6 +19,10 @@ packages=(
   # The peers of bench/compare_numpy.py (numpy with OpenBLAS, scipy, networkx);
   # networkx is also the reference of tessela/tests/tst_tessela_networkx.py.
   python3-scipy python3-networkx libopenblas0-pthread
+  # The like-for-like peers of bench/speed_report.py: scikit-learn and
+  # threadpoolctl (the estimators), python-igraph (Leiden), igzip (the
+  # streamed route of bench/compare_nibabel.py).
+  python3-sklearn python3-threadpoolctl python3-igraph isal
   # The layering test (tests/layering) reads the build's targets with Python 3.
   python3
   # The Python package (python/, docs/python.md): its build, its tests and its benchmark.

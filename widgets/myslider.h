@@ -16,10 +16,20 @@ public:
     // the positions 1 ... k name the k labels.
     void setLabels(const QStringList &labels);
     QStringList labels() const { return tickLabels; }
+    // The labels as painted: each cut with "…" where it would run into the
+    // handle and the groove.
+    QStringList shownLabels() const;
+
+    // Tall enough that the longest label ends above the handle (the style
+    // centres the groove), up to a height beyond which labels are cut.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int labelRoom() const;
+
     QStringList tickLabels;
 };

@@ -23,14 +23,25 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
 
 namespace {
+
+// VmHWM of /proc/self/status: the largest resident size since the last reset.
+double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
 
 struct Demo
 {
@@ -97,6 +108,10 @@ void runOnce(benchmark::State &state, const QString &study, int jobs)
     options.outDir = study + QStringLiteral(".out");
     options.jobs = jobs;
     int failures = 0;
+    // The peak of this run alone: the process's high-water mark is reset
+    // first (Linux: "5" to clear_refs), so that earlier benchmarks do not set it.
+    if (QFile clear(QStringLiteral("/proc/self/clear_refs")); clear.open(QIODevice::WriteOnly))
+        clear.write("5");
     for (auto _ : state) {
         const int status = batch::runStudy(options, [](const QString &) {});
         if (status != batch::Success)
@@ -104,9 +119,7 @@ void runOnce(benchmark::State &state, const QString &study, int jobs)
     }
     if (failures > 0)
         state.SkipWithError("the study failed");
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
 
 void BM_DemoStudy(benchmark::State &state)

@@ -11,6 +11,7 @@
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
+    benchinputs::applyThreadSetting();
     for (const int n : {10, 116, 400}) {
         for (const int T : {240, 1200}) {
             const Eigen::MatrixXf X = benchinputs::timeSeries(n, T);

@@ -122,6 +122,7 @@ void toCsv(benchmark::State &state, const Eigen::MatrixXf &W, const std::string 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
+    benchinputs::applyThreadSetting();
     for (const int percent : {100, 20}) {
         for (const int n : {10, 50, 116, 400}) {
             const Eigen::MatrixXf W = benchinputs::graph(n, percent / 100.0, 1);
@@ -134,6 +135,13 @@ int main(int argc, char **argv)
                 })->Unit(benchmark::kMicrosecond);
             }
             // Node roles of a given partition, as the reference gets it too.
+            // Leiden's partition once, with its Q, for bench/compare_leiden.py.
+            benchmark::RegisterBenchmark(("leiden_partition" + suffix).c_str(), [W](benchmark::State &state) {
+                tessela::modules::Partition partition;
+                for (auto _ : state)
+                    partition = tessela::modules::detect(W, tessela::modules::Method::Leiden);
+                state.counters["Q"] = partition.modularity;
+            })->Iterations(1);
             const Eigen::VectorXi module = tessela::modules::detect(W).module;
             // Given the modules, as the numpy reference is; the table's entries include finding them.
             benchmark::RegisterBenchmark(("participation_given_modules" + suffix).c_str(), [W, module](benchmark::State &state) {
@@ -146,10 +154,10 @@ int main(int argc, char **argv)
             })->Unit(benchmark::kMicrosecond);
             // Betweenness on one thread too, as networkx and igraph compute it.
             benchmark::RegisterBenchmark(("betweenness_centrality_1_thread" + suffix).c_str(), [W](benchmark::State &state) {
-                tessela::setExtraThreadBudget(0);
+                tessela::set_thread_count(1);
                 for (auto _ : state)
                     benchmark::DoNotOptimize(tessela::betweenness_centrality(W).data());
-                tessela::setExtraThreadBudget(-1);
+                tessela::set_thread_count(0);
             })->Unit(benchmark::kMicrosecond);
             // igraph's, from the same matrix; "difference" is the largest from the library's values.
             benchmark::RegisterBenchmark(("igraph_betweenness" + suffix).c_str(), [W](benchmark::State &state) {
@@ -200,6 +208,34 @@ int main(int argc, char **argv)
             for (auto _ : state)
                 benchmark::DoNotOptimize(tessela::rich_club_normalised(W, false, 100, 0).data());
         })->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
+    // Every feature of the table at 10 to 2000 dense nodes, once each
+    // (cost/KEY/N; bench/feature_costs.py runs them one at a time under a time
+    // limit and writes docs/feature-costs.md). Randomising features with 10
+    // randomisations (cost/KEY/N/r10): their time grows in proportion; on
+    // half of the pairs, since a complete graph allows no swap at all.
+    for (const int n : {10, 50, 116, 400, 1000, 2000}) {
+        for (const tessela::Feature &feature : tessela::features()) {
+            const bool randomising = feature.parameters & tessela::UsesRandomisations;
+            const std::string name = std::string("cost/") + feature.key + "/" + std::to_string(n) + (randomising ? "/r10" : "");
+            benchmark::RegisterBenchmark(name.c_str(), [n, &feature, randomising](benchmark::State &state) {
+                // Made when run, not at start: the other benchmarks need not wait for it.
+                const Eigen::MatrixXf input = benchinputs::graph(n, randomising ? 0.5 : 1.0, 5);
+                tessela::FeatureParameters parameters;
+                if (randomising)
+                    parameters.randomisations = 10;
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(feature.compute(input, parameters).data());
+            })->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        }
+    }
+    // Clustering of 1000 dense nodes, beside numpy's cbrt and one product.
+    {
+        const Eigen::MatrixXf W = benchinputs::graph(1000, 1.0, 1);
+        benchmark::RegisterBenchmark("clustering_coeff/100/1000", [W](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(tessela::clustering_coeff(W).data());
+        })->Unit(benchmark::kMicrosecond);
     }
     // The network-based statistic of 20 + 20 subjects, 1000 permutations, every core.
     for (const int n : {116, 400}) {

@@ -6,7 +6,9 @@
 // the very same numbers.
 
 #include <tessela/csv.h>
+#include <tessela/threads.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +17,14 @@
 #include <string>
 
 namespace benchinputs {
+
+// TESSELA_BENCH_THREADS=K runs the library on K threads (1: the calling
+// thread alone), so that a peer held to K threads is compared like with like.
+inline void applyThreadSetting()
+{
+    if (const char *threads = std::getenv("TESSELA_BENCH_THREADS"))
+        tessela::set_thread_count(std::max(1, std::atoi(threads)));
+}
 
 inline const char *inputFolder()
 {
@@ -61,10 +71,10 @@ inline Eigen::MatrixXf graph(int n, double density, unsigned seed = 1)
 }
 
 // Seed time courses, n regions x T volumes, with a shared slow component.
-inline Eigen::MatrixXf timeSeries(int n, int T, unsigned seed = 2)
+inline Eigen::MatrixXf timeSeries(int n, int T, unsigned seed = 2, const std::string &suffix = std::string())
 {
     Eigen::MatrixXf X;
-    if (load("ts_" + std::to_string(n) + "_" + std::to_string(T), X))
+    if (load("ts_" + std::to_string(n) + "_" + std::to_string(T) + suffix, X))
         return X;
     std::mt19937 rng(seed);
     std::normal_distribution<float> normal(0.0f, 1.0f);

@@ -3,6 +3,8 @@
 #include "core/denoise/censoring.h"
 #include "core/denoise/strategy.h"
 
+#include "tessela/threads.h"
+
 #include <Eigen/QR>
 
 #include <cblas.h>
@@ -294,6 +296,9 @@ Eigen::MatrixXd applyPlan(const Plan &plan, const Eigen::Ref<const Eigen::Matrix
         // processor's widest vectors: three times Eigen's products here.
         const int T = int(out.rows()), columns = int(out.cols()), p = int(plan.design.cols());
         Eigen::MatrixXd weights(p, columns);
+        // One OpenBLAS thread inside a subject's task; the free cores for a
+        // large run denoised alone.
+        const tessela::BlasThreads blas(4.0 * double(T) * columns * p);
         cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, p, columns, T, 1.0, plan.fit.data(), p, out.data(), T,
                     0.0, weights.data(), p);
         cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, T, columns, p, -1.0, plan.design.data(), T,

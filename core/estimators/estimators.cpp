@@ -1,7 +1,7 @@
 #include "core/estimators/estimators.h"
 
 #include "core/estimators/factorisation.h"
-#include "core/estimators/parallel.h"
+#include "tessela/threads.h"
 #include "core/estimators/products.h"
 
 #include <QCoreApplication>
@@ -16,12 +16,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // Matrices from this many entries on are normalised on the shared pool.
-constexpr int kParallelEntries = 1 << 15;
+constexpr int kParallelEntries = 1 << 20;
 
 void forColumns(int n, const std::function<void(int)> &column)
 {
     if (n * n >= kParallelEntries) {
-        parallelFor(n, column);
+        tessela::parallel_for(n, column);
     } else {
         for (int j = 0; j < n; ++j)
             column(j);
@@ -200,28 +200,31 @@ bool partialCorrelation(const Eigen::MatrixXf &covariance, Eigen::MatrixXf *part
     Eigen::MatrixXd A;
     if (!normalisedToCorrelation(covariance, A) || !choleskyInPlace(A, pivotThreshold(n)))
         return false;
-    const Eigen::MatrixXd U = lowerTriangularInverse(A);
+    if (!inverseFromCholesky(A))
+        return false;
 
-    // P = U^T U: the products of the columns of U, which are zero above the
-    // diagonal; normalised and negated they are the partial correlations.
-    Panels columns(n, n);
-    Eigen::VectorXd norms(n);
-    forColumns(n, [&](int i) {
-        double sum = 0;
-        for (int k = 0; k < i; ++k)
-            columns.at(i, k) = 0.0f;
-        for (int k = i; k < n; ++k) {
-            const float v = float(U(k, i));
-            columns.at(i, k) = v;
-            sum += double(v) * double(v);
+    // P = A^-1 (its lower triangle); normalised and negated it is the
+    // partial correlation, diagonal -1.
+    partial->resize(n, n);
+    Eigen::VectorXd inverseRoots(n);
+    for (int i = 0; i < n; ++i) {
+        const double p = A(i, i);
+        if (!(p > 0) || !std::isfinite(p))
+            return false;
+        inverseRoots[i] = 1.0 / std::sqrt(p);
+    }
+    forColumns(n, [&](int j) {
+        (*partial)(j, j) = -1.0f;
+        for (int i = j + 1; i < n; ++i) {
+            double v = A(i, j) * inverseRoots[i] * inverseRoots[j];
+            v = v > 1 ? 1 : v < -1 ? -1 : v;
+            (*partial)(i, j) = float(-v);
         }
-        norms[i] = sum;
     });
-    Finish finish;
-    finish.kind = Finish::Correlation;
-    finish.sign = -1;
-    finish.norms = norms.data();
-    symmetricProducts(columns, finish, *partial, true);
+    for (int j = 0; j < n; ++j) {
+        for (int i = j + 1; i < n; ++i)
+            (*partial)(j, i) = (*partial)(i, j);
+    }
     return true;
 }
 

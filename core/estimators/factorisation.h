@@ -3,7 +3,7 @@
 #include <Eigen/Dense>
 
 // Symmetric positive-definite factorisation for partial correlation, in
-// double precision, blocked and shared out on the program's pool when large.
+// double precision, through LAPACK (OpenBLAS's blocked dpotrf and dpotri).
 namespace estimators {
 
 // In place: the lower triangle of A (symmetric, diagonal 1) becomes L with
@@ -12,7 +12,8 @@ namespace estimators {
 // it) is not above `threshold` or is not a number.
 bool choleskyInPlace(Eigen::MatrixXd &A, double threshold);
 
-// L^-1 of a lower-triangular L with a positive diagonal (zero above the diagonal).
-Eigen::MatrixXd lowerTriangularInverse(const Eigen::MatrixXd &L);
+// In place: the lower triangle of L (from choleskyInPlace) becomes the lower
+// triangle of (L L^T)^-1. False when LAPACK cannot invert it.
+bool inverseFromCholesky(Eigen::MatrixXd &L);
 
 } // namespace estimators

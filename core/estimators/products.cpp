@@ -1,6 +1,8 @@
 #include "core/estimators/products.h"
 
-#include "core/estimators/parallel.h"
+#include "tessela/threads.h"
+
+#include <cblas.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +29,17 @@ constexpr int kBlock = 48;
 // Float sums run over at most this many volumes before they are added into
 // double precision: fewer rounding steps, and the chunk stays in cache.
 constexpr std::ptrdiff_t kChunk = 256;
-// Below this many multiply-adds the products are done on the calling thread.
-constexpr double kParallelWork = 5.0e5;
+// Multiply-adds per thread: a helper woken for less (about 100 us of work)
+// costs more than it saves on a machine that other programs keep busy.
+constexpr double kParallelWork = 4.0e6;
 // Centring is shared out from this many values on.
-constexpr double kParallelCentring = 3.2e4;
+constexpr double kParallelCentring = 5.0e5;
+// From this many seeds on OpenBLAS's ssyrk (its AVX-512 kernels, packed
+// panels) forms the products faster than the kernels below: 1.3x at 400 and
+// 1.5x at 1000 seeds; below it they win, having no packing to pay for (2.2x at
+// 16, 1.1x at 116; bench_estimators, products/KERNEL/N/1200, one thread).
+constexpr int kBlasSeeds = 192;
+constexpr int kBlasBlock = 96;
 
 using Sums = double[kCols][kRows];
 
@@ -290,6 +299,78 @@ Centring<Scalar> centring()
     return centreLanes;
 }
 
+// The products through the BLAS: the packed values as a volumes x seeds
+// matrix, its Gram matrix in tiles of kBlasBlock seeds (ssyrk on the
+// diagonal, sgemm below it) and chunks of kChunk volumes, each chunk added
+// into double precision as the kernels do. The tiles are the pool's tasks,
+// each with OpenBLAS on its own thread: OpenBLAS's own threads, which split
+// each call evenly, were held up by any one of them that another program
+// preempted.
+void blasProducts(const Panels &samples, const Finish &finish, const double *inverseRoots, Eigen::MatrixXf &out)
+{
+    const int n = samples.seeds();
+    const int T = samples.volumes();
+    Eigen::MatrixXf columns(T, n);
+    const auto unpack = [&](int p) {
+        for (int i = 8 * p; i < std::min(n, 8 * p + 8); ++i) {
+            const float *lane = samples.panel(p) + i % 8;
+            float *column = columns.col(i).data();
+            for (int t = 0; t < T; ++t)
+                column[t] = lane[8 * std::ptrdiff_t(t)];
+        }
+    };
+    const int panels = (n + 7) / 8;
+    const double work = double(n) * double(n) * double(T) / 2;
+    tessela::parallel_for(panels, unpack, int(work / kParallelWork) + 1);
+
+    // Tiles of kBlasBlock x kBlasBlock seeds on and below the diagonal.
+    const int blocks = (n + kBlasBlock - 1) / kBlasBlock;
+    std::vector<std::pair<int, int>> tiles;
+    for (int J = 0; J < blocks; ++J) {
+        for (int I = J; I < blocks; ++I)
+            tiles.emplace_back(I, J);
+    }
+    tessela::parallel_for(
+        int(tiles.size()),
+        [&](int index) {
+            const int i0 = tiles[size_t(index)].first * kBlasBlock, j0 = tiles[size_t(index)].second * kBlasBlock;
+            const int rows = std::min(kBlasBlock, n - i0), width = std::min(kBlasBlock, n - j0);
+            Eigen::MatrixXf chunk(rows, width);
+            // Double sums only when there is more than one chunk to add up.
+            const bool chunked = T > int(kChunk);
+            Eigen::MatrixXd sums;
+            if (chunked)
+                sums = Eigen::MatrixXd::Zero(rows, width);
+            const tessela::BlasThreads one(0);
+            for (int c0 = 0; c0 < T; c0 += int(kChunk)) {
+                const int k = std::min(int(kChunk), T - c0);
+                const float *Y = columns.data() + c0;
+                if (i0 == j0)
+                    cblas_ssyrk(CblasColMajor, CblasLower, CblasTrans, width, k, 1.0f, Y + std::ptrdiff_t(j0) * T,
+                                T, 0.0f, chunk.data(), rows);
+                else
+                    cblas_sgemm(CblasColMajor, CblasTrans, CblasNoTrans, rows, width, k, 1.0f,
+                                Y + std::ptrdiff_t(i0) * T, T, Y + std::ptrdiff_t(j0) * T, T, 0.0f, chunk.data(),
+                                rows);
+                if (!chunked)
+                    break;
+                for (int j = 0; j < width; ++j) {
+                    for (int i = i0 == j0 ? j : 0; i < rows; ++i)
+                        sums(i, j) += double(chunk(i, j));
+                }
+            }
+            for (int j = 0; j < width; ++j) {
+                for (int i = i0 == j0 ? j : 0; i < rows; ++i) {
+                    const double g = chunked ? sums(i, j) : double(chunk(i, j));
+                    const float value = finishEntry(finish, inverseRoots, j0 + j, i0 + i, g);
+                    out(i0 + i, j0 + j) = value;
+                    out(j0 + j, i0 + i) = value;
+                }
+            }
+        },
+        int(work / kParallelWork) + 1);
+}
+
 } // namespace
 
 Panels::Panels(int seeds, int volumes)
@@ -356,7 +437,7 @@ void CentredSeries::centre(const Eigen::Ref<const Eigen::Matrix<Scalar, Eigen::D
                 squares[first + l] = sums[l];
         };
         if (double(n) * double(T) >= kParallelCentring) {
-            parallelFor(panels, centrePanel);
+            tessela::parallel_for(panels, centrePanel);
         } else {
             for (int p = 0; p < panels; ++p)
                 centrePanel(p);
@@ -399,12 +480,22 @@ void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::Matri
     if (n == 0)
         return;
 
+    std::vector<double> inverseRoots;
+    if (finish.kind == Finish::Correlation) {
+        inverseRoots.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            inverseRoots[std::size_t(i)] =
+                finish.norms[i] > 0 ? 1.0 / std::sqrt(finish.norms[i]) : std::numeric_limits<double>::quiet_NaN();
+    }
+    if (kernel == Kernel::Blas || (kernel == Kernel::Best && n >= kBlasSeeds && T > 0)) {
+        blasProducts(samples, finish, inverseRoots.data(), out);
+        return;
+    }
+
     auto tile = tilePortable;
 #ifdef WEFTMAP_PRODUCTS_AVX2
-    if (kernel == Kernel::Best && hasAvx2())
+    if ((kernel == Kernel::Best || kernel == Kernel::Hand) && hasAvx2())
         tile = tileAvx2;
-#else
-    (void)kernel;
 #endif
 
     // Tasks: one row group of 16 seeds against one block of 48 seeds, only
@@ -422,14 +513,6 @@ void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::Matri
             if (b * kBlock + kBlock - 1 >= g * kRows)
                 tasks.push_back({g, b});
         }
-    }
-
-    std::vector<double> inverseRoots;
-    if (finish.kind == Finish::Correlation) {
-        inverseRoots.resize(std::size_t(n));
-        for (int i = 0; i < n; ++i)
-            inverseRoots[std::size_t(i)] =
-                finish.norms[i] > 0 ? 1.0 / std::sqrt(finish.norms[i]) : std::numeric_limits<double>::quiet_NaN();
     }
 
     auto run = [&](int index) {
@@ -463,7 +546,7 @@ void symmetricProducts(const Panels &samples, const Finish &finish, Eigen::Matri
 
     const double work = 0.5 * double(n) * double(n) * double(T);
     if (work >= kParallelWork) {
-        parallelFor(int(tasks.size()), run, int(work / kParallelWork));
+        tessela::parallel_for(int(tasks.size()), run, int(work / kParallelWork));
     } else {
         for (int i = 0; i < int(tasks.size()); ++i)
             run(i);

@@ -79,10 +79,11 @@ struct Finish
     const double *norms = nullptr;   // per seed, for Scaled and Correlation
 };
 
-// Which machine code computes the products; Best picks the AVX2 kernel when
-// the processor has it. Portable exists for processors without it, and for
-// the tests that compare both.
-enum class Kernel { Best, Portable };
+// Which machine code computes the products; Best picks the BLAS (ssyrk) for
+// many seeds and otherwise Hand: the AVX2 kernel when the processor has it,
+// else Portable. Hand, Portable and Blas exist on their own for the tests and
+// benchmarks that compare them.
+enum class Kernel { Best, Hand, Portable, Blas };
 
 // out(i, j) = out(j, i) = finish(sum over volumes of samples(i) samples(j)),
 // for every pair once (so `out` is exactly symmetric), on the shared pool

@@ -1,6 +1,6 @@
 #include "core/estimators/windows.h"
 
-#include "core/estimators/parallel.h"
+#include "tessela/threads.h"
 
 namespace estimators {
 
@@ -22,7 +22,7 @@ std::vector<SegmentEstimate> estimateEach(const Matrix &series, const std::vecto
                                           const Options &options, Taper taper)
 {
     std::vector<SegmentEstimate> results(ranges.size());
-    parallelFor(int(ranges.size()), [&](int r) {
+    tessela::parallel_for(int(ranges.size()), [&](int r) {
         const VolumeRange range = ranges[std::size_t(r)];
         // The range's columns in place: a column-major block of whole columns.
         const Eigen::Ref<const Matrix> block = series.middleCols(range.start, range.length);

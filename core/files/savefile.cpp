@@ -3,6 +3,7 @@
 #include "core/files/regularfile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #if !defined(Q_OS_UNIX)
@@ -154,6 +155,57 @@ int writeBeside(const QString &target, const QByteArray &bytes)
         return abandon(errno);
     return 0;
 }
+
+// Writes `bytes` into a new file at `target` (replacing one there) with no
+// sync, and starts its write-back: the folder's commit finds it mostly on
+// the disk already. 0, or the system's error code.
+int writeUnsynced(const QString &target, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(target);
+    int descriptor = -1;
+    do {
+        descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return errno;
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int code = written < 0 ? errno : EIO;
+            ::close(descriptor);
+            ::unlink(name.constData());
+            return code;
+        }
+        done += written;
+    }
+#  if defined(Q_OS_LINUX)
+    ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+#  endif
+    if (::close(descriptor) != 0) {
+        const int code = errno;
+        ::unlink(name.constData());
+        return code;
+    }
+    return 0;
+}
+
+// Syncs one file's data or one folder's entries. 0, or the system's error code.
+int syncPath(const QByteArray &name, bool folder)
+{
+    const int descriptor = ::open(name.constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno;
+#  if defined(Q_OS_LINUX)
+    const int synced = folder ? ::fsync(descriptor) : ::fdatasync(descriptor);
+#  else
+    const int synced = ::fsync(descriptor);
+#  endif
+    const int code = synced != 0 ? errno : 0;
+    ::close(descriptor);
+    return code;
+}
 #endif
 
 } // namespace
@@ -198,6 +250,61 @@ Error saveWholeFile(const QString &path, const QByteArray &bytes, const QString 
     }
     if (!file.commit())
         return failed(file.errorString());
+#endif
+    return Error();
+}
+
+Error writeFolderFile(const QString &path, const QByteArray &bytes)
+{
+    const Result<QString> target = replaceableTarget(path, QString());
+    if (!target)
+        return target.error();
+#if defined(Q_OS_UNIX)
+    if (const int code = writeUnsynced(target.value(), bytes); code != 0)
+        return Error::inFile(path, QStringLiteral("cannot be written: %1").arg(systemReason(code)));
+    return Error();
+#else
+    return saveWholeFile(path, bytes);
+#endif
+}
+
+Error commitFolder(const QString &folder)
+{
+#if defined(Q_OS_UNIX)
+    // Every file first (their write-back is under way), then the folders'
+    // entries, the innermost first, the folder itself last.
+    QStringList folders{folder};
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        const QFileInfo info = walk.fileInfo();
+        if (info.isSymLink())
+            continue;
+        if (info.isDir()) {
+            folders.append(path);
+            continue;
+        }
+        if (const int code = syncPath(QFile::encodeName(path), false); code != 0)
+            return Error::inFile(path, QStringLiteral("cannot be written: %1").arg(systemReason(code)));
+    }
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
+        if (const int code = syncPath(QFile::encodeName(*it), true); code != 0)
+            return Error::inFile(*it, QStringLiteral("cannot be written: %1").arg(systemReason(code)));
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+    return Error();
+}
+
+Error syncFolderEntries(const QString &folder)
+{
+#if defined(Q_OS_UNIX)
+    if (const int code = syncPath(QFile::encodeName(folder), true); code != 0)
+        return Error::inFile(folder, QStringLiteral("cannot be written: %1").arg(systemReason(code)));
+#else
+    Q_UNUSED(folder);
 #endif
     return Error();
 }

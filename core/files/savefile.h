@@ -25,4 +25,20 @@ Error checkReplaceable(const QString &path, const QString &folder = QString());
 // system's reason ("cannot be written: No space left on device").
 Error saveWholeFile(const QString &path, const QByteArray &bytes, const QString &folder = QString());
 
+// The files of a folder that appears whole under its final name in one
+// rename (a staging folder) are committed together rather than each with a
+// sync of its own:
+//
+// writeFolderFile writes `bytes` as the whole content of `path` in such a
+// folder, every byte and the close checked, without a sync; its write-back
+// to the disk starts at once. commitFolder then makes the folder durable:
+// each file's data (by then mostly on the disk), each folder's entries, the
+// innermost first; after the rename that publishes it, syncFolderEntries on
+// the folder it was renamed into makes the rename durable. A power cut
+// before that sync leaves the folder unpublished (its staging name, or not
+// there at all), never published with files missing or short.
+Error writeFolderFile(const QString &path, const QByteArray &bytes);
+Error commitFolder(const QString &folder);
+Error syncFolderEntries(const QString &folder);
+
 } // namespace core

@@ -1,6 +1,6 @@
 #include "core/maps/mapstatistics.h"
 
-#include "core/estimators/parallel.h"
+#include "tessela/threads.h"
 
 #include <tessela/groupstats.h>
 
@@ -214,7 +214,7 @@ core::Result<GroupMap> groupMap(const std::vector<const std::vector<float> *> &m
     std::vector<double> largest(size_t(options.permutations), 0.0);
     constexpr int PerTask = 8;
     const int tasks = (options.permutations + PerTask - 1) / PerTask;
-    estimators::parallelFor(tasks, [&](int task) {
+    tessela::parallel_for(tasks, [&](int task) {
         std::vector<char> taskSeen(tested.size());
         std::vector<qint64> taskStack;
         for (int k = task * PerTask; k < std::min(options.permutations, (task + 1) * PerTask); ++k) {

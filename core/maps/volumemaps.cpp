@@ -1,6 +1,6 @@
 #include "core/maps/volumemaps.h"
 
-#include "core/estimators/parallel.h"
+#include "tessela/threads.h"
 #include "core/files/inputfile.h"
 #include "core/files/memorybudget.h"
 #include "core/files/savefile.h"
@@ -172,7 +172,7 @@ core::Error runPass(NiftiReader &run, Pass &pass)
 
     const int tasks = int((n + VoxelsPerTask - 1) / VoxelsPerTask);
     const auto flush = [&](qint64 firstVolume, int filled) {
-        estimators::parallelFor(tasks, [&](int task) {
+        tessela::parallel_for(tasks, [&](int task) {
             const Eigen::Index r0 = Eigen::Index(task) * VoxelsPerTask;
             const Eigen::Index rows = std::min<Eigen::Index>(VoxelsPerTask, n - r0);
             const Eigen::MatrixXd y = block.block(r0, 0, rows, filled).cast<double>();

@@ -14,8 +14,9 @@ void bindStats(py::module_ &m);
 void bindFiles(py::module_ &m);
 void bindStudy(py::module_ &m);
 
-// The thread budget the Python calls set (weftmap.set_num_threads), which a
-// study run restores after it has set its own; -1: no budget.
-int pythonThreadBudget();
+// The thread count the Python calls set (weftmap.set_num_threads, the
+// library's one setting tessela::set_thread_count), which a study run
+// restores after it has set its own; 0: every core.
+int pythonThreadCount();
 
 } // namespace pyweft

@@ -5,7 +5,7 @@
 #include "python/src/choices.h"
 #include "python/src/convert.h"
 
-#include "core/estimators/parallel.h"
+#include "tessela/threads.h"
 #include "core/estimators/tangent.h"
 #include "core/estimators/windows.h"
 
@@ -67,7 +67,7 @@ py::tuple connectivity(const py::object &seriesObject, const std::string &kind, 
     std::vector<estimators::SegmentEstimate> estimates(series.size());
     {
         py::gil_scoped_release release;
-        estimators::parallelFor(int(series.size()), [&](int s) {
+        tessela::parallel_for(int(series.size()), [&](int s) {
             estimates[std::size_t(s)] = series[std::size_t(s)].apply(
                 [&](const auto &view) { return estimators::estimate(view, choice.options); });
         });
@@ -159,7 +159,7 @@ py::array_t<float> tangentTransform(const py::object &covariances, const py::arr
     std::vector<char> ok(matrices.size(), 0);
     {
         py::gil_scoped_release release;
-        estimators::parallelFor(int(matrices.size()), [&](int s) {
+        tessela::parallel_for(int(matrices.size()), [&](int s) {
             ok[std::size_t(s)] = estimators::tangentVector(matrices[std::size_t(s)].cast<double>(), W,
                                                            &vectors[std::size_t(s)]);
         });

@@ -11,32 +11,33 @@
 namespace pyweft {
 namespace {
 
-std::atomic<int> budget{-1};
+// The count given, 0 for every core (None).
+std::atomic<int> chosen{0};
 
 void setNumThreads(const py::object &threads)
 {
-    if (threads.is_none()) {
-        budget = -1;
-    } else {
+    int count = 0;
+    if (!threads.is_none()) {
         const long long n = py::cast<long long>(threads);
         if (n < 0 || n > 4096)
             throw InputError("threads: expected a whole number from 1 (0 or None: every core), got " +
                              std::to_string(n));
-        budget = n == 0 ? -1 : int(n - 1);
+        count = int(n);
     }
-    tessela::setExtraThreadBudget(budget);
+    chosen = count;
+    tessela::set_thread_count(count);
 }
 
 py::object numThreads()
 {
-    return budget < 0 ? py::object(py::none()) : py::object(py::int_(budget + 1));
+    return chosen == 0 ? py::object(py::none()) : py::object(py::int_(int(chosen)));
 }
 
 } // namespace
 
-int pythonThreadBudget()
+int pythonThreadCount()
 {
-    return budget;
+    return chosen;
 }
 
 void bindThreads(py::module_ &m)

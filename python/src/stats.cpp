@@ -8,8 +8,7 @@
 
 #include <tessela/features.h>
 #include <tessela/groupstats.h>
-
-#include <QThread>
+#include <tessela/threads.h>
 
 #include <algorithm>
 #include <limits>
@@ -121,7 +120,7 @@ core::GroupComparison comparison(const Groups &g, const core::GroupStatisticsPar
     core::GroupComparison c;
     c.groups = QStringList{QStringLiteral("matrices_a"), QStringLiteral("matrices_b")};
     c.parameters = p;
-    c.threads = std::max(1, QThread::idealThreadCount());
+    c.threads = tessela::thread_count(); // set_num_threads's setting
     QStringList labels;
     for (int i = 0; i < g.n; ++i)
         labels.append(QString::number(i));

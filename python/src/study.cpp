@@ -8,7 +8,6 @@
 
 #include <tessela/threads.h>
 
-#include <QThreadPool>
 
 #include <chrono>
 #include <condition_variable>
@@ -72,7 +71,6 @@ py::tuple runStudy(const py::object &studyObject, const py::object &outObject, c
     options.skipExisting = skipExisting;
     options.failFast = failFast;
 
-    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
     auto state = std::make_shared<RunState>();
     batch::clearStopRequest();
     std::thread worker([state, options] {
@@ -120,9 +118,8 @@ py::tuple runStudy(const py::object &studyObject, const py::object &outObject, c
         py::gil_scoped_release release;
         worker.join();
     }
-    // The run shares the CPUs out itself; the Python calls get their own budget back.
-    tessela::setExtraThreadBudget(pythonThreadBudget());
-    QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
+    // The run sets the thread count from its CPU budget; the Python calls get theirs back.
+    tessela::set_thread_count(pythonThreadCount());
     batch::clearStopRequest();
     if (pending.set())
         pending.raise();

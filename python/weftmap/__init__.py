@@ -71,15 +71,16 @@ __all__ = [
 def set_num_threads(threads):
     """Sets how many threads the core's computations may use at once.
 
-    ``threads`` counts the calling thread and the helpers the core adds beside
-    it, over all calls under way together (the budget of the whole process);
-    1 computes on the calling thread alone, 0 or None lets every call use every
-    core (the default). The estimators, the graph features, the small-world
-    indices and the permutations of the group tests all draw on it.
+    It is the library's one thread count (``tessela::set_thread_count``):
+    the process's one pool of threads, the calling thread counted among them;
+    1 computes on the calling thread alone, 0 or None uses every core (the
+    default). The estimators, the graph features, the small-world indices and
+    the permutations of the group tests all share that pool, and OpenBLAS is
+    held to one thread inside its work.
     """
     _weftmap.set_num_threads(threads)
 
 
 def num_threads():
-    """The budget set by set_num_threads, or None for every core."""
+    """The count set by set_num_threads, or None for every core."""
     return _weftmap.num_threads()

@@ -332,7 +332,13 @@ int main(int argc, char **argv)
                 std::cout << function.run(matrix, parameters);
         }
     } else {
-        // Minutes on a large graph: show that it works, where a person watches.
+        // Minutes on a large graph: say so first, and show that it works,
+        // where a person watches (piped, standard error stays empty).
+        if (::isatty(STDERR_FILENO)) {
+            const std::string warning = tessela::slow_feature_warning(*feature, long(matrix.rows()), parameters);
+            if (!warning.empty())
+                std::cerr << "tessela: " << warning << "\n";
+        }
         std::unique_ptr<TerminalProgress> progress;
         if ((feature->parameters & tessela::UsesRandomisations) && ::isatty(STDERR_FILENO)) {
             progress = std::make_unique<TerminalProgress>(stderr, "randomisations");

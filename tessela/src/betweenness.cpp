@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace tessela {
@@ -159,14 +158,12 @@ Eigen::VectorXf betweenness_centrality(const Eigen::MatrixXf &W)
 
     const Eigen::Index blocks = std::min(n, kBlocks);
     Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(n, blocks);
-    const double cores = double(std::max(1u, std::thread::hardware_concurrency()));
     const double shares = std::floor(double(n) * double(n) * double(n) / kWorkPerThread);
-    const ExtraThreads extra(unsigned(std::max(1.0, std::min({cores, double(blocks), shares})) - 1.0));
-    detail::parallelFor(int(blocks), int(extra.granted()) + 1, [&](int b) {
+    parallel_for(int(blocks), [&](int b) {
         Search search(n);
         for (Eigen::Index source = b * n / blocks; source < (b + 1) * n / blocks; ++source)
             accumulate(L, source, search, sums.col(b).data());
-    });
+    }, int(std::max(1.0, std::min(double(blocks), shares))));
 
     // Every source counted each pair {s, t} from both ends.
     const double pairs = double(n - 1) * double(n - 2);

@@ -2,6 +2,7 @@
 
 #include "graph.h"
 #include "parallel.h"
+#include "tessela/threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +81,9 @@ Sweep sweep(const Eigen::MatrixXf &W, const std::vector<double> &densities, cons
     Sweep result;
     result.densities = densities;
     std::vector<Eigen::VectorXf> rows(densities.size());
-    detail::parallelFor(int(densities.size()), threads,
-                        [&](int k) { rows[size_t(k)] = feature(proportional_threshold(W, densities[size_t(k)])); });
+    parallel_for(
+        int(densities.size()), [&](int k) { rows[size_t(k)] = feature(proportional_threshold(W, densities[size_t(k)])); },
+        threads);
     const Eigen::Index width = rows.empty() ? 0 : rows.front().size();
     result.values.resize(Eigen::Index(rows.size()), width);
     for (size_t k = 0; k < rows.size(); ++k)

@@ -1,5 +1,7 @@
 #include "graph.h"
 
+#include "tessela/threads.h"
+
 #include <lapacke.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@ Eigen::VectorXd symmetricEigenvalues(const Eigen::MatrixXf &X)
     // LAPACKE asks for the optimal workspace first: with the minimum (2n + 1)
     // the tridiagonal reduction cannot run blocked and takes half as long again.
     const lapack_int n = lapack_int(k);
+    const BlasThreads threads(4.0 * double(n) * double(n) * double(n) / 3.0);
     const lapack_int info = LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'N', 'L', n, symmetric.data(), n, values.data());
     if (info != 0) {
         // Only a failure to converge is possible with finite input; Eigen's

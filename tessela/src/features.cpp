@@ -5,6 +5,7 @@
 #include "tessela/richclub.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace tessela {
@@ -136,7 +137,7 @@ const std::vector<Feature> &features()
          &plain<strength>},
         {"clustering_coeff", "clustering_coeff", "Clustering coefficient",
          "weighted clustering coefficient of each node",
-         "The clustering coefficient of a node is the probability that the neighors of this node are also "
+         "The clustering coefficient of a node is the probability that the neighbours of this node are also "
          "connected to each other. It is considered to be a measure of the local connectivity or "
          "\xe2\x80\x9c" "cliqueness\xe2\x80\x9d of a graph.",
          "segregation", FeatureKind::PerNode, false, 0, {}, &plain<clustering_coeff>},
@@ -148,7 +149,7 @@ const std::vector<Feature> &features()
          "The average of the inverse shortest path length from a node to all the other in the graph.", "nodal",
          FeatureKind::PerNode, true, 0, {}, &plain<nodal_global_efficiency>},
         {"eigenvector_centrality", "eigenvector_centrality", "Eigenvector centrality", "leading eigenvector, unit norm",
-         "Eigenector centrality is a self-referential measure of centrality; nodes have higher values if they "
+         "Eigenvector centrality is a self-referential measure of centrality; nodes have higher values if they "
          "connect to other nodes that also exhibit high eigenvector centrality.",
          "centrality", FeatureKind::PerNode, true, 0, {}, &plain<eigenvector_centrality>},
         {"global_efficiency", "global_efficiency", "Global efficiency", "mean inverse path length over the graph",
@@ -275,6 +276,89 @@ const Feature *findFeature(const std::string &nameOrKey)
             return &feature;
     }
     return nullptr;
+}
+
+namespace {
+
+// Seconds on one dense matrix of 1000 nodes and the power of n the time grows
+// with, from bench/feature_costs.py (docs/feature-costs.md); the randomising
+// features at 100 randomisations.
+struct Cost
+{
+    const char *key;
+    double secondsAt1000;
+    double exponent;
+};
+
+const Cost *costOf(const std::string &key)
+{
+    static const Cost costs[] = {
+        {"degree", 0.000328, 1.6},
+        {"strength", 0.000314, 2.0},
+        {"clustering_coeff", 0.006, 3.0},
+        {"local_efficiency", 56.49, 4.0},
+        {"nodal_ge", 0.0568, 2.7},
+        {"eigenvector_centrality", 0.0028, 3.9},
+        {"global_efficiency", 0.0572, 2.6},
+        {"transitivity", 0.0039, 3.2},
+        {"betweenness_centrality", 0.7538, 3.6},
+        {"module", 0.0329, 3.0},
+        {"module_leiden", 0.0782, 4.6},
+        {"modularity", 0.0326, 2.9},
+        {"participation_coefficient", 0.0332, 3.0},
+        {"within_module_degree_z", 0.0331, 2.9},
+        {"rich_club", 0.0016, 2.0},
+        {"rich_club_weighted", 0.0333, 2.2},
+        {"rich_club_normalised", 4.96, 2.2},
+        {"rich_club_weighted_normalised", 6.68, 2.2},
+        {"assortativity", 0.002, 3.8},
+        {"k_core", 0.0024, 3.5},
+        {"s_core", 0.0019, 3.9},
+        {"characteristic_path_length", 0.058, 2.6},
+        {"small_world", 60, 2.4},
+    };
+    for (const Cost &cost : costs) {
+        if (key == cost.key)
+            return &cost;
+    }
+    return nullptr;
+}
+
+std::string duration(double seconds)
+{
+    char text[64];
+    if (seconds >= 2 * 3600)
+        std::snprintf(text, sizeof text, "%.0f hours", seconds / 3600);
+    else if (seconds >= 120)
+        std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
+    else
+        std::snprintf(text, sizeof text, "%.0f seconds", seconds);
+    return text;
+}
+
+} // namespace
+
+double estimated_seconds(const Feature &feature, long nodes, const FeatureParameters &parameters)
+{
+    const Cost *cost = costOf(feature.key);
+    if (!cost || nodes <= 0)
+        return 0.0;
+    double seconds = cost->secondsAt1000 * std::pow(double(nodes) / 1000.0, cost->exponent);
+    if (feature.parameters & UsesRandomisations)
+        seconds *= double(std::max(1, parameters.randomisations)) / 100.0;
+    return seconds;
+}
+
+std::string slow_feature_warning(const Feature &feature, long nodes, const FeatureParameters &parameters,
+                                 double seconds)
+{
+    const double estimate = estimated_seconds(feature, nodes, parameters);
+    if (!(estimate > seconds))
+        return std::string();
+    char growth[32];
+    std::snprintf(growth, sizeof growth, "%.1f", costOf(feature.key)->exponent);
+    return std::string(feature.key) + " on " + std::to_string(nodes) + " nodes takes about " + duration(estimate)
+           + " a matrix (it grows as n^" + growth + "; docs/feature-costs.md)";
 }
 
 } // namespace tessela

@@ -11,12 +11,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <numeric>
 #include <random>
-#include <thread>
 
-#include <dlfcn.h>
 
 namespace tessela {
 namespace glm {
@@ -34,60 +31,6 @@ constexpr int kBatch = 64;
 constexpr int kTile = 32;
 // ... and each product of a batch covers this many doubles of its result.
 constexpr Eigen::Index kProductValues = Eigen::Index(1) << 18;
-
-// OpenBLAS threads each call on its own; the permutations already run one
-// batch per thread, so while they do, every product stays on its caller's
-// thread (which also keeps each product's rounding the same on any number
-// of threads). Without OpenBLAS this does nothing.
-class BlasOnOneThread
-{
-public:
-    BlasOnOneThread()
-    {
-        const std::lock_guard<std::mutex> lock(mutex());
-        if (holders()++ == 0 && get() && set()) {
-            saved() = get()();
-            set()(1);
-        }
-    }
-    ~BlasOnOneThread()
-    {
-        const std::lock_guard<std::mutex> lock(mutex());
-        if (--holders() == 0 && set() && saved() > 0)
-            set()(saved());
-    }
-    BlasOnOneThread(const BlasOnOneThread &) = delete;
-    BlasOnOneThread &operator=(const BlasOnOneThread &) = delete;
-
-private:
-    using Getter = int (*)();
-    using Setter = void (*)(int);
-    static Getter get()
-    {
-        static const Getter getter = reinterpret_cast<Getter>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
-        return getter;
-    }
-    static Setter set()
-    {
-        static const Setter setter = reinterpret_cast<Setter>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
-        return setter;
-    }
-    static std::mutex &mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static int &holders()
-    {
-        static int count = 0;
-        return count;
-    }
-    static int &saved()
-    {
-        static int threads = 0;
-        return threads;
-    }
-};
 
 // The design and contrast as orthonormal bases of the subjects' space: the
 // nuisance (the part of the design's span the contrast does not test) and,
@@ -443,16 +386,18 @@ Test test(const Eigen::MatrixXd &design, const Contrast &contrast, const Eigen::
     const int batches = (permutations + batch - 1) / batch;
     const Eigen::Index chunk =
         std::clamp<Eigen::Index>(kProductValues / std::max<Eigen::Index>(1, m * batch), 1, std::max<Eigen::Index>(1, columns));
-    int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::max(1, std::min(threads, batches));
-    const ExtraThreads extra(unsigned(threads - 1));
-    const int workers = std::max(1, std::min(batches, int(extra.granted()) + 1));
+    // Workers that take batches in turn, each with its buffers; the pool
+    // runs them on the threads that are free, OpenBLAS on one thread each
+    // (tessela/threads.h), which also keeps each product's rounding the same
+    // on any number of threads.
+    const int threads = options.threads > 0 ? options.threads : thread_count();
+    const int workers = std::max(1, std::min(batches, threads));
     std::vector<Eigen::ArrayXi> atLeast(size_t(workers), Eigen::ArrayXi::Zero(columns));
     const Exchanger exchanger(options, n);
     std::atomic<int> next{0};
-    const BlasOnOneThread blas;
 
-    detail::parallelFor(workers, workers, [&](int worker) {
+    parallel_for(workers, [&](int worker) {
+        const BlasThreads one(0);
         Eigen::MatrixXd stacked(m * batch, n); // the batch's bases, permuted, one row per direction
         Eigen::MatrixXd products(m * batch, chunk);
         Eigen::MatrixXd statistics(columns, batch);
@@ -501,7 +446,7 @@ Test test(const Eigen::MatrixXd &design, const Contrast &contrast, const Eigen::
                     visitor(begin + k, statistics.col(k).data());
             }
         }
-    });
+    }, workers);
 
     Eigen::ArrayXi total = Eigen::ArrayXi::Zero(columns);
     for (const Eigen::ArrayXi &count : atLeast)

@@ -5,12 +5,13 @@
 #include "graph.h"
 #include "parallel.h"
 
+#include <cblas.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <limits>
 #include <random>
-#include <thread>
 
 namespace tessela {
 namespace groupstats {
@@ -123,6 +124,12 @@ public:
         std::iota(parent.begin(), parent.end(), 0);
     }
 
+    void reset()
+    {
+        std::iota(parent.begin(), parent.end(), 0);
+        std::fill(edges.begin(), edges.end(), 0);
+    }
+
     int root(int v)
     {
         while (parent[size_t(v)] != v) {
@@ -149,16 +156,23 @@ public:
     std::vector<int> edges; // valid at roots
 };
 
-// Largest component, in edges, of the edges whose t passes the threshold in `direction`.
-int largestComponent(const Eigen::Ref<const Eigen::RowVectorXd> &t, const EdgeIndex &index, int n, double threshold,
-                     int direction)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define TESSELA_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSELA_WIDE_VECTORS
+#endif
+
+// Student's t with pooled variance of each edge from a permutation's sums s1
+// and sums of squares q1 in the first group, in the operations of Samples::t
+// (AVX2 without FMA, so that the result is the same bits on either clone).
+TESSELA_WIDE_VECTORS void pooledT(const double *s1, const double *q1, const double *sum, const double *sumOfSquares,
+                                  Eigen::Index edges, double n1, double n0, double all, double spread, double *t)
 {
-    Components components(n);
-    for (Eigen::Index e = 0; e < t.size(); ++e) {
-        if (direction * t[e] > threshold)
-            components.join(index.pairs[size_t(e)].first, index.pairs[size_t(e)].second);
+    for (Eigen::Index e = 0; e < edges; ++e) {
+        const double s0 = sum[e] - s1[e], q0 = sumOfSquares[e] - q1[e];
+        const double pooled = std::max(((q1[e] - s1[e] * s1[e] / n1) + (q0 - s0 * s0 / n0)) / (all - 2.0), 0.0);
+        t[e] = (s1[e] / n1 - s0 / n0) / std::sqrt(pooled * spread);
     }
-    return components.largest();
 }
 
 std::vector<Component> observedComponents(const Eigen::RowVectorXd &t, const EdgeIndex &index, int n,
@@ -272,28 +286,67 @@ NbsResult nbs(const std::vector<Eigen::MatrixXf> &matrices, const std::vector<bo
     // rounding; it must count as "at least as large".
     const Eigen::ArrayXd reach = statistic(observed.transpose());
     const Eigen::ArrayXd bar = reach - 1e-9 * reach.abs();
-    std::vector<Eigen::ArrayXi> atLeast(static_cast<size_t>(batches));
+    // [X | X^2]: one product gives a batch's sums and sums of squares.
+    Eigen::MatrixXd both(X.rows(), 2 * edges);
+    both << samples.X, samples.squares;
+    const double all = double(X.rows()), n0 = all - n1, spread = 1.0 / n1 + 1.0 / n0;
+    const double *sum = samples.sum.data(), *sumOfSquares = samples.sumOfSquares.data();
+    // Tasks of whole batches, each with its buffers made once: a buffer per
+    // batch cost as much in page faults as the products. The counts are
+    // whole numbers, so their sum does not depend on how tasks are cut.
+    const int tasks = std::max(1, std::min(batches, 4 * thread_count()));
+    std::vector<Eigen::ArrayXi> atLeast(static_cast<size_t>(tasks));
 
-    int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::max(1, std::min(threads, batches));
-    const ExtraThreads extra(unsigned(threads - 1));
-    detail::parallelFor(batches, int(extra.granted()) + 1, [&](int b) {
-        const int begin = b * batch, end = std::min(permutations, begin + batch);
-        std::vector<std::vector<bool>> labels;
-        for (int p = begin; p < end; ++p)
-            labels.push_back(shuffled(first, options.seed, p));
-        const Eigen::MatrixXd t = samples.t(indicators(labels, X.rows()), n1);
-        Eigen::ArrayXi &count = atLeast[size_t(b)];
+    parallel_for(tasks, [&](int task) {
+        const int firstBatch = int(std::int64_t(task) * batches / tasks);
+        const int lastBatch = int(std::int64_t(task + 1) * batches / tasks);
+        Eigen::MatrixXd L(batch, X.rows());
+        Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> sums(batch, 2 * edges);
+        Eigen::RowVectorXd t(edges);
+        Eigen::ArrayXi &count = atLeast[size_t(task)];
         count = Eigen::ArrayXi::Zero(edges);
-        for (int p = begin; p < end; ++p) {
-            const auto row = t.row(p - begin);
-            if (positive)
-                result.largestPositive[size_t(p)] = largestComponent(row, index, n, options.threshold, 1);
-            if (negative)
-                result.largestNegative[size_t(p)] = largestComponent(row, index, n, options.threshold, -1);
-            count += (statistic(row.transpose()) >= bar).cast<int>();
+        Components up(n), down(n);
+        for (int b = firstBatch; b < lastBatch; ++b) {
+            const int begin = b * batch, end = std::min(permutations, begin + batch), rows = end - begin;
+            for (int p = begin; p < end; ++p) {
+                const std::vector<bool> labels = shuffled(first, options.seed, p);
+                for (Eigen::Index s = 0; s < X.rows(); ++s)
+                    L(p - begin, s) = labels[size_t(s)] ? 1.0 : 0.0;
+            }
+            {
+                // OpenBLAS's dgemm, 3-4 times Eigen's baseline kernel here.
+                const BlasThreads one(0);
+                // sums^T (2E x rows, column-major: sums row-major) = both^T L^T.
+                cblas_dgemm(CblasColMajor, CblasTrans, CblasTrans, int(2 * edges), rows, int(X.rows()), 1.0,
+                            both.data(), int(both.rows()), L.data(), int(L.rows()), 0.0, sums.data(),
+                            int(sums.cols()));
+            }
+            for (int r = 0; r < rows; ++r) {
+                const double *s1 = sums.row(r).data();
+                pooledT(s1, s1 + edges, sum, sumOfSquares, edges, n1, n0, all, spread, t.data());
+                const int p = begin + r;
+                // One pass over the edges: both directions' components and the counts.
+                up.reset();
+                down.reset();
+                const double *tr = t.data();
+                for (Eigen::Index e = 0; e < edges; ++e) {
+                    const double v = tr[e];
+                    if (positive && v > options.threshold)
+                        up.join(index.pairs[size_t(e)].first, index.pairs[size_t(e)].second);
+                    if (negative && -v > options.threshold)
+                        down.join(index.pairs[size_t(e)].first, index.pairs[size_t(e)].second);
+                    const double reached = options.tail == Tail::Both ? std::abs(v)
+                                           : options.tail == Tail::FirstGreater ? v
+                                                                                : -v;
+                    count[e] += reached >= bar[e] ? 1 : 0;
+                }
+                if (positive)
+                    result.largestPositive[size_t(p)] = up.largest();
+                if (negative)
+                    result.largestNegative[size_t(p)] = down.largest();
+            }
         }
-    });
+    }, options.threads);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     result.t = Eigen::MatrixXf::Zero(n, n);

@@ -6,12 +6,10 @@
 #include <cblas.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace tessela {
@@ -39,6 +37,7 @@ void lowerSquare(const Eigen::MatrixXf &R, Eigen::MatrixXf &S)
     if (n == 0)
         return;
     const int lda = std::max(1, n);
+    const BlasThreads threads(double(n) * double(n) * double(k));
     cblas_ssyrk(CblasColMajor, CblasLower, CblasNoTrans, n, k, 1.0f, R.data(), lda, 0.0f, S.data(), lda);
 }
 
@@ -308,35 +307,16 @@ Eigen::VectorXf local_efficiency(const Eigen::MatrixXf &W)
 
     // Nodes are handed out one at a time: their cost grows with the cube of
     // their degree, so fixed shares would leave threads idle.
-    std::atomic<Eigen::Index> next{0};
-    auto worker = [&]() {
-        Eigen::MatrixXf scratch;
-        for (Eigen::Index i = next++; i < n; i = next++) {
+    const int threads = work >= kParallelWork ? int(std::min<double>(double(n), work / kParallelWork)) : 1;
+    parallel_for(
+        int(n),
+        [&](int i) {
+            Eigen::MatrixXf scratch; // k^2 floats beside k^3 steps
             const auto &nodes = neighbours[size_t(i)];
             if (nodes.size() >= 2)
                 e[i] = inducedEfficiency(L, nodes, scratch);
-        }
-    };
-
-    unsigned threads = 1;
-    if (work >= kParallelWork) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const double shares = work / kParallelWork;
-        threads = static_cast<unsigned>(std::min<double>({double(cores), double(n), shares}));
-    }
-    const ExtraThreads extra(threads > 0 ? threads - 1 : 0);
-    threads = extra.granted() + 1;
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            pool.emplace_back(worker);
-        } catch (...) {
-            break; // no more threads to be had: the ones running share the work
-        }
-    }
-    worker();
-    for (std::thread &thread : pool)
-        thread.join();
+        },
+        std::max(1, threads));
     return e;
 }
 

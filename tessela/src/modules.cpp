@@ -103,18 +103,12 @@ bool runLeiden(const Eigen::MatrixXf &A, double resolution, unsigned seed, Eigen
         igraph_vector_view(&nodeWeights, strengths.data(), igraph_integer_t(n));
         igraph_integer_t clusters = 0;
         igraph_real_t quality = 0.0;
-        // One iteration at a time until the partition stops changing (igraph's
-        // own "until stable" has no bound), at most 100.
-        igraph_vector_int_t previous;
-        igraph_vector_int_init(&previous, 0);
-        for (int iteration = 0; iteration < 100 && status == IGRAPH_SUCCESS; ++iteration) {
-            igraph_vector_int_update(&previous, &membership);
-            status = igraph_community_leiden(&graph, &weightList, &nodeWeights, resolution / total, 0.01,
-                                             iteration > 0, 1, &membership, &clusters, &quality);
-            if (iteration > 0 && igraph_vector_int_all_e(&previous, &membership))
-                break;
-        }
-        igraph_vector_int_destroy(&previous);
+        // Until an iteration leaves the partition as it was (igraph's own
+        // loop, as python-igraph's n_iterations=-1): each iteration only
+        // raises the quality, so it ends. One call rather than one per
+        // iteration, which cost 2-5 times igraph's own time in setting up.
+        status = igraph_community_leiden(&graph, &weightList, &nodeWeights, resolution / total, 0.01, false, -1,
+                                         &membership, &clusters, &quality);
     }
     if (status == IGRAPH_SUCCESS) {
         module.resize(n);

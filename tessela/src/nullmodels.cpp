@@ -2,6 +2,7 @@
 
 #include "graph.h"
 #include "parallel.h"
+#include "tessela/threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,7 +220,7 @@ SmallWorld small_world(const Eigen::MatrixXf &W, const SmallWorldOptions &option
         options.progress(0, count);
     // Each thread holds at most three n x n matrices at a time: one null
     // model and the two its clustering needs.
-    detail::parallelFor(count, options.threads, [&](int r) {
+    parallel_for(count, [&](int r) {
         {
             const Eigen::MatrixXf R = randomised(A, options.swapsPerEdge, detail::streamSeed(options.seed, 2 * r));
             randomC[size_t(r)] = meanClustering(R);
@@ -231,7 +232,7 @@ SmallWorld small_world(const Eigen::MatrixXf &W, const SmallWorldOptions &option
             const std::lock_guard<std::mutex> lock(reporting);
             options.progress(++done, count);
         }
-    });
+    }, options.threads);
     auto mean = [count](const std::vector<double> &v) {
         return count > 0 ? std::accumulate(v.begin(), v.end(), 0.0) / count : detail::kNaN;
     };

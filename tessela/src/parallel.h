@@ -1,41 +1,11 @@
 #pragma once
 
-// Work spread over threads; not part of the public interface.
+// Seeds of parallel streams; not part of the public interface.
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <thread>
-#include <vector>
 
 namespace tessela {
 namespace detail {
-
-// Calls task(i) for i = 0 .. count - 1 on up to `threads` threads (0: every
-// core), handing out one index at a time. Returns when all are done.
-template<typename Task>
-void parallelFor(int count, int threads, Task task)
-{
-    if (threads <= 0)
-        threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::max(1, std::min(threads, count));
-    std::atomic<int> next{0};
-    auto worker = [&]() {
-        for (int i = next++; i < count; i = next++)
-            task(i);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) {
-        try {
-            pool.emplace_back(worker);
-        } catch (...) {
-            break; // no more threads to be had: the ones running share the work
-        }
-    }
-    worker();
-    for (std::thread &thread : pool)
-        thread.join();
-}
 
 // A well-mixed 64-bit seed for stream `stream` of a user's seed (splitmix64),
 // so that neighbouring seeds give unrelated streams.

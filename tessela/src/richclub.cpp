@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace tessela {
@@ -78,21 +77,21 @@ Eigen::VectorXf rich_club_normalised(const Eigen::MatrixXf &W, bool weighted, in
     const int count = std::max(0, randomisations);
     const Eigen::MatrixXf A = detail::edgeWeights(W);
     std::vector<Eigen::VectorXf> randomPhi(static_cast<size_t>(count));
-    if (threads <= 0)
-        threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    const ExtraThreads extra(unsigned(std::max(0, std::min(threads, count) - 1)));
     std::mutex reporting;
     int done = 0;
     if (progress)
         progress(0, count);
-    detail::parallelFor(count, int(extra.granted()) + 1, [&](int r) {
-        const Eigen::MatrixXf R = nullmodels::randomised(A, 10, detail::streamSeed(seed, std::uint64_t(r)));
-        randomPhi[size_t(r)] = rich_club(R, weighted);
-        if (progress) {
-            const std::lock_guard<std::mutex> lock(reporting);
-            progress(++done, count);
-        }
-    });
+    parallel_for(
+        count,
+        [&](int r) {
+            const Eigen::MatrixXf R = nullmodels::randomised(A, 10, detail::streamSeed(seed, std::uint64_t(r)));
+            randomPhi[size_t(r)] = rich_club(R, weighted);
+            if (progress) {
+                const std::lock_guard<std::mutex> lock(reporting);
+                progress(++done, count);
+            }
+        },
+        threads);
     // Summed in the randomisations' order, whatever the threads did.
     Eigen::VectorXd mean = Eigen::VectorXd::Zero(phi.size());
     for (const Eigen::VectorXf &levels : randomPhi) {

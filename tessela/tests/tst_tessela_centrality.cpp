@@ -85,7 +85,7 @@ class TestTesselaCentrality : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { tessela::setExtraThreadBudget(-1); }
+    void cleanup() { tessela::set_thread_count(0); }
     void betweenness_data();
     void betweenness();
     void betweennessByDefinition_data();
@@ -166,7 +166,7 @@ void TestTesselaCentrality::betweennessIndependentOfThreads()
 {
     const Eigen::MatrixXf W = randomGraph(260, 0.5, 21);
     const Eigen::VectorXf shared = tessela::betweenness_centrality(W);
-    tessela::setExtraThreadBudget(0);
+    tessela::set_thread_count(1);
     QVERIFY(tessela::betweenness_centrality(W) == shared);
 }
 

@@ -1,5 +1,6 @@
 #include "testgraphs.h"
 
+#include <tessela/features.h>
 #include <tessela/tessela.h>
 
 #include <QTest>
@@ -56,6 +57,8 @@ private slots:
     void spectralEuclidean();
     void nonSquareInputIsRefused();
     void localEfficiencyAgreesAcrossThreads();
+    void slowFeaturesAreNamed_data();
+    void slowFeaturesAreNamed();
 };
 
 void TestTesselaGraph::knownGraphs_data()
@@ -459,6 +462,38 @@ void TestTesselaGraph::localEfficiencyAgreesAcrossThreads()
                 sub(int(a), int(b)) = W(nodes[a], nodes[b]);
         QVERIFY(std::abs(local[i] - tessela::global_efficiency(sub)) < 1e-5f);
     }
+}
+
+// The estimates behind the warnings before a feature of minutes: every
+// feature has one, and it passes a minute where a feature really does.
+void TestTesselaGraph::slowFeaturesAreNamed_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("nodes");
+    QTest::addColumn<int>("randomisations");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("local efficiency, 2000 nodes") << "local_efficiency" << 2000 << 100 << true;
+    QTest::newRow("local efficiency, 400 nodes") << "local_efficiency" << 400 << 100 << false;
+    QTest::newRow("degree, 2000 nodes") << "degree" << 2000 << 100 << false;
+    QTest::newRow("small world, 2000 nodes") << "small_world" << 2000 << 100 << true;
+    QTest::newRow("small world, 2000 nodes, 5 randomisations") << "small_world" << 2000 << 5 << false;
+}
+
+void TestTesselaGraph::slowFeaturesAreNamed()
+{
+    QFETCH(QString, key);
+    QFETCH(int, nodes);
+    QFETCH(int, randomisations);
+    QFETCH(bool, warned);
+    for (const tessela::Feature &feature : tessela::features())
+        QVERIFY2(tessela::estimated_seconds(feature, 100, tessela::FeatureParameters()) > 0, feature.key);
+    tessela::FeatureParameters parameters;
+    parameters.randomisations = randomisations;
+    const std::string warning = tessela::slow_feature_warning(*tessela::findFeature(key.toStdString()), nodes, parameters);
+    QCOMPARE(!warning.empty(), warned);
+    if (warned)
+        QVERIFY2(warning.find(key.toStdString() + " on " + std::to_string(nodes) + " nodes takes about ") == 0,
+                 warning.c_str());
 }
 
 QTEST_APPLESS_MAIN(TestTesselaGraph)

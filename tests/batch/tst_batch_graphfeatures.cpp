@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace batchfixture;
 
 namespace {
@@ -42,6 +44,8 @@ private slots:
     void parametersAndSkipExisting();
     void featureParameterErrors_data();
     void featureParameterErrors();
+    void slowFeaturesNamedBeforeTheyRun_data();
+    void slowFeaturesNamedBeforeTheyRun();
 
 private:
     QString studyPath() const { return dir->filePath(QStringLiteral("study.json")); }
@@ -414,6 +418,60 @@ void TestBatchGraphFeatures::featureParameterErrors()
     const ToolRun run = runTool({"run", studyPath(), out()});
     QVERIFY2(run.exitCode != 0 && run.all().contains(mentions), qPrintable(run.all()));
     QVERIFY(!QFileInfo::exists(out() + "/s1"));
+}
+
+void TestBatchGraphFeatures::slowFeaturesNamedBeforeTheyRun_data()
+{
+    QTest::addColumn<int>("randomisations");
+    QTest::addColumn<bool>("warned");
+    // small_world at 116 nodes: some 0.3 s a matrix with its default 100
+    // randomisations, minutes with 100000.
+    QTest::newRow("a feature of minutes") << 100000 << true;
+    QTest::newRow("a feature of a second") << 100 << false;
+}
+
+// A feature that would take minutes is named on standard error before the
+// subject computes it; one that would not is not named.
+void TestBatchGraphFeatures::slowFeaturesNamedBeforeTheyRun()
+{
+    QFETCH(int, randomisations);
+    QFETCH(bool, warned);
+    SubjectFiles files;
+    files.regions.clear();
+    files.regionNames.clear();
+    for (int r = 0; r < 116; ++r) {
+        files.regions.append(QVector<int>{r % (BoxX * BoxY)});
+        files.regionNames.append(QStringLiteral("R%1").arg(r));
+    }
+    QVERIFY(writeSubject(dir->path(), QStringLiteral("s1"), files));
+    QVERIFY(writeJson(studyPath(), studyWith({{"features", QJsonArray{"small_world"}},
+                                              {"feature_parameters", QJsonObject{{"randomisations", randomisations}}}})));
+    QProcess process;
+    process.setReadChannel(QProcess::StandardError);
+    process.start(toolPath(), {"run", studyPath(), out(), "--jobs", "1", "--no-report"});
+    QVERIFY(process.waitForStarted());
+    QString seen;
+    const QString named = QStringLiteral("weftmap-batch: warning: s1: small_world on 116 nodes takes about ");
+    while (!seen.contains(named) && process.state() != QProcess::NotRunning && process.waitForReadyRead(120000))
+        seen += QString::fromLocal8Bit(process.readAllStandardError());
+    if (warned) {
+        const bool running = process.state() != QProcess::NotRunning;
+        process.kill();
+        process.waitForFinished();
+        seen += QString::fromLocal8Bit(process.readAllStandardError());
+        const QStringList lines = seen.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const auto line = std::find_if(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.startsWith(named); });
+        QVERIFY2(running && line != lines.cend(), qPrintable(seen));
+        QVERIFY2(line->endsWith(QStringLiteral("a matrix (it grows as n^2.4; docs/feature-costs.md); leave it out of "
+                                               "\"features\" for a faster run")),
+                 qPrintable(*line));
+        QVERIFY2(!seen.contains(QStringLiteral("s1: done")), qPrintable(seen));
+    } else {
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+        seen += QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && seen.contains(QStringLiteral("s1: done")), qPrintable(seen));
+        QVERIFY2(!seen.contains(QStringLiteral("takes about")), qPrintable(seen));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBatchGraphFeatures)

@@ -117,6 +117,9 @@ void releaseHandle(QSlider *slider)
     option.sliderPosition = slider->sliderPosition();
     option.sliderValue = slider->value();
     option.subControls = QStyle::SC_All;
+    // The style sheet's rules for a horizontal slider match on this state.
+    if (slider->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
     const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, handle.center());
     QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, handle.center());
@@ -148,7 +151,7 @@ void TestCircularPlot::form()
     ResultFixture fixture({slice(0.25f)});
     CircularPlot *plot = fixture.open();
     QCOMPARE(plot->objectName(), QStringLiteral("CircularPlotWindow"));
-    QCOMPARE(plot->windowTitle(), QStringLiteral("Connectivity Plot"));
+    QCOMPARE(plot->windowTitle(), QStringLiteral("Connectivity Plot: S1, correlation, whole run"));
     QCOMPARE(plot->size(), QSize(646, 781));
     QVERIFY(plot->findChild<QWidget *>(QStringLiteral("centralWidget")));
     QVERIFY(plot->findChild<QMenuBar *>(QStringLiteral("menuBar")));
@@ -227,18 +230,23 @@ void TestCircularPlot::conditionSliderStepsThroughIntervals()
     MySlider *slider = conditionSlider(plot);
     QVERIFY(slider->isVisible());
     QCOMPARE(slider->maximum(), 3);
-    QCOMPARE(slider->labels(), (QStringList{"A", "B", "A"}));
+    QCOMPARE(slider->labels(), (QStringList{"1: A", "2: B", "3: A"}));
     QCOMPARE(edgeValues(plot->widget()).first(), double(0.1f));
 
-    // Arrow keys move the handle but do not replot.
+    // Keyboard steps plot the interval they reach, as a click does.
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Right);
     QCOMPARE(slider->value(), 2);
-    QCOMPARE(edgeValues(plot->widget()).first(), double(0.1f));
-    // Letting go of the handle plots the slice it stands at.
-    releaseHandle(slider);
     QCOMPARE(edgeValues(plot->widget()).first(), double(0.2f));
-    QTest::keyClick(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    QCOMPARE(slider->value(), 3);
+    QCOMPARE(edgeValues(plot->widget()).first(), double(0.3f));
+    QTest::keyClick(slider, Qt::Key_Home);
+    QCOMPARE(edgeValues(plot->widget()).first(), double(0.1f));
+    // A drag plots when it ends, not at every step on the way.
+    slider->setSliderDown(true);
+    slider->setValue(3);
+    QCOMPARE(edgeValues(plot->widget()).first(), double(0.1f));
     releaseHandle(slider);
     QCOMPARE(edgeValues(plot->widget()).first(), double(0.3f));
 }
@@ -357,17 +365,34 @@ void TestCircularPlot::exportToImage()
     QCOMPARE(prompts.seen().first().text, QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"));
     const QImage image(dir.filePath(QStringLiteral("plot.png")));
     QVERIFY(!image.isNull());
-    QCOMPARE(image.size(), figureexport::pixelSize(plot->widget()->viewport()->size(), 300));
+    // The plot framed: its title above, what is drawn below.
+    const figureexport::Frame frame = plot->figureFrame();
+    QCOMPARE(frame.title, QStringLiteral("S1, correlation, whole run"));
+    QVERIFY(!frame.colourBar); // grey edges: no colours to explain
+    QCOMPARE(image.size(), figureexport::pixelSize(
+                               figureexport::framedSize(frame, QSizeF(plot->widget()->viewport()->size())), 300));
     QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), 300);
 
-    // SVG and PDF keep the node names as text.
+    // SVG and PDF keep the node names as text. An edge hovered at the click
+    // leaves no trace in the figure; edges coloured by value bring a colour bar.
+    CircularPlotWidget *w = plot->widget();
+    w->toggleColorizeEdges(true);
+    w->highlightEdge(w->edges().last(), true);
+    QVERIFY(w->valueBox()->isVisible());
+    const QString hovered = w->valueLabel()->text();
     prompts.selectFile(dir.filePath(QStringLiteral("plot.svg")));
     QVERIFY(QMetaObject::invokeMethod(plot, "saveImage"));
+    QVERIFY(!w->valueBox()->isVisible());
     QFile svg(dir.filePath(QStringLiteral("plot.svg")));
     QVERIFY(svg.open(QIODevice::ReadOnly));
     const QByteArray drawing = svg.readAll();
     for (const char *name : {">a</text>", ">b</text>", ">c</text>"})
         QVERIFY2(drawing.contains(name), name);
+    QVERIFY(!drawing.contains(hovered.toUtf8()));
+    QVERIFY(drawing.contains("<title>S1, correlation, whole run</title>"));
+    QVERIFY(drawing.contains(">edge colour: value</text>"));
+    QVERIFY(drawing.contains(">0.5</text>") && drawing.contains(">0.75</text>")); // the bar's ends
+    w->toggleColorizeEdges(false);
     QVERIFY(drawing.count("<path") >= 3); // the three edges as curves
     prompts.selectFile(dir.filePath(QStringLiteral("plot.pdf")));
     QVERIFY(QMetaObject::invokeMethod(plot, "saveImage"));

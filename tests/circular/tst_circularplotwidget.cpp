@@ -110,6 +110,8 @@ private slots:
     void mstMarking();
     void treeStandsOutAmongColouredEdges();
     void settingsCarryOverIntoNewSlices();
+    void atlasSizesDrawTheStrongest_data();
+    void atlasSizesDrawTheStrongest();
     void triggerSliceShowsOnlyTheCaption();
     void displayRange();
     void penWidthsFollowValues_data();
@@ -199,10 +201,13 @@ void TestCircularPlotWidget::labelsStandOutsideAndApart_data()
     QTest::newRow("116 names of 30 characters") << 116 << 30 << QSize(646, 620);
     QTest::newRow("116 names in a tall window") << 116 << 30 << QSize(646, 900);
     QTest::newRow("116 names in a wide window") << 116 << 30 << QSize(1200, 640);
+    QTest::newRow("400 atlas names") << 400 << 18 << QSize(646, 620);
+    QTest::newRow("400 atlas names, full screen") << 400 << 18 << QSize(1200, 1100);
 }
 
-// Every label lies outside the circle along its node's direction, wholly in
-// view, and no two labels overlap.
+// Every label set lies outside the circle along its node's direction, wholly
+// in view, and no two labels overlap; where there are too many to set them
+// all, every k-th one is set.
 void TestCircularPlotWidget::labelsStandOutsideAndApart()
 {
     QFETCH(int, nodes);
@@ -224,8 +229,13 @@ void TestCircularPlotWidget::labelsStandOutsideAndApart()
     const QPointF centre = w.toScene(QPointF(320, 320));
     const double radius = QLineF(centre, w.toScene(w.positions().at(0))).length();
     QVector<QPolygonF> outlines;
+    int shown = 0;
     for (const MyGraphicsSimpleTextItem *label : w.labelItems()) {
         const int k = label->property("index").toInt();
+        QCOMPARE(label->isVisible(), k % w.labelStep() == 0);
+        if (!label->isVisible())
+            continue;
+        ++shown;
         const QPolygonF outline = label->mapToScene(label->boundingRect());
         QVERIFY2(visible.contains(outline.boundingRect()), qPrintable(label->toPlainText()));
         // Its middle lies on the ray through the node, beyond the circle.
@@ -242,8 +252,78 @@ void TestCircularPlotWidget::labelsStandOutsideAndApart()
         if (outlines.size() > 1)
             QVERIFY2(outlines.at(k).intersected(next).boundingRect().width() < 0.5, qPrintable(names.at(k)));
     }
-    // Readable, even for 116 long names.
-    QVERIFY(w.currentLabelFont().pixelSize() >= 6);
+    // Readable, even for 400 long names; as many set as have room.
+    QVERIFY(w.currentLabelFont().pixelSize() >= 7);
+    QCOMPARE(shown, (nodes + w.labelStep() - 1) / w.labelStep());
+    if (nodes <= 6)
+        QCOMPARE(w.labelStep(), 1);
+    if (nodes == 400)
+        QVERIFY2(shown >= 60, qPrintable(QString::number(shown)));
+}
+
+void TestCircularPlotWidget::atlasSizesDrawTheStrongest_data()
+{
+    QTest::addColumn<int>("nodes");
+    QTest::addColumn<int>("asked"); // -1: as the node count gives
+    QTest::addColumn<int>("ordinaryDrawn");
+    QTest::addColumn<double>("widthScale");
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("treeCore");
+    QTest::newRow("6 nodes: every edge") << 6 << -1 << 15 - 5 << 1.0 << 255 << 2;
+    QTest::newRow("116 nodes: the strongest 232") << 116 << -1 << 232 << 20.0 / 116 << 150 << 1;
+    QTest::newRow("400 nodes: the strongest 800") << 400 << -1 << 800 << 20.0 / 400 << 150 << 1;
+    QTest::newRow("116 nodes, 40 asked") << 116 << 40 << 40 << 20.0 / 116 << 150 << 1;
+    QTest::newRow("116 nodes, all asked") << 116 << 0 << 116 * 115 / 2 - 115 << 20.0 / 116 << 150 << 1;
+}
+
+// At atlas sizes the plot draws the strongest edges over a whole, thin tree,
+// narrower and translucent (circularplot::widthScale and its siblings).
+void TestCircularPlotWidget::atlasSizesDrawTheStrongest()
+{
+    QFETCH(int, nodes);
+    QFETCH(int, asked);
+    QFETCH(int, ordinaryDrawn);
+    QFETCH(double, widthScale);
+    QFETCH(int, alpha);
+    QFETCH(int, treeCore);
+    // Distinct values of both signs, a chain of neighbours as the tree.
+    Eigen::MatrixXf m = Eigen::MatrixXf::Identity(nodes, nodes);
+    Eigen::MatrixXi tree = Eigen::MatrixXi::Zero(nodes, nodes);
+    for (int i = 0; i < nodes; ++i)
+        for (int j = i + 1; j < nodes; ++j)
+            m(i, j) = m(j, i) = float(((i * 37 + j * 11) % 997) / 997.0 - 0.3);
+    for (int i = 0; i + 1 < nodes; ++i)
+        tree(i, i + 1) = tree(i + 1, i) = 1;
+    CircularPlotWidget w;
+    w.resize(646, 620);
+    w.setStrongestEdges(asked);
+    w.toggleColorizeEdges(true);
+    w.plot(m, 0, sliceInfo(QVector<int>(tree.data(), tree.data() + tree.size())));
+
+    int ordinary = 0, treeEdges = 0;
+    double weakestDrawn = 2, strongestLeft = 0;
+    for (const CircularEdge *e : w.edges()) {
+        const double strength = std::abs(e->value());
+        if (e->isOnTree()) {
+            QVERIFY(e->isVisible());
+            ++treeEdges;
+            QCOMPARE(e->treeCoreWidth(), std::max(treeCore, penWidthFor(e->penWidth())));
+            continue;
+        }
+        QCOMPARE(e->penWidth(), 5.0 * widthScale * e->value());
+        if (e->isVisible()) {
+            ++ordinary;
+            weakestDrawn = std::min(weakestDrawn, strength);
+            QCOMPARE(e->restColor().alpha(), alpha);
+        } else {
+            strongestLeft = std::max(strongestLeft, strength);
+        }
+    }
+    QCOMPARE(treeEdges, nodes - 1);
+    QCOMPARE(ordinary, ordinaryDrawn);
+    QCOMPARE(w.strongestEdges(), asked < 0 ? (nodes > 30 ? 2 * nodes : 0) : asked);
+    // The strongest by magnitude, whatever their sign.
+    QVERIFY(weakestDrawn >= strongestLeft);
 }
 
 void TestCircularPlotWidget::edgesFromTheUpperTriangle()
@@ -469,8 +549,15 @@ void TestCircularPlotWidget::hoverShowsTheValue()
     QVERIFY(e);
     w.highlightEdge(e, true);
     QVERIFY(w.valueLabel()->isVisible());
-    QCOMPARE(w.valueLabel()->text(), QStringLiteral("0.123457"));
-    QCOMPARE(w.valueLabel()->pos(), w.toScene(e->at(1)));
+    // The pair by name (here their numbers: no labels were set) and the value,
+    // dark on a white box beside the edge's middle, inside the view.
+    QCOMPARE(w.valueLabel()->text(), QStringLiteral("0 \u2013 2: 0.123457"));
+    QVERIFY(w.valueBox()->isVisible());
+    QCOMPARE(w.valueBox()->brush().color().lightness(), 255);
+    QVERIFY(w.valueLabel()->brush().color().lightness() < 60);
+    const QRectF box = w.valueBox()->sceneBoundingRect();
+    QVERIFY(w.sceneRect().contains(box));
+    QVERIFY(QLineF(box.bottomLeft(), w.toScene(e->at(1))).length() < 30);
     QCOMPARE(e->pen().color(), QColor(Qt::blue));
     // Its stored pen, like every other ordinary edge's, is the faded one.
     QCOMPARE(e->property("pen").value<QPen>().color(), QColor(0, 0, 0, 10));
@@ -502,7 +589,7 @@ void TestCircularPlotWidget::pointerOverEdgeAndLabel()
     QTest::mouseMove(w.viewport(), onEdge + QPoint(0, -30));
     QTest::mouseMove(w.viewport(), onEdge);
     QTRY_VERIFY(w.valueLabel()->isVisible());
-    QCOMPARE(w.valueLabel()->text(), QStringLiteral("0.75"));
+    QCOMPARE(w.valueLabel()->text(), QStringLiteral("b \u2013 c: 0.75"));
     QTest::mouseMove(w.viewport(), QPoint(5, 5));
     QTRY_VERIFY(!w.valueLabel()->isVisible());
 
@@ -526,8 +613,8 @@ void TestCircularPlotWidget::pointerPicksTheTopmostEdge_data()
 {
     QTest::addColumn<bool>("weakOnTree");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("the stronger, drawn later") << false << QStringLiteral("0.9");
-    QTest::newRow("the tree, drawn on top") << true << QStringLiteral("0.2");
+    QTest::newRow("the stronger, drawn later") << false << QStringLiteral("1 \u2013 3: 0.9");
+    QTest::newRow("the tree, drawn on top") << true << QStringLiteral("0 \u2013 2: 0.2");
 }
 
 // At the crossing of two edges the pointer reads the one the user sees on top.
@@ -634,7 +721,7 @@ void TestCircularPlotWidget::firstHoverDoesNotWaitForTheFadedPicture()
     const QImage hovering = w.viewport()->grab().toImage();
 
     QVERIFY(w.valueLabel()->isVisible());
-    QCOMPARE(w.valueLabel()->text(), QStringLiteral("1"));
+    QCOMPARE(w.valueLabel()->text(), QStringLiteral("0 \u2013 1: 1"));
     const QColor highlight = hovering.pixelColor(onHovered);
     QVERIFY2(highlight.blue() > 200 && highlight.red() < 100, qPrintable(highlight.name()));
     QVERIFY(!edges->fadedPictureReady());

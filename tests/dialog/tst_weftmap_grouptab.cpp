@@ -57,6 +57,7 @@ private slots:
     void releaseThenCompareAndComputeAgain();
     void releaseAll();
     void helpShowsTheGuide();
+    void f1OpensTheGuideFromEveryWindow();
     void everyLinkOfTheGuideIsShipped();
 
 private:
@@ -242,7 +243,20 @@ void TestGroupTab::helpShowsTheGuide()
     QVERIFY(help);
     QVERIFY(QTest::qWaitForWindowExposed(help));
     auto *text = help->findChild<QTextBrowser *>(QStringLiteral("text_Help"));
-    const QString shown = text->toPlainText();
+    // First the user's guide: what to click, what each view shows.
+    QString shown = text->toPlainText();
+    QVERIFY(shown.startsWith(QStringLiteral("User's guide")));
+    QVERIFY(shown.contains(QStringLiteral("The matrix browser")));
+    QVERIFY(!shown.contains(QStringLiteral("bash scripts/test.sh")));
+    const QVariant guidePicture = text->document()->resource(
+        QTextDocument::ImageResource, QUrl(QStringLiteral("screenshots/6-matrix-browser.png")));
+    QVERIFY(guidePicture.isValid());
+
+    // The README's user part, without the developers' commands.
+    auto *pages = help->findChild<QListWidget *>(QStringLiteral("list_HelpPages"));
+    QCOMPARE(pages->item(0)->text(), QStringLiteral("User's guide"));
+    help->showPage(HelpBrowser::readmePage());
+    shown = text->toPlainText();
     QVERIFY(shown.contains(QStringLiteral("What it does")));
     QVERIFY(shown.contains(QStringLiteral("Graph definitions")));
     QVERIFY(!shown.contains(QStringLiteral("For developers")));
@@ -253,7 +267,6 @@ void TestGroupTab::helpShowsTheGuide()
     QVERIFY(picture.isValid());
 
     // A page of the list, then back.
-    auto *pages = help->findChild<QListWidget *>(QStringLiteral("list_HelpPages"));
     QVERIFY(pages->count() > 1);
     QListWidgetItem *batch = pages->findItems(QStringLiteral("weftmap-batch"), Qt::MatchExactly).value(0);
     QVERIFY(batch);
@@ -269,6 +282,33 @@ void TestGroupTab::helpShowsTheGuide()
     QTRY_VERIFY(help->isVisible());
 }
 
+// F1 in the main dialog, in a result's window and in a view it opened.
+void TestGroupTab::f1OpensTheGuideFromEveryWindow()
+{
+    addComputedSubjects(1);
+    select({QStringLiteral("Subject 1")});
+    click("btn_OpenSubject");
+    ConnectivityObjectUI *resultWindow = ConnectivityObjectUI::dialogOf(resultNamed(QStringLiteral("Subject 1")));
+    QVERIFY(resultWindow);
+    QTest::mouseClick(resultWindow->findChild<QPushButton *>(QStringLiteral("btn_PlotConnMtx")), Qt::LeftButton);
+    auto *browser = resultWindow->findChild<QDialog *>(QStringLiteral("ViewMatrix"));
+    QVERIFY(browser);
+
+    for (QWidget *window : {static_cast<QWidget *>(dialog.data()), static_cast<QWidget *>(resultWindow),
+                            static_cast<QWidget *>(browser)}) {
+        if (HelpBrowser *help = dialog->findChild<HelpBrowser *>())
+            help->close();
+        // Each window on its own: a browser would otherwise share its result window's activation.
+        window->show();
+        QApplication::setActiveWindow(window);
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        QTest::keyClick(window, Qt::Key_F1);
+        auto *help = dialog->findChild<HelpBrowser *>();
+        QVERIFY2(help, qPrintable(window->objectName()));
+        QTRY_VERIFY2(help->isVisible(), qPrintable(window->objectName()));
+    }
+}
+
 // What the guide links to (pages and pictures) ships with the plug-in.
 void TestGroupTab::everyLinkOfTheGuideIsShipped()
 {
@@ -278,7 +318,7 @@ void TestGroupTab::everyLinkOfTheGuideIsShipped()
         QFile file(QLatin1Char(':') + page.path());
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(page.toString()));
         const QString markdown = QString::fromUtf8(file.readAll());
-        const QString text = page == HelpBrowser::homePage() ? HelpBrowser::userPart(markdown) : markdown;
+        const QString text = page == HelpBrowser::readmePage() ? HelpBrowser::userPart(markdown) : markdown;
         for (auto it = link.globalMatch(text); it.hasNext();) {
             const QString target = it.next().captured(1);
             if (target.startsWith(QLatin1String("http")))

@@ -6,6 +6,7 @@
 #include "plugin/settings.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
@@ -39,13 +40,13 @@ private slots:
         Session s;
         QVERIFY(s.ready());
         QtMessageHandler previous = qInstallMessageHandler(capture);
-        // A run that links its protocol, its regions, a seed choice, a computation.
+        // A run that links its protocol, its regions, a seed choice, a computation
+        // and its window.
         s.setUseProtocol(true);
         s.addSubjects(1);
         s.fill(0, s.files.path("linked.vtc"), s.files.path("three.voi"));
         s.profiles()->setCurrentIndex(1);
-        // The main dialog's part: the result window has its own lines.
-        s.find<QCheckBox>("chkBox_ShowResults")->setChecked(false);
+        s.find<QCheckBox>("chkBox_ShowResults")->setChecked(true); // its window too
         s.prompts.handle([](QDialog &d) {
             if (auto *list = d.findChild<QListWidget *>())
                 list->selectAll();
@@ -57,6 +58,10 @@ private slots:
         qInstallMessageHandler(previous);
         QVERIFY(s.model()->subject(0).hasProtocol());
         QVERIFY(s.model()->subject(0).computed());
+        bool windowShown = false;
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            windowShown = windowShown || (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Result: ")));
+        QVERIFY(windowShown);
         QVERIFY2(captured.isEmpty(), qPrintable(captured.join(QLatin1Char('\n'))));
         QVERIFY(!verbose());
     }

@@ -203,6 +203,10 @@ void TestWeftmapWorkspace::savedClosedAndOpenedAgain()
         QVERIFY(identical(back.at(i)->selection().filteredMatrices(), kept.at(i).filtered));
     }
     QCOMPARE(back.at(0)->matrices().size(), 3); // one per interval
+    // How A was made, for its Metadata tab: per interval, with the run's protocol.
+    QVERIFY(back.at(0)->origin().known);
+    QCOMPARE(back.at(0)->origin().protocolFile, QStringLiteral("task.prt"));
+    QVERIFY(back.at(0)->origin().protocolAutoloaded);
     // A's window and its matrix browser are open again; B's window is not.
     ConnectivityObjectUI *window = ConnectivityObjectUI::dialogOf(back.at(0));
     QVERIFY(window && window->isVisible());

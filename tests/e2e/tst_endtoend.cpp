@@ -35,6 +35,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -384,12 +385,13 @@ private slots:
         QTest::mouseClick(child<QPushButton>(results, "btn_PlotConnMtx"), Qt::LeftButton);
         QWidget *browser = nullptr;
         QTRY_VERIFY((browser = topLevel(QStringLiteral("ViewMatrix"))));
-        QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map"));
+        QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map: sub-01, correlation, 1: Rest"));
         auto *table = child<QTableView>(browser, "tableMatrix");
         QCOMPARE(table->model()->rowCount(), 6);
         QCOMPARE(table->model()->columnCount(), 6);
 
-        // One clickable caption per interval; triggers (Cue) are listed but do nothing.
+        // One clickable caption per interval, numbered; a trigger (Cue, one
+        // volume) has no matrix, and the browser says why in the table's place.
         QList<QLabel *> rows;
         for (QLabel *label : browser->findChildren<QLabel *>())
             if (label->property("row").isValid() && !label->text().isEmpty())
@@ -407,13 +409,25 @@ private slots:
                         text += table->model()->index(r, c).data(Qt::BackgroundRole).value<QColor>().name();
                 return text;
             };
-            const QString before = colours();
             QTest::mouseClick(label, Qt::LeftButton);
             const QString after = colours();
-            if (label->text().contains(QStringLiteral("Trigger")))
-                QCOMPARE(after, before);
+            QVERIFY(label->property("current").toBool());
+            QVERIFY2(browser->windowTitle().endsWith(label->text()), qPrintable(browser->windowTitle()));
+            auto *notice = child<QLabel>(browser, "lbl_EmptyMatrix");
+            if (label->text().contains(QStringLiteral("(trigger)"))) {
+                QVERIFY(after.isEmpty());
+                QVERIFY(notice->isVisible());
+                QVERIFY2(notice->text().contains(QStringLiteral("fewer than 3 volumes")), qPrintable(notice->text()));
+                if (!seen.contains(QStringLiteral("trigger")))
+                    snap(browser, QStringLiteral("6b-matrix-browser-trigger"));
+                seen << QStringLiteral("trigger");
+                continue;
+            }
+            QVERIFY(!notice->isVisible());
             seen << after;
         }
+        // The last interval is a rest one; back to one with a matrix for the picture.
+        QTest::mouseClick(rows.first(), Qt::LeftButton);
         snap(browser, QStringLiteral("6-matrix-browser"));
         seen.removeDuplicates();
         QVERIFY(seen.size() > 5); // the intervals hold different matrices
@@ -426,10 +440,17 @@ private slots:
         QWidget *results = resultWindows[0];
         auto *tabs = child<QTabWidget>(results, "tabWidget");
 
-        // The strongest 30 % of each interval's connections.
+        // The strongest 30 % of each interval's connections, typed as a person does.
         tabs->setCurrentWidget(child<QWidget>(results, "tab_Filter"));
-        child<QSpinBox>(results, "sBox_FilterPerc_Perc")->setValue(30);
         child<QGroupBox>(results, "groupBox_2")->setChecked(true);
+        auto *percent = child<QSpinBox>(results, "sBox_FilterPerc_Perc");
+        auto *typed = percent->findChild<QLineEdit *>();
+        QVERIFY(typed);
+        percent->setFocus();
+        typed->selectAll();
+        QTest::keyClicks(typed, QStringLiteral("30"));
+        QTest::keyClick(typed, Qt::Key_Return);
+        QCOMPARE(percent->value(), 30);
         auto *summary = child<QLabel>(results, "lbl_FilterSummary");
         QVERIFY2(summary->text().contains(QStringLiteral("of 15 connections")), qPrintable(summary->text()));
         snap(results, QStringLiteral("9-filter-tab"));
@@ -451,7 +472,7 @@ private slots:
         QWidget *browser = nullptr;
         QTRY_VERIFY((browser = topLevel(QStringLiteral("ViewMatrix"))));
         QVERIFY(QTest::qWaitForWindowExposed(browser));
-        QVERIFY(browser->windowTitle().contains(QStringLiteral("filtered: strongest 30 %; 5 of 6 nodes")));
+        QVERIFY(browser->windowTitle().contains(QStringLiteral("(filtered: strongest 30 %; 5 of 6 nodes)")));
         QCOMPARE(child<QTableView>(browser, "tableMatrix")->model()->rowCount(), 5);
         auto *histogram = child<QtCharts::QChartView>(browser, "histogram");
         QVERIFY(histogram && histogram->isVisible());
@@ -548,11 +569,13 @@ private slots:
                              Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(view->viewport(), &move);
         };
+        // The hovered edge's box: "L-M1 \u2013 R-M1: 0.52", the pair of the seeds' names and the value.
         auto valueShown = [&] {
             for (const QString &text : shownText(QString())) {
+                const int colon = text.lastIndexOf(QStringLiteral(": "));
                 bool number = false;
-                text.toDouble(&number);
-                if (number)
+                text.mid(colon + 2).toDouble(&number);
+                if (colon > 0 && number && text.contains(QStringLiteral(" \u2013 ")))
                     return true;
             }
             return false;
@@ -607,15 +630,23 @@ private slots:
         }
         QVERIFY(plots >= 6);
         int plotWindows = 0;
+        bool nodeWiseShown = false;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Plot: "))) {
-                if (++plotWindows == 2)
+                ++plotWindows;
+                // A feature per node: one line per interval.
+                if (!nodeWiseShown && w->objectName() == QStringLiteral("LinePlot")
+                    && w->windowTitle().startsWith(QStringLiteral("Plot: Strength \u2013"))) {
                     snap(w, QStringLiteral("8-line-plot"));
-                if (w->objectName() == QStringLiteral("TimeseriesLineplot"))
+                    nodeWiseShown = true;
+                }
+                if (w->objectName() == QStringLiteral("TimeseriesLineplot")
+                    && w->windowTitle().startsWith(QStringLiteral("Plot: Global Efficiency \u2013")))
                     snap(w, QStringLiteral("15-time-series-plot"));
                 w->close();
             }
         QVERIFY(plotWindows >= 6);
+        QVERIFY(nodeWiseShown);
     }
 
     void comparesTheThreeResults()
@@ -683,7 +714,7 @@ private slots:
             const size_t per = region.voxels.size() / size_t(pieces);
             for (int p = 0; p < pieces; ++p) {
                 corvana::VoiRegion piece;
-                piece.name = QStringLiteral("%1 %2").arg(region.name).arg(p + 1);
+                piece.name = QStringLiteral("%1_%2").arg(region.name).arg(p + 1); // as atlases name them
                 piece.colour = region.colour;
                 piece.voxels.assign(region.voxels.begin() + long(p * per), region.voxels.begin() + long((p + 1) * per));
                 atlas << piece;

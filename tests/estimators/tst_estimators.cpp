@@ -190,6 +190,8 @@ void TestEstimators::bothKernelsMatchReference_data()
     QTest::newRow("portable") << Kernel::Portable << false;
     QTest::newRow("best, triangular data") << Kernel::Best << true;
     QTest::newRow("portable, triangular data") << Kernel::Portable << true;
+    QTest::newRow("blas") << Kernel::Blas << false;
+    QTest::newRow("hand") << Kernel::Hand << false;
 }
 
 void TestEstimators::bothKernelsMatchReference()

@@ -74,7 +74,7 @@ void TestFigureExport::pngHasThePixelsAndMetadataOfItsDpi()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("figure.png"));
     QString error;
-    QVERIFY2(figureexport::exportPainting(file, QSizeF(200, 100), paintLabelled, Options{Format::Png, dpi}, &error),
+    QVERIFY2(figureexport::exportPainting(file, QSizeF(200, 100), paintLabelled, Options{Format::Png, dpi, QString()}, &error),
              qPrintable(error));
     QImage image;
     QVERIFY(image.load(file, "PNG"));
@@ -92,9 +92,9 @@ void TestFigureExport::vectorFormatsKeepTextAsText()
     const QString svg = dir.filePath(QStringLiteral("figure.svg"));
     const QString pdf = dir.filePath(QStringLiteral("figure.pdf"));
     QString error;
-    QVERIFY2(figureexport::exportPainting(svg, QSizeF(200, 100), paintLabelled, Options{Format::Svg, 300}, &error),
+    QVERIFY2(figureexport::exportPainting(svg, QSizeF(200, 100), paintLabelled, Options{Format::Svg, 300, QString()}, &error),
              qPrintable(error));
-    QVERIFY2(figureexport::exportPainting(pdf, QSizeF(200, 100), paintLabelled, Options{Format::Pdf, 300}, &error),
+    QVERIFY2(figureexport::exportPainting(pdf, QSizeF(200, 100), paintLabelled, Options{Format::Pdf, 300, QString()}, &error),
              qPrintable(error));
 
     const QByteArray svgText = readAll(svg);
@@ -122,7 +122,7 @@ void TestFigureExport::scenesAndWidgetsExportTheirLabels()
     scene.addSimpleText(QStringLiteral("Right amygdala"))->setPos(20, 40);
     const QString sceneFile = dir.filePath(QStringLiteral("scene.svg"));
     QString error;
-    QVERIFY2(figureexport::exportScene(sceneFile, scene, Options{Format::Svg, 300}, &error), qPrintable(error));
+    QVERIFY2(figureexport::exportScene(sceneFile, scene, Options{Format::Svg, 300, QString()}, &error), qPrintable(error));
     QVERIFY(readAll(sceneFile).contains(">Right amygdala</text>"));
 
     QWidget widget;
@@ -131,9 +131,9 @@ void TestFigureExport::scenesAndWidgetsExportTheirLabels()
     widget.resize(240, 80);
     const QString widgetSvg = dir.filePath(QStringLiteral("widget.svg"));
     const QString widgetPng = dir.filePath(QStringLiteral("widget.png"));
-    QVERIFY2(figureexport::exportWidget(widgetSvg, widget, Options{Format::Svg, 300}, &error), qPrintable(error));
+    QVERIFY2(figureexport::exportWidget(widgetSvg, widget, Options{Format::Svg, 300, QString()}, &error), qPrintable(error));
     QVERIFY(readAll(widgetSvg).contains(">Posterior cingulate</text>"));
-    QVERIFY2(figureexport::exportWidget(widgetPng, widget, Options{Format::Png, 192}, &error), qPrintable(error));
+    QVERIFY2(figureexport::exportWidget(widgetPng, widget, Options{Format::Png, 192, QString()}, &error), qPrintable(error));
     QCOMPARE(QImageReader(widgetPng).size(), QSize(480, 160));
 }
 
@@ -166,7 +166,7 @@ void TestFigureExport::failuresNameTheCauseAndKeepEarlierFiles()
             earlier.write("earlier figure");
     }
     QString error;
-    QVERIFY(!figureexport::exportPainting(file, size, paintLabelled, Options{format, dpi}, &error));
+    QVERIFY(!figureexport::exportPainting(file, size, paintLabelled, Options{format, dpi, QString()}, &error));
     QVERIFY2(error.contains(message), qPrintable(error));
     if (QFile::exists(file))
         QCOMPARE(readAll(file), QByteArray("earlier figure"));
@@ -204,6 +204,7 @@ void TestFigureExport::promptsChooseFormatAndResolution()
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     int offeredDpi = 0;
+    bool fitsTitle = true;
     prompts.handle([&](QDialog &d) {
         auto *fd = qobject_cast<QFileDialog *>(&d);
         if (!fd || typed.isEmpty())
@@ -218,6 +219,11 @@ void TestFigureExport::promptsChooseFormatAndResolution()
             if (!spin || dpiAnswer == 0)
                 return int(QDialog::Rejected);
             offeredDpi = spin->value();
+            // Wide enough for its whole title beside a title bar's buttons
+            // (a narrow one read "Image... lution").
+            d.ensurePolished();
+            fitsTitle = d.sizeHint().expandedTo(d.minimumSize()).width()
+                        >= d.fontMetrics().horizontalAdvance(d.windowTitle()) + 100;
             if (dpiAnswer != 300)
                 spin->setValue(dpiAnswer);
             return int(QDialog::Accepted);
@@ -225,6 +231,7 @@ void TestFigureExport::promptsChooseFormatAndResolution()
     }
     const std::optional<figureexport::Request> request = figureexport::askFigureFile(nullptr, QStringLiteral("Export"));
     QCOMPARE(prompts.pending(), 0);
+    QVERIFY(fitsTitle);
     QCOMPARE(request.has_value(), chosen);
     if (!chosen)
         return;

@@ -23,6 +23,7 @@
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <QGraphicsTextItem>
 #include <QtTest>
 
 #include <memory>
@@ -117,6 +118,8 @@ private slots:
     void numericAxis_data();
     void numericAxis();
     void categoryAxis();
+    void axisTitlesShowWhole_data();
+    void axisTitlesShowWhole();
     void noLinesShowsEmptyAxes();
     void hoverHighlights();
     void hoverOnHiddenLineChangesNothing();
@@ -345,7 +348,7 @@ void TestLinePlot::categoryAxis()
     QVERIFY(axis);
     QCOMPARE(axis->categories(), threeNodes);
     QCOMPARE(axis->titleText(), QStringLiteral("VOIs"));
-    QCOMPARE(axis->labelsAngle(), -90);
+    QCOMPARE(axis->labelsAngle(), 0); // three short names stand upright
     QCOMPARE(axis->min(), QStringLiteral("A"));
     QCOMPARE(axis->max(), QStringLiteral("C"));
     for (QLineSeries *line : plot->lines())
@@ -353,7 +356,42 @@ void TestLinePlot::categoryAxis()
 
     const QList<QAbstractAxis *> vertical = plot->chart()->axes(Qt::Vertical);
     QCOMPARE(vertical.size(), 1);
-    QCOMPARE(vertical.first()->titleText(), QStringLiteral("Plot: Degree"));
+    QCOMPARE(vertical.first()->titleText(), QStringLiteral("Degree"));
+}
+
+void TestLinePlot::axisTitlesShowWhole_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("angle");
+    QTest::newRow("levels k") << QStringList{"0", "1", "2"} << 0;
+    QTest::newRow("region names") << QStringList{"L-M1_1", "R-M1_1", "L-V1_1"} << -90;
+}
+
+// The horizontal axis's title shows whole under short and long names alike
+// (the chart cuts a title it has no height for to "...").
+void TestLinePlot::axisTitlesShowWhole()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, angle);
+    auto plot = openPlot({{someValues, QStringLiteral("Rest")}}, names, true);
+    QVERIFY(plot);
+    const QString title = QStringLiteral("Level k (degree > k)");
+    QAbstractAxis *axis = plot->chart()->axes(Qt::Horizontal).value(0);
+    QVERIFY(axis);
+    QCOMPARE(axis->labelsAngle(), angle);
+    axis->setTitleText(title);
+    plot->resize(800, 600);
+    plot->show();
+    QVERIFY(QTest::qWaitForWindowExposed(plot.get()));
+    QStringList texts;
+    const auto shown = [&] {
+        texts.clear();
+        for (QGraphicsItem *item : plot->chartView()->scene()->items())
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
+                texts << text->toPlainText();
+        return texts.contains(title);
+    };
+    QTRY_VERIFY2(shown(), qPrintable(texts.join(QLatin1String(" | "))));
 }
 
 void TestLinePlot::noLinesShowsEmptyAxes()
@@ -363,7 +401,7 @@ void TestLinePlot::noLinesShowsEmptyAxes()
     QCOMPARE(plot->chart()->axes(Qt::Horizontal).size(), 1);
     QCOMPARE(plot->chart()->axes(Qt::Horizontal).first()->titleText(), QStringLiteral("Voxels"));
     QCOMPARE(plot->chart()->axes(Qt::Vertical).size(), 1);
-    QCOMPARE(plot->chart()->axes(Qt::Vertical).first()->titleText(), QStringLiteral("Plot: Degree"));
+    QCOMPARE(plot->chart()->axes(Qt::Vertical).first()->titleText(), QStringLiteral("Degree"));
     QCOMPARE(plot->findChild<QComboBox *>(QStringLiteral("cbox_Conditions"))->count(), 1);
     // An empty legend has nothing to show or hide.
     QVERIFY(!plot->findChild<QWidget *>(QStringLiteral("btn_Show"))->isEnabled());
@@ -548,6 +586,7 @@ void TestLinePlot::imageExport()
     const QByteArray text = svg.readAll();
     QVERIFY(text.contains(">Degree</text>"));
     QVERIFY(text.contains(">B</text>"));
+    QVERIFY(text.contains("<title>Plot: Degree</title>")); // the window's, not "Qt SVG Document"
 
     // A folder that does not exist: nothing is written, and the message says where.
     prompts.selectFile(dir.filePath(QStringLiteral("missing/plot.pdf")));

@@ -76,12 +76,12 @@ void TestTimeseriesLinePlot::conditionsAlongTheAxis_data()
     const QString a = QStringLiteral("A");
     const QString b = QStringLiteral("B");
     const QString c = QStringLiteral("C");
-    QTest::newRow("three conditions") << QStringList{a, b, c} << QStringList{"1 A", "2 B", "3 C"}
+    QTest::newRow("three conditions") << QStringList{a, b, c} << QStringList{"1: A", "2: B", "3: C"}
                                       << QVector<int>{0, 1, 2};
     // Each recurrence keeps its point and stands under its own condition.
-    QTest::newRow("recurring conditions") << QStringList{a, b, a, b, a} << QStringList{"1 A", "2 B", "3 A", "4 B", "5 A"}
+    QTest::newRow("recurring conditions") << QStringList{a, b, a, b, a} << QStringList{"1: A", "2: B", "3: A", "4: B", "5: A"}
                                           << QVector<int>{0, 1, 2, 3, 4};
-    QTest::newRow("windows") << QStringList{"vols 1-30", "vols 16-45"} << QStringList{"1 vols 1-30", "2 vols 16-45"}
+    QTest::newRow("windows") << QStringList{"vols 1-30", "vols 16-45"} << QStringList{"1: vols 1-30", "2: vols 16-45"}
                              << QVector<int>{0, 1};
     // 100 intervals: every k-th labelled, as many as the plot's width holds apart.
     QStringList hundred;
@@ -118,7 +118,7 @@ void TestTimeseriesLinePlot::conditionsAlongTheAxis()
         const int every = int(axis->endValue(shown.at(1)) - axis->endValue(shown.at(0)));
         for (int i = 0; i < shown.size(); ++i) {
             QCOMPARE(axis->endValue(shown.at(i)), double(i * every));
-            QCOMPARE(shown.at(i), QStringLiteral("%1 %2").arg(i * every + 1).arg(conditions.at(i * every)));
+            QCOMPARE(shown.at(i), QStringLiteral("%1: %2").arg(i * every + 1).arg(conditions.at(i * every)));
         }
         QVERIFY(plot->chart()->plotArea().width() / shown.size() >= 24);
     } else {
@@ -141,7 +141,7 @@ void TestTimeseriesLinePlot::conditionsAlongTheAxis()
 
     const QList<QAbstractAxis *> vertical = plot->chart()->axes(Qt::Vertical);
     QCOMPARE(vertical.size(), 1);
-    QCOMPARE(vertical.first()->titleText(), QStringLiteral("Plot: Global Efficiency"));
+    QCOMPARE(vertical.first()->titleText(), QStringLiteral("Global Efficiency"));
 }
 
 void TestTimeseriesLinePlot::contextMenuExportsTheFigure()
@@ -159,7 +159,7 @@ void TestTimeseriesLinePlot::contextMenuExportsTheFigure()
     QVERIFY(svg.open(QIODevice::ReadOnly));
     const QByteArray text = svg.readAll();
     // The axis labels and the title stay text.
-    QVERIFY(text.contains(">2 Task</text>"));
+    QVERIFY(text.contains(">2: Task</text>"));
     QVERIFY(text.contains(">Intervals</text>"));
 }
 
@@ -176,6 +176,8 @@ void TestTimeseriesLinePlot::selectorStaysEmpty()
     QTest::mouseClick(plot->findChild<QPushButton *>(QStringLiteral("btn_Show")), Qt::LeftButton);
     QVERIFY(plot->line()->isVisible());
     QVERIFY(plot->findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"))->findChildren<QWidget *>().isEmpty());
+    // The empty legend gives the chart its room.
+    QVERIFY(plot->findChild<QGroupBox *>(QStringLiteral("groupBox"))->isHidden());
 }
 
 QTEST_MAIN(TestTimeseriesLinePlot)

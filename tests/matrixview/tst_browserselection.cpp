@@ -201,14 +201,14 @@ void TestBrowserSelection::filterAndNodesReachTheBrowser()
     QVERIFY(browser);
     auto *histogram = in<Histogram>(browser, "histogram");
     auto *table = in<ViewMatrixTable>(browser, "tableMatrix");
-    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map"));
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map: subject 1, correlation, whole run"));
     QWidget *dialog = fixture->dialog.get();
 
     // Within [0.1, 0.6]: 0.13, 0.13 and 0.52 stay; the rest of the upper triangle is 0.
     in<QDoubleSpinBox>(dialog, "sBox_FilterRange_LowBound")->setValue(0.1);
     in<QDoubleSpinBox>(dialog, "sBox_FilterRange_UpperBound")->setValue(0.6);
     in<QGroupBox>(dialog, "groupBox")->setChecked(true);
-    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map (filtered: 0.1 to 0.6)"));
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map: subject 1, correlation, whole run (filtered: 0.1 to 0.6)"));
     QCOMPARE(browser->currentMatrix(), core::filterConnections(fixtureMatrix(), fixture->result.selection().filter()));
     QCOMPARE(bars(histogram), expand(10, {{0, 3}, {1, 2}, {5, 1}}));
     QVector<double> marked;
@@ -221,13 +221,13 @@ void TestBrowserSelection::filterAndNodesReachTheBrowser()
     qobject_cast<QCheckBox *>(nodes->indexWidget(nodes->model()->index(1, 1)))->setChecked(false);
     QCOMPARE(table->rowCount(), 3);
     QCOMPARE(table->rowLabel(1), QStringLiteral("N2"));
-    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map (filtered: 0.1 to 0.6; 3 of 4 nodes)"));
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map: subject 1, correlation, whole run (filtered: 0.1 to 0.6; 3 of 4 nodes)"));
     QCOMPARE(histogram->histogram().total, 3);
     QCOMPARE(bars(histogram), expand(10, {{0, 1}, {1, 2}}));
 
     in<QGroupBox>(dialog, "groupBox")->setChecked(false);
     QTest::mouseClick(in<QPushButton>(dialog, "btn_ShowAllNodes"), Qt::LeftButton);
-    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map"));
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map: subject 1, correlation, whole run"));
     QVERIFY(sameMatrix(browser->currentMatrix(), fixtureMatrix()));
 }
 
@@ -239,10 +239,10 @@ void TestBrowserSelection::hiddenBrowserCatchesUpWhenShown()
     QWidget *dialog = fixture->dialog.get();
     in<QGroupBox>(dialog, "groupBox")->setChecked(true); // [0, 1]: every connection but the NaN
     // Closed windows are left alone...
-    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map"));
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map: subject 1, correlation, whole run"));
     // ...and show the change when they are shown again.
     QTest::mouseClick(in<QPushButton>(dialog, "btn_PlotConnMtx"), Qt::LeftButton);
-    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map (filtered: 0 to 1)"));
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Browse Connectivity Map: subject 1, correlation, whole run (filtered: 0 to 1)"));
     QCOMPARE(browser->currentMatrix(), core::filterConnections(fixtureMatrix(), fixture->result.selection().filter()));
 }
 
@@ -263,7 +263,7 @@ void TestBrowserSelection::circularPlotFollows()
     QVERIFY(plot);
     CircularPlotWidget *widget = plot->widget();
     QCOMPARE(widget->nodeCount(), 4u);
-    QCOMPARE(plot->windowTitle(), QStringLiteral("Connectivity Plot"));
+    QCOMPARE(plot->windowTitle(), QStringLiteral("Connectivity Plot: subject 1, correlation, whole run"));
     const int allEdges = widget->edges().size();
     QWidget *dialog = fixture->dialog.get();
 
@@ -271,7 +271,7 @@ void TestBrowserSelection::circularPlotFollows()
     in<QDoubleSpinBox>(dialog, "sBox_FilterRange_LowBound")->setValue(0.1);
     in<QDoubleSpinBox>(dialog, "sBox_FilterRange_UpperBound")->setValue(0.6);
     in<QGroupBox>(dialog, "groupBox")->setChecked(true);
-    QCOMPARE(plot->windowTitle(), QStringLiteral("Connectivity Plot (filtered: 0.1 to 0.6)"));
+    QCOMPARE(plot->windowTitle(), QStringLiteral("Connectivity Plot: subject 1, correlation, whole run (filtered: 0.1 to 0.6)"));
     QCOMPARE(widget->edges().size(), 3);
     QVERIFY(allEdges > 3);
 

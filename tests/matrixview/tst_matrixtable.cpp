@@ -7,6 +7,10 @@
 #include "views/matrix/viewmatrixtable.h"
 
 #include <QApplication>
+#include <QGraphicsRectItem>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -63,6 +67,10 @@ private slots:
     void figures_data();
     void figures();
     void contextMenusOfferTheFigures();
+    void cellsTellTheirPairAndValue();
+    void labelsKeepUnderscores();
+    void overviewBoxFollowsTheTable();
+    void opensFittingTheScreen();
 };
 
 void TestMatrixTable::tableOfThree()
@@ -201,10 +209,15 @@ void TestMatrixTable::overviewLayout()
     QVERIFY(QTest::qWaitForWindowExposed(f.browser));
     auto *view = f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
     QVERIFY(view && view->scene());
-    // One picture of one pixel per element, however many nodes.
-    const QList<QGraphicsItem *> items = view->scene()->items();
-    QCOMPARE(items.size(), 1);
-    auto *picture = dynamic_cast<MatrixOverviewItem *>(items.first());
+    // One picture of one pixel per element, however many nodes, and the box.
+    MatrixOverviewItem *picture = nullptr;
+    int pictures = 0;
+    for (QGraphicsItem *item : view->scene()->items())
+        if (auto *p = dynamic_cast<MatrixOverviewItem *>(item)) {
+            picture = p;
+            ++pictures;
+        }
+    QCOMPARE(pictures, 1);
     QVERIFY(picture);
     QCOMPARE(picture->pixmap().size(), QSize(n, n));
     QCOMPARE(view->sceneRect(), QRectF(0, 0, n, n));
@@ -375,17 +388,26 @@ void TestMatrixTable::figures()
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();
 
+    const figureexport::Frame frame = f.browser->figureFrame();
+    const QSizeF content = overview ? QSizeF(280, 280) : table->figureSize();
     if (name.endsWith(QLatin1String(".svg"))) {
         // Every label as text, and the whole matrix, not the part in view.
         for (const char *label : {">Left insula</text>", ">mPFC</text>", ">PCC</text>"})
             QVERIFY2(bytes.count(label) == 2, label);
+        // The figure's title, as text and as the drawing's own, and the colour bar's ends.
+        const QByteArray title = frame.title.toUtf8();
+        QVERIFY2(title.startsWith("subject 1, correlation, whole run"), title.constData());
+        QVERIFY(bytes.contains("<title>" + title + "</title>"));
+        QVERIFY(bytes.contains(">" + title + "</text>"));
+        QVERIFY(bytes.contains(">-0.5</text>"));
+        QVERIFY(bytes.contains(">1</text>"));
+        QVERIFY(!bytes.contains("Qt SVG Document"));
     } else if (name.endsWith(QLatin1String(".pdf"))) {
         QVERIFY(bytes.startsWith("%PDF-"));
     } else {
         QImage image;
         QVERIFY(image.loadFromData(bytes, "PNG"));
-        const QSize expected = overview ? QSize(280, 280) * dpi / 96
-                                        : (table->figureSize() * dpi / 96).toSize();
+        const QSize expected = (figureexport::framedSize(frame, content) * dpi / 96).toSize();
         QVERIFY2(qAbs(image.width() - expected.width()) <= 1 && qAbs(image.height() - expected.height()) <= 1,
                  qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())));
         QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), dpi);
@@ -393,8 +415,10 @@ void TestMatrixTable::figures()
         // overview's at its corner, the matrix's right of and below the labels.
         const int side = table->horizontalHeader()->sectionSize(0);
         const QSizeF figure = table->figureSize();
-        const QPointF corner = overview ? QPointF(10, 10)
-                                        : QPointF(figure.width() - 3 * side + side / 2, figure.height() - 3 * side + side / 2);
+        const QPointF corner = figureexport::framedContentOrigin(frame, content)
+                               + (overview ? QPointF(10, 10)
+                                           : QPointF(figure.width() - 3 * side + side / 2,
+                                                     figure.height() - 3 * side + side / 2));
         QCOMPARE(image.pixel((corner * dpi / 96).toPoint()), colorForValue(1.0).rgb());
     }
 }
@@ -420,6 +444,147 @@ void TestMatrixTable::contextMenusOfferTheFigures()
         emit origin->customContextMenuRequested(QPoint(5, 5));
         QCOMPARE(offered.size(), 1);
         QVERIFY2(offered.first().contains(QStringLiteral("as figure")), qPrintable(offered.first()));
+    }
+}
+
+
+
+
+// A cell's tool tip names its row and column and gives its value; a cell
+// the filter left out is hatched, unlike a 0, and says so; NaN says so too.
+void TestMatrixTable::cellsTellTheirPairAndValue()
+{
+    Eigen::MatrixXf m(3, 3);
+    m << 1.0f, 0.75f, 0.25f,
+         0.75f, 1.0f, 0.0f,
+         0.25f, 0.0f, NAN;
+    BrowserFixture f({m});
+    const QStringList names{QStringLiteral("L_M1"), QStringLiteral("R_M1"), QStringLiteral("PCC")};
+    f.result.setNodeLabels(names);
+    f.open(names);
+    f.browser->showSelection();
+    auto *table = f.browser->findChild<ViewMatrixTable *>(QStringLiteral("tableMatrix"));
+    const auto tip = [table](int r, int c) { return table->model()->index(r, c).data(Qt::ToolTipRole).toString(); };
+    QCOMPARE(tip(0, 1), QStringLiteral("L_M1 \u2013 R_M1: 0.75"));
+    QCOMPARE(tip(2, 2), QStringLiteral("PCC \u2013 PCC: no value (NaN)"));
+    QVERIFY(!table->isFilteredOut(1, 2));
+
+    // The strongest half keeps 0.75 of the three: 0.25 is left out, the 0 stays a 0.
+    core::ConnectionFilter strongest;
+    strongest.withinRange = true;
+    strongest.lowBound = 0.5;
+    strongest.upperBound = 1.0;
+    f.result.setFilter(strongest);
+    f.browser->showSelection();
+    QVERIFY(table->isFilteredOut(0, 2));
+    QVERIFY(table->isFilteredOut(2, 0));
+    QVERIFY(!table->isFilteredOut(1, 2));
+    QCOMPARE(tip(0, 2), QStringLiteral("L_M1 \u2013 PCC: filtered out (0.25 before the filter)"));
+    QCOMPARE(tip(0, 1), QStringLiteral("L_M1 \u2013 R_M1: 0.75"));
+    f.browser->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.browser));
+    const QImage shown = table->viewport()->grab().toImage();
+    const QRect out = table->cellRect(0, 2), zero = table->cellRect(1, 2);
+    // Hatched: the grey and its lines, where a 0 is one flat colour.
+    QSet<QRgb> hatch, flat;
+    for (int y = out.top() + 1; y < out.bottom(); ++y)
+        for (int x = out.left() + 1; x < out.right(); ++x)
+            hatch << shown.pixel(x, y);
+    for (int y = zero.top() + 1; y < zero.bottom(); ++y)
+        for (int x = zero.left() + 1; x < zero.right(); ++x)
+            flat << shown.pixel(x, y);
+    QVERIFY(hatch.size() >= 2);
+    QCOMPARE(flat.size(), 1);
+    QVERIFY(!hatch.contains(colorForValue(0.0).rgb()));
+    QCOMPARE(*flat.begin(), colorForValue(0.0).rgb());
+}
+
+// Labels with underscores keep them in both headers, in rows as small as
+// the table's smallest: an underscore drawn in full is dark, one the style
+// cuts off at the row's edge leaves at most a faint trace.
+void TestMatrixTable::labelsKeepUnderscores()
+{
+    const auto darkPixels = [](const QImage &image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    const auto headers = [&](const QString &name) {
+        const int n = 116;
+        BrowserFixture f({distinctMatrix(n)});
+        QStringList names;
+        for (int k = 0; k < n; ++k)
+            names << name;
+        f.result.setNodeLabels(names);
+        f.open(names);
+        f.browser->showSelection();
+        f.browser->resize(900, 700);
+        f.browser->show();
+        if (!QTest::qWaitForWindowExposed(f.browser))
+            return qMakePair(-1, -1);
+        auto *table = f.browser->findChild<ViewMatrixTable *>(QStringLiteral("tableMatrix"));
+        return qMakePair(darkPixels(table->verticalHeader()->grab().toImage()),
+                         darkPixels(table->horizontalHeader()->grab().toImage()));
+    };
+    const QPair<int, int> underscores = headers(QStringLiteral("____"));
+    QCOMPARE(headers(QString()), qMakePair(0, 0));
+    QVERIFY2(underscores.first > 100, "the row labels lose their underscores");
+    QVERIFY2(underscores.second > 100, "the column labels lose their underscores");
+}
+
+// The overview boxes the part of the matrix the table shows, and the box
+// moves as the table scrolls.
+void TestMatrixTable::overviewBoxFollowsTheTable()
+{
+    const int n = 116;
+    BrowserFixture f({distinctMatrix(n)});
+    f.open(nodeNames(n));
+    f.browser->showSelection();
+    f.browser->resize(1000, 620);
+    f.browser->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.browser));
+    auto *view = f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
+    QGraphicsRectItem *box = nullptr;
+    for (QGraphicsItem *item : view->scene()->items())
+        if (auto *rect = dynamic_cast<QGraphicsRectItem *>(item))
+            box = rect;
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    auto *table = f.browser->findChild<ViewMatrixTable *>(QStringLiteral("tableMatrix"));
+    const QRectF first = box->rect();
+    QCOMPARE(first.topLeft(), QPointF(0, 0));
+    QVERIFY(first.width() < n && first.height() < n);
+    // As many columns as the table shows.
+    QCOMPARE(int(first.width()), table->columnAt(table->viewport()->width() - 1) + 1);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    QCOMPARE(box->rect().bottom(), double(n));
+    QCOMPARE(box->rect().left(), 0.0);
+    QVERIFY(box->rect().top() > 0);
+    // The figure of the overview is the matrix, not the box.
+    QVERIFY(!f.browser->figureFrame().title.isEmpty());
+}
+
+// Opened from the results dialog, the browser fits the screen and uses it.
+void TestMatrixTable::opensFittingTheScreen()
+{
+    for (const int n : {6, 116}) {
+        BrowserFixture f({distinctMatrix(n)});
+        f.dialog->show();
+        QTest::mouseClick(f.dialog->findChild<QPushButton *>(QStringLiteral("btn_PlotConnMtx")), Qt::LeftButton);
+        ViewMatrix *browser = nullptr;
+        for (ViewMatrix *candidate : f.dialog->findChildren<ViewMatrix *>())
+            if (candidate->isVisible())
+                browser = candidate;
+        QVERIFY(browser);
+        const QRect free = browser->screen()->availableGeometry();
+        // Narrower than its three columns it cannot be (the test screen is 800 pixels wide).
+        const int widest = std::max(free.width(), browser->minimumSizeHint().width());
+        QVERIFY2(browser->width() <= widest && browser->height() <= free.height(),
+                 qPrintable(QStringLiteral("%1 x %2 on %3 x %4").arg(browser->width()).arg(browser->height())
+                                .arg(free.width()).arg(free.height())));
+        QVERIFY(browser->height() >= free.height() * 8 / 10 || browser->height() >= 700);
     }
 }
 

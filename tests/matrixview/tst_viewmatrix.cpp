@@ -63,7 +63,8 @@ private slots:
     void conditionsABA();
     void conditionHues_data();
     void conditionHues();
-    void triggerRowIsInert();
+    void chosenIntervalIsMarkedAndEmptyOnesSayWhy_data();
+    void chosenIntervalIsMarkedAndEmptyOnesSayWhy();
     void rowBeyondMatricesChangesNothing();
     void valueRange_data();
     void valueRange();
@@ -80,11 +81,11 @@ void TestViewMatrix::form()
     QCOMPARE(b->objectName(), QStringLiteral("ViewMatrix"));
     QCOMPARE(b->windowTitle(), QStringLiteral("Browse Connectivity Map"));
     QCOMPARE(b->size(), QSize(1172, 734));
-    QCOMPARE(b->minimumHeight(), 620);
+    QCOMPARE(b->minimumHeight(), 400);
     QVERIFY(b->isSizeGripEnabled());
     QCOMPARE(b->findChild<QWidget *>(QStringLiteral("widget_Conditions"))->width(), 200);
     QCOMPARE(b->findChild<QWidget *>(QStringLiteral("widget"))->width(), 300);
-    QCOMPARE(tableOf(b)->minimumWidth(), 640);
+    QCOMPARE(tableOf(b)->minimumWidth(), 400);
     QCOMPARE(tableOf(b)->selectionMode(), QAbstractItemView::NoSelection);
     QCOMPARE(tableOf(b)->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(!tableOf(b)->showGrid());
@@ -120,7 +121,7 @@ void TestViewMatrix::conditionsABA()
 
     auto *grid = f.browser->findChild<QGridLayout *>(QStringLiteral("gridLayout_Conditions"));
     QCOMPARE(grid->rowCount(), 3);
-    const QStringList names{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")};
+    const QStringList names{QStringLiteral("1: A"), QStringLiteral("2: B"), QStringLiteral("3: A")};
     const QStringList starts{QStringLiteral("1"), QStringLiteral("11"), QStringLiteral("21")};
     const QColor hue0 = QColor::fromHsv(0, 127, 242);
     const QColor hue111 = QColor::fromHsv(111, 127, 242);
@@ -205,32 +206,68 @@ void TestViewMatrix::conditionHues()
     }
 }
 
-void TestViewMatrix::triggerRowIsInert()
+void TestViewMatrix::chosenIntervalIsMarkedAndEmptyOnesSayWhy_data()
 {
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("refusal recorded") << true
+                                      << "No matrix for interval 2: Cue (trigger): the measure was refused for its 1 "
+                                         "volume and 3 seeds (fewer than 3 volumes).";
+    QTest::newRow("nothing recorded") << false << "No matrix for interval 2: Cue (trigger): every value is missing (NaN)";
+}
+
+// The list marks the interval on show and the title names it; an interval
+// whose matrix is all NaN (a one-volume trigger) says why instead of leaving
+// the previous picture.
+void TestViewMatrix::chosenIntervalIsMarkedAndEmptyOnesSayWhy()
+{
+    QFETCH(bool, recorded);
+    QFETCH(QString, why);
     const Protocol protocol = makeProtocol({{QStringLiteral("Rest"), {{1, 10}, {12, 20}}},
                                             {QStringLiteral("Cue"), {{11, 11}}, true}});
-    const QVector<Eigen::MatrixXf> matrices{distinctMatrix(3, 0.1f), distinctMatrix(3, 0.5f),
+    const QVector<Eigen::MatrixXf> matrices{distinctMatrix(3, 0.1f), Eigen::MatrixXf::Constant(3, 3, NAN),
                                             distinctMatrix(3, -0.5f)};
     BrowserFixture f(matrices, &protocol);
+    if (recorded) {
+        ResultOrigin origin;
+        origin.known = true;
+        origin.emptySegments = {{1, QStringLiteral("Cue"), 11, 1, 3, estimators::Refusal::TooFewVolumes}};
+        f.result.setOrigin(origin);
+    }
     f.open(nodeNames(3));
+    f.browser->showSelection();
     f.browser->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.browser));
 
     auto *grid = f.browser->findChild<QGridLayout *>(QStringLiteral("gridLayout_Conditions"));
-    auto *caption = qobject_cast<MyLabel *>(grid->itemAtPosition(1, 1)->widget());
-    auto *swatch = qobject_cast<MyLabel *>(grid->itemAtPosition(1, 0)->widget());
-    QVERIFY(caption && swatch);
-    QCOMPARE(caption->text(), QStringLiteral("Trigger: Cue"));
-    QCOMPARE(qobject_cast<MyLabel *>(grid->itemAtPosition(0, 1)->widget())->text(), QStringLiteral("Rest"));
+    const auto caption = [&](int row) { return qobject_cast<MyLabel *>(grid->itemAtPosition(row, 1)->widget()); };
+    auto *notice = f.browser->findChild<QLabel *>(QStringLiteral("lbl_EmptyMatrix"));
+    QVERIFY(notice);
+    const auto marked = [&] {
+        QList<int> rows;
+        for (int row = 0; row < 3; ++row)
+            if (caption(row)->property("current").toBool() && caption(row)->font().bold())
+                rows << row;
+        return rows;
+    };
+    QCOMPARE(caption(1)->text(), QStringLiteral("2: Cue (trigger)"));
+    QCOMPARE(marked(), QList<int>{0});
+    QVERIFY(f.browser->windowTitle().endsWith(QStringLiteral(", correlation, 1: Rest")));
+    QVERIFY(!notice->isVisible());
 
-    QTest::mouseClick(caption, Qt::LeftButton);
-    QTest::mouseClick(swatch, Qt::LeftButton);
-    QVERIFY(tableShows(f.browser, matrices.at(0)));
-    QTest::mouseMove(caption);
-    QCOMPARE(caption->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(caption(1), Qt::LeftButton);
+    QCOMPARE(marked(), QList<int>{1});
+    QVERIFY(f.browser->windowTitle().endsWith(QStringLiteral("2: Cue (trigger)")));
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().startsWith(why), qPrintable(notice->text()));
+    QVERIFY(notice->text().contains(QStringLiteral("black")));
+    // No picture of the previous interval is left.
+    QVERIFY(!tableOf(f.browser)->isVisible());
+    QCOMPARE(tableOf(f.browser)->rowCount(), 0);
 
-    // The ordinary row after it still works.
-    QTest::mouseClick(qobject_cast<MyLabel *>(grid->itemAtPosition(2, 1)->widget()), Qt::LeftButton);
+    QTest::mouseClick(caption(2), Qt::LeftButton);
+    QCOMPARE(marked(), QList<int>{2});
+    QVERIFY(!notice->isVisible());
     QVERIFY(tableShows(f.browser, matrices.at(2)));
 }
 
@@ -249,10 +286,12 @@ void TestViewMatrix::rowBeyondMatricesChangesNothing()
     QVERIFY(tableShows(f.browser, matrices.at(1)));
     QTest::mouseClick(qobject_cast<MyLabel *>(grid->itemAtPosition(2, 1)->widget()), Qt::LeftButton);
     QVERIFY(tableShows(f.browser, matrices.at(1)));
-    const QList<QGraphicsItem *> overview =
-        f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"))->scene()->items();
-    QCOMPARE(overview.size(), 1);
-    QCOMPARE(static_cast<QGraphicsPixmapItem *>(overview.first())->pixmap().size(), QSize(3, 3));
+    QList<QGraphicsPixmapItem *> pictures;
+    for (QGraphicsItem *item : f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"))->scene()->items())
+        if (auto *picture = dynamic_cast<QGraphicsPixmapItem *>(item))
+            pictures << picture;
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(pictures.first()->pixmap().size(), QSize(3, 3));
 }
 
 void TestViewMatrix::valueRange_data()
@@ -295,11 +334,13 @@ void TestViewMatrix::valueRange()
     QCOMPARE(f.browser->maximum(), high);
     QCOMPARE(f.browser->currentMatrix().rows(), Eigen::Index(shown));
     QCOMPARE(tableOf(f.browser)->rowCount(), shown);
-    const QList<QGraphicsItem *> overview =
-        f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"))->scene()->items();
+    QList<QGraphicsPixmapItem *> overview;
+    for (QGraphicsItem *item : f.browser->findChild<QGraphicsView *>(QStringLiteral("graphicsView"))->scene()->items())
+        if (auto *picture = dynamic_cast<QGraphicsPixmapItem *>(item))
+            overview << picture;
     QCOMPARE(overview.size(), shown > 0 ? 1 : 0);
     if (shown > 0)
-        QCOMPARE(static_cast<QGraphicsPixmapItem *>(overview.first())->pixmap().size(), QSize(shown, shown));
+        QCOMPARE(overview.first()->pixmap().size(), QSize(shown, shown));
 }
 
 void TestViewMatrix::withoutResultDialogParent()

@@ -19,7 +19,9 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLegend>
 #include <QLineSeries>
+#include <QValueAxis>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
@@ -44,6 +46,7 @@ private slots:
     void curvesNamedBySegment_data();
     void curvesNamedBySegment();
     void rangeWithoutDensities();
+    void emptyIntervalIsMissingAndTicksRead();
     void levelsAndNamedValues();
 
 private:
@@ -111,6 +114,9 @@ void TestDensitySweep::curveOfAFeature()
     sweep(dialog, key, from, to, step);
     const QList<DensityPlot *> windows = dialog.findChildren<DensityPlot *>(QStringLiteral("DensityPlot"));
     QCOMPARE(windows.size(), 1);
+    QVERIFY2(windows.first()->windowTitle().startsWith(QStringLiteral("Over densities: "))
+                 && windows.first()->windowTitle().endsWith(QStringLiteral(" \u2013 Subject 1, correlation")),
+             qPrintable(windows.first()->windowTitle()));
     QCOMPARE(windows.first()->curves().size(), 1);
     const QLineSeries *curve = windows.first()->curves().first();
     std::string why;
@@ -153,9 +159,9 @@ void TestDensitySweep::curvesNamedBySegment_data()
     QTest::addColumn<QStringList>("conditions"); // one interval each, in time order
     QTest::addColumn<bool>("windows");            // sliding windows of 30 volumes every 15 instead
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("intervals") << QStringList{"A", "B", "A"} << false << QStringList{"A", "B", "A"};
+    QTest::newRow("intervals") << QStringList{"A", "B", "A"} << false << QStringList{"1: A", "2: B", "3: A"};
     QTest::newRow("sliding windows") << QStringList() << true
-                                     << QStringList{"vols 1-30", "vols 16-45", "vols 31-60"};
+                                     << QStringList{"1: vols 1-30", "2: vols 16-45", "3: vols 31-60"};
 }
 
 // The curves carry the names the feature's own plot gives its lines.
@@ -185,6 +191,52 @@ void TestDensitySweep::curvesNamedBySegment()
     for (const QLineSeries *curve : plots.first()->curves())
         shown << curve->name();
     QCOMPARE(shown, names);
+}
+
+// An interval the measure left empty (a one-volume trigger) gives a missing
+// curve, not one at 0 with an area of 0; every curve is named whole, one a
+// line beside the plot; the density axis ticks at the densities swept and the
+// value axis at round numbers.
+void TestDensitySweep::emptyIntervalIsMissingAndTicksRead()
+{
+    const QStringList conditions{"Rest", "Cue", "Task", "Rest", "Cue", "Task", "Rest", "Cue", "Task", "Rest",
+                                 "Cue", "Task", "Rest", "Cue", "Task", "Rest", "Cue", "Task"};
+    QVector<Eigen::MatrixXf> matrices;
+    for (int i = 0; i < conditions.size(); ++i)
+        matrices.append(conditions.at(i) == QLatin1String("Cue") ? Eigen::MatrixXf::Constant(6, 6, NAN)
+                                                                 : fixture::weights(6, 1.0f / float(i + 1)));
+    auto r = fixture::result(fixture::subject(6, fixture::sequence(conditions), true), matrices);
+    ConnectivityObjectUI dialog(r.get());
+    showGraphTab(dialog);
+    sweep(dialog, QStringLiteral("degree"), 5, 40, 5);
+    const QList<DensityPlot *> plots = dialog.findChildren<DensityPlot *>(QStringLiteral("DensityPlot"));
+    QCOMPARE(plots.size(), 1);
+    DensityPlot *plot = plots.first();
+    const QList<QLineSeries *> curves = plot->curves();
+    QCOMPARE(curves.size(), 18);
+    QCOMPARE(curves.at(1)->name(), QStringLiteral("2: Cue"));
+    QCOMPARE(curves.at(1)->count(), 0);
+    QCOMPARE(curves.at(0)->count(), 8);
+    QVERIFY(plot->areaText().contains(QStringLiteral("2: Cue: area under the curve none (a value is missing)")));
+
+    plot->show();
+    QVERIFY(QTest::qWaitForWindowExposed(plot));
+    QLegend *legend = plot->chart()->legend();
+    QVERIFY(legend->isVisible());
+    QCOMPARE(legend->alignment(), Qt::AlignRight);
+    // Wide enough for the longest name, and tall enough for one a line.
+    const QFontMetricsF metrics(legend->font());
+    QVERIFY2(legend->geometry().width() > metrics.horizontalAdvance(QStringLiteral("18: Task")) + 14,
+             qPrintable(QString::number(legend->geometry().width())));
+    QVERIFY(legend->geometry().height() >= 18 * metrics.height());
+    auto *x = qobject_cast<QValueAxis *>(plot->chart()->axes(Qt::Horizontal).first());
+    auto *y = qobject_cast<QValueAxis *>(plot->chart()->axes(Qt::Vertical).first());
+    QCOMPARE(x->tickType(), QValueAxis::TicksDynamic);
+    QCOMPARE(x->tickAnchor(), 5.0);
+    QCOMPARE(x->tickInterval(), 5.0);
+    // Round ends: whole multiples of the tick step.
+    const double step = (y->max() - y->min()) / (y->tickCount() - 1);
+    QVERIFY(std::abs(y->min() / step - std::round(y->min() / step)) < 1e-6);
 }
 
 // A range that holds no density says so and plots nothing.

@@ -9,6 +9,7 @@
 
 #include <QBarCategoryAxis>
 #include <QCategoryAxis>
+#include <QComboBox>
 #include <QLabel>
 #include <QChart>
 #include <QChartView>
@@ -221,12 +222,12 @@ void TestGraphFeaturesDialog::globalEfficiencyPerInterval_data()
     QTest::addColumn<QStringList>("conditions"); // one interval each, in time order
     QTest::addColumn<bool>("windows");            // sliding windows of 30 volumes every 15 instead
     QTest::addColumn<QStringList>("labels");
-    QTest::newRow("three conditions") << QStringList{"A", "B", "C"} << false << QStringList{"1 A", "2 B", "3 C"};
+    QTest::newRow("three conditions") << QStringList{"A", "B", "C"} << false << QStringList{"1: A", "2: B", "3: C"};
     // Each recurrence is a point of its own, under its own label.
     QTest::newRow("recurring conditions")
-        << QStringList{"A", "B", "A", "B"} << false << QStringList{"1 A", "2 B", "3 A", "4 B"};
+        << QStringList{"A", "B", "A", "B"} << false << QStringList{"1: A", "2: B", "3: A", "4: B"};
     QTest::newRow("sliding windows") << QStringList() << true
-                                     << QStringList{"1 vols 1-30", "2 vols 16-45", "3 vols 31-60"};
+                                     << QStringList{"1: vols 1-30", "2: vols 16-45", "3: vols 31-60"};
 }
 
 void TestGraphFeaturesDialog::globalEfficiencyPerInterval()
@@ -260,7 +261,8 @@ void TestGraphFeaturesDialog::globalEfficiencyPerInterval()
     click(inspect);
     const QList<QMainWindow *> plotted = plots(o.dialog.get(), "TimeseriesLineplot");
     QCOMPARE(plotted.size(), 1);
-    QCOMPARE(plotted.first()->windowTitle(), QStringLiteral("Plot: Global Efficiency"));
+    // The feature, then the subject and the measure of its result.
+    QCOMPARE(plotted.first()->windowTitle(), QStringLiteral("Plot: Global Efficiency \u2013 Subject 1, correlation"));
     QTRY_VERIFY(plotted.first()->isVisible());
     auto *view = plotted.first()->findChild<QChartView *>();
     QVERIFY(view);
@@ -299,9 +301,9 @@ void TestGraphFeaturesDialog::seriesNames_data()
     QTest::addColumn<QStringList>("names");
     QTest::newRow("no protocol") << QStringList() << false << -1 << -1 << QStringList{"Series 0"};
     QTest::newRow("three intervals")
-        << QStringList{"Rest", "Task", "Rest"} << true << -1 << -1 << QStringList{"Rest", "Task", "Rest"};
-    QTest::newRow("with a trigger")
-        << QStringList{"Rest", "Beep", "Rest"} << true << 1 << 1 << QStringList{"Rest", "Beep", "Rest"};
+        << QStringList{"Rest", "Task", "Rest"} << true << -1 << -1 << QStringList{"1: Rest", "2: Task", "3: Rest"};
+    QTest::newRow("with a trigger") << QStringList{"Rest", "Beep", "Rest"} << true << 1 << 1
+                                    << QStringList{"1: Rest", "2: Beep (trigger)", "3: Rest"};
     // One matrix of the whole run: its line is no trigger's.
     QTest::newRow("whole run, protocol starting with a trigger")
         << QStringList{"Beep", "Rest"} << false << 0 << -1 << QStringList{"Series 0"};
@@ -336,7 +338,7 @@ void TestGraphFeaturesDialog::seriesNames()
     const QList<QMainWindow *> windows = plots(o.dialog.get(), "LinePlot");
     QCOMPARE(windows.size(), 2); // every inspection opens its own window
     QMainWindow *window = windows.first();
-    QCOMPARE(window->windowTitle(), QStringLiteral("Plot: Degree"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Plot: Degree \u2013 Subject 1, correlation"));
 
     auto *view = window->findChild<QChartView *>();
     QVERIFY(view);
@@ -348,8 +350,20 @@ void TestGraphFeaturesDialog::seriesNames()
         QCOMPARE(qobject_cast<QLineSeries *>(series.at(i))->count(), 4);
     }
     QCOMPARE(seen, names);
+    // Numbered lines, coloured and chosen by their condition: both rests alike.
+    if (useProtocol) {
+        QCOMPARE(qobject_cast<QLineSeries *>(series.at(0))->color(), qobject_cast<QLineSeries *>(series.at(2))->color());
+        QVERIFY(qobject_cast<QLineSeries *>(series.at(0))->color() != qobject_cast<QLineSeries *>(series.at(1))->color());
+        auto *choice = window->findChild<QComboBox *>(QStringLiteral("cbox_Conditions"));
+        QStringList offered;
+        for (int k = 0; k < choice->count(); ++k)
+            offered << choice->itemText(k);
+        QStringList sorted{conditions.at(1), QStringLiteral("Rest")};
+        sorted.sort();
+        QCOMPARE(offered, QStringList{QStringLiteral("All")} + sorted);
+    }
     for (const QLabel *label : window->findChildren<QLabel *>())
-        QVERIFY2(!label->text().startsWith(QStringLiteral("Trigger")) || hiddenAt >= 0, qPrintable(label->text()));
+        QVERIFY2(!label->text().startsWith(QStringLiteral("Trigger")), qPrintable(label->text()));
     auto *nodes = qobject_cast<QBarCategoryAxis *>(view->chart()->axes(Qt::Horizontal).value(0));
     QVERIFY(nodes);
     QCOMPARE(nodes->categories(), fixture::regionNames(4));

@@ -46,7 +46,7 @@ void TestResultModels::catalogueOrder()
     for (const featurecatalogue::Entry &e : featurecatalogue::catalogue())
         keys << (e.feature.key.isEmpty() ? QLatin1String("[") + e.feature.type + QLatin1String("]")
                                          : e.feature.key);
-    QCOMPARE(keys, (QStringList{"[Segragation]", "clustering_coeff", "local_efficiency", "transitivity",
+    QCOMPARE(keys, (QStringList{"[Segregation]", "clustering_coeff", "local_efficiency", "transitivity",
                                 "[Integration]", "global_efficiency", "[Centrality]", "degree",
                                 "eigenvector_centrality", "betweenness_centrality", "[Nodal Features]", "strength",
                                 "nodal_ge", "[Modules and Hubs]", "module", "module_leiden", "modularity",
@@ -225,11 +225,10 @@ void TestResultModels::nodesModel()
     QCOMPARE(model.data(model.index(1, 0), Qt::EditRole).toString(), QStringLiteral("V2"));
     QVERIFY(!model.data(model.index(1, 1)).isValid());
     QCOMPARE(model.data(model.index(0, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignHCenter));
-    QVERIFY(model.flags(model.index(0, 0)).testFlag(Qt::ItemIsEditable));
+    // The names are the files' own: not editable, and an edit is refused.
+    QVERIFY(!model.flags(model.index(0, 0)).testFlag(Qt::ItemIsEditable));
     QVERIFY(!model.flags(model.index(0, 1)).testFlag(Qt::ItemIsEditable));
-
-    // Edits are accepted and not kept.
-    QVERIFY(model.setData(model.index(0, 0), QStringLiteral("renamed")));
+    QVERIFY(!model.setData(model.index(0, 0), QStringLiteral("renamed")));
     QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("V1"));
 }
 

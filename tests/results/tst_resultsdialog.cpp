@@ -1,12 +1,16 @@
 #include "resultfixture.h"
 
+#include "plugin/settings.h"
 #include "results/connectivityobjectui.h"
 #include "views/circular/circularplot.h"
 #include "views/circular/circularedge.h"
 #include "views/circular/circularplotwidget.h"
 #include "views/circular/nodesitem.h"
 #include "widgets/mygraphicssimpletextitem.h"
+#include "views/lineplot/lineplot.h"
+#include "widgets/myslider.h"
 #include "widgets/spanslider.h"
+#include <QtCharts/QLineSeries>
 
 
 #include <QCheckBox>
@@ -14,6 +18,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
@@ -47,6 +52,9 @@ private slots:
     void metadataLabels();
     void nodesTabListsTheNodes();
     void debugLinesNameTheirSlots();
+    void typedValuesApplyWhenEditingEnds_data();
+    void typedValuesApplyWhenEditingEnds();
+    void spinBoxesThatWorkWaitForTheTypedValue();
     void matrixBrowserOpensOnce();
     void matrixBrowserIntervals_data();
     void matrixBrowserIntervals();
@@ -59,6 +67,9 @@ private slots:
     void spanReadout();
     void closeDeletesDialogOpenedByResult();
     void emptyResultIsSafe();
+    void refusedEverywhereSaysWhatBlackMeans();
+    void windowsNamedAlikeInEveryView_data();
+    void windowsNamedAlikeInEveryView();
 
 private:
     template<typename T>
@@ -81,7 +92,7 @@ void TestResultsDialog::layout()
     ConnectivityObjectUI dialog(r.get());
     QCOMPARE(dialog.connectivityObject(), r.get());
     QCOMPARE(dialog.objectName(), QStringLiteral("ConnectivityObjectUI"));
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Result: Subject 1, correlation"));
     QCOMPARE(dialog.size(), QSize(641, 640));
     QVERIFY(!dialog.parentWidget());
 
@@ -108,7 +119,7 @@ void TestResultsDialog::tabs_data()
     QTest::newRow("visualization") << 0 << "tab_Visualization" << "Visualization" << true;
     QTest::newRow("graph") << 1 << "tab_GraphFeatures" << "Graph Analysis" << true;
     QTest::newRow("nodes") << 2 << "tab_Nodes" << "Nodes" << true;
-    QTest::newRow("filter") << 3 << "tab_Filter" << "Fliter" << true;
+    QTest::newRow("filter") << 3 << "tab_Filter" << "Filter" << true;
     QTest::newRow("data") << 4 << "tab" << "Data" << true;
     QTest::newRow("metadata") << 5 << "tab_Metadata" << "Metadata" << true;
 }
@@ -179,14 +190,18 @@ void TestResultsDialog::controlsDefaults()
 
 void TestResultsDialog::metadataLabels()
 {
-    // The protocol file is known, yet its label stays empty.
+    // The protocol file is named, and the filter line follows the Filter tab.
     const Protocol p = fixture::sequence({QStringLiteral("Rest"), QStringLiteral("Task")});
     auto r = fixture::result(fixture::subject(3, p, true),
                              {fixture::weights(3), fixture::weights(3)});
     ConnectivityObjectUI dialog(r.get());
     QCOMPARE(child<QLabel>(&dialog, "lbl_VTC_filename")->text(), QStringLiteral("/data/run1.vtc"));
     QCOMPARE(child<QLabel>(&dialog, "lbl_VOI_filename")->text(), QStringLiteral("/data/regions.voi"));
-    QCOMPARE(child<QLabel>(&dialog, "lbl_PRT_filename")->text(), QString());
+    QCOMPARE(child<QLabel>(&dialog, "lbl_PRT_filename")->text(), QStringLiteral("/data/run1.prt (chosen)"));
+    auto *filter = child<QLabel>(&dialog, "lbl_Filter");
+    QCOMPARE(filter->text(), QStringLiteral("none: every connection of every node"));
+    child<QGroupBox>(&dialog, "groupBox_2")->setChecked(true);
+    QCOMPARE(filter->text(), QStringLiteral("filtered: strongest 85 %"));
 }
 
 void TestResultsDialog::nodesTabListsTheNodes()
@@ -212,17 +227,98 @@ void TestResultsDialog::nodesTabListsTheNodes()
 void TestResultsDialog::debugLinesNameTheirSlots()
 {
     auto r = fixture::result(fixture::subject(2), {fixture::weights(2)});
-    debugLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
-    {
-        ConnectivityObjectUI dialog(r.get());
-        child<QPushButton>(&dialog, "btn_PlotConnMtx")->click();
+    const auto linesOfADialog = [&] {
+        debugLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+        {
+            ConnectivityObjectUI dialog(r.get());
+            child<QPushButton>(&dialog, "btn_PlotConnMtx")->click();
+            child<QPushButton>(&dialog, "btn_CircularPlotConnMtx")->click();
+        }
+        qInstallMessageHandler(previous);
+        return debugLines;
+    };
+    // Quiet outside the verbose mode: no slot names, no label lists, no style warnings.
+    QVERIFY2(linesOfADialog().isEmpty(), qPrintable(debugLines.join(QLatin1Char('\n'))));
+
+    settings().verboseLogging = true;
+    const QStringList verbose = linesOfADialog();
+    settings().verboseLogging = false;
+    QVERIFY2(verbose.contains(QStringLiteral("void __cdecl ConnectivityObjectUI::prepareNodesTable(void) 2 labels")),
+             qPrintable(verbose.join(QLatin1Char('\n'))));
+    QVERIFY(verbose.contains(QStringLiteral("void __cdecl ConnectivityObjectUI::plotConnectivityMatrix(bool)")));
+}
+
+void TestResultsDialog::typedValuesApplyWhenEditingEnds_data()
+{
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("applied");
+    QTest::newRow("low bound") << QByteArray("sBox_FilterRange_LowBound") << QByteArray("groupBox") << "0.65" << 0.65;
+    QTest::newRow("low bound, 0.55") << QByteArray("sBox_FilterRange_LowBound") << QByteArray("groupBox") << "0.55"
+                                     << 0.55;
+    QTest::newRow("upper bound") << QByteArray("sBox_FilterRange_UpperBound") << QByteArray("groupBox") << "0.7"
+                                 << 0.7;
+    QTest::newRow("percentage") << QByteArray("sBox_FilterPerc_Perc") << QByteArray("groupBox_2") << "35" << 35.0;
+}
+
+void TestResultsDialog::typedValuesApplyWhenEditingEnds()
+{
+    QFETCH(QByteArray, box);
+    QFETCH(QByteArray, group);
+    QFETCH(QString, typed);
+    QFETCH(double, applied);
+    // weights(4): the six connections 5/16, 9/16, 10/16, 13/16, 14/16, 15/16.
+    auto r = fixture::result(fixture::subject(4), {fixture::weights(4)});
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *tabs = child<QTabWidget>(&dialog, "tabWidget");
+    tabs->setCurrentWidget(child<QWidget>(&dialog, "tab_Filter"));
+    child<QGroupBox>(&dialog, group.constData())->setChecked(true);
+    const core::ConnectionFilter before = r->selection().filter();
+
+    auto *spin = child<QAbstractSpinBox>(&dialog, box.constData());
+    auto *edit = spin->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    spin->setFocus();
+    edit->selectAll();
+    QString shown;
+    for (const QChar c : typed) {
+        QTest::keyClick(edit, c.toLatin1());
+        shown += c;
+        // The text stays as typed, and nothing is applied half-typed.
+        QCOMPARE(edit->text().remove(QStringLiteral("%")), shown);
+        QCOMPARE(r->selection().filter().lowBound, before.lowBound);
+        QCOMPARE(r->selection().filter().upperBound, before.upperBound);
+        QCOMPARE(r->selection().filter().percent, before.percent);
     }
-    qInstallMessageHandler(previous);
-    QVERIFY2(debugLines.contains(QStringLiteral(
-                 "void __cdecl ConnectivityObjectUI::prepareNodesTable(void) labels = (\"V1\", \"V2\")")),
-             qPrintable(debugLines.join(QLatin1Char('\n'))));
-    QVERIFY(debugLines.contains(QStringLiteral("void __cdecl ConnectivityObjectUI::plotConnectivityMatrix(bool)")));
+    QTest::keyClick(edit, Qt::Key_Return);
+    const core::ConnectionFilter after = r->selection().filter();
+    const double value = box.endsWith("LowBound")     ? after.lowBound
+                         : box.endsWith("UpperBound") ? after.upperBound
+                                                      : double(after.percent);
+    QCOMPARE(value, applied);
+    QVERIFY(edit->text().startsWith(typed));
+    // The summary counts what the typed value keeps.
+    QVERIFY(!child<QLabel>(&dialog, "lbl_FilterSummary")->text().startsWith(QStringLiteral("No filter")));
+}
+
+void TestResultsDialog::spinBoxesThatWorkWaitForTheTypedValue()
+{
+    auto r = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI dialog(r.get());
+    child<QPushButton>(&dialog, "btn_PlotConnMtx")->click();
+    // Every box whose change sets off work: the filter, the circular plot's
+    // settings, the browser's histogram.
+    for (const char *name : {"sBox_FilterRange_LowBound", "sBox_FilterRange_UpperBound", "sBox_FilterPerc_Perc",
+                             "sBox_CircPlot_ThicknessMultiplier", "sBox_CircPlot_NodesSize",
+                             "dsBox_CircPlot_EdgesThickness", "sBox_CircPlot_StrongestEdges", "sbox_HistBins"}) {
+        auto *spin = child<QAbstractSpinBox>(&dialog, name);
+        QVERIFY2(spin, name);
+        QVERIFY2(!spin->keyboardTracking(), name);
+    }
 }
 
 void TestResultsDialog::matrixBrowserOpensOnce()
@@ -254,7 +350,7 @@ void TestResultsDialog::matrixBrowserIntervals_data()
     QTest::addColumn<bool>("useProtocol");
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QStringList>("starts");
-    QTest::newRow("per interval") << true << QStringList{"Rest", "Task", "Rest"}
+    QTest::newRow("per interval") << true << QStringList{"1: Rest", "2: Task", "3: Rest"}
                                   << QStringList{"1", "11", "21"};
     // A protocol computed over the whole run gives the browser no intervals.
     QTest::newRow("whole run") << false << QStringList() << QStringList();
@@ -502,6 +598,118 @@ void TestResultsDialog::emptyResultIsSafe()
     QTest::mouseClick(child<QPushButton>(&dialog, "btn_CircularPlotConnMtx"), Qt::LeftButton);
     QCOMPARE(windowsNamed(&dialog, QStringLiteral("ViewMatrix")).size(), 1);
     QCOMPARE(windowsNamed(&dialog, QStringLiteral("CircularPlotWindow")).size(), 1);
+}
+
+// A partial correlation refused for every interval: the dialog opens with a
+// notice of why and what black means, and the browser shows no made-up scale.
+void TestResultsDialog::refusedEverywhereSaysWhatBlackMeans()
+{
+    const Protocol p = fixture::sequence({QStringLiteral("Rest"), QStringLiteral("Task")});
+    const Eigen::MatrixXf empty = Eigen::MatrixXf::Constant(4, 4, std::numeric_limits<float>::quiet_NaN());
+    auto r = fixture::result(fixture::subject(4, p, true), {empty, empty});
+    ResultOrigin origin;
+    origin.known = true;
+    origin.choice.measure = core::Measure::PartialCorrelation;
+    origin.emptySegments = {{0, QStringLiteral("Rest"), 1, 3, 4, estimators::Refusal::NotMoreVolumesThanSeeds},
+                            {1, QStringLiteral("Task"), 11, 3, 4, estimators::Refusal::NotMoreVolumesThanSeeds}};
+    r->setOrigin(origin);
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *notice = child<QLabel>(&dialog, "lbl_EmptyResult");
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().contains(QStringLiteral("2 of 2 segments left empty")), qPrintable(notice->text()));
+    QVERIFY(notice->text().contains(QStringLiteral("not more volumes than seeds")));
+    QVERIFY(notice->text().contains(QStringLiteral("in black")));
+
+    QTest::mouseClick(child<QPushButton>(&dialog, "btn_PlotConnMtx"), Qt::LeftButton);
+    QWidget *browser = windowsNamed(&dialog, QStringLiteral("ViewMatrix")).value(0);
+    QVERIFY(browser);
+    QTRY_VERIFY(browser->isVisible());
+    QVERIFY(child<QLabel>(browser, "lbl_EmptyMatrix")->isVisible());
+    QVERIFY(child<QLabel>(browser, "lbl_LegendEmpty"));
+    QVERIFY(!browser->findChild<QLabel *>(QStringLiteral("lbl_LegendText_0")));
+    QVERIFY(!child<QWidget>(browser, "histogram")->isVisible());
+    QCOMPARE(child<QLabel>(browser, "lbl_Hist")->text(), QStringLiteral("No values to count: all are NaN."));
+
+    // A result with values has no notice.
+    auto fine = fixture::result(fixture::subject(3), {fixture::weights(3)});
+    ConnectivityObjectUI other(fine.get());
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(!child<QLabel>(&other, "lbl_EmptyResult")->isVisible());
+}
+
+void TestResultsDialog::windowsNamedAlikeInEveryView_data()
+{
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<bool>("protocol");
+    QTest::addColumn<QStringList>("names");
+    // Rest 1-10, Task 11-50, Rest 51-60; windows of 30 every 15: task covers most of each.
+    QTest::newRow("sliding windows")
+        << true << true << QStringList{"1: Task (vols 1-30)", "2: Task (vols 16-45)", "3: Task (vols 31-60)"};
+    QTest::newRow("sliding windows without protocol")
+        << true << false << QStringList{"1: vols 1-30", "2: vols 16-45", "3: vols 31-60"};
+    QTest::newRow("intervals") << false << true << QStringList{"1: Rest", "2: Task", "3: Rest"};
+}
+
+// The matrix browser's list, the circular plot's slider and a feature's
+// lines name intervals and windows alike: numbered from 1, with the
+// condition covering most of a window.
+void TestResultsDialog::windowsNamedAlikeInEveryView()
+{
+    QFETCH(bool, windows);
+    QFETCH(bool, protocol);
+    QFETCH(QStringList, names);
+    const Protocol p = fixture::protocol(
+        {{QStringLiteral("Rest"), {{1, 10}, {51, 60}}}, {QStringLiteral("Task"), {{11, 50}}}});
+    const QVector<Eigen::MatrixXf> matrices{fixture::weights(4), fixture::weights(4, 0.5f), fixture::weights(4, 0.25f)};
+    auto r = fixture::result(fixture::subject(4, protocol ? p : Protocol(), protocol), matrices);
+    if (windows) {
+        const core::Result<core::IntervalTable> intervals = core::IntervalTable::forRun(p, 60);
+        QVERIFY(intervals.ok());
+        r->setSegments(
+            core::IntervalTable::slidingWindows(60, 30, 15, protocol ? intervals.value() : core::IntervalTable())
+                .value());
+    }
+    ConnectivityObjectUI dialog(r.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QTest::mouseClick(child<QPushButton>(&dialog, "btn_PlotConnMtx"), Qt::LeftButton);
+    QWidget *browser = windowsNamed(&dialog, QStringLiteral("ViewMatrix")).value(0);
+    QVERIFY(browser);
+    QStringList listed;
+    for (int i = 0; i < 3; ++i)
+        if (auto *caption = browser->findChild<QLabel *>(QStringLiteral("lbl_ConditionName_%1").arg(i)))
+            listed << caption->text();
+    QCOMPARE(listed, names);
+
+    QTest::mouseClick(child<QPushButton>(&dialog, "btn_CircularPlotConnMtx"), Qt::LeftButton);
+    auto *slider = dialog.findChild<MySlider *>(QStringLiteral("hSlider_Conditions"));
+    QVERIFY(slider);
+    QCOMPARE(slider->labels(), names);
+
+    auto *tabs = child<QTabWidget>(&dialog, "tabWidget");
+    tabs->setCurrentWidget(child<QWidget>(&dialog, "tab_GraphFeatures"));
+    auto *features = child<QTableView>(&dialog, "tblView_GraphFeatures");
+    QPushButton *compute = nullptr, *inspect = nullptr;
+    for (int row = 0; row < features->model()->rowCount(); ++row) {
+        auto *c = qobject_cast<QPushButton *>(features->indexWidget(features->model()->index(row, 3)));
+        if (c && c->property("measure").toString() == QLatin1String("degree")) {
+            compute = c;
+            inspect = qobject_cast<QPushButton *>(features->indexWidget(features->model()->index(row, 4)));
+        }
+    }
+    QVERIFY(compute && inspect);
+    QTest::mouseClick(compute, Qt::LeftButton);
+    QTest::mouseClick(inspect, Qt::LeftButton);
+    LinePlot *plot = dialog.findChild<LinePlot *>();
+    QVERIFY(plot);
+    QStringList lines;
+    for (const QtCharts::QLineSeries *line : plot->lines())
+        lines << line->name();
+    QCOMPARE(lines, names);
 }
 
 QTEST_MAIN(TestResultsDialog)

@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QSignalSpy>
@@ -72,6 +73,19 @@ QList<QPair<int, int>> inkedRuns(const QImage &image)
     return runs;
 }
 
+// Where the style puts the handle, as the slider itself asks.
+class HandleProbe : public MySlider
+{
+public:
+    using MySlider::MySlider;
+    QRect handle() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    }
+};
+
 QImage grabbed(QWidget &widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -91,6 +105,8 @@ private slots:
     void sliderLabelPositions_data();
     void sliderLabelPositions();
     void sliderSetLabelsSetsMaximum();
+    void sliderLabelsEndAboveTheHandle_data();
+    void sliderLabelsEndAboveTheHandle();
 };
 
 void TestSmallWidgets::labelHoverAndPress_data()
@@ -275,6 +291,50 @@ void TestSmallWidgets::sliderSetLabelsSetsMaximum()
     slider.setLabels({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
     QCOMPARE(slider.maximum(), 4);
     QCOMPARE(slider.labels().size(), 4);
+}
+
+void TestSmallWidgets::sliderLabelsEndAboveTheHandle_data()
+{
+    QTest::addColumn<QString>("styleSheet");
+    QTest::newRow("groove in the middle") << QString();
+    QTest::newRow("groove at the bottom")
+        << QStringLiteral("QSlider::groove:horizontal { subcontrol-position: bottom; border: 1px solid #bbb; height: 10px; }"
+                          "QSlider::handle:horizontal { width: 13px; margin-top: -2px; margin-bottom: -2px; border: 1px solid #777; }");
+}
+
+// At the height it asks for, a slider's labels run down to above its handle,
+// whole; one too long for any height is cut with an ellipsis instead of
+// running into the groove.
+void TestSmallWidgets::sliderLabelsEndAboveTheHandle()
+{
+    QFETCH(QString, styleSheet);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *slider = new HandleProbe(&window);
+    slider->setStyleSheet(styleSheet);
+    slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(slider);
+    layout->addStretch();
+    const QStringList labels{QStringLiteral("1: Rest"), QStringLiteral("2: Cue (trigger)"),
+                             QStringLiteral("17: Cue (trigger)")};
+    slider->setMinimum(1);
+    slider->setLabels(labels);
+    window.resize(600, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const int handleTop = slider->handle().top();
+    const QFontMetrics metrics(slider->font());
+    QCOMPARE(slider->shownLabels(), labels);
+    for (const QString &label : labels)
+        QVERIFY2(metrics.horizontalAdvance(label) < handleTop, qPrintable(label));
+
+    const QString longOne = QStringLiteral("3: A condition named at great length (trigger)");
+    slider->setLabels({longOne});
+    QTRY_VERIFY(slider->height() == slider->sizeHint().height());
+    const QString shown = slider->shownLabels().value(0);
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(metrics.horizontalAdvance(shown) < slider->handle().top());
 }
 
 QTEST_MAIN(TestSmallWidgets)

@@ -325,14 +325,9 @@ core::Result<QJsonObject> runGroupStatistics(const Study &study, const QString &
         return core::Error::plain(QStringLiteral("group statistics: ") + why.toString());
     };
 
-    // The permutations run on this thread and the budget's others; the
+    // The permutations run on this thread and idle threads of the pool; the
     // subjects' jobs are done by now.
     threads = qMax(1, threads);
-    tessela::setExtraThreadBudget(threads - 1);
-    struct BudgetReset
-    {
-        ~BudgetReset() { tessela::setExtraThreadBudget(-1); }
-    } budgetReset;
     const core::Result<Tested> done = !choice.model.given ? testGroups(study, outDir, records, threads)
                                       : choice.model.within ? testWithinSubjects(study, outDir, records, threads)
                                                             : testBetween(study, outDir, records, threads);

@@ -6,6 +6,7 @@
 #include "tools/batch/subjectjob.h"
 
 #include "core/files/inputfile.h"
+#include "core/files/savefile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
@@ -306,6 +308,39 @@ core::Error checkWritableTarget(const QString &path)
                                                            "folder)"));
 }
 
+namespace {
+
+// The staging folders this process holds, for writeFileAtomically: a file
+// inside one is committed with its folder, not synced alone.
+struct LiveStaging
+{
+    QMutex mutex;
+    QSet<QString> paths;
+};
+
+LiveStaging &liveStaging()
+{
+    static LiveStaging live;
+    return live;
+}
+
+} // namespace
+
+bool insideStagingFolder(const QString &path)
+{
+    LiveStaging &live = liveStaging();
+    const QMutexLocker lock(&live.mutex);
+    for (QString folder = QFileInfo(path).absolutePath(); !folder.isEmpty();) {
+        if (live.paths.contains(folder))
+            return true;
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return false;
+}
+
 StagingFolder::StagingFolder(const QString &outDir, const QString &folder)
     : target(QDir(outDir).absoluteFilePath(folder))
 {
@@ -329,10 +364,18 @@ StagingFolder::StagingFolder(const QString &outDir, const QString &folder)
         return;
     }
     stagingPath = made;
+    LiveStaging &live = liveStaging();
+    const QMutexLocker lock(&live.mutex);
+    live.paths.insert(QFileInfo(stagingPath).absoluteFilePath());
 }
 
 StagingFolder::~StagingFolder()
 {
+    if (!stagingPath.isEmpty()) {
+        LiveStaging &live = liveStaging();
+        const QMutexLocker lock(&live.mutex);
+        live.paths.remove(QFileInfo(stagingPath).absoluteFilePath());
+    }
     if (!published && !stagingPath.isEmpty())
         removeOwnTree(stagingPath);
     if (markerLock >= 0)
@@ -344,6 +387,9 @@ core::Error StagingFolder::publish()
     const QString refusal = replacementRefusal(target);
     if (!refusal.isEmpty())
         return core::Error::inFile(shown(target), refusal);
+    // One durable commit of the whole folder before it takes its name.
+    if (const core::Error unsynced = core::commitFolder(stagingPath); unsynced.isSet())
+        return unsynced;
     QString aside;
     int asideLock = -1;
     if (kindOf(target) == Kind::Folder) {
@@ -369,12 +415,17 @@ core::Error StagingFolder::publish()
         return core::Error::inFile(shown(target), QStringLiteral("cannot be created: %1").arg(reason(code)));
     }
     published = true;
+    // The rename made durable; a failure here is reported, the folder stays.
+    const core::Error unsynced = core::syncFolderEntries(QFileInfo(target).absolutePath());
     if (!aside.isEmpty())
         removeOwnTree(aside);
     if (asideLock >= 0)
         ::close(asideLock);
     ::close(markerLock);
     markerLock = -1;
+    if (unsynced.isSet())
+        return core::Error::inFile(shown(target), QStringLiteral("was written but may not survive a power cut: %1")
+                                                      .arg(unsynced.reason));
     return core::Error();
 }
 

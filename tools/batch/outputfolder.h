@@ -44,6 +44,10 @@ core::Error removeOwnFile(const QString &path);
 // Refuses to write `path` when a link or a folder stands there.
 core::Error checkWritableTarget(const QString &path);
 
+// Whether `path` lies inside a staging folder this process holds: its file
+// is then committed with the folder when it is published.
+bool insideStagingFolder(const QString &path);
+
 // One subject's hidden staging folder in OUT, made with the permissions the
 // umask gives and marked as the tool's. While it lives, this process holds a
 // lock on its marker, which tells a live run's staging from a dead one's. It
@@ -64,7 +68,8 @@ public:
 
     // Puts the folder in place of OUT/<folder>: an earlier subject folder of
     // the tool is replaced whole; anything else there is refused and left as
-    // it is.
+    // it is. One commit makes it durable first (core::commitFolder: its files'
+    // data, its entries), one sync of OUT the rename after it.
     core::Error publish();
 
 private:

@@ -1,6 +1,7 @@
 #include "tools/batch/outputs.h"
 
 #include "tools/batch/digest.h"
+#include "tools/batch/outputfolder.h"
 
 #include "core/files/inputfile.h"
 #include "core/files/savefile.h"
@@ -27,6 +28,9 @@ core::Result<QJsonObject> describeFile(const QString &given, const QString &path
 
 core::Error writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
+    // Inside a staging folder the folder's commit makes the file durable.
+    if (insideStagingFolder(path))
+        return core::writeFolderFile(path, bytes);
     return core::saveWholeFile(path, bytes);
 }
 

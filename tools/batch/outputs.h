@@ -17,8 +17,10 @@ namespace batch {
 // error names the file when it cannot be read.
 core::Result<QJsonObject> describeFile(const QString &given, const QString &path);
 
-// Writes the whole file or nothing (core::saveWholeFile); the error names
-// the file and the system's reason.
+// Writes the whole file or nothing (core::saveWholeFile); inside a staging
+// folder without a sync of its own, since the folder is committed whole when
+// it is published (core::writeFolderFile). The error names the file and the
+// system's reason.
 core::Error writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // Reads a matrix the tool wrote (tessela's CSV); the error names the file

@@ -9,12 +9,12 @@
 
 #include "core/graphfeatures.h"
 
+#include "tessela/threads.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -224,13 +224,10 @@ bool writeReport(const Study &study, const QString &outDir, const ReportOptions 
 
     // First every subject's condition means (they decide the modules, when
     // no labels file gives networks), then the pages, subjects in parallel.
-    QVector<int> indices;
-    for (int s = 0; s < results.subjects.size(); ++s)
-        indices.append(s);
-    const std::function<ConditionMeans(int)> readMeans = [&results](int s) {
-        return conditionMeans(results, results.subjects.at(s));
-    };
-    const QVector<ConditionMeans> means = QtConcurrent::blockingMapped<QVector<ConditionMeans>>(indices, readMeans);
+    const int count = int(results.subjects.size());
+    QVector<ConditionMeans> means(count);
+    ConditionMeans *meanSlots = means.data(); // one slot per subject, written by its own task only
+    tessela::parallel_for(count, [&](int s) { meanSlots[s] = conditionMeans(results, results.subjects.at(s)); });
     for (const ConditionMeans &m : means) {
         if (!m.error.isEmpty())
             errors->append(QStringLiteral("report: ") + m.error);
@@ -249,8 +246,9 @@ bool writeReport(const Study &study, const QString &outDir, const ReportOptions 
             context.groupings.insert(key, groupingOf(results, subject.labels, means));
     }
 
-    const std::function<Page(int)> writePage = [&context](int s) { return subjectPage(context, s); };
-    const QVector<Page> pages = QtConcurrent::blockingMapped<QVector<Page>>(indices, writePage);
+    QVector<Page> pages(count);
+    Page *pageSlots = pages.data();
+    tessela::parallel_for(count, [&](int s) { pageSlots[s] = subjectPage(context, s); });
     const Page index = studyPage(context, means);
     for (int s = 0; s < pages.size(); ++s) {
         *errors += pages.at(s).errors;

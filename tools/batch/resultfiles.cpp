@@ -19,7 +19,9 @@ namespace batch {
 
 core::Error writeMatrix(const Eigen::MatrixXf &matrix, const QString &path)
 {
-    return core::writeMatrix(matrix, path);
+    // The bytes of core::writeMatrix; in a staging folder committed with it.
+    const std::string text = tessela::csv::format(matrix);
+    return writeFileAtomically(path, QByteArray(text.data(), int(text.size())));
 }
 
 QString segmentMatrixFile(const QString &base, const SegmentNames &names, int k)

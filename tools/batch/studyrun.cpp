@@ -19,19 +19,17 @@
 #include "core/files/inputfile.h"
 #include "core/groupdistance.h"
 #include "core/pipeline.h"
+#include "tessela/features.h"
 #include "tessela/threads.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <memory>
@@ -505,6 +503,29 @@ LineSink keepingMessages(const LineSink &sink, QStringList *messages)
 
 } // namespace
 
+namespace {
+
+// The features of the subject's study that take minutes a matrix at its
+// number of regions, as lines for standard error.
+QStringList slowFeatureWarnings(const LoadedSubject &subject)
+{
+    const long nodes = subject.choice.seeds.isEmpty() ? long(subject.data.regionNames.size())
+                                                      : long(subject.choice.seeds.size());
+    QStringList lines;
+    for (const QString &key : subject.plan.analysis.features) {
+        if (const tessela::Feature *feature = tessela::findFeature(key.toStdString())) {
+            const std::string warning =
+                tessela::slow_feature_warning(*feature, nodes, subject.plan.analysis.featureParameters);
+            if (!warning.empty())
+                lines.append(QStringLiteral("%1: %2; leave it out of \"features\" for a faster run")
+                                 .arg(subject.plan.name, QString::fromStdString(warning)));
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
 QString toolVersion()
 {
     return QStringLiteral(WEFTMAP_BATCH_VERSION);
@@ -544,24 +565,21 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
             chosen.append(i);
     }
 
-    // Subject jobs and the threads their measures add share the CPUs the
-    // process may use: each job is one thread, the measures get the rest.
+    // One pool for the subjects and the measures inside them
+    // (tessela/threads.h): its threads are the CPUs the process may use;
+    // `jobs` of them hold a subject each, the measures share out their work
+    // over those left idle, and the last subjects get every thread.
     const int cpus = usableCpus();
     const int jobs = qMax(1, qMin(options.jobs > 0 ? options.jobs : cpus, int(chosen.size())));
-    tessela::setExtraThreadBudget(qMax(0, cpus - jobs));
+    tessela::set_thread_count(qMax(cpus, jobs));
     sink(QStringLiteral("%1 usable CPUs: %2 subject%3 at once").arg(cpus).arg(jobs).arg(jobs == 1 ? "" : "s"));
-    // One pool for the subjects and the measures' helpers (core/estimators
-    // takes idle threads of the global pool): the subjects hold `jobs` of its
-    // threads, the helpers at most the budget of the rest.
-    QThreadPool &pool = *QThreadPool::globalInstance();
-    pool.setMaxThreadCount(qMax(cpus, jobs));
     // Each subject's task holds its region time courses until they are
     // written; the semaphore bounds how many tasks, and so subjects, exist at once.
     QSemaphore capacity(jobs);
     std::atomic<bool> anyFailed{false};
     // One slot per subject, each written by its own task only.
     std::vector<QJsonObject> records(size_t(study.subjects.size()));
-    QVector<QFuture<void>> running;
+    tessela::TaskGroup running;
     SubjectTally tally(chosen.size(), options, sink);
 
     for (const int index : qAsConst(chosen)) {
@@ -585,22 +603,35 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
         // Loading and computing run in one task per subject, on `jobs`
         // threads at once: the subjects' files are read in parallel.
         const auto loaded = std::make_shared<QSemaphore>();
-        running.append(QtConcurrent::run(&pool, [&, index, loaded]() {
+        running.run([&, index, loaded]() {
             QElapsedTimer timer;
             timer.start();
             const StudySubject &plan = study.subjects.at(index);
             SubjectOutcome outcome;
             {
                 LoadedSubject subject;
-                const bool ok = loadSubject(plan, &subject, &outcome.errors);
+                // The inputs are hashed while the subject loads, on an idle
+                // thread of the pool if there is one, else after it on this one.
+                bool ok = false;
+                QHash<QString, QJsonObject> described;
+                tessela::parallel_for(2, [&](int part) {
+                    if (part == 0)
+                        ok = loadSubject(plan, &subject, &outcome.errors);
+                    else
+                        described = hashInputs(plan);
+                });
+                subject.described = std::move(described);
                 if (!ok) {
                     anyFailed = true;
                     for (const QString &line : qAsConst(subject.warningLines))
                         outcome.warnings.append(QStringLiteral("%1: %2").arg(plan.name, line));
                 }
                 loaded->release();
-                if (ok)
+                if (ok) {
+                    // Before a feature of minutes, not after it (docs/feature-costs.md).
+                    sink.warnings(slowFeatureWarnings(subject));
                     outcome = computeSubject(subject, options.outDir);
+                }
             }
             capacity.release();
             if (!outcome.ok && outcome.errors.isEmpty() && stopRequested())
@@ -619,15 +650,14 @@ int runStudy(const RunOptions &given, const LineSink &lineSink)
                                                          : QStringLiteral("done, %1 matrices in %2 s");
             tally.finished(plan.name, what.arg(outcome.matrices).arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1),
                            false);
-        }));
+        });
         // With --fail-fast the next subject starts loading only when this one
         // has loaded, so that none after a failure is started; computations
         // still overlap.
         if (options.failFast)
             loaded->acquire();
     }
-    for (QFuture<void> &future : running)
-        future.waitForFinished();
+    running.wait();
 
     if (stopRequested()) {
         sink(QStringLiteral("stopped by signal %1: the subjects not finished were not written; run again with "
@@ -661,6 +691,7 @@ int groupStudy(const RunOptions &options, const LineSink &lineSink)
 {
     QStringList messages;
     SafeSink sink(keepingMessages(lineSink, &messages));
+    tessela::set_thread_count(usableCpus());
     Study study;
     OutputLock lock;
     const int status = prepare(options, &study, &lock, OutputLock::Mode::Exclusive, sink);

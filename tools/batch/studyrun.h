@@ -32,8 +32,10 @@ using LineSink = std::function<void(const QString &line)>;
 enum ExitStatus { Success = 0, Failed = 1, UsageError = 2 };
 
 // `run`: loads and computes the subjects in parallel, each from its files with
-// the host's readers (at most `jobs` subjects at a time, and jobs times the
-// measures' threads within the usable CPUs), then, for a whole-study run, the
+// the host's readers (at most `jobs` subjects at a time, on the library's one
+// pool of threads sized to the usable CPUs, which the subjects' measures share
+// out among themselves; a feature that takes minutes is named before it
+// starts), then, for a whole-study run, the
 // group table, study-results.json and (unless report.write is off, also when
 // subjects failed) the study report.
 int runStudy(const RunOptions &options, const LineSink &sink);

@@ -217,6 +217,17 @@ core::Result<Computed> covariancesOf(const LoadedSubject &loaded)
 
 } // namespace
 
+QHash<QString, QJsonObject> hashInputs(const StudySubject &plan)
+{
+    QHash<QString, QJsonObject> described;
+    for (const InputFile &file : plan.namedFiles()) {
+        const core::Result<QJsonObject> record = describeFile(file.given, file.path);
+        if (record)
+            described.insert(file.path, record.value());
+    }
+    return described;
+}
+
 bool loadSubject(const StudySubject &plan, LoadedSubject *loaded, QStringList *errors)
 {
     Reporter report(plan, errors);
@@ -331,6 +342,11 @@ SubjectOutcome computeSubject(const LoadedSubject &loaded, const QString &outDir
     if (const InputFile sidecar = plan.sidecar(); !sidecar.path.isEmpty() && QFileInfo(sidecar.path).isFile())
         files.append(sidecar);
     for (const InputFile &file : qAsConst(files)) {
+        const auto hashed = loaded.described.constFind(file.path);
+        if (hashed != loaded.described.constEnd() && hashed->value(QStringLiteral("path")).toString() == file.given) {
+            inputs.insert(file.key, *hashed);
+            continue;
+        }
         const core::Result<QJsonObject> described = describeFile(file.given, file.path);
         if (!described) {
             report.fail(described.error());

@@ -4,6 +4,7 @@
 #include "core/subjectdata.h"
 #include "tools/batch/studyfile.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -32,7 +33,14 @@ struct LoadedSubject
     // "seconds" and "from", the sidecar or pixdim[4]); empty when the run
     // gives none or its source does not say.
     QJsonObject repetitionTime;
+    // The inputs' records ("path", "size", "sha256") by path, hashed while
+    // the subject loaded (hashInputs); computeSubject hashes the others.
+    QHash<QString, QJsonObject> described;
 };
+
+// The records of the files the study names for the subject (namedFiles), by
+// path; a file that cannot be read is left out for computeSubject to report.
+QHash<QString, QJsonObject> hashInputs(const StudySubject &plan);
 
 // Loads one subject as the main dialog does, from the host's files with the
 // host's readers (sources/hostfiles): the VMR, the VTC (and its protocol when

@@ -1,5 +1,6 @@
 #include "views/circular/circularedge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,14 +13,24 @@ int penWidthFor(double width)
 
 double EdgeStyle::widthFor(double value) const
 {
-    return useWeights ? static_cast<double>(thicknessMultiplier) * value : static_cast<double>(fixedThickness);
+    return useWeights ? static_cast<double>(thicknessMultiplier) * widthScale * value
+                      : static_cast<double>(fixedThickness);
 }
 
 QColor EdgeStyle::restColorFor(const CircularEdge &edge) const
 {
     if (edge.isOnTree())
         return treeColor();
-    return colorizeEdges ? edge.cmapColor() : defaultColor();
+    if (!colorizeEdges)
+        return defaultColor();
+    QColor colour = edge.cmapColor();
+    colour.setAlpha(colouredAlpha);
+    return colour;
+}
+
+bool EdgeStyle::withinStrongest(const CircularEdge &edge) const
+{
+    return strongest <= 0 || edge.isOnTree() || edge.rank() < strongest;
 }
 
 bool EdgeStyle::inRange(double value) const
@@ -47,6 +58,21 @@ QPointF CircularEdge::at(int i) const
 double CircularEdge::penWidth() const
 {
     return style->widthFor(edgeValue);
+}
+
+int CircularEdge::treeCoreWidth() const
+{
+    return std::max(style->thinTree ? 1 : 2, penWidthFor(penWidth()));
+}
+
+int CircularEdge::treeRimWidth() const
+{
+    return treeCoreWidth() + 2;
+}
+
+bool CircularEdge::hasThinTree() const
+{
+    return style->thinTree;
 }
 
 QColor CircularEdge::restColor() const
@@ -80,7 +106,8 @@ bool CircularEdge::isFilteredOut() const
 
 bool CircularEdge::isVisible() const
 {
-    return !isFilteredOut() && (style->isolatedNode < 0 || touches(style->isolatedNode));
+    return !isFilteredOut() && style->withinStrongest(*this)
+        && (style->isolatedNode < 0 || touches(style->isolatedNode));
 }
 
 QVariant CircularEdge::property(const char *key) const

@@ -30,6 +30,9 @@ public:
     int from() const { return fromNode; }
     int to() const { return toNode; }
     bool isOnTree() const { return onTree; }
+    // Place among the plot's ordinary edges by |value|, 0 for the strongest; NaN last.
+    int rank() const { return strengthRank; }
+    void setRank(int rank) { strengthRank = rank; }
     bool touches(int node) const { return fromNode == node || toNode == node; }
     const QColor &cmapColor() const { return cmap; }
 
@@ -44,6 +47,10 @@ public:
     QPen storedPen() const;
     // The pen the edge is drawn with now (blue while it is the hovered one).
     QPen pen() const;
+    // A tree edge's core and its dark rim around it, in whole pixels.
+    int treeCoreWidth() const;
+    int treeRimWidth() const;
+    bool hasThinTree() const;
     // The pen a hover's end restores, and its colour.
     QPen restPen() const;
     QColor restColor() const;
@@ -58,6 +65,7 @@ private:
     int toNode;
     QColor cmap;
     bool onTree;
+    int strengthRank = 0;
 };
 
 // The settings and the transient state shared by all edges of one plot.
@@ -73,6 +81,16 @@ public:
     float thicknessMultiplier = 5.0f;
     float fixedThickness = 1.0f;
     bool colorizeEdges = false;
+    // Weighted widths are multiplied by this (circularplot::widthScale of the node count).
+    double widthScale = 1.0;
+    // Opacity of the edges coloured by value (circularplot::edgeAlpha).
+    int colouredAlpha = 255;
+    // Only the strongest this many ordinary edges are drawn; 0 draws all. The
+    // tree is drawn whole.
+    int strongest = 0;
+    // Many nodes: the tree thin (1 pixel in a light halo), so that it
+    // marks its edges without covering the others.
+    bool thinTree = false;
 
     // During the hover of an edge every ordinary edge is faded.
     bool faded = false;
@@ -87,6 +105,7 @@ public:
     int isolatedNode = -1;
 
     double widthFor(double value) const;
+    bool withinStrongest(const CircularEdge &edge) const;
     QColor restColorFor(const CircularEdge &edge) const;
     bool inRange(double value) const;
 };

@@ -11,12 +11,32 @@ namespace circularplot {
 namespace {
 
 constexpr double Margin = 8.0;         // between the labels' outer ends and the view's border
-constexpr int SmallestLabel = 6;       // pixels; below this a name cannot be read
+constexpr int SmallestLabel = 7;       // pixels; below this a name is hard to read
 constexpr double WidthSlack = 1.06;    // text items come out a little wider than the font's advance
 // Long names shrink the font rather than the circle below this share of the view.
 constexpr double SmallestCircle = 0.3;
 
 } // namespace
+
+double widthScale(int nodes)
+{
+    return nodes > 20 ? 20.0 / nodes : 1.0;
+}
+
+int edgeAlpha(int nodes)
+{
+    return nodes > 30 ? 150 : 255;
+}
+
+int defaultStrongest(int nodes)
+{
+    return nodes > 30 ? 2 * nodes : 0;
+}
+
+bool thinTree(int nodes)
+{
+    return nodes > 60;
+}
 
 QVector<double> nodeAngles(int n)
 {
@@ -106,7 +126,10 @@ Layout fitLayout(QSizeF view, const QStringList &labels, const QVector<double> &
         layout.labelFont.setPixelSize(chosen);
         QFont used = baseFont;
         used.setPixelSize(chosen);
-        radius = radiusAt(chosen, QFontMetricsF(used).height() + 2.0);
+        const double lineHeight = QFontMetricsF(used).height() + 2.0;
+        radius = radiusAt(chosen, lineHeight);
+        const double arc = 2.0 * M_PI * (std::max(radius, 1.0) + layout.labelGap) / n;
+        layout.labelStep = std::max(1, int(std::ceil(lineHeight / arc - 1e-9)));
     }
     layout.mapping.scale = std::max(radius, 1.0) / Radius;
     return layout;

@@ -43,7 +43,26 @@ struct Layout
     Mapping mapping;
     QFont labelFont;
     double labelGap = 0.0; // from the circle to the labels' inner ends
+    // Every labelStep-th label is set (node 0, k, 2k, ...): where even the
+    // smallest font crowds its neighbours, the others are left out.
+    int labelStep = 1;
 };
+
+// How the plot reads at atlas sizes, by its number of nodes n:
+// - weighted edge widths are multiplied by min(1, 20 / n), so that at the
+//   default multiplier of 5 a strong edge is 4 pixels at 20 nodes and under
+//   one (a hairline) at 116;
+// - edges coloured by value are opaque up to 30 nodes and at 150/255 beyond;
+// - up to 30 nodes every edge is drawn, beyond only the strongest 2 n (232 of
+//   6670 at 116 nodes, 800 of 79,800 at 400), the spanning tree whole;
+// - beyond 60 nodes the tree is thin (1 pixel in a light halo);
+// - labels are set at the largest size from 10 down to 7 pixels at which
+//   neighbours stand apart; where even 7 pixels crowd, every k-th label is
+//   set, k the smallest step that leaves them apart.
+double widthScale(int nodes);
+int edgeAlpha(int nodes);
+int defaultStrongest(int nodes);
+bool thinTree(int nodes);
 
 // labels and angles in node order.
 Layout fitLayout(QSizeF view, const QStringList &labels, const QVector<double> &angles, const QFont &baseFont,

@@ -4,17 +4,24 @@
 
 #include "engine/connectivityobject.h"
 #include "plugin/prompts/prompts.h"
+#include "views/circular/circularedge.h"
 #include "views/circular/circularplotwidget.h"
+#include "views/matrix/colormap.h"
 #include "views/circular/paperfigure.h"
 #include "views/export/figureexport.h"
+#include "widgets/helpkey.h"
 #include "widgets/myslider.h"
 
 #include <QAction>
+
+#include <algorithm>
+#include <cmath>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QMenuBar>
 #include <QMutexLocker>
 #include <QPixmap>
@@ -67,10 +74,11 @@ public:
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         policy.setHeightForWidth(hSlider_Conditions->sizePolicy().hasHeightForWidth());
         hSlider_Conditions->setSizePolicy(policy);
-        hSlider_Conditions->setMinimumSize(QSize(550, 150));
+        hSlider_Conditions->setMinimumSize(QSize(550, 40));
         hSlider_Conditions->setMaximumSize(QSize(16777215, 16777215));
         hSlider_Conditions->setStyleSheet(QStringLiteral(
             "QSlider::groove:horizontal {\n"
+            "\tsubcontrol-position: bottom;\n" // the labels above it, no empty band below
             "\tborder: 1px solid #bbb;\n"
             "\tbackground: white;\n"
             "\theight: 10px;\n"
@@ -163,6 +171,7 @@ CircularPlot::CircularPlot(QWidget *parent)
     plotWidget = new CircularPlotWidget(this);
     plotWidget->setObjectName(QStringLiteral("circularPlotWidget"));
     ui->setupUi(this);
+    helpkey::install(this);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &CircularPlot::showContextMenu);
@@ -175,6 +184,15 @@ CircularPlot::CircularPlot(QWidget *parent)
     tooManyNodes->hide();
     ui->mainVLayout->insertWidget(1, tooManyNodes);
     setUpConditionSlider();
+    // Keys and clicks on the groove step the slider without a release: they
+    // show their interval at once; a drag shows it when let go.
+    MySlider *slider = ui->hSlider_Conditions;
+    connect(slider, &QAbstractSlider::valueChanged, this, [this, slider](int value) {
+        if (slider->isSliderDown())
+            return;
+        QMutexLocker lock(&mutex);
+        buildSlice(value - 1);
+    });
 }
 
 CircularPlot::~CircularPlot() = default;
@@ -194,7 +212,7 @@ core::IntervalTable CircularPlot::steps() const
 
 void CircularPlot::setUpConditionSlider()
 {
-    const QStringList names = steps().labels();
+    const QStringList names = steps().numberedLabels();
     if (!names.isEmpty()) {
         ui->hSlider_Conditions->setLabels(names);
         return;
@@ -218,10 +236,22 @@ void CircularPlot::showSelection()
     ConnectivityObject *object = result();
     if (!object)
         return;
-    const QString note = object->selection().description();
-    setWindowTitle(note.isEmpty() ? tr("Connectivity Plot") : tr("Connectivity Plot (%1)").arg(note));
     loadNodeNames();
     buildSlice(currentSlice);
+}
+
+QString CircularPlot::shownTitle() const
+{
+    const ConnectivityObject *object = result();
+    if (!object)
+        return QString();
+    const core::IntervalTable intervals = steps();
+    QString title = resultCaption(object) + QStringLiteral(", ")
+                    + (currentSlice < intervals.size() ? intervals.numberedLabel(currentSlice) : tr("whole run"));
+    const QString note = object->selection().description();
+    if (!note.isEmpty())
+        title += QStringLiteral(" (%1)").arg(note);
+    return title;
 }
 
 void CircularPlot::plotFirstSlice()
@@ -235,6 +265,7 @@ void CircularPlot::buildSlice(int s)
     if (!object)
         return;
     currentSlice = s;
+    setWindowTitle(tr("Connectivity Plot: %1").arg(shownTitle()));
     const core::ResultSelection &selection = object->selection();
     // A whole-run result has one matrix for the whole run: no interval of the
     // protocol (which may start with a trigger) stands for it.
@@ -313,10 +344,56 @@ void CircularPlot::showContextMenu(QPoint pos)
     menu.exec(mapToGlobal(pos));
 }
 
+figureexport::Frame CircularPlot::figureFrame() const
+{
+    figureexport::Frame frame;
+    frame.title = shownTitle();
+    int drawn = 0, all = 0, tree = 0;
+    double low = 0, high = 0;
+    bool any = false;
+    for (const CircularEdge *edge : plotWidget->edges()) {
+        ++all;
+        if (!edge->isVisible())
+            continue;
+        edge->isOnTree() ? ++tree : ++drawn;
+        const double v = edge->value();
+        if (std::isnan(v))
+            continue;
+        low = any ? std::min(low, v) : v;
+        high = any ? std::max(high, v) : v;
+        any = true;
+    }
+    if (plotWidget->edgesColouredByValue() && any) {
+        frame.colourBar = true;
+        frame.low = low;
+        frame.high = high;
+        frame.colourAt = [](double value) { return colorForValue(value); };
+        frame.barLabel = tr("edge colour: value");
+    }
+    frame.notes.append(drawn + tree == all ? tr("Every connection drawn (%1).").arg(all)
+                                           : tr("%1 of %2 connections drawn: the strongest, as chosen.")
+                                                 .arg(drawn + tree)
+                                                 .arg(all));
+    if (tree > 0)
+        frame.notes.append(tr("In red: the maximum spanning tree (%1 edges).").arg(tree));
+    return frame;
+}
+
 void CircularPlot::saveImage()
 {
+    // What the pointer shows at the moment of the click is no part of the figure.
+    plotWidget->endHover();
+    QGraphicsScene *scene = plotWidget->scene();
+    const QRectF area = plotWidget->sceneRect();
+    const figureexport::Frame frame = figureFrame();
     // PNG at the resolution asked, or SVG and PDF with the names as text.
-    figureexport::exportSceneInteractively(this, *plotWidget->scene(), plotWidget->sceneRect());
+    figureexport::exportInteractively(
+        this, figureexport::framedSize(frame, area.size()),
+        [scene, area, frame](QPainter &painter, const QRectF &target) {
+            figureexport::paintFramed(painter, target, frame, area.size(),
+                                      [scene, area](QPainter &p, const QRectF &r) { scene->render(&p, r, area); });
+        },
+        frame.title);
 }
 
 void CircularPlot::savePaperFigure()
@@ -329,10 +406,8 @@ void CircularPlot::savePaperFigure()
         return;
     const Eigen::MatrixXf shown = selection.selectedMatrix(currentSlice, selection.isFiltered());
     const QStringList labels = selection.selectedLabels(seedLabels(object));
-    const core::IntervalTable intervals = steps();
-    QString title = windowTitle();
-    if (currentSlice < intervals.size())
-        title += QStringLiteral(", %1").arg(intervals.labels().value(currentSlice));
+    plotWidget->endHover();
+    const QString title = shownTitle();
     const figure::CircularFigure drawn = figure::circularFigure(paperfigure::circularSpec(shown, labels, title));
     figureexport::exportFigureInteractively(this, drawn.figure);
 }
@@ -366,6 +441,11 @@ void CircularPlot::setThicknessMultiplier(float multiplier)
 void CircularPlot::setFixedThickness(float thickness)
 {
     plotWidget->setFixedThickness(thickness);
+}
+
+void CircularPlot::setStrongestEdges(int count)
+{
+    plotWidget->setStrongestEdges(count);
 }
 
 void CircularPlot::toggleColorizeEdges(bool state)

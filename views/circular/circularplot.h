@@ -4,6 +4,7 @@
 #include <QMutex>
 
 #include "core/intervaltable.h"
+#include "views/export/figureexport.h"
 
 #include <memory>
 #include <optional>
@@ -36,6 +37,11 @@ public:
     CircularPlotWidget *widget() const { return plotWidget; }
     int currentSliceIndex() const { return currentSlice; }
 
+    // "sub-01, correlation, 3: Rest (filtered: strongest 30 %)": what is shown.
+    QString shownTitle() const;
+    // The export's title, colour bar (edges coloured by value) and notes.
+    figureexport::Frame figureFrame() const;
+
     // Beyond this many nodes the plot is not drawn; the window says so.
     static constexpr int maxPlotNodes = 400;
 
@@ -46,6 +52,7 @@ public:
     void setThicknessMultiplier(float multiplier);
     void setFixedThickness(float thickness);
     void toggleColorizeEdges(bool state);
+    void setStrongestEdges(int count);
 
 signals:
     void closingWindow();

@@ -7,6 +7,7 @@
 #include "views/matrix/colormap.h"
 #include "widgets/mygraphicssimpletextitem.h"
 
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QMutexLocker>
@@ -77,13 +78,18 @@ CircularPlotWidget::CircularPlotWidget(QWidget *parent)
     labelsPainter->setZValue(LabelsLayer);
     graphicsScene->addItem(labelsPainter);
 
-    valueText = new QGraphicsSimpleTextItem();
+    // Dark text on a white box with a rim reads over any edge colour.
+    valueFrame = new QGraphicsRectItem();
+    valueFrame->setPen(QPen(QColor(60, 60, 60), 1));
+    valueFrame->setBrush(QColor(255, 255, 255, 235));
+    valueFrame->setZValue(TextLayer);
+    valueFrame->hide();
+    graphicsScene->addItem(valueFrame);
+    valueText = new QGraphicsSimpleTextItem(valueFrame);
     QFont valueFont(QStringLiteral("Arial"), 10);
     valueFont.setWeight(75);
     valueText->setFont(valueFont);
-    valueText->setZValue(TextLayer);
-    valueText->hide();
-    graphicsScene->addItem(valueText);
+    valueText->setBrush(QColor(20, 20, 20));
 
     setMouseTracking(true);
     relayout();
@@ -159,6 +165,8 @@ void CircularPlotWidget::drawConnectivity(const Eigen::MatrixXf &slice)
     markers->setPositions(nodePositions);
     createLabels();
     createEdges();
+    edgesItem->setNodeCount(int(nodes));
+    edgesItem->setStrongest(strongestEdges());
     relayout();
 }
 
@@ -206,6 +214,20 @@ void CircularPlotWidget::createEdges()
             return false;
         return std::isnan(vb) || va < vb;
     });
+    // Strength ranks of the ordinary edges by |value|, NaN last, ties in
+    // drawing order; the tree is drawn whole and takes no place.
+    std::vector<int> byStrength;
+    for (size_t k = 0; k < created.size(); ++k)
+        if (!created[k].isOnTree())
+            byStrength.push_back(int(k));
+    std::stable_sort(byStrength.begin(), byStrength.end(), [&created](int a, int b) {
+        const double va = std::abs(created[size_t(a)].value()), vb = std::abs(created[size_t(b)].value());
+        if (std::isnan(va))
+            return false;
+        return std::isnan(vb) || va > vb;
+    });
+    for (size_t k = 0; k < byStrength.size(); ++k)
+        created[size_t(byStrength[k])].setRank(int(k));
     edgesItem->setEdges(std::move(created));
 }
 
@@ -225,7 +247,7 @@ void CircularPlotWidget::clearPlot()
     nodes = 0;
     nodePositions.clear();
     nodeAngles.clear();
-    valueText->hide();
+    valueFrame->hide();
 }
 
 void CircularPlotWidget::relayout()
@@ -242,6 +264,7 @@ void CircularPlotWidget::relayout()
         if (item->font() != layout.labelFont)
             item->setFont(layout.labelFont);
         const int k = item->property("index").toInt();
+        item->setVisible(showLabels && k % layout.labelStep == 0);
         item->setTransform(circularplot::labelTransform(layout, nodeAngles.value(k), item->boundingRect().size()));
     }
     labelsPainter->setLabels(labels);
@@ -274,15 +297,52 @@ void CircularPlotWidget::highlightEdge(const CircularEdge *edge, bool state)
     if (std::isnan(value))
         return;
 
-    valueText->setText(QString::number(value, 'g', 6));
-    valueText->setPos(toScene(edge->at(1)));
     if (state) {
+        // The pair in node order (the edge runs from the later node to the earlier).
+        valueText->setText(QStringLiteral("%1 \u2013 %2: %3")
+                               .arg(labelText(std::min(edge->from(), edge->to())),
+                                    labelText(std::max(edge->from(), edge->to())), QString::number(value, 'g', 6)));
+        placeValueBox(*edge);
         edgesItem->setHighlight(edge);
-        valueText->show();
+        valueFrame->show();
     } else {
         edgesItem->setHighlight(nullptr);
-        valueText->hide();
+        valueFrame->hide();
     }
+}
+
+void CircularPlotWidget::placeValueBox(const CircularEdge &edge)
+{
+    constexpr double Padding = 4.0;
+    const QRectF text = valueText->boundingRect();
+    valueText->setPos(Padding, Padding);
+    const QRectF box(0, 0, text.width() + 2 * Padding, text.height() + 2 * Padding);
+    valueFrame->setRect(box);
+    // Beside the edge's middle, inside the view however near its border.
+    const QPointF middle = toScene(edge.at(1));
+    const QRectF area = graphicsScene->sceneRect();
+    const double x = std::clamp(middle.x() + 8.0, area.left() + 2.0, std::max(area.left() + 2.0, area.right() - box.width() - 2.0));
+    const double y = std::clamp(middle.y() - box.height() - 8.0, area.top() + 2.0,
+                                std::max(area.top() + 2.0, area.bottom() - box.height() - 2.0));
+    valueFrame->setPos(x, y);
+}
+
+void CircularPlotWidget::endHover()
+{
+    edgesItem->setHighlight(nullptr);
+    edgesItem->setIsolatedNode(-1);
+    valueFrame->hide();
+}
+
+int CircularPlotWidget::strongestEdges() const
+{
+    return strongestAsked < 0 ? circularplot::defaultStrongest(int(nodes)) : strongestAsked;
+}
+
+void CircularPlotWidget::setStrongestEdges(int count)
+{
+    strongestAsked = std::max(-1, count);
+    edgesItem->setStrongest(strongestEdges());
 }
 
 void CircularPlotWidget::hoveringLabel(bool state)
@@ -308,9 +368,7 @@ void CircularPlotWidget::setNodesSize(int size)
 void CircularPlotWidget::toggleLabels(bool state)
 {
     showLabels = state;
-    for (MyGraphicsSimpleTextItem *item : qAsConst(labels))
-        item->setVisible(showLabels);
-    // Without labels the circle takes their room.
+    // Without labels the circle takes their room; relayout sets which show.
     relayout();
 }
 

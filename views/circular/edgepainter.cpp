@@ -15,8 +15,10 @@ namespace edgepainter {
 
 namespace {
 
-constexpr int TreeCoreWidth = 2;
 const QColor TreeRim(30, 30, 30);
+// A thin tree's rim is a light halo: it parts the tree from the edges below
+// without darkening a plot of a hundred tree edges.
+const QColor ThinTreeRim(255, 255, 255, 200);
 // Fewer edges than this in a run are not worth a thread of their own.
 constexpr size_t EdgesPerRun = 300;
 
@@ -61,10 +63,10 @@ void drawTreeEdges(QPainter *painter, const std::vector<CircularEdge> &edges, co
     QPainterPath path;
     for (int i : order) {
         const CircularEdge &edge = edges[size_t(i)];
-        const int core = std::max(TreeCoreWidth, penWidthFor(edge.penWidth()));
-        painter->setPen(QPen(QBrush(TreeRim), core + 2, Qt::SolidLine, Qt::RoundCap));
+        painter->setPen(QPen(QBrush(edge.hasThinTree() ? ThinTreeRim : TreeRim), edge.treeRimWidth(), Qt::SolidLine,
+                             Qt::RoundCap));
         strokeCurve(painter, edge, mapping, path);
-        painter->setPen(QPen(QBrush(edge.pen().color()), core, Qt::SolidLine, Qt::RoundCap));
+        painter->setPen(QPen(QBrush(edge.pen().color()), edge.treeCoreWidth(), Qt::SolidLine, Qt::RoundCap));
         strokeCurve(painter, edge, mapping, path);
     }
 }

@@ -1,5 +1,7 @@
 #include "views/circular/edgesitem.h"
 
+#include "tessela/threads.h"
+
 #include <QCoreApplication>
 #include <QGraphicsSceneHoverEvent>
 #include <QPaintEngine>
@@ -43,6 +45,11 @@ EdgesItem::EdgesItem(QGraphicsItem *parent) : QGraphicsObject(parent)
         qAddPostRoutine(&EdgesItem::stopEveryFading);
     liveItems().insert(this);
     setObjectName(QStringLiteral("circularEdges"));
+    // As many painters as the process's one thread setting allows; scheduled
+    // apart from its pool, which shares work only over idle cores: a picture
+    // of 400 nodes took 2.1 s instead of 0.4 s on it when others kept the
+    // cores busy.
+    painters.setMaxThreadCount(std::max(1, tessela::thread_count()));
     setAcceptHoverEvents(true);
     connect(&fadingDone, &QFutureWatcher<QImage>::finished, this, [this] {
         if (edgeStyle.faded)
@@ -115,7 +122,24 @@ void EdgesItem::setWidths(bool useWeights, float multiplier, float fixedThicknes
 
 void EdgesItem::setColorizeEdges(bool colorize)
 {
+    stopFading();
     edgeStyle.colorizeEdges = colorize;
+    changed();
+}
+
+void EdgesItem::setNodeCount(int nodes)
+{
+    stopFading();
+    edgeStyle.widthScale = circularplot::widthScale(nodes);
+    edgeStyle.colouredAlpha = circularplot::edgeAlpha(nodes);
+    edgeStyle.thinTree = circularplot::thinTree(nodes);
+    changed();
+}
+
+void EdgesItem::setStrongest(int count)
+{
+    stopFading();
+    edgeStyle.strongest = std::max(0, count);
     changed();
 }
 

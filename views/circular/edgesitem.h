@@ -38,6 +38,10 @@ public:
 
     void setWidths(bool useWeights, float multiplier, float fixedThickness);
     void setColorizeEdges(bool colorize);
+    // The widths, opacity and tree for a plot of this many nodes (circularplot::widthScale ...).
+    void setNodeCount(int nodes);
+    // Only the strongest `count` ordinary edges are visible; 0 shows all.
+    void setStrongest(int count);
     void setDisplayRange(double lower, double upper);
     void setIsolatedNode(int node);
     // Fades the ordinary edges and draws `edge` (unless a tree edge) in the
@@ -96,5 +100,5 @@ private:
     QFutureWatcher<QImage> fadingDone; // repaints a hover that began before the picture was ready
     std::atomic<bool> cancelFading{false};
     std::atomic<bool> fadingHeld{false};
-    QThreadPool painters; // its own, so a computation on the global pool does not hold up the view
+    QThreadPool painters; // its own, so a computation on the process's pool does not hold up the view
 };

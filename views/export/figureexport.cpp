@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -84,10 +85,13 @@ bool writePng(QIODevice &out, const QSizeF &size, const PaintFunction &paint, in
     return true;
 }
 
-void writeSvg(QIODevice &out, const QSizeF &size, const PaintFunction &paint)
+void writeSvg(QIODevice &out, const QSizeF &size, const PaintFunction &paint, const QString &title)
 {
     QSvgGenerator generator;
     generator.setOutputDevice(&out);
+    // Without one the file is titled "Qt SVG Document".
+    generator.setTitle(title.isEmpty() ? QStringLiteral("Weftmap figure") : title);
+    generator.setDescription(QStringLiteral("Drawn by Weftmap"));
     generator.setResolution(screenDpi);
     generator.setSize(size.toSize());
     generator.setViewBox(QRectF(QPointF(0, 0), size));
@@ -96,7 +100,7 @@ void writeSvg(QIODevice &out, const QSizeF &size, const PaintFunction &paint)
     paint(painter, QRectF(QPointF(0, 0), size));
 }
 
-void writePdf(QIODevice &out, const QSizeF &size, const PaintFunction &paint)
+void writePdf(QIODevice &out, const QSizeF &size, const PaintFunction &paint, const QString &title)
 {
     // At the screen's resolution one device unit is one figure pixel and fonts
     // keep their screen size; PDF coordinates are not rounded to it.
@@ -105,6 +109,7 @@ void writePdf(QIODevice &out, const QSizeF &size, const PaintFunction &paint)
     writer.setPageSize(QPageSize(size * 72.0 / screenDpi, QPageSize::Point, QString(), QPageSize::ExactMatch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setCreator(QStringLiteral("Weftmap"));
+    writer.setTitle(title);
     QPainter painter(&writer);
     prepare(painter);
     paint(painter, QRectF(QPointF(0, 0), size));
@@ -114,6 +119,9 @@ std::optional<int> askDpi(QWidget *parent)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(tr("Image resolution"));
+    // Window managers cut a title wider than the window ("Image... lution");
+    // the dialog is as wide as its title needs, with room for the buttons.
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160);
     auto *layout = new QFormLayout(&dialog);
     auto *dpi = new QSpinBox(&dialog);
     dpi->setObjectName(QStringLiteral("figureDpi"));
@@ -203,10 +211,10 @@ bool exportPainting(const QString &file, const QSizeF &size, const PaintFunction
         }
         break;
     case Format::Svg:
-        writeSvg(out, size, paint);
+        writeSvg(out, size, paint, options.title);
         break;
     case Format::Pdf:
-        writePdf(out, size, paint);
+        writePdf(out, size, paint, options.title);
         break;
     }
     out.close();
@@ -278,11 +286,12 @@ std::optional<Request> askFigureFile(QWidget *parent, const QString &caption)
     return request;
 }
 
-bool exportInteractively(QWidget *parent, const QSizeF &size, const PaintFunction &paint)
+bool exportInteractively(QWidget *parent, const QSizeF &size, const PaintFunction &paint, const QString &title)
 {
-    const std::optional<Request> request = askFigureFile(parent, tr("Export figure"));
+    std::optional<Request> request = askFigureFile(parent, tr("Export figure"));
     if (!request)
         return false;
+    request->options.title = title;
     QString error;
     if (exportPainting(request->file, size, paint, request->options, &error))
         return true;
@@ -290,10 +299,10 @@ bool exportInteractively(QWidget *parent, const QSizeF &size, const PaintFunctio
     return false;
 }
 
-bool exportSceneInteractively(QWidget *parent, QGraphicsScene &scene, const QRectF &source)
+bool exportSceneInteractively(QWidget *parent, QGraphicsScene &scene, const QRectF &source, const QString &title)
 {
     const QRectF area = sceneArea(scene, source);
-    return exportInteractively(parent, area.size(), scenePainting(scene, area));
+    return exportInteractively(parent, area.size(), scenePainting(scene, area), title);
 }
 
 bool exportWidgetInteractively(QWidget *parent, QWidget &widget)
@@ -339,6 +348,135 @@ bool exportFigureInteractively(QWidget *parent, const figure::Figure &figure)
         return true;
     prompts::message(parent, QMessageBox::Warning, tr("Export failed"), error);
     return false;
+}
+
+namespace {
+
+constexpr double FramePadding = 12.0;
+constexpr double TitleSize = 14.0; // pixels
+constexpr double BarHeight = 14.0;
+constexpr double NoteSize = 11.0;
+constexpr int BarSteps = 128;
+
+QFont frameFont(double pixels, bool bold = false)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(int(pixels));
+    font.setBold(bold);
+    return font;
+}
+
+double lineHeight(double pixels)
+{
+    return QFontMetricsF(frameFont(pixels)).height();
+}
+
+double titleHeight(const Frame &frame)
+{
+    return frame.title.isEmpty() ? 0.0 : lineHeight(TitleSize) + FramePadding;
+}
+
+double footHeight(const Frame &frame)
+{
+    double h = 0;
+    if (frame.colourBar)
+        h += FramePadding + BarHeight + 4 + lineHeight(NoteSize) * (frame.barLabel.isEmpty() ? 1 : 2);
+    if (!frame.notes.isEmpty())
+        h += FramePadding * 0.5 + lineHeight(NoteSize) * frame.notes.size();
+    return h;
+}
+
+QString tick(double value)
+{
+    // Adding 0 turns -0 into 0.
+    return QString::number(value + 0.0, 'g', 3);
+}
+
+} // namespace
+
+QSizeF framedSize(const Frame &frame, const QSizeF &content)
+{
+    const QFontMetricsF title(frameFont(TitleSize, true));
+    const double width = std::max(content.width(), title.horizontalAdvance(frame.title)) + 2 * FramePadding;
+    return QSizeF(width, FramePadding + titleHeight(frame) + content.height() + footHeight(frame) + FramePadding);
+}
+
+QPointF framedContentOrigin(const Frame &frame, const QSizeF &content)
+{
+    return QPointF((framedSize(frame, content).width() - content.width()) / 2, FramePadding + titleHeight(frame));
+}
+
+void paintFramed(QPainter &painter, const QRectF &target, const Frame &frame, const QSizeF &content,
+                 const PaintFunction &paintContent)
+{
+    const QSizeF size = framedSize(frame, content);
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+    double y = FramePadding;
+    painter.setPen(Qt::black);
+    if (!frame.title.isEmpty()) {
+        painter.setFont(frameFont(TitleSize, true));
+        painter.drawText(QRectF(FramePadding, y, size.width() - 2 * FramePadding, lineHeight(TitleSize)),
+                         Qt::AlignHCenter | Qt::AlignVCenter, frame.title);
+        y += titleHeight(frame);
+    }
+    painter.save();
+    paintContent(painter, QRectF(framedContentOrigin(frame, content), content));
+    painter.restore();
+    y += content.height();
+
+    painter.setFont(frameFont(NoteSize));
+    painter.setPen(Qt::black);
+    const double noteLine = lineHeight(NoteSize);
+    if (frame.colourBar && frame.colourAt) {
+        y += FramePadding;
+        const double barWidth = std::min(360.0, size.width() - 2 * FramePadding);
+        const double x0 = (size.width() - barWidth) / 2;
+        const double span = frame.high - frame.low;
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (int k = 0; k < BarSteps; ++k) {
+            const double value = frame.low + span * (k + 0.5) / BarSteps;
+            painter.fillRect(QRectF(x0 + barWidth * k / BarSteps, y, barWidth / BarSteps + 0.5, BarHeight),
+                             frame.colourAt(value));
+        }
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(QColor(80, 80, 80), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(x0, y, barWidth, BarHeight));
+        y += BarHeight + 4;
+        painter.setPen(Qt::black);
+        // The ends, and 0 where the scale crosses it.
+        const auto mark = [&](double value, Qt::Alignment align) {
+            const double x = span > 0 ? x0 + barWidth * (value - frame.low) / span : x0;
+            const QRectF box = align & Qt::AlignLeft    ? QRectF(x, y, 80, noteLine)
+                               : align & Qt::AlignRight ? QRectF(x - 80, y, 80, noteLine)
+                                                        : QRectF(x - 40, y, 80, noteLine);
+            painter.drawText(box, align | Qt::AlignTop, tick(value));
+        };
+        mark(frame.low, Qt::AlignLeft);
+        mark(frame.high, Qt::AlignRight);
+        if (frame.low < 0 && frame.high > 0 && span > 0) {
+            const double zero = barWidth * -frame.low / span;
+            if (zero > 40 && barWidth - zero > 40)
+                mark(0.0, Qt::AlignHCenter);
+        }
+        y += noteLine;
+        if (!frame.barLabel.isEmpty()) {
+            painter.drawText(QRectF(x0, y, barWidth, noteLine), Qt::AlignHCenter | Qt::AlignTop, frame.barLabel);
+            y += noteLine;
+        }
+    }
+    if (!frame.notes.isEmpty()) {
+        y += FramePadding * 0.5;
+        painter.setPen(QColor(60, 60, 60));
+        for (const QString &note : frame.notes) {
+            painter.drawText(QRectF(FramePadding, y, size.width() - 2 * FramePadding, noteLine),
+                             Qt::AlignHCenter | Qt::AlignTop, note);
+            y += noteLine;
+        }
+    }
+    painter.restore();
 }
 
 } // namespace figureexport

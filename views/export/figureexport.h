@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QRectF>
+#include <QColor>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -25,6 +27,7 @@ struct Options
 {
     Format format = Format::Png;
     int dpi = 300; // PNG only; the vector formats scale freely
+    QString title; // the SVG's and the PDF's own title (their viewers show it)
 };
 
 // The file and options a user chose in the save prompts.
@@ -65,8 +68,29 @@ bool exportWidget(const QString &file, QWidget &widget, const Options &options, 
 std::optional<Request> askFigureFile(QWidget *parent, const QString &caption);
 
 // Asks, writes, and shows a message when writing fails; true when written.
-bool exportInteractively(QWidget *parent, const QSizeF &size, const PaintFunction &paint);
-bool exportSceneInteractively(QWidget *parent, QGraphicsScene &scene, const QRectF &source = QRectF());
+// The title names the file's drawing in SVG and PDF.
+bool exportInteractively(QWidget *parent, const QSizeF &size, const PaintFunction &paint,
+                         const QString &title = QString());
+bool exportSceneInteractively(QWidget *parent, QGraphicsScene &scene, const QRectF &source = QRectF(),
+                              const QString &title = QString());
+
+// A figure's frame around a view's painting: its title above, a colour bar
+// of the value colours under it, and notes (what black or grey means) below.
+struct Frame
+{
+    QString title;
+    bool colourBar = false;
+    double low = 0, high = 1;                 // the bar's ends
+    std::function<QColor(double)> colourAt;    // the view's own colour map
+    QString barLabel;                          // under the bar
+    QStringList notes;
+};
+// The framed figure's size around content of `content` size, and its painting.
+QSizeF framedSize(const Frame &frame, const QSizeF &content);
+// Where the content's top left corner lies in the framed figure.
+QPointF framedContentOrigin(const Frame &frame, const QSizeF &content);
+void paintFramed(QPainter &painter, const QRectF &target, const Frame &frame, const QSizeF &content,
+                 const PaintFunction &paintContent);
 bool exportWidgetInteractively(QWidget *parent, QWidget &widget);
 
 // A figure of the core's figure layer (core/figure), the one the batch tool

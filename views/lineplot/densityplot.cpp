@@ -5,12 +5,14 @@
 #include "plugin/prompts/filefolders.h"
 #include "plugin/prompts/prompts.h"
 #include "views/lineplot/plotchart.h"
+#include "widgets/helpkey.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
@@ -27,6 +29,7 @@ DensityPlot::DensityPlot(const QString &feature, const QString &what, QWidget *p
     setObjectName(QStringLiteral("DensityPlot"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Over densities: %1").arg(feature));
+    helpkey::install(this);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -39,6 +42,9 @@ DensityPlot::DensityPlot(const QString &feature, const QString &what, QWidget *p
     plotView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(plotView, &QWidget::customContextMenuRequested, this, &DensityPlot::showContextMenu);
     layout->addWidget(plotView, 1);
+    // Beside the plot, one name a line: above it a dozen names share one
+    // line and are all cut to "...".
+    plotChart->legend()->setAlignment(Qt::AlignRight);
     areas = new QLabel(central);
     areas->setObjectName(QStringLiteral("lbl_DensityArea"));
     areas->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -79,6 +85,10 @@ void DensityPlot::addCurve(const QString &name, const std::vector<double> &densi
                          .arg(name, std::isnan(area) ? tr("none (a value is missing)") : QString::number(area, 'g', 6)));
     areas->setText(areaText());
     plotChart->legend()->setVisible(series.size() > 1);
+    // Room for one legend line per curve.
+    plotView->setMinimumHeight(std::max(360, 22 * int(series.size()) + 120));
+    if (densities.size() > 1)
+        densityStep = 100.0 * (densities[1] - densities[0]);
     fitAxes();
 }
 
@@ -135,6 +145,19 @@ void DensityPlot::fitAxes()
     // A flat curve or a single density still gets an axis with a span.
     const double xPad = xHigh > xLow ? 0.0 : 1.0;
     const double yPad = yHigh > yLow ? 0.05 * (yHigh - yLow) : std::max(1e-3, 0.05 * std::abs(yHigh));
-    plotChart->axes(Qt::Horizontal).first()->setRange(xLow - xPad, xHigh + xPad);
-    plotChart->axes(Qt::Vertical).first()->setRange(yLow - yPad, yHigh + yPad);
+    auto *x = qobject_cast<QValueAxis *>(plotChart->axes(Qt::Horizontal).first());
+    auto *y = qobject_cast<QValueAxis *>(plotChart->axes(Qt::Vertical).first());
+    x->setRange(xLow - xPad, xHigh + xPad);
+    // A tick at the densities swept (every k-th, to leave at most 10), not at
+    // an eighth of the range (13.75, 22.5).
+    if (densityStep > 0) {
+        const double span = xHigh - xLow;
+        const int every = std::max(1, int(std::ceil(span / densityStep / 9.0 - 1e-9)));
+        x->setTickType(QValueAxis::TicksDynamic);
+        x->setTickAnchor(xLow);
+        x->setTickInterval(densityStep * every);
+    }
+    y->setRange(yLow - yPad, yHigh + yPad);
+    // Round values at the ticks (0, 0.5, 1 ...), not -0.14 and 0.62.
+    y->applyNiceNumbers();
 }

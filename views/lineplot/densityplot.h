@@ -20,6 +20,10 @@ class QLabel;
 
 // A feature against the density of the graph (the share of the strongest
 // connections kept), one curve per matrix, with the area under each curve.
+// The curves are named in a legend beside the chart, one a line, so that no
+// name is cut however many there are; a missing value (an interval left empty) gives no point, so such a
+// curve is missing rather than drawn at 0. The density axis has a tick at
+// the densities swept, the value axis round numbers.
 class DensityPlot : public QMainWindow
 {
     Q_OBJECT
@@ -54,6 +58,7 @@ private:
     QtCharts::QChart *plotChart = nullptr;
     QtCharts::QChartView *plotView = nullptr;
     QLabel *areas = nullptr;
+    double densityStep = 0.0; // between the densities swept, in percent
     QList<QtCharts::QLineSeries *> series;
     QStringList areaLines;
     QStringList curveNames;

@@ -6,6 +6,7 @@
 #include "views/lineplot/lineplotform.h"
 #include "views/lineplot/plotchart.h"
 #include "widgets/conditioncolor.h"
+#include "widgets/helpkey.h"
 #include "widgets/mylabel.h"
 
 #include <QCheckBox>
@@ -19,6 +20,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include <algorithm>
+
 QT_CHARTS_USE_NAMESPACE
 
 namespace {
@@ -26,6 +29,12 @@ namespace {
 const char *const defaultPenKey = "default-pen";
 const char *const fadePenKey = "fadein-pen";
 const char *const rowKey = "row";
+const char *const conditionKey = "condition";
+
+QString conditionOf(const QLineSeries *line)
+{
+    return line->property(conditionKey).toString();
+}
 
 QString swatchStyle(const QColor &color)
 {
@@ -48,6 +57,7 @@ LinePlot::LinePlot(const QString &title, QWidget *parent)
       ui(std::make_unique<LinePlotForm>()), title(title)
 {
     ui->setupUi(this);
+    helpkey::install(this);
     ui->dw_Sources->hide();
     // Enabled once the legend has lines of conditions to show and hide.
     ui->btn_Show->setEnabled(false);
@@ -64,13 +74,14 @@ void LinePlot::createChart()
     connect(plotView, &QWidget::customContextMenuRequested, this, &LinePlot::showContextMenu);
 }
 
-void LinePlot::addLineSeries(const QVector<float> &values, const QString &name, int trigger)
+void LinePlot::addLineSeries(const QVector<float> &values, const QString &name, int trigger, const QString &condition)
 {
     if (!plotChart)
         createChart();
 
     const QString lineName = name.isEmpty() ? QStringLiteral("Series %1").arg(series.size() + 1) : name;
     QLineSeries *line = lineplot::makeLine(values, lineName);
+    line->setProperty(conditionKey, condition.isEmpty() ? lineName : condition);
     plotChart->addSeries(line);
     series.append(line);
     const int row = series.size() - 1;
@@ -88,7 +99,7 @@ void LinePlot::addLineSeries(const QVector<float> &values, const QString &name, 
 
     auto *label = new MyLabel(legend);
     label->setProperty(rowKey, row);
-    label->setText(trigger == 1 ? QStringLiteral("Trigger: ") + lineName : lineName);
+    label->setText(trigger == 1 && condition.isEmpty() ? QStringLiteral("Trigger: ") + lineName : lineName);
     ui->gridLayoutAll->addWidget(label, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto *check = new QCheckBox(legend);
@@ -129,16 +140,22 @@ void LinePlot::setupAxes(const QStringList &nodeNames, bool useProtocol)
         axis->append(nodeNames);
         axis->setTitleText(QStringLiteral("VOIs"));
         axis->setRange(nodeNames.first(), nodeNames.last());
-        axis->setLabelsAngle(-90);
+        // Names stand turned, so that many fit; a few short ones (the levels
+        // k of a feature per level) stand upright: turned, they leave the
+        // axis too low for its title, which the chart then cuts to "...".
+        const bool shortNames = nodeNames.size() <= 30
+                                && std::all_of(nodeNames.begin(), nodeNames.end(),
+                                               [](const QString &name) { return name.size() <= 3; });
+        axis->setLabelsAngle(shortNames ? 0 : -90);
         lineplot::installHorizontalAxis(plotChart, axis);
     }
-    lineplot::valueAxis(plotChart, Qt::Vertical)->setTitleText(windowTitle());
+    lineplot::valueAxis(plotChart, Qt::Vertical)->setTitleText(title);
 
     if (useProtocol) {
         QStringList names;
         for (const QLineSeries *line : qAsConst(series)) {
-            if (!names.contains(line->name()))
-                names.append(line->name());
+            if (!names.contains(conditionOf(line)))
+                names.append(conditionOf(line));
         }
         QStringList sorted = names;
         std::sort(sorted.begin(), sorted.end());
@@ -150,7 +167,7 @@ void LinePlot::setupAxes(const QStringList &nodeNames, bool useProtocol)
 
         for (int row = 0; row < series.size(); ++row) {
             QLineSeries *line = series.at(row);
-            const QColor color = conditionColor(names.indexOf(line->name()), names.size());
+            const QColor color = conditionColor(names.indexOf(conditionOf(line)), names.size());
             line->setColor(color);
             if (auto *swatch = findChild<QLabel *>(QStringLiteral("Colorbox%1").arg(row)))
                 swatch->setStyleSheet(swatchStyle(color));
@@ -200,7 +217,7 @@ void LinePlot::showConditionLines(bool visible)
 {
     const QString condition = ui->cbox_Conditions->currentData().toString();
     for (QLineSeries *line : qAsConst(series)) {
-        if (condition == QLatin1String("All") || line->name() == condition)
+        if (condition == QLatin1String("All") || conditionOf(line) == condition)
             line->setVisible(visible);
     }
 }

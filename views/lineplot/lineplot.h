@@ -29,7 +29,10 @@ public:
 
     void createChart();
     // trigger 1 marks a single-volume condition: its line is hidden and inert.
-    void addLineSeries(const QVector<float> &values, const QString &name, int trigger = 0);
+    // Lines are coloured, shown and hidden by their condition; without one
+    // given, the name is the condition and a trigger's label reads "Trigger: name".
+    void addLineSeries(const QVector<float> &values, const QString &name, int trigger = 0,
+                       const QString &condition = QString());
     // An empty name list gives a numeric "Voxels" axis.
     void setupAxes(const QStringList &nodeNames, bool useProtocol);
     void disableConditions();

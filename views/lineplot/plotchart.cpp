@@ -76,7 +76,7 @@ void installHorizontalAxis(QChart *chart, QAbstractAxis *axis)
 
 QString intervalAxisLabel(int k, const QString &label)
 {
-    return label.isEmpty() ? QString::number(k + 1) : QStringLiteral("%1 %2").arg(k + 1).arg(label);
+    return label.isEmpty() ? QString::number(k + 1) : QStringLiteral("%1: %2").arg(k + 1).arg(label);
 }
 
 namespace {
@@ -130,7 +130,9 @@ QAbstractAxis *installIntervalAxis(QChart *chart, const QStringList &labels, con
 void exportChart(QWidget *parent, QChartView *view)
 {
     if (view && view->scene())
-        figureexport::exportSceneInteractively(parent, *view->scene(), view->sceneRect());
+        // The window's title names the feature, the subject and the measure.
+        figureexport::exportSceneInteractively(parent, *view->scene(), view->sceneRect(),
+                                               parent ? parent->window()->windowTitle() : QString());
 }
 
 } // namespace lineplot

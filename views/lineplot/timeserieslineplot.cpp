@@ -2,6 +2,7 @@
 
 #include "views/lineplot/plotchart.h"
 #include "views/lineplot/timeserieslineplotform.h"
+#include "widgets/helpkey.h"
 
 #include <QMenu>
 #include <QtCharts/QBarCategoryAxis>
@@ -19,9 +20,12 @@ TimeseriesLinePlot::TimeseriesLinePlot(const QString &title, QWidget *parent)
       ui(std::make_unique<TimeseriesLineplotForm>()), title(title)
 {
     ui->setupUi(this);
-    // The legend holds no entries here, so there is nothing to show or hide.
+    helpkey::install(this);
+    // The legend holds no entries here, so there is nothing to show or hide,
+    // and an empty panel beside the one line would only take its room.
     ui->btn_Show->setEnabled(false);
     ui->btn_Hide->setEnabled(false);
+    ui->groupBox->hide();
 }
 
 TimeseriesLinePlot::~TimeseriesLinePlot() = default;
@@ -62,6 +66,6 @@ void TimeseriesLinePlot::setConditions(const QStringList &names)
     plotChart->createDefaultAxes();
     plotChart->legend()->hide();
     lineplot::installIntervalAxis(plotChart, names, QStringLiteral("Intervals"));
-    lineplot::valueAxis(plotChart, Qt::Vertical)->setTitleText(windowTitle());
+    lineplot::valueAxis(plotChart, Qt::Vertical)->setTitleText(title);
     plotView->update();
 }

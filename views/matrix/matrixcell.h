@@ -6,5 +6,7 @@
 struct MatrixCell
 {
     double value = 0.0;
-    QRgb colour = 0; // colorForValue(value)
+    QRgb colour = 0; // colorForValue(value), or the filtered-out grey
+    float unfiltered = 0.0f; // before the filter
+    bool filteredOut = false;
 };

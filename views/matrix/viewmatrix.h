@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/export/figureexport.h"
 #include "views/matrix/matrixcell.h"
 
 #include <Eigen/Dense>
@@ -11,7 +12,11 @@
 
 #include <memory>
 
+class QPainter;
+
 class ConnectivityObject;
+class QGraphicsRectItem;
+class QLabel;
 class ViewMatrixForm;
 
 // "Browse Connectivity Map": one matrix of a result at a time as a colour-coded
@@ -45,9 +50,22 @@ public:
     double maximum() const { return maxValue; }
     const Eigen::MatrixXf &currentMatrix() const { return matrix; }
     int currentIntervalIndex() const { return currentInterval; }
+    // The interval rows of the list, each with its "row" property.
+    QList<QLabel *> intervalCaptions() const;
 
     // The circular plot's display range, marked on the histogram.
     void setDisplayRange(double low, double high);
+
+    // A size that fits the matrix and the screen the window opens on: room
+    // for the table's squares, at most 90 % of the screen's free area.
+    void fitToScreen();
+    // "sub-01, correlation, 3: Rest (filtered: strongest 30 %)": what is shown.
+    QString shownTitle() const;
+    // Why the interval on show has no matrix; empty while it has one.
+    QString emptyMatrixReason() const;
+    // What a figure of the matrix carries around it: the title, the colour
+    // bar, what black and grey mean.
+    figureexport::Frame figureFrame() const;
 
     // Beyond this many nodes the table is not filled; the window says so.
     static constexpr int maxTableNodes = 400;
@@ -72,6 +90,11 @@ private:
     void updateHistogram();
     // The display range and the filter's bounds on the histogram.
     void updateHistogramMarks();
+    // The list shows which interval is on show.
+    void markCurrentInterval();
+    // The overview's box around the part of the matrix the table shows.
+    void updateOverviewBox();
+
 
     std::unique_ptr<ViewMatrixForm> form;
     // rows x columns, row-major; cellRows/cellColumns give its shape.
@@ -79,6 +102,11 @@ private:
     int cellRows = 0;
     int cellColumns = 0;
     Eigen::MatrixXf matrix;
+    Eigen::MatrixXf unfilteredMatrix; // while a filter is on
+    QLabel *emptyNotice = nullptr;
+    QLabel *legendNote = nullptr;
+    QGraphicsRectItem *overviewBox = nullptr;
+    bool anyValue = false; // a finite value in any matrix
     double minValue = 0.0;
     double maxValue = 0.0;
     QStringList nodeLabels;

@@ -21,7 +21,7 @@ void ViewMatrixForm::setupUi(QDialog *ViewMatrix)
 {
     ViewMatrix->setObjectName(QStringLiteral("ViewMatrix"));
     ViewMatrix->resize(1172, 734);
-    ViewMatrix->setMinimumHeight(620);
+    ViewMatrix->setMinimumHeight(400);
     ViewMatrix->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     ViewMatrix->setSizeGripEnabled(true);
 
@@ -65,7 +65,7 @@ void ViewMatrixForm::setupUi(QDialog *ViewMatrix)
     verticalLayout_Table->setObjectName(QStringLiteral("verticalLayout_Table"));
     tableMatrix = new ViewMatrixTable(ViewMatrix);
     tableMatrix->setObjectName(QStringLiteral("tableMatrix"));
-    tableMatrix->setMinimumWidth(640);
+    tableMatrix->setMinimumWidth(400);
     tableMatrix->setAutoFillBackground(true);
     tableMatrix->setStyleSheet(QStringLiteral("background-color { #ffffff; }"));
     tableMatrix->setFrameShape(QFrame::NoFrame);
@@ -123,7 +123,6 @@ void ViewMatrixForm::setupUi(QDialog *ViewMatrix)
     groupBox_Histogram->setObjectName(QStringLiteral("groupBox_Histogram"));
     groupBox_Histogram->setFlat(true);
     groupBox_Histogram->setMinimumSize(300, 200);
-    groupBox_Histogram->setStyleSheet(QStringLiteral("visible: hidden;"));
     verticalLayout_Histogram = new QVBoxLayout(groupBox_Histogram);
     verticalLayout_Histogram->setObjectName(QStringLiteral("verticalLayout_Histogram"));
     histogram = new Histogram(groupBox_Histogram);

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
 
 // The elements' colours and the node labels; the squares carry no text.
 class MatrixTableModel : public QAbstractTableModel
@@ -22,10 +23,38 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role != Qt::BackgroundRole || !index.isValid())
+        if (!index.isValid())
+            return QVariant();
+        if (role == Qt::ToolTipRole)
+            return toolTip(index.row(), index.column());
+        if (role != Qt::BackgroundRole)
             return QVariant();
         const QColor colour = colourAt(index.row(), index.column());
         return colour.isValid() ? QVariant(colour) : QVariant();
+    }
+
+    // "L-M1 \u2013 R-M1: 0.52", with what a value that is not one means.
+    QString toolTip(int row, int column) const
+    {
+        if (!coloured(row, column))
+            return QString();
+        const QString pair = label(row, rows) + QStringLiteral(" \u2013 ") + label(column, columns);
+        const int k = row * columns + column;
+        if (k >= values.size())
+            return pair;
+        const float value = values.at(k);
+        if (k < filteredOut.size() && filteredOut.at(k))
+            return ViewMatrixTable::tr("%1: filtered out (%2 before the filter)")
+                .arg(pair, QString::number(unfiltered.value(k), 'g', 6));
+        if (std::isnan(value))
+            return ViewMatrixTable::tr("%1: no value (NaN)").arg(pair);
+        return QStringLiteral("%1: %2").arg(pair, QString::number(value, 'g', 6));
+    }
+
+    bool isFilteredOut(int row, int column) const
+    {
+        const int k = row * columns + column;
+        return coloured(row, column) && k < filteredOut.size() && filteredOut.at(k);
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -57,6 +86,9 @@ public:
         columns = c;
         labels = names;
         colours.clear();
+        values.clear();
+        unfiltered.clear();
+        filteredOut.clear();
         endResetModel();
     }
 
@@ -77,6 +109,9 @@ public:
     int columns = 0;
     QStringList labels;
     QVector<QRgb> colours;
+    QVector<float> values;
+    QVector<float> unfiltered;
+    QVector<bool> filteredOut;
 };
 
 namespace {
@@ -94,6 +129,10 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        if (model->isFilteredOut(index.row(), index.column())) {
+            ViewMatrixTable::paintFilteredOut(*painter, option.rect);
+            return;
+        }
         const QColor colour = model->colourAt(index.row(), index.column());
         if (colour.isValid())
             painter->fillRect(option.rect, colour);
@@ -134,6 +173,36 @@ void ViewMatrixTable::setColours(const QVector<QRgb> &colours)
 void ViewMatrixTable::clearColours()
 {
     matrixModel->setColours({});
+    matrixModel->values.clear();
+    matrixModel->unfiltered.clear();
+    matrixModel->filteredOut.clear();
+}
+
+void ViewMatrixTable::setValues(const QVector<float> &values, const QVector<float> &unfiltered,
+                                const QVector<bool> &filteredOut)
+{
+    const int count = matrixModel->rows * matrixModel->columns;
+    matrixModel->values = values.size() == count ? values : QVector<float>();
+    matrixModel->unfiltered = unfiltered.size() == count ? unfiltered : QVector<float>();
+    matrixModel->filteredOut = filteredOut.size() == count ? filteredOut : QVector<bool>();
+    matrixModel->changedAll();
+}
+
+bool ViewMatrixTable::isFilteredOut(int row, int column) const
+{
+    return matrixModel->isFilteredOut(row, column);
+}
+
+QString ViewMatrixTable::cellToolTip(int row, int column) const
+{
+    return matrixModel->toolTip(row, column);
+}
+
+void ViewMatrixTable::paintFilteredOut(QPainter &painter, const QRectF &rect)
+{
+    // Light and hatched: unlike any colour of the map, 0's light green included.
+    painter.fillRect(rect, filteredOutColour());
+    painter.fillRect(rect, QBrush(QColor(150, 150, 150), Qt::BDiagPattern));
 }
 
 int ViewMatrixTable::rowCount() const
@@ -237,9 +306,14 @@ void ViewMatrixTable::paintFigure(QPainter &painter, const QRectF &target) const
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int r = 0; r < rowCount(); ++r) {
         for (int c = 0; c < columnCount(); ++c) {
+            const QRectF cell(margin + c * side, margin + r * side, side, side);
+            if (isFilteredOut(r, c)) {
+                paintFilteredOut(painter, cell);
+                continue;
+            }
             const QColor colour = colourAt(r, c);
             if (colour.isValid())
-                painter.fillRect(QRectF(margin + c * side, margin + r * side, side, side), colour);
+                painter.fillRect(cell, colour);
         }
     }
     painter.restore();

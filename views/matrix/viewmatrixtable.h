@@ -28,6 +28,15 @@ public:
     // Row-major, rows x columns; an element without colour stays blank.
     void setColours(const QVector<QRgb> &colours);
     void clearColours();
+    // The values behind the colours, row-major, for the tool tips: the
+    // values shown, those before the filter, and which the filter left out
+    // (painted hatched, not as 0). Lists of another size are dropped.
+    void setValues(const QVector<float> &values, const QVector<float> &unfiltered, const QVector<bool> &filteredOut);
+    bool isFilteredOut(int row, int column) const;
+    // "row \u2013 column: value", or what stands in for the value.
+    QString cellToolTip(int row, int column) const;
+    static QColor filteredOutColour() { return QColor(238, 238, 238); }
+    static void paintFilteredOut(QPainter &painter, const QRectF &rect);
 
     int rowCount() const;
     int columnCount() const;

@@ -88,4 +88,17 @@ TESSELA_EXPORT const std::vector<Feature> &features();
 // The feature with this name or key; null when there is none.
 TESSELA_EXPORT const Feature *findFeature(const std::string &nameOrKey);
 
+// About how many seconds the feature takes on one dense matrix of `nodes`
+// nodes on every core of a machine like the one docs/feature-costs.md was
+// measured on (its time at 1000 nodes and how it grows with n), the
+// randomising ones in proportion to their randomisations. For the warnings
+// of the front ends before a computation of minutes: an estimate, not a bound.
+TESSELA_EXPORT double estimated_seconds(const Feature &feature, long nodes, const FeatureParameters &parameters);
+
+// A warning for a person when the estimate passes `seconds` (a minute by
+// default): "local_efficiency on 2000 nodes takes about 15 minutes a matrix
+// (it grows as n^4.0; docs/feature-costs.md)"; empty below it.
+TESSELA_EXPORT std::string slow_feature_warning(const Feature &feature, long nodes,
+                                                const FeatureParameters &parameters, double seconds = 60.0);
+
 } // namespace tessela
