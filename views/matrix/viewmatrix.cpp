@@ -123,7 +123,14 @@ ViewMatrix::ViewMatrix(QWidget *parent)
     updateGeometry();
 }
 
-ViewMatrix::~ViewMatrix() = default;
+ViewMatrix::~ViewMatrix()
+{
+    // The table's scroll bars signal while QWidget deletes the children,
+    // after this class's members (the form among them) are gone.
+    for (QScrollBar *bar : {form->tableMatrix->horizontalScrollBar(), form->tableMatrix->verticalScrollBar()})
+        disconnect(bar, nullptr, this, nullptr);
+    overviewBox = nullptr;
+}
 
 void ViewMatrix::setConditionNames(const QStringList &names)
 {
