@@ -167,4 +167,14 @@ QByteArray distanceCsv(const QStringList &names, const Eigen::MatrixXf &distance
     return text;
 }
 
+QByteArray labelledDistanceCsv(const QStringList &names, const Eigen::MatrixXf &distances)
+{
+    QVector<QVector<float>> columns(int(distances.cols()));
+    for (Eigen::Index j = 0; j < distances.cols(); ++j) {
+        for (Eigen::Index i = 0; i < distances.rows(); ++i)
+            columns[int(j)].append(distances(i, j));
+    }
+    return labelledTable(QStringLiteral("subject"), names, names, columns);
+}
+
 } // namespace core

@@ -61,4 +61,10 @@ QByteArray densitySweepCsv(const QStringList &labels, const QStringList &columns
 // with each value as the main dialog prints it ('g', 6 significant digits).
 QByteArray distanceCsv(const QStringList &names, const Eigen::MatrixXf &distances);
 
+// The same table as a person reads it: a header row "subject" + the names,
+// then per subject a row with its name and its distances, in the values'
+// shortest exact form ("nan" for a missing one), whole (the caller mirrors
+// the triangle).
+QByteArray labelledDistanceCsv(const QStringList &names, const Eigen::MatrixXf &distances);
+
 } // namespace core

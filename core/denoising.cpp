@@ -66,6 +66,7 @@ Result<Denoised> denoiseWithKeys(const Eigen::Ref<const Eigen::MatrixXd> &series
     done.kept = plan.kept;
     done.record = run.value().record;
     done.warnings = run.value().warnings;
+    done.plan = run.value().plan;
     return done;
 }
 

@@ -47,6 +47,7 @@ struct Denoised
     std::vector<char> kept;   // per volume: 1 kept, 0 censored (the estimators take the kept ones only)
     QJsonObject record;       // as subject.json's "denoising": columns, cosines, censored volumes, ...
     QVector<Error> warnings;  // as PlannedRun's
+    std::shared_ptr<const Plan> plan; // what was applied (its FD, for the quality figures)
 };
 
 // `series` (volumes x columns: regions or voxels, in double precision)

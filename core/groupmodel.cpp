@@ -81,6 +81,10 @@ Result<GroupStatistics> testModel(const ModelTest &test)
         return Error::plain(QStringLiteral("the design has %1 columns but %2 names")
                                 .arg(test.design.cols())
                                 .arg(test.columns.size()));
+    if (!test.blocks.empty() && Eigen::Index(test.blocks.size()) != test.design.rows())
+        return Error::plain(QStringLiteral("there are %1 exchange blocks for %2 subjects; one block per subject")
+                                .arg(test.blocks.size())
+                                .arg(test.design.rows()));
     if (!test.design.allFinite())
         return Error::plain(QStringLiteral("the design holds a value that is not a finite number"));
     if (const QString problem = modelsegment::contrastNameProblem(test.contrasts); !problem.isEmpty())
@@ -108,6 +112,7 @@ Result<GroupStatistics> testModel(const ModelTest &test)
         ContrastTest record;
         record.contrast = contrast;
         record.exchange = exchangeFor(test.exchange, test.design, modelsegment::glmContrast(contrast));
+        record.withinBlocks = !test.blocks.empty() && record.exchange == tessela::glm::Exchange::Permutations;
         record.effectDegrees = int(contrast.weights.rows());
         record.errorDegrees = int(test.design.rows() - test.design.cols());
         statistics.contrasts.append(record);
@@ -119,6 +124,7 @@ Result<GroupStatistics> testModel(const ModelTest &test)
         modelsegment::Block block;
         block.segment = members.segments.at(s);
         block.design = test.design;
+        block.blocks = test.blocks;
         block.features.resize(members.subjects.size(), columns.names.size());
         for (int m = 0; m < members.subjects.size(); ++m) {
             block.matrices.push_back(*members.matrices.at(m).at(s));

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <vector>
+
 // General linear models of results in memory, for any front end (the batch
 // tool, the dialog, Python): a design matrix with one row per subject and
 // contrasts on its columns, or a design within subjects over conditions.
@@ -29,6 +31,9 @@ struct ModelTest
     Eigen::MatrixXd design;
     QVector<ModelContrast> contrasts;
     ModelExchange exchange = ModelExchange::Automatic;
+    // Empty, or one exchange block per subject: permutations shuffle subjects
+    // only within their block (sign flips ignore it).
+    std::vector<int> blocks;
     QVector<GroupSubject> subjects;    // their `group` is not read
     QStringList features;              // feature keys; those per level are not tested
     tessela::FeatureParameters featureParameters;
@@ -50,7 +55,8 @@ QString contrastWidthProblem(const QVector<ModelContrast> &contrasts, const QStr
 // their ranges, a design whose rows are not the subjects or whose columns are
 // not independent, a contrast of another width than the design or with rows
 // that are not independent, two contrasts of one name, and subjects that
-// differ in their nodes or segments.
+// differ in their nodes or segments, or blocks of another number than the
+// subjects.
 Result<GroupStatistics> testModel(const ModelTest &test);
 
 // Where the conditions of a design within subjects come from.

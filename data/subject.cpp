@@ -30,6 +30,14 @@ Subject::Subject(HostBoundPlugin *plugin)
 
 QMap<int, QString> Subject::openVmrDocuments(const HostBoundPlugin *plugin)
 {
+    QMap<int, QString> documents = openVmrPaths(plugin);
+    for (QString &path : documents)
+        path = fileNameOf(path);
+    return documents;
+}
+
+QMap<int, QString> Subject::openVmrPaths(const HostBoundPlugin *plugin)
+{
     QMap<int, QString> documents;
     if (!plugin)
         return documents;
@@ -44,7 +52,7 @@ QMap<int, QString> Subject::openVmrDocuments(const HostBoundPlugin *plugin)
         const int id = hx.hxGetIDOfCurrentDocument();
         std::array<char, hostapi::VmrMainHeaderSize> header{};
         hx.hxGetMainHeaderOfCurrentVMR(header.data());
-        documents.insert(id, fileNameOf(QString::fromUtf8(hostrecords::textAt(header, vmrheader::Path))));
+        documents.insert(id, QString::fromUtf8(hostrecords::textAt(header, vmrheader::Path)));
     }
     return documents;
 }
@@ -194,13 +202,18 @@ void Subject::setUseProtocol(bool use)
 
 bool Subject::setProtocolFile(const QString &path)
 {
+    return !loadProtocolFile(path).isSet();
+}
+
+core::Error Subject::loadProtocolFile(const QString &path)
+{
     if (!m_plugin)
-        return false;
+        return core::Error::inFile(path, QStringLiteral("no host to read it"));
     const core::Result<core::LoadedProtocol> loaded = hostSource().protocolFile(path);
     if (!loaded)
-        return false;
+        return loaded.error();
     m_data.protocol = loaded.value().protocol;
-    return true;
+    return core::Error();
 }
 
 bool Subject::linkProtocol()

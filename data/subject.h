@@ -48,6 +48,8 @@ public:
     // Identifier -> VMR file name (without folder) of every open VMR document.
     // Leaves the last VMR visited as the current document.
     static QMap<int, QString> openVmrDocuments(const HostBoundPlugin *plugin);
+    // The same with each VMR's path as the host names it.
+    static QMap<int, QString> openVmrPaths(const HostBoundPlugin *plugin);
     // What the host makes of a VOI file; a refusal is logged as checkVoiFile does.
     enum class VoiFileCheck { Accepted, Unreadable, WrongResolution };
     static VoiFileCheck inspectVoiFile(const HostBoundPlugin *plugin, const QString &path);
@@ -74,6 +76,8 @@ public:
     VtcChoice chooseVtcFile(const QString &path);
     // Loads a PRT file into protocol(); leaves prtPath and hasProtocol alone.
     bool setProtocolFile(const QString &path);
+    // The same, with what is wrong with the file when it is refused.
+    core::Error loadProtocolFile(const QString &path);
 
     // Seeds x volumes: per seed the voxel mean of its region for each volume.
     // An empty list means every region in file order.
@@ -140,6 +144,10 @@ public:
     // The protocol's file name, without folder.
     QString prtPath() const { return m_data.protocolFile; }
     void setPrtPath(const QString &path) { m_data.protocolFile = path; }
+    // The protocol file chosen by hand, with its folder; empty for a
+    // protocol the VTC names.
+    QString protocolSource() const { return m_protocolSource; }
+    void setProtocolSource(const QString &path) { m_protocolSource = path; }
     bool hasProtocol() const { return m_hasProtocol; }
     void setHasProtocol(bool has) { m_hasProtocol = has; }
     bool protocolFromVtc() const { return m_protocolFromVtc; }
@@ -180,6 +188,7 @@ private:
     int m_vmrDocument = -1;
     bool m_hasProtocol = false;
     bool m_protocolFromVtc = false;
+    QString m_protocolSource;
     core::AnalysisChoice m_choice;
     core::denoise::DenoiseOptions m_denoise;
     double m_repetitionTime = 0;

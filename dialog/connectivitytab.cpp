@@ -24,6 +24,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -359,6 +361,14 @@ void ConnectivityTab::addProfile(const QString &name, int subjectRow)
     cBox_connectivityProfile->addItem(name, subjectRow);
 }
 
+QVector<int> ConnectivityTab::profileRows() const
+{
+    QVector<int> rows;
+    for (int i = 1; i < cBox_connectivityProfile->count(); ++i)
+        rows.append(cBox_connectivityProfile->itemData(i, Qt::UserRole).toInt());
+    return rows;
+}
+
 // A subject without an entry yet has nothing to rename there.
 void ConnectivityTab::renameProfile(const QString &name, int subjectRow)
 {
@@ -424,6 +434,7 @@ bool ConnectivityTab::listVoxelRegions()
 
 void ConnectivityTab::showProfile()
 {
+    showSeedCount();
     const Subject &s = profile();
     if (s.regionMode() == RegionMode::VoxelToVoxel && s.voxelVoi() >= 0 && s.voxelVoi() < cbox_ConfigureVOI->count())
         cbox_ConfigureVOI->setCurrentIndex(s.voxelVoi());
@@ -537,6 +548,10 @@ void ConnectivityTab::showSelectionMode(const Subject &s)
 
 void ConnectivityTab::chooseSeeds()
 {
+    if (subjectsModel && row == -1) {
+        chooseSeedsForAll();
+        return;
+    }
     if (!subjectsModel || row < 0 || row >= subjectsModel->count())
         return;
     const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(row);
@@ -550,6 +565,70 @@ void ConnectivityTab::chooseSeeds()
         subject->setSeeds(seeds);
     }
     btn_Compute->setEnabled(!seeds.isEmpty());
+    showSeedCount();
+}
+
+void ConnectivityTab::chooseSeedsForAll()
+{
+    QVector<std::shared_ptr<Subject>> subjects;
+    QVector<QStringList> regions; // each subject's, read from its VOI file
+    for (const int r : profileRows()) {
+        if (r < 0 || r >= subjectsModel->count())
+            continue;
+        subjects.append(subjectsModel->subjectHandle(r));
+        const int count = subjects.last()->numberOfVois(true);
+        regions.append(subjects.last()->voiNames().mid(0, count));
+    }
+    if (subjects.isEmpty())
+        return;
+    // The regions every subject has, in the first one's file order.
+    QStringList common;
+    for (const QString &name : regions.first()) {
+        bool everywhere = true;
+        for (const QStringList &names : qAsConst(regions))
+            everywhere = everywhere && names.contains(name);
+        if (everywhere && !common.contains(name))
+            common.append(name);
+    }
+    // Selected at the start: the seeds all of them have already.
+    QVector<int> shared;
+    for (int i = 0; i < common.size(); ++i) {
+        bool everyone = true;
+        for (int k = 0; k < subjects.size(); ++k)
+            everyone = everyone && subjects.at(k)->seeds().contains(regions.at(k).indexOf(common.at(i)));
+        if (everyone)
+            shared.append(i);
+    }
+    VoiSelectionDialog dialog(common, shared, window());
+    if (prompts::exec(dialog) == QDialog::Accepted) {
+        const QVector<int> chosen = dialog.selectedSeeds();
+        for (int k = 0; k < subjects.size(); ++k) {
+            QVector<int> seeds;
+            for (const int i : chosen)
+                seeds.append(regions.at(k).indexOf(common.at(i)));
+            std::sort(seeds.begin(), seeds.end()); // each subject's own file order
+            subjects.at(k)->setSeeds(seeds);
+        }
+    }
+    showSeedCount();
+}
+
+void ConnectivityTab::showSeedCount()
+{
+    int count = -1;
+    if (row == -1) {
+        for (const int r : profileRows()) {
+            if (!subjectsModel || r < 0 || r >= subjectsModel->count())
+                continue;
+            const int n = subjectsModel->subject(r).seeds().size();
+            count = count == -1 || count == n ? n : 0;
+        }
+    } else {
+        count = profile().seeds().size();
+    }
+    btn_ConfigureVOIs->setText(count > 0 ? dialogtext::tr("%n chosen", count) : dialogtext::tr("select"));
+    btn_ConfigureVOIs->setToolTip(count > 0 ? dialogtext::tr("%n seed region(s) chosen; click to change them", count)
+                                            : dialogtext::tr("Choose 2 to 10 seed regions; none means every region"));
 }
 
 void ConnectivityTab::setMeasure(core::Measure measure)
@@ -634,7 +713,8 @@ void ConnectivityTab::setComputeMst(bool state)
 
 void ConnectivityTab::disableUnavailableOptions()
 {
-    btn_Compute->setEnabled(false);
+    // "Compute All" has a subject to compute now; a subject's Compute waits for its profile.
+    btn_Compute->setEnabled(row == -1);
     btn_ConfigureVOIs->setEnabled(true);
 }
 

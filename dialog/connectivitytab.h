@@ -2,6 +2,7 @@
 
 #include "core/choices.h"
 
+#include <QVector>
 #include <QWidget>
 
 class QCheckBox;
@@ -44,6 +45,8 @@ public:
     // The profile list: an entry per complete subject, named after it.
     void addProfile(const QString &name, int subjectRow);
     void renameProfile(const QString &name, int subjectRow);
+    // The rows of the subjects that have an entry (the complete ones), in list order.
+    QVector<int> profileRows() const;
     // The subject of subjectRow is gone: its entry too (the defaults take
     // over if it was selected), and the later entries move up with their rows.
     void removeProfile(int subjectRow);
@@ -60,6 +63,9 @@ public:
     // Entry index of the regions box; choosing a region chooses voxel to voxel.
     void chooseVoxelRegion(int index);
     // The "Select VOIs" dialog; Compute is offered when seeds are chosen.
+    // Under "All" it lists the regions every complete subject has (by
+    // name) and gives the choice to each of them. The button then reads
+    // the number chosen.
     void chooseSeeds();
     void setMeasure(core::Measure measure);
     void setLedoitWolf(bool state);
@@ -150,6 +156,10 @@ private:
     void showSelectionMode(const Subject &s);
     // The measure, shrinkage, Fisher z and static/dynamic controls.
     void showEstimatorChoices(const Subject &s);
+    // The seed button's text: the number of seeds the profile has (under
+    // "All": that every complete subject has), or "select".
+    void showSeedCount();
+    void chooseSeedsForAll();
     // The denoising controls, without writing back into the profile.
     void showDenoising(const Subject &s);
 

@@ -4,6 +4,8 @@
 #include "data/subject.h"
 #include "data/subjectsmodel.h"
 #include "dialog/dialogtext.h"
+#include "dialog/keyboardfocus.h"
+#include "plugin/prompts/filefolders.h"
 #include "plugin/hostboundplugin.h"
 #include "plugin/prompts/prompts.h"
 #include "plugin/settings.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -27,6 +30,8 @@
 namespace {
 
 const char *const RowProperty = "row";
+// The VMR selector's items: the VMR's path.
+constexpr int PathRole = Qt::UserRole + 1;
 
 // Item 0 of a combo box as a heading: bold and not selectable.
 void makeHeadingItem(QComboBox *combo)
@@ -40,6 +45,43 @@ void makeHeadingItem(QComboBox *combo)
     font.setWeight(75);
     item->setFont(font);
     item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+}
+
+// The last two parts of a path ("sub-01/run.vtc"): enough to tell the
+// subjects' files apart in a table cell; the tool tip has the whole path.
+QString shortPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).fileName();
+    return folder.isEmpty() ? info.fileName() : folder + QLatin1Char('/') + info.fileName();
+}
+
+// Each path cut to the fewest trailing parts that tell it from the others.
+QStringList distinctNames(const QStringList &paths)
+{
+    QVector<QStringList> parts;
+    for (const QString &path : paths)
+        parts.append(QDir::fromNativeSeparators(path).split(QLatin1Char('/'), Qt::SkipEmptyParts));
+    QStringList names;
+    for (int i = 0; i < parts.size(); ++i) {
+        int keep = 1;
+        for (; keep < parts.at(i).size(); ++keep) {
+            const QStringList mine = parts.at(i).mid(parts.at(i).size() - keep);
+            bool shared = false;
+            for (int j = 0; j < parts.size() && !shared; ++j)
+                shared = j != i && parts.at(j).mid(parts.at(j).size() - keep) == mine;
+            if (!shared)
+                break;
+        }
+        names.append(parts.at(i).mid(parts.at(i).size() - keep).join(QLatin1Char('/')));
+    }
+    return names;
+}
+
+void showFile(QPushButton *button, const QString &path, const QString &suffix = QString())
+{
+    button->setText(shortPath(path) + suffix);
+    button->setToolTip(QDir::toNativeSeparators(path));
 }
 
 void warnError(QWidget *parent, const QString &text)
@@ -57,10 +99,10 @@ DataTab::DataTab(QWidget *parent)
 
     subjectsModel = new SubjectsModel(tbl_Subjects);
     tbl_Subjects->setModel(subjectsModel);
-    tbl_Subjects->setColumnHidden(PrtColumn, true);
     QHeaderView *header = tbl_Subjects->horizontalHeader();
     for (int column = 0; column < subjectsModel->columnCount(); ++column)
         header->setSectionResizeMode(column, QHeaderView::Stretch);
+    orderTabs();
 }
 
 void DataTab::setupUi()
@@ -93,6 +135,8 @@ void DataTab::setupUi()
     tbl_Subjects = new QTableView(this);
     tbl_Subjects->setObjectName(QString::fromUtf8("tbl_Subjects"));
     tbl_Subjects->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the table for the row's controls; the arrows move between cells.
+    tbl_Subjects->setTabKeyNavigation(false);
     verticalLayout_2->addWidget(tbl_Subjects);
 
     horizontalLayout_2 = new QHBoxLayout();
@@ -164,11 +208,13 @@ int DataTab::addSubject()
     vmr->setProperty(RowProperty, row);
     vmr->addItem(dialogtext::tr("select"));
     makeHeadingItem(vmr);
-    const QMap<int, QString> documents = Subject::openVmrDocuments(pluginObject);
+    const QMap<int, QString> documents = Subject::openVmrPaths(pluginObject);
+    const QStringList names = distinctNames(documents.values());
     int item = 1;
     for (auto it = documents.cbegin(); it != documents.cend(); ++it, ++item) {
-        vmr->addItem(it.value(), it.key());
-        vmr->setItemData(item, it.value(), Qt::ToolTipRole);
+        vmr->addItem(names.value(item - 1), it.key());
+        vmr->setItemData(item, QDir::toNativeSeparators(it.value()), Qt::ToolTipRole);
+        vmr->setItemData(item, it.value(), PathRole);
     }
     vmr->setMinimumContentsLength(1);
     vmr->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -177,6 +223,7 @@ int DataTab::addSubject()
     for (const int column : {VtcColumn, VoiColumn, PrtColumn, ConfoundsColumn}) {
         auto *button = new QPushButton(dialogtext::tr("select"));
         button->setFlat(true);
+        keyboardfocus::show(button);
         button->setProperty(RowProperty, row);
         tbl_Subjects->setIndexWidget(subjectsModel->index(row, column), button);
         if (column == PrtColumn)
@@ -185,7 +232,28 @@ int DataTab::addSubject()
 
     subjectsModel->subject(row).setPlugin(pluginObject);
     updateSubjectsCounter();
+    orderTabs();
     return row;
+}
+
+void DataTab::orderTabs()
+{
+    // Row by row through the files, then on to the buttons below, so that
+    // the keyboard reaches every row and "Add subject" in reading order.
+    QWidget *previous = tbl_Subjects;
+    for (int r = 0; r < subjectsModel->count(); ++r) {
+        for (int column = VmrColumn; column <= ConfoundsColumn; ++column) {
+            if (QWidget *w = tbl_Subjects->indexWidget(subjectsModel->index(r, column))) {
+                setTabOrder(previous, w);
+                previous = w;
+            }
+        }
+    }
+    for (QWidget *w : {static_cast<QWidget *>(cbox_UseProtocol), static_cast<QWidget *>(btn_RemoveAll),
+                       static_cast<QWidget *>(btn_AddSubject), static_cast<QWidget *>(btn_RemoveSubject)}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void DataTab::removeSelected()
@@ -258,123 +326,199 @@ QPushButton *DataTab::fileButton(int row, int column) const
     return qobject_cast<QPushButton *>(tbl_Subjects->indexWidget(subjectsModel->index(row, column)));
 }
 
+
+QString DataTab::startFolder(int row) const
+{
+    if (row >= 0 && row < subjectsModel->count()) {
+        const Subject &subject = subjectsModel->subject(row);
+        for (const QString &near : {subject.vtcPath(), subject.voiPath(), vmrPath(row)}) {
+            if (!near.isEmpty() && QFileInfo(QFileInfo(near).absolutePath()).isDir())
+                return filefolders::startFolder(near);
+        }
+    }
+    return filefolders::startFolder();
+}
+
+QString DataTab::vmrPath(int row) const
+{
+    const QComboBox *vmr = vmrSelector(row);
+    if (!vmr || vmr->currentIndex() <= 0)
+        return QString();
+    return vmr->itemData(vmr->currentIndex(), PathRole).toString();
+}
+
+bool DataTab::chooseVmr(int row, const QString &path)
+{
+    QComboBox *vmr = vmrSelector(row);
+    if (!vmr)
+        return false;
+    for (int item = 1; item < vmr->count(); ++item) {
+        if (QDir::cleanPath(vmr->itemData(item, PathRole).toString()) == QDir::cleanPath(path)) {
+            vmr->setCurrentIndex(item);
+            return true;
+        }
+    }
+    return false;
+}
+
 void DataTab::openVtcFile(int row)
 {
     if (row < 0 || row >= subjectsModel->count())
         return;
-    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(row);
-
-    const QString path = prompts::openFileName(window(), dialogtext::tr("Select VTC"), QString(),
+    const QString path = prompts::openFileName(window(), dialogtext::tr("Select VTC"), startFolder(row),
                                                dialogtext::tr("Volume Time Course (*.vtc)"));
-    if (!path.isEmpty()) {
-        QPushButton *button = fileButton(row, VtcColumn);
-        if (!QFileInfo(path).isReadable()) {
-            warnError(window(), dialogtext::tr("Unable to read the selected VTC."));
-        } else if (button) {
-            // A file the host refuses leaves the row as it was; the host's log says why.
-            const Subject::VtcChoice choice = subject->chooseVtcFile(path);
-            if (choice != Subject::VtcChoice::Refused) {
-                button->setText(dialogtext::tr("ok"));
-                button->setToolTip(QFileInfo(path).fileName());
-                if (verbose())
-                    qDebug() << "Selected VTC: " << path;
-                if (QPushButton *prt = fileButton(row, PrtColumn)) {
-                    prt->setEnabled(true);
-                    if (choice == Subject::VtcChoice::AcceptedWithProtocol) {
-                        prt->setText(dialogtext::tr("ok - autoloaded"));
-                        prt->setToolTip(subject->prtPath());
-                    } else if (!subject->hasProtocol()) {
-                        prt->setText(dialogtext::tr("select"));
-                        prt->setToolTip(QString());
-                    }
-                }
-            }
+    filefolders::remember(path);
+    const QString refused = path.isEmpty() ? QString() : takeVtcFile(row, path);
+    if (!refused.isEmpty())
+        warnError(window(), refused);
+    completeIfReady(row, true);
+}
+
+QString DataTab::takeVtcFile(int row, const QString &path)
+{
+    if (row < 0 || row >= subjectsModel->count())
+        return QString();
+    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(row);
+    QPushButton *button = fileButton(row, VtcColumn);
+    if (!QFileInfo(path).isReadable())
+        return dialogtext::tr("Unable to read the selected VTC.");
+    if (!button)
+        return QString();
+    // A file the host refuses leaves the row as it was; the host's log says why.
+    const Subject::VtcChoice choice = subject->chooseVtcFile(path);
+    if (choice == Subject::VtcChoice::Refused)
+        return QString();
+    showFile(button, path);
+    if (verbose())
+        qDebug() << "Selected VTC: " << path;
+    if (QPushButton *prt = fileButton(row, PrtColumn)) {
+        if (choice == Subject::VtcChoice::AcceptedWithProtocol) {
+            prt->setText(dialogtext::tr("ok - autoloaded"));
+            prt->setToolTip(subject->prtPath());
+            subject->setProtocolSource(QString());
+        } else if (!subject->hasProtocol()) {
+            prt->setText(dialogtext::tr("select"));
+            prt->setToolTip(QString());
         }
     }
+    offerProtocolButton(row);
     completeIfReady(row, true);
+    return QString();
 }
 
 void DataTab::openVoiFile(int row)
 {
     if (row < 0 || row >= subjectsModel->count())
         return;
-    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(row);
-
-    const QString path = prompts::openFileName(window(), dialogtext::tr("Select VOI"), QString(),
+    const QString path = prompts::openFileName(window(), dialogtext::tr("Select VOI"), startFolder(row),
                                                dialogtext::tr("Volume of Interest (*.voi)"));
-    if (!path.isEmpty()) {
-        QPushButton *button = fileButton(row, VoiColumn);
-        if (!QFileInfo(path).isReadable()) {
-            warnError(window(), dialogtext::tr("Unable to read the selected VOI."));
-        } else if (button) {
-            switch (Subject::inspectVoiFile(pluginObject, path)) {
-            case Subject::VoiFileCheck::Accepted:
-                button->setText(dialogtext::tr("ok"));
-                button->setToolTip(QFileInfo(path).fileName());
-                if (verbose())
-                    qDebug() << "Selected VOI: " << path;
-                subject->setVoiPath(path);
-                break;
-            case Subject::VoiFileCheck::Unreadable:
-                warnError(window(), dialogtext::tr("Unable to read the selected VOI."));
-                break;
-            case Subject::VoiFileCheck::WrongResolution:
-                warnError(window(), dialogtext::tr("VOI's resolution must be 1.0mm."));
-                break;
-            }
-        }
+    filefolders::remember(path);
+    const QString refused = path.isEmpty() ? QString() : takeVoiFile(row, path);
+    if (!refused.isEmpty())
+        warnError(window(), refused);
+    completeIfReady(row, true);
+}
+
+QString DataTab::takeVoiFile(int row, const QString &path)
+{
+    if (row < 0 || row >= subjectsModel->count())
+        return QString();
+    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(row);
+    QPushButton *button = fileButton(row, VoiColumn);
+    if (!QFileInfo(path).isReadable())
+        return dialogtext::tr("Unable to read the selected VOI.");
+    if (!button)
+        return QString();
+    switch (Subject::inspectVoiFile(pluginObject, path)) {
+    case Subject::VoiFileCheck::Accepted:
+        showFile(button, path);
+        if (verbose())
+            qDebug() << "Selected VOI: " << path;
+        subject->setVoiPath(path);
+        break;
+    case Subject::VoiFileCheck::Unreadable:
+        return dialogtext::tr("Unable to read the selected VOI.");
+    case Subject::VoiFileCheck::WrongResolution:
+        return dialogtext::tr("VOI's resolution must be 1.0mm.");
     }
     completeIfReady(row, true);
+    return QString();
 }
 
 void DataTab::openPrtFile(int row)
 {
     if (row < 0 || row >= subjectsModel->count())
         return;
-    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(row);
-
-    const QString path = prompts::openFileName(window(), dialogtext::tr("Select PRT"), QString(),
+    const QString path = prompts::openFileName(window(), dialogtext::tr("Select PRT"), startFolder(row),
                                                dialogtext::tr("Protocol File (*.prt)"));
-    if (!path.isEmpty()) {
-        QPushButton *button = fileButton(row, PrtColumn);
-        if (!QFileInfo(path).isReadable()) {
-            warnError(window(), dialogtext::tr("Unable to read the selected PRT."));
-        } else if (button) {
-            const QString fileName = QFileInfo(path).fileName();
-            if (subject->setProtocolFile(path)) {
-                button->setText(dialogtext::tr("ok"));
-                button->setToolTip(fileName);
-                subject->setPrtPath(fileName);
-                subject->setHasProtocol(true);
-                // Chosen by hand: another VTC does not take it away.
-                subject->setProtocolFromVtc(false);
-            } else {
-                warnError(window(), dialogtext::tr("Faild to parse and link the selected protocol file."));
-            }
-        }
-    }
+    filefolders::remember(path);
+    const QString refused = path.isEmpty() ? QString() : takePrtFile(row, path);
+    if (!refused.isEmpty())
+        warnError(window(), refused);
     completeIfReady(row, false);
+}
+
+QString DataTab::takePrtFile(int row, const QString &path)
+{
+    if (row < 0 || row >= subjectsModel->count())
+        return QString();
+    const std::shared_ptr<Subject> subject = subjectsModel->subjectHandle(row);
+    QPushButton *button = fileButton(row, PrtColumn);
+    if (!QFileInfo(path).isReadable())
+        return dialogtext::tr("Unable to read the selected PRT.");
+    if (!button)
+        return QString();
+    const QString fileName = QFileInfo(path).fileName();
+    if (const core::Error refused = subject->loadProtocolFile(path); refused.isSet()) {
+        // The host's log says where the file went wrong; a regions file is the common slip.
+        const QString reason = QFileInfo(path).suffix().compare(QLatin1String("voi"), Qt::CaseInsensitive) == 0
+                                   ? dialogtext::tr("it is a regions file (.voi), not a protocol (.prt)")
+                                   : dialogtext::tr("the host could not read it as a protocol (its log says where)");
+        return dialogtext::tr("The protocol %1 was not loaded: %2.").arg(QDir::toNativeSeparators(path), reason);
+    }
+    showFile(button, path);
+    subject->setPrtPath(fileName);
+    subject->setProtocolSource(path);
+    subject->setHasProtocol(true);
+    // Chosen by hand: another VTC does not take it away.
+    subject->setProtocolFromVtc(false);
+    completeIfReady(row, false);
+    return QString();
+}
+
+void DataTab::offerProtocolButton(int row)
+{
+    QPushButton *prt = fileButton(row, PrtColumn);
+    if (!prt || row < 0 || row >= subjectsModel->count())
+        return;
+    prt->setEnabled(useProtocol() && !completed.value(row) && !subjectsModel->subject(row).vtcPath().isEmpty());
 }
 
 void DataTab::openConfoundsFile(int row)
 {
     if (row < 0 || row >= subjectsModel->count())
         return;
-    const QString path = prompts::openFileName(window(), dialogtext::tr("Select confounds"), QString(),
+    const QString path = prompts::openFileName(window(), dialogtext::tr("Select confounds"), startFolder(row),
                                                dialogtext::tr("Confounds table (*.tsv)"));
+    filefolders::remember(path);
+    const QString refused = path.isEmpty() ? QString() : takeConfoundsFile(row, path);
+    if (!refused.isEmpty())
+        warnError(window(), refused);
+}
+
+QString DataTab::takeConfoundsFile(int row, const QString &path)
+{
     QPushButton *button = fileButton(row, ConfoundsColumn);
-    if (path.isEmpty() || !button)
-        return;
+    if (!button)
+        return QString();
     const core::Result<core::denoise::ConfoundTable> table = core::denoise::readConfounds(path);
-    if (!table) {
-        warnError(window(), table.error().toString());
-        return;
-    }
+    if (!table)
+        return table.error().toString();
     subjectsModel->subject(row).setConfoundsPath(path);
-    button->setText(dialogtext::tr("ok"));
-    button->setToolTip(QFileInfo(path).fileName());
+    showFile(button, path);
     if (verbose())
         qDebug() << "Selected confounds: " << path;
+    return QString();
 }
 
 // A row completes once: its widgets are frozen then, and loading twice
@@ -420,8 +564,14 @@ void DataTab::makeRowImmutable(int row)
     }
 }
 
-void DataTab::showProtocolColumn(bool shown)
+void DataTab::showProtocolColumn(bool)
 {
-    tbl_Subjects->setColumnHidden(PrtColumn, !shown);
+    // Shown or not, the column stays where it is, so that the columns
+    // beside it keep their place under the mouse.
+    for (int row = 0; row < subjectsModel->count(); ++row) {
+        offerProtocolButton(row);
+        // A row that waited only for its protocol is complete without one.
+        completeIfReady(row, false);
+    }
     tbl_Subjects->viewport()->update();
 }

@@ -49,17 +49,34 @@ public:
     QComboBox *vmrSelector(int row) const;
     QPushButton *fileButton(int row, int column) const;
 
-    // The file buttons: a file dialog, the host's check of the file, the
-    // button's text; then the row completes when it can.
+    // The file buttons: a file dialog (beside the row's VMR or files, else
+    // in the last folder used), the host's check of the file, the button's
+    // text; then the row completes when it can. A refused file is told in
+    // a warning box.
     void openVtcFile(int row);
     void openVoiFile(int row);
     void openPrtFile(int row);
+    // The same for a file chosen already (an opened workspace): the
+    // refusal's text is returned instead of shown, empty when the file was
+    // taken.
+    QString takeVtcFile(int row, const QString &path);
+    QString takeVoiFile(int row, const QString &path);
+    QString takePrtFile(int row, const QString &path);
+    QString takeConfoundsFile(int row, const QString &path);
+    // The row's VMR selector set to the open VMR at path; false when none
+    // of the open VMRs is that file.
+    bool chooseVmr(int row, const QString &path);
+    // The path of the VMR the row's selector shows; empty for none.
+    QString vmrPath(int row) const;
     // The confounds table: read by the core at once, so that a table it
     // refuses is named now; it does not take part in completing the row.
     void openConfoundsFile(int row);
     // The host's current document follows the row's VMR selector.
     void vmrDocumentChanged(int row, int index);
     void makeRowImmutable(int row);
+    // The PRT column stays in place: its buttons are offered while a
+    // protocol is used (shown: "use protocol" checked); rows that wait for
+    // nothing more complete.
     void showProtocolColumn(bool shown);
 
     QVBoxLayout *verticalLayout_2 = nullptr;
@@ -89,7 +106,14 @@ private:
     void retranslateUi();
     // The completion step shared by the three file buttons.
     void completeIfReady(int row, bool freezeName);
+    // Whether the row's PRT button is offered: a VTC chosen, the row not
+    // complete, a protocol used.
+    void offerProtocolButton(int row);
+    // Where the row's file dialogs open.
+    QString startFolder(int row) const;
     void updateSubjectsCounter();
+    // The keyboard's order: the table, each row's controls, the buttons.
+    void orderTabs();
 
     HostBoundPlugin *pluginObject = nullptr;
     SubjectsModel *subjectsModel = nullptr;

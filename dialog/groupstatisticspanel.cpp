@@ -7,7 +7,9 @@
 #include "dialog/worker.h"
 #include "engine/connectivityobject.h"
 #include "engine/groupcomparison.h"
+#include "plugin/prompts/filefolders.h"
 #include "plugin/prompts/prompts.h"
+#include "plugin/windows/placewindow.h"
 #include "results/graphfeatures.h"
 #include "views/circular/circularplot.h"
 
@@ -344,8 +346,10 @@ void GroupStatisticsPanel::showDesign()
 void GroupStatisticsPanel::browseParticipants()
 {
     const QString chosen =
-        prompts::openFileName(window(), dialogtext::tr("Participants table"), le_grp_Participants->text(),
+        prompts::openFileName(window(), dialogtext::tr("Participants table"),
+                              filefolders::startFolder(le_grp_Participants->text()),
                               dialogtext::tr("BIDS participants tables (*.tsv);;All files (*)"));
+    filefolders::remember(chosen);
     if (!chosen.isEmpty())
         le_grp_Participants->setText(chosen);
 }
@@ -589,5 +593,5 @@ void GroupStatisticsPanel::showComponent(int row)
                               .arg(number(double(t.cwiseAbs().maxCoeff())));
     delete plotHost;
     plotHost = new ComponentPlot(title, t, shown->nodeLabels, this);
-    plotHost->plot()->show();
+    windows::placeWindow(plotHost->plot(), tbl_grp_Components);
 }

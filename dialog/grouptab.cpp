@@ -1,13 +1,19 @@
 #include "dialog/grouptab.h"
 
+#include "core/csvwriters.h"
+#include "core/files/savefile.h"
 #include "data/subject.h"
 #include "dialog/dialogtext.h"
 #include "dialog/groupstatisticspanel.h"
 #include "engine/connectivityobject.h"
 #include "engine/groupcomparison.h"
+#include "plugin/prompts/filefolders.h"
 #include "plugin/prompts/prompts.h"
+#include "plugin/windows/placewindow.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QTableWidget>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +25,8 @@
 #include <QSpacerItem>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 
 GroupTab::GroupTab(QWidget *parent)
@@ -34,6 +42,7 @@ GroupTab::GroupTab(QWidget *parent)
     connect(groupBox_Statistics, &GroupStatisticsPanel::report, plain_GraphResults, &QPlainTextEdit::appendPlainText);
     connect(groupBox_Statistics->btn_grp_Test, &QPushButton::clicked, this,
             [this] { groupBox_Statistics->test(listed); });
+    connect(btn_ExportGroupDistances, &QPushButton::clicked, this, &GroupTab::exportDistances);
 }
 
 void GroupTab::setupUi()
@@ -111,6 +120,20 @@ void GroupTab::setupUi()
     btn_ComputeGraphDistance = new QPushButton(page_Distance);
     btn_ComputeGraphDistance->setObjectName(QString::fromUtf8("btn_ComputeGraphDistance"));
     gridLayout->addWidget(btn_ComputeGraphDistance, 1, 3, 1, 1);
+    tbl_GroupDistances = new QTableWidget(page_Distance);
+    tbl_GroupDistances->setObjectName(QString::fromUtf8("tbl_GroupDistances"));
+    tbl_GroupDistances->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbl_GroupDistances->setMinimumHeight(90);
+    gridLayout->addWidget(tbl_GroupDistances, 2, 0, 1, 4);
+    lbl_GroupDistanceNote = new QLabel(page_Distance);
+    lbl_GroupDistanceNote->setObjectName(QString::fromUtf8("lbl_GroupDistanceNote"));
+    lbl_GroupDistanceNote->setWordWrap(true);
+    lbl_GroupDistanceNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    gridLayout->addWidget(lbl_GroupDistanceNote, 3, 0, 1, 3);
+    btn_ExportGroupDistances = new QPushButton(page_Distance);
+    btn_ExportGroupDistances->setObjectName(QString::fromUtf8("btn_ExportGroupDistances"));
+    btn_ExportGroupDistances->setEnabled(false);
+    gridLayout->addWidget(btn_ExportGroupDistances, 3, 3, 1, 1, Qt::AlignTop);
     gridLayout->setRowStretch(2, 1);
     tabWidget_GroupAnalysis->addTab(page_Distance, QString());
     groupBox_Statistics = new GroupStatisticsPanel(tabWidget_GroupAnalysis);
@@ -142,6 +165,8 @@ void GroupTab::retranslateUi()
     cbox_grp_useFilteredMatrix->setText(dialogtext::tr("use filtered matrix"));
     cbox_GraphDistance->setItemText(0, dialogtext::tr("Spectral Euclidean Distance"));
     btn_ComputeGraphDistance->setText(dialogtext::tr("Compute"));
+    btn_ExportGroupDistances->setText(dialogtext::tr("Export CSV..."));
+    btn_ExportGroupDistances->setToolTip(dialogtext::tr("Save the distance table with the subjects' names"));
     tabWidget_GroupAnalysis->setTabText(0, dialogtext::tr("Spectral distance"));
     tabWidget_GroupAnalysis->setTabText(1, dialogtext::tr("Group statistics"));
 }
@@ -188,14 +213,14 @@ void GroupTab::openSelected()
 {
     const QVector<ConnectivityObject *> selected = selectedResults();
     for (ConnectivityObject *result : selected)
-        result->showUI();
+        windows::placeWindow(qobject_cast<QWidget *>(result->prepareUI()), btn_OpenSubject);
 }
 
 void GroupTab::openAt(const QModelIndex &index)
 {
     const int row = index.row();
     if (row >= 0 && row < listed.size() && listed.at(row))
-        listed.at(row)->showUI();
+        windows::placeWindow(qobject_cast<QWidget *>(listed.at(row)->prepareUI()), list_ConnObjs);
 }
 
 void GroupTab::releaseSelected()
@@ -248,6 +273,13 @@ void GroupTab::release(const QVector<ConnectivityObject *> &released)
             itemResults.prepend(result);
     }
 
+    // The table compared results that are going.
+    for (const QPointer<ConnectivityObject> &compared : qAsConst(comparedResults)) {
+        if (!compared || doomed.contains(compared.data())) {
+            clearDistances();
+            break;
+        }
+    }
     for (ConnectivityObject *result : doomed) {
         const int index = listed.indexOf(result);
         if (index < 0)
@@ -276,11 +308,112 @@ void GroupTab::computeDistance()
     if (selected.isEmpty())
         return;
 
+    clearDistances();
     const group::Comparison comparison = groupcomparison::compareResults(selected, useFiltered);
     for (const QString &message : comparison.messages)
         plain_GraphResults->appendPlainText(message);
-    if (comparison.completed)
-        plain_GraphResults->appendPlainText(group::formatDistanceTable(comparison.distances));
+    if (!comparison.completed)
+        return;
+
+    comparedDistances = groupcomparison::symmetricDistances(comparison.distances);
+    QVector<groupcomparison::ComparedMatrix> described;
+    for (const ConnectivityObject *result : qAsConst(selected)) {
+        comparedResults.append(const_cast<ConnectivityObject *>(result));
+        comparedNames.append(result->name());
+        described.append(groupcomparison::describeCompared(*result, useFiltered));
+    }
+    const int n = comparedNames.size();
+    tbl_GroupDistances->setRowCount(n);
+    tbl_GroupDistances->setColumnCount(n);
+    tbl_GroupDistances->setHorizontalHeaderLabels(comparedNames);
+    tbl_GroupDistances->setVerticalHeaderLabels(comparedNames);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const float d = comparedDistances(i, j);
+            auto *item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (std::isnan(d)) {
+                item->setText(dialogtext::tr("missing"));
+                QStringList why;
+                for (const int k : {i, j}) {
+                    const QString reason = described.at(k).missing;
+                    if (!reason.isEmpty() && !why.contains(comparedNames.at(k) + QStringLiteral(": ") + reason))
+                        why.append(comparedNames.at(k) + QStringLiteral(": ") + reason);
+                }
+                item->setToolTip(dialogtext::tr("No distance between %1 and %2 (NaN). %3")
+                                     .arg(comparedNames.at(i), comparedNames.at(j), why.join(QStringLiteral("; "))));
+                item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+            } else {
+                item->setText(QString::number(double(d), 'g', 6));
+                item->setToolTip(QStringLiteral("%1 - %2: %3")
+                                     .arg(comparedNames.at(i), comparedNames.at(j), QString::number(double(d), 'g', 9)));
+            }
+            tbl_GroupDistances->setItem(i, j, item);
+        }
+    }
+    tbl_GroupDistances->resizeColumnsToContents();
+
+    // Which segment each result took part with, and why distances are missing.
+    QStringList segments;
+    for (const groupcomparison::ComparedMatrix &c : qAsConst(described)) {
+        if (!segments.contains(c.segment))
+            segments.append(c.segment);
+    }
+    QString note = segments.size() == 1
+                       ? dialogtext::tr("Compared: the %1 matrix of each result, %2.")
+                             .arg(useFiltered ? dialogtext::tr("spanning-tree") : dialogtext::tr("first"), segments.first())
+                       : dialogtext::tr("Compared: the %1 matrix of each result.")
+                             .arg(useFiltered ? dialogtext::tr("spanning-tree") : dialogtext::tr("first"));
+    QStringList perResult;
+    for (const groupcomparison::ComparedMatrix &c : qAsConst(described)) {
+        if (segments.size() > 1)
+            perResult.append(dialogtext::tr("%1: %2").arg(c.name, c.segment));
+    }
+    if (!perResult.isEmpty())
+        note += QLatin1Char(' ') + perResult.join(QStringLiteral("; ")) + QLatin1Char('.');
+    QStringList missing;
+    for (const groupcomparison::ComparedMatrix &c : qAsConst(described)) {
+        if (!c.missing.isEmpty())
+            missing.append(dialogtext::tr("%1: %2").arg(c.name, c.missing));
+    }
+    if (!missing.isEmpty())
+        note += QLatin1Char('\n') + dialogtext::tr("Missing distances: ") + missing.join(QStringLiteral("; "))
+                + QLatin1Char('.');
+    lbl_GroupDistanceNote->setText(note);
+    btn_ExportGroupDistances->setEnabled(true);
+}
+
+void GroupTab::clearDistances()
+{
+    comparedResults.clear();
+    comparedNames.clear();
+    comparedDistances = Eigen::MatrixXf();
+    tbl_GroupDistances->clear();
+    tbl_GroupDistances->setRowCount(0);
+    tbl_GroupDistances->setColumnCount(0);
+    lbl_GroupDistanceNote->clear();
+    btn_ExportGroupDistances->setEnabled(false);
+}
+
+void GroupTab::exportDistances()
+{
+    if (comparedNames.isEmpty())
+        return;
+    const QString path = prompts::saveFileName(
+        window(), dialogtext::tr("Export distance table"), filefolders::suggestedPath(QStringLiteral("group-distances.csv")),
+        dialogtext::tr("Comma-separated values (*.csv)"), QStringLiteral("csv"));
+    if (path.isEmpty())
+        return;
+    filefolders::remember(path);
+    const core::Error error = core::saveWholeFile(path, core::labelledDistanceCsv(comparedNames, comparedDistances));
+    if (error.isSet()) {
+        prompts::message(window(), QMessageBox::Warning, dialogtext::tr("Export distance table"),
+                         dialogtext::tr("The distance table was not written: %1: %2")
+                             .arg(QDir::toNativeSeparators(error.file.isEmpty() ? path : error.file), error.reason));
+        return;
+    }
+    plain_GraphResults->appendPlainText(
+        dialogtext::tr("Distance table written to %1.").arg(QDir::toNativeSeparators(path)));
 }
 
 void GroupTab::followSelection()

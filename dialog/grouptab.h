@@ -1,6 +1,10 @@
 #pragma once
 
+#include <Eigen/Core>
+
 #include <QModelIndex>
+#include <QPointer>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 
@@ -16,6 +20,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSpacerItem;
+class QTableWidget;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -49,8 +54,15 @@ public:
     // Closes the results' windows, frees them and takes them off the list;
     // their subjects may be computed again. Emits resultsReleased.
     void release(const QVector<ConnectivityObject *> &released);
-    // The distance table of the selected results, appended to plain_GraphResults.
+    // The distance table of the selected results in tbl_GroupDistances,
+    // labelled by the results' names, whole; lbl_GroupDistanceNote names the
+    // segment compared and why a distance is missing. The messages go to
+    // plain_GraphResults.
     void computeDistance();
+    // The table as CSV, into a file the user chooses.
+    void exportDistances();
+    // Empties the table and its note.
+    void clearDistances();
     // The buttons as the selection allows.
     void followSelection();
 
@@ -74,6 +86,9 @@ public:
     QSpacerItem *horizontalSpacer_6 = nullptr;
     QComboBox *cbox_GraphDistance = nullptr;
     QPushButton *btn_ComputeGraphDistance = nullptr;
+    QTableWidget *tbl_GroupDistances = nullptr;
+    QLabel *lbl_GroupDistanceNote = nullptr;
+    QPushButton *btn_ExportGroupDistances = nullptr;
     QPlainTextEdit *plain_GraphResults = nullptr;
     GroupStatisticsPanel *groupBox_Statistics = nullptr;
 
@@ -86,4 +101,8 @@ private:
     void retranslateUi();
 
     QVector<ConnectivityObject *> listed;
+    // What the distance table shows: its results, their names, the whole table.
+    QVector<QPointer<ConnectivityObject>> comparedResults;
+    QStringList comparedNames;
+    Eigen::MatrixXf comparedDistances;
 };

@@ -1,5 +1,7 @@
 #include "dialog/voiselectiondialog.h"
 
+#include "dialog/keyboardfocus.h"
+
 #include "core/validation.h"
 
 #include <QDialogButtonBox>
@@ -8,6 +10,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 VoiSelectionDialog::VoiSelectionDialog(const QStringList &names, const QVector<int> &seeds,
                                        QWidget *parent)
@@ -30,6 +34,7 @@ VoiSelectionDialog::VoiSelectionDialog(const QStringList &names, const QVector<i
     okButton->setEnabled(false);
     auto *selectNone = new QPushButton(tr("Select None"), buttons);
     selectNone->setFlat(true);
+    keyboardfocus::show(selectNone);
     buttons->addButton(selectNone, QDialogButtonBox::ResetRole);
     layout->addWidget(buttons);
 
@@ -54,6 +59,9 @@ QVector<int> VoiSelectionDialog::selectedSeeds() const
     const QList<QListWidgetItem *> selected = list->selectedItems();
     for (const QListWidgetItem *item : selected)
         seeds.append(item->data(Qt::UserRole).toInt());
+    // The VOI file's order, whatever the order of the clicks: it is the
+    // order of the matrices' rows and of every export.
+    std::sort(seeds.begin(), seeds.end());
     return seeds;
 }
 

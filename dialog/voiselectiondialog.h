@@ -19,7 +19,7 @@ public:
     // names: the regions in file order; seeds: indices selected at the start.
     VoiSelectionDialog(const QStringList &names, const QVector<int> &seeds, QWidget *parent = nullptr);
 
-    // Region indices of the selected items, in the order the list reports them.
+    // Region indices of the selected items, in the VOI file's order.
     QVector<int> selectedSeeds() const;
 
 protected:

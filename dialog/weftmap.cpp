@@ -6,10 +6,13 @@
 #include "dialog/datatab.h"
 #include "dialog/grouptab.h"
 #include "dialog/helpbrowser.h"
+#include "dialog/scrollpage.h"
 #include "engine/connectivityobject.h"
 #include "plugin/debugline.h"
+#include "dialog/keyboardfocus.h"
 #include "plugin/hostboundplugin.h"
 #include "plugin/settings.h"
+#include "plugin/windows/placewindow.h"
 #include "results/connectivityobjectui.h"
 #include "widgets/helpkey.h"
 
@@ -77,9 +80,10 @@ void Weftmap::setupUi()
     connectivityTab = new ConnectivityTab(tabWidget);
     connectivityTab->setSubjects(dataTab->subjects());
     groupTab = new GroupTab(tabWidget);
-    tabWidget->addTab(dataTab, QString());
-    tabWidget->addTab(connectivityTab, QString());
-    tabWidget->addTab(groupTab, QString());
+    // Each tab scrolls on a screen too small for it.
+    tabWidget->addTab(new ScrollPage(dataTab), QString());
+    tabWidget->addTab(new ScrollPage(connectivityTab), QString());
+    tabWidget->addTab(new ScrollPage(groupTab), QString());
     verticalLayout->addWidget(tabWidget);
 
     horizontalLayout_13 = new QHBoxLayout();
@@ -92,6 +96,12 @@ void Weftmap::setupUi()
     cbox_KeepOnTop->setObjectName(QString::fromUtf8("cbox_KeepOnTop"));
     cbox_KeepOnTop->setChecked(true);
     horizontalLayout_13->addWidget(cbox_KeepOnTop);
+    btn_OpenWorkspace = new QPushButton(this);
+    btn_OpenWorkspace->setObjectName(QString::fromUtf8("btn_OpenWorkspace"));
+    horizontalLayout_13->addWidget(btn_OpenWorkspace);
+    btn_SaveWorkspace = new QPushButton(this);
+    btn_SaveWorkspace->setObjectName(QString::fromUtf8("btn_SaveWorkspace"));
+    horizontalLayout_13->addWidget(btn_SaveWorkspace);
     horizontalSpacer_7 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout_13->addItem(horizontalSpacer_7);
     btn_CloseDialog = new QPushButton(this);
@@ -101,16 +111,25 @@ void Weftmap::setupUi()
 
     retranslateUi();
     tabWidget->setCurrentIndex(0);
+    keyboardfocus::showBelow(this);
+    // Large enough for every tab without scrolling; placing the window
+    // shrinks it to the screen.
+    resize(size().expandedTo(sizeHint()));
 }
 
 void Weftmap::retranslateUi()
 {
     setWindowTitle(tr("Weftmap Plugin"));
-    tabWidget->setTabText(tabWidget->indexOf(dataTab), tr("Data"));
-    tabWidget->setTabText(tabWidget->indexOf(connectivityTab), tr("Functional Connectivity"));
-    tabWidget->setTabText(tabWidget->indexOf(groupTab), tr("Group Analysis"));
+    tabWidget->setTabText(0, tr("Data"));
+    tabWidget->setTabText(1, tr("Functional Connectivity"));
+    tabWidget->setTabText(2, tr("Group Analysis"));
     btn_Help->setText(tr("Help"));
     cbox_KeepOnTop->setText(tr("Keep on top"));
+    btn_OpenWorkspace->setText(tr("Open workspace\u2026"));
+    btn_OpenWorkspace->setToolTip(tr("Open the subjects, profiles and results saved in a workspace file"));
+    btn_SaveWorkspace->setText(tr("Save workspace\u2026"));
+    btn_SaveWorkspace->setToolTip(tr("Save the subjects, their profiles and the results, with their filters, "
+                                     "node choices and open windows, in one file"));
     btn_CloseDialog->setText(tr("Close"));
 }
 
@@ -163,6 +182,8 @@ void Weftmap::connectForm()
     connect(g->list_ConnObjs, &QListWidget::itemSelectionChanged, this, &Weftmap::group_SelectedSubjects);
     connect(cbox_KeepOnTop, &QCheckBox::clicked, this, &Weftmap::toggled_keepWindowOnTop);
     connect(btn_Help, &QPushButton::clicked, this, &Weftmap::showHelp);
+    connect(btn_SaveWorkspace, &QPushButton::clicked, this, &Weftmap::saveWorkspace);
+    connect(btn_OpenWorkspace, &QPushButton::clicked, this, &Weftmap::openWorkspace);
 
     connect(d->subjects(), &SubjectsModel::subjectNameChanged, this, &Weftmap::subjectNameChanged);
     connect(dataTab, &DataTab::subjectCompleted, this, &Weftmap::subjectCompleted);
@@ -294,15 +315,23 @@ void Weftmap::toggled_keepWindowOnTop(bool state)
         flags &= ~Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
     show();
+    // The results' windows follow, so that none stays behind the dialog or above everything.
+    for (ConnectivityObject *result : groupTab->results()) {
+        auto *window = qobject_cast<QWidget *>(result->ui());
+        if (!window)
+            continue;
+        const bool shown = window->isVisible();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, state);
+        if (shown)
+            window->show();
+    }
 }
 
 void Weftmap::showHelp()
 {
     if (!helpBrowser)
         helpBrowser = new HelpBrowser(this);
-    helpBrowser->show();
-    helpBrowser->raise();
-    helpBrowser->activateWindow();
+    windows::placeWindow(helpBrowser, btn_Help);
 }
 
 // ---- Group Analysis tab ----

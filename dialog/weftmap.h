@@ -9,7 +9,14 @@
 #include <functional>
 #include <memory>
 
+namespace workspace {
+struct Workspace;
+}
+
 namespace core {
+struct Error;
+template <typename T>
+class Result;
 struct AnalysisChoice;
 struct AnalysisResult;
 struct SubjectData;
@@ -44,11 +51,25 @@ public:
     explicit Weftmap(QWidget *parent = nullptr);
     ~Weftmap() override;
 
+    // Writes the workspace to path; the error names the file and why.
+    core::Error writeWorkspace(const QString &path) const;
+    // Replaces the subjects and results by the workspace's; what could not
+    // be restored (files missing or changed, a VMR not open) is returned,
+    // one line each, and the rest is loaded. Fails, changing nothing, on a
+    // file that is not a readable workspace.
+    core::Result<QStringList> readWorkspace(const QString &path);
+
     void setPlugin(HostBoundPlugin *plugin);
     HostBoundPlugin *plugin() const;
 
     // Called each time a subject has become ready after a file was opened.
     void disableUnavailableOptions();
+
+protected:
+    // Esc and the window's close button close the dialog as "Close" does:
+    // with results open, only after asking.
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void addSubject(bool state);
@@ -90,6 +111,10 @@ private slots:
     void closeDialog(bool);
     void toggled_keepWindowOnTop(bool state);
     void showHelp();
+    // "Save workspace…" and "Open workspace…": the subjects, their profiles
+    // and the results in one file (data/workspace.h).
+    void saveWorkspace();
+    void openWorkspace();
 
 private:
     void setupUi();
@@ -106,7 +131,13 @@ private:
     // A "Plugin> " line in the host's log (a warning without host).
     void logLine(const QString &text) const;
     void logEmptySegments(const core::AnalysisResult &computed) const;
-    void addResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed);
+    // Lists the result on the Group Analysis tab; open: its window opens at once.
+    void addResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed,
+                   const core::AnalysisChoice &choice, bool open);
+    // "Compute All": every complete subject without a result, each with its
+    // own profile, on the worker behind one progress dialog; no window
+    // opens. What could not be computed is told at the end, in one message.
+    void computeAll();
     // Tangent: every complete subject in one tangent space, one result each.
     void computeTangent(const core::AnalysisChoice &current);
     // The regions box of the Connectivity tab for the profile.
@@ -118,6 +149,11 @@ private:
     // VoxelNodesAsk, asks first. True to go on.
     bool confirmVoxelNodes(const core::SubjectData &data, const core::AnalysisChoice &choice);
     static constexpr int VoxelNodesAsk = 1000;
+    // True to close: no results, or the user lets them go (after saving them, if asked).
+    bool confirmClose();
+    workspace::Workspace currentWorkspace() const;
+    // The results of a workspace whose subjects came back intact.
+    void restoreResults(const workspace::Workspace &opened, const QStringList &intact, QStringList &problems);
 
     HostBoundPlugin *pluginObject = nullptr;
     QVBoxLayout *verticalLayout = nullptr;
@@ -128,6 +164,8 @@ private:
     QHBoxLayout *horizontalLayout_13 = nullptr;
     QPushButton *btn_Help = nullptr;
     QCheckBox *cbox_KeepOnTop = nullptr;
+    QPushButton *btn_SaveWorkspace = nullptr;
+    QPushButton *btn_OpenWorkspace = nullptr;
     QSpacerItem *horizontalSpacer_7 = nullptr;
     QPushButton *btn_CloseDialog = nullptr;
     HelpBrowser *helpBrowser = nullptr;

@@ -13,8 +13,10 @@
 #include "plugin/hostlog.h"
 #include "plugin/prompts/prompts.h"
 #include "plugin/settings.h"
+#include "plugin/windows/placewindow.h"
 
 #include <QDebug>
+#include <QPushButton>
 
 #include <atomic>
 
@@ -34,6 +36,10 @@ void Weftmap::computeConnectivity()
 {
     const SubjectsModel *subjects = dataTab->subjects();
     const int row = connectivityTab->currentRow();
+    if (row == -1) {
+        computeAll();
+        return;
+    }
     if (row < 0 || row >= subjects->count())
         return;
     const std::shared_ptr<Subject> subject = subjects->subjectHandle(row);
@@ -93,8 +99,148 @@ void Weftmap::computeConnectivity()
     }
     const core::AnalysisResult computed = pipeline.finish(input, std::move(estimates));
     logEmptySegments(computed);
-    addResult(subject, computed);
+    addResult(subject, computed, choice.value(), connectivityTab->showsResults());
     dumps.reportLostFiles();
+}
+
+namespace {
+
+// One subject of Compute All, prepared on the GUI thread, estimated on the worker.
+struct ComputeJob
+{
+    std::shared_ptr<Subject> subject;
+    core::AnalysisChoice choice;
+    core::Pipeline pipeline;
+    core::MeasureInput input;
+    core::Estimates estimates;
+    bool estimated = false;
+};
+
+} // namespace
+
+void Weftmap::computeAll()
+{
+    const SubjectsModel *model = dataTab->subjects();
+    const connectivity::DumpWriter dumps = connectivity::settingsDumpWriter(pluginObject);
+    QStringList problems;
+    QStringList alreadyComputed;
+    QStringList names;
+    std::vector<ComputeJob> jobs;
+    std::vector<core::TangentMember> tangentMembers;
+    QVector<std::shared_ptr<Subject>> tangentSubjects;
+    QVector<core::AnalysisChoice> tangentChoices;
+
+    // Every subject of the profile list (the complete ones), each with its
+    // own profile.
+    for (const int row : connectivityTab->profileRows()) {
+        if (row < 0 || row >= model->count())
+            continue;
+        const std::shared_ptr<Subject> s = model->subjectHandle(row);
+        s->setUseProtocol(dataTab->useProtocol());
+        const QString name = s->name();
+        if (groupTab->hasResultNamed(name)) {
+            alreadyComputed.append(name);
+            continue;
+        }
+        if (names.contains(name)) {
+            problems.append(tr("%1: another subject has the same name; rename one of them.").arg(name));
+            continue;
+        }
+        if (!s->loaded()) {
+            problems.append(tr("%1: the data could not be loaded; the host's log says why.").arg(name));
+            continue;
+        }
+        if (s->voiNames().size() != s->timeSeries().size())
+            s->numberOfVois(true);
+        const core::Result<core::AnalysisChoice> choice = connectivity::analysisChoice(*s);
+        if (!choice) {
+            problems.append(name + QStringLiteral(": ") + choice.error().reason);
+            continue;
+        }
+        core::SubjectData data = s->data();
+        if (!confirmVoxelNodes(data, choice.value())) {
+            problems.append(tr("%1: not computed, as answered.").arg(name));
+            continue;
+        }
+        core::Pipeline pipeline(std::move(data), choice.value(), &dumps);
+        core::Result<core::MeasureInput> prepared = pipeline.prepare();
+        if (!prepared) {
+            problems.append(name + QStringLiteral(": ") + prepared.error().reason);
+            continue;
+        }
+        names.append(name);
+        if (choice.value().measure == core::Measure::Tangent) {
+            tangentMembers.push_back({std::move(pipeline), std::move(prepared).value(), {}});
+            tangentSubjects.append(s);
+            tangentChoices.append(choice.value());
+        } else {
+            jobs.push_back({s, choice.value(), std::move(pipeline), std::move(prepared).value(), {}, false});
+        }
+    }
+
+    const int steps = int(jobs.size()) + (tangentMembers.empty() ? 0 : 1);
+    if (steps == 0 && problems.isEmpty()) {
+        refuse(this, alreadyComputed.isEmpty()
+                         ? tr("No subject is complete yet: choose the files of a subject on the Data tab first.")
+                         : tr("Every complete subject has a result already. Release a result on the Group "
+                              "Analysis tab to compute its subject again."));
+        return;
+    }
+
+    core::Result<core::TangentGroup> group = core::Error();
+    const auto label = [&](int step) {
+        const QString name = step < int(jobs.size()) ? jobs.at(step).subject->name()
+                                                     : tr("the tangent group (%n subject(s))", nullptr,
+                                                          int(tangentMembers.size()));
+        return tr("Computing %1 (%2 of %3)...").arg(name).arg(step + 1).arg(steps);
+    };
+    const int finished = runStepsOnWorker(this, label, steps, [&](int step, const std::atomic<bool> &cancelled) {
+        if (step < int(jobs.size())) {
+            ComputeJob &job = jobs.at(step);
+            job.estimates = job.pipeline.estimate(job.input);
+            job.estimated = true;
+        } else {
+            group = core::computeTangentGroup(std::move(tangentMembers), [&cancelled] { return cancelled.load(); });
+        }
+    });
+
+    int computed = 0;
+    for (ComputeJob &job : jobs) {
+        if (!job.estimated) {
+            problems.append(tr("%1: not computed, cancelled.").arg(job.subject->name()));
+            continue;
+        }
+        const core::AnalysisResult result = job.pipeline.finish(job.input, std::move(job.estimates));
+        logEmptySegments(result);
+        addResult(job.subject, result, job.choice, false);
+        ++computed;
+    }
+    if (!tangentSubjects.isEmpty()) {
+        QStringList tangentNames;
+        for (const std::shared_ptr<Subject> &s : qAsConst(tangentSubjects))
+            tangentNames.append(s->name());
+        if (finished < steps) {
+            problems.append(tr("%1: not computed, cancelled.").arg(tangentNames.join(QStringLiteral(", "))));
+        } else if (!group) {
+            problems.append(tr("%1: the tangent space could not be built: %2")
+                                .arg(tangentNames.join(QStringLiteral(", ")), group.error().reason));
+        } else {
+            logLine(core::describeTangentReference(group.value().reference, tangentNames));
+            for (int m = 0; m < tangentSubjects.size(); ++m) {
+                const core::AnalysisResult &result = group.value().results.at(m);
+                logEmptySegments(result);
+                addResult(tangentSubjects.at(m), result, tangentChoices.at(m), false);
+                ++computed;
+            }
+        }
+    }
+    dumps.reportLostFiles();
+    logLine(tr("Compute All: %n subject(s) computed", nullptr, computed)
+            + (problems.isEmpty() ? QStringLiteral(".") : tr(", %n not.", nullptr, problems.size())));
+    if (!problems.isEmpty())
+        prompts::message(this, QMessageBox::Warning, tr("Compute All"),
+                         tr("%n subject(s) computed. Not computed:", nullptr, computed) + QLatin1Char('\n')
+                             + problems.join(QLatin1Char('\n')));
 }
 
 bool Weftmap::runOnWorker(const std::function<void()> &work, std::atomic<bool> *cancelled)
@@ -117,11 +263,12 @@ void Weftmap::logLine(const QString &text) const
         qWarning().noquote() << QStringLiteral("Weftmap: ") + text;
 }
 
-void Weftmap::addResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed)
+void Weftmap::addResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed,
+                        const core::AnalysisChoice &choice, bool open)
 {
-    ConnectivityObject *result = connectivity::createResult(subject, computed, this);
-    if (connectivityTab->showsResults())
-        result->showUI();
+    ConnectivityObject *result = connectivity::createResult(subject, computed, this, choice);
+    if (open)
+        windows::placeWindow(qobject_cast<QWidget *>(result->prepareUI()), connectivityTab->btn_Compute);
     groupTab->addResult(result);
     subject->setComputed(true);
     connectivityTab->subjectComputed(subject.get());
@@ -185,7 +332,9 @@ void Weftmap::computeTangent(const core::AnalysisChoice &current)
     for (int m = 0; m < subjects.size(); ++m) {
         const core::AnalysisResult &computed = group.value().results.at(m);
         logEmptySegments(computed);
-        addResult(subjects.at(m), computed);
+        core::AnalysisChoice choice = current;
+        choice.seeds = subjects.at(m)->seeds();
+        addResult(subjects.at(m), computed, choice, connectivityTab->showsResults());
     }
     dumps.reportLostFiles();
 }

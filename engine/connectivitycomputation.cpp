@@ -102,8 +102,24 @@ core::Error planDenoising(const Subject &subject, core::SubjectData *data, QStri
     return core::Error();
 }
 
+ResultOrigin resultOrigin(const Subject &subject, const core::AnalysisChoice &choice,
+                          const QVector<estimators::EmptySegment> &emptySegments)
+{
+    ResultOrigin origin;
+    origin.known = true;
+    origin.choice = choice;
+    const bool protocolUsed = choice.scope == core::Scope::PerInterval
+                           || (choice.scope == core::Scope::Windows && choice.windowConditions);
+    if (protocolUsed) {
+        origin.protocolFile = subject.prtPath();
+        origin.protocolAutoloaded = subject.protocolFromVtc();
+    }
+    origin.emptySegments = emptySegments;
+    return origin;
+}
+
 ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed,
-                                 QObject *parent)
+                                 QObject *parent, const std::optional<core::AnalysisChoice> &computedWith)
 {
     auto *result = new ConnectivityObject(subject->name(), parent);
     result->setSubject(subject);
@@ -113,19 +129,15 @@ ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const 
         result->setSegments(computed.intervals);
     if (computed.hasTrees)
         result->setMstMatrices(computed.trees, computed.treeEdges);
-    ResultOrigin origin;
-    const core::Result<core::AnalysisChoice> choice = analysisChoice(*subject);
-    origin.known = choice.ok();
-    if (choice)
-        origin.choice = choice.value();
-    const bool protocolUsed = computed.scope == core::Scope::PerInterval
-                           || (computed.scope == core::Scope::Windows && origin.choice.windowConditions);
-    if (protocolUsed) {
-        origin.protocolFile = subject->prtPath();
-        origin.protocolAutoloaded = subject->protocolFromVtc();
+    const core::Result<core::AnalysisChoice> profile = computedWith ? core::Result<core::AnalysisChoice>(*computedWith)
+                                                                    : analysisChoice(*subject);
+    if (profile) {
+        result->setOrigin(resultOrigin(*subject, profile.value(), computed.emptySegments));
+    } else {
+        ResultOrigin unknown;
+        unknown.emptySegments = computed.emptySegments;
+        result->setOrigin(unknown);
     }
-    origin.emptySegments = computed.emptySegments;
-    result->setOrigin(origin);
     return result;
 }
 

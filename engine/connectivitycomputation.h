@@ -3,13 +3,14 @@
 #include "core/dumpwriter.h"
 #include "core/base/error.h"
 #include "core/pipeline.h"
+#include "engine/connectivityobject.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
-class ConnectivityObject;
 class QObject;
 class Subject;
 class HostBoundPlugin;
@@ -48,9 +49,17 @@ core::Result<core::AnalysisChoice> analysisChoice(const Subject &subject);
 // profile denoises nothing. *warnings gets the plan's warnings as lines.
 core::Error planDenoising(const Subject &subject, core::SubjectData *data, QStringList *warnings);
 
+// How a result was made: the choice it was computed with, the protocol it
+// used (when its segments came from one) as the subject has it now, and the
+// segments left empty.
+ResultOrigin resultOrigin(const Subject &subject, const core::AnalysisChoice &choice,
+                          const QVector<estimators::EmptySegment> &emptySegments);
+
 // Wraps a computed result into a result object named after the subject, with
-// its spanning trees when the computation built them.
+// its spanning trees when the computation built them and its origin: the
+// choice it was computed with (without one, the subject's as Compute runs it).
 ConnectivityObject *createResult(const std::shared_ptr<Subject> &subject, const core::AnalysisResult &computed,
-                                 QObject *parent);
+                                 QObject *parent,
+                                 const std::optional<core::AnalysisChoice> &computedWith = std::nullopt);
 
 } // namespace connectivity

@@ -111,13 +111,17 @@ QMap<int, QString> ConnectivityObject::conditionNames() const
 
 void ConnectivityObject::showUI()
 {
-    if (!resultsDialog) {
-        if (!registeredFactory)
-            return;
+    if (prepareUI())
+        QMetaObject::invokeMethod(resultsDialog, "show");
+}
+
+QObject *ConnectivityObject::prepareUI()
+{
+    if (!resultsDialog && registeredFactory) {
         resultsDialog = registeredFactory->create(this);
         connect(resultsDialog, &QObject::destroyed, this, &ConnectivityObject::connectivityObjectUIDestroyed);
     }
-    QMetaObject::invokeMethod(resultsDialog, "show");
+    return resultsDialog;
 }
 
 QObject *ConnectivityObject::ui() const

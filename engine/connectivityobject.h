@@ -53,6 +53,17 @@ public:
     const core::IntervalTable &segments() const { return computedSegments; }
     QVector<Eigen::MatrixXf> matrices() const;
 
+    // The choice and the empty segments of its origin (below); setting the
+    // choice makes the origin known.
+    void setChoice(const core::AnalysisChoice &choice)
+    {
+        resultOrigin.choice = choice;
+        resultOrigin.known = true;
+    }
+    const core::AnalysisChoice &choice() const { return resultOrigin.choice; }
+    void setEmptySegments(const QVector<estimators::EmptySegment> &empty) { resultOrigin.emptySegments = empty; }
+    const QVector<estimators::EmptySegment> &emptySegments() const { return resultOrigin.emptySegments; }
+
     // The nodes' labels as the computation named them (a voxel-to-voxel
     // result's voxels); empty: the subject's seed labels.
     void setNodeLabels(const QStringList &labels) { labels_ = labels; }
@@ -81,6 +92,10 @@ public:
     // Opens the results dialog through the registered factory (nothing
     // happens while none is registered).
     void showUI();
+    // The results dialog, made through the factory when none is open, not
+    // shown yet (null while no factory is registered): for a caller that
+    // places the window before it shows it.
+    QObject *prepareUI();
     // The open results dialog, or null.
     QObject *ui() const;
 
@@ -126,6 +141,11 @@ class ResultWindow
 public:
     virtual ~ResultWindow() = default;
     virtual ConnectivityObject *connectivityObject() const = 0;
+    // The views the window has open, by name ("matrix_browser",
+    // "circular_plot"), and opening them again, for a saved workspace. A
+    // window that tells none reopens none.
+    virtual QStringList openViews() const { return {}; }
+    virtual void showViews(const QStringList &views) { Q_UNUSED(views) }
 };
 
 #define ResultWindow_iid "org.weftmap.ResultWindow"

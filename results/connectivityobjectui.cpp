@@ -11,6 +11,8 @@
 #include "results/metadatatab.h"
 #include "results/nodestab.h"
 #include "results/visualizationtab.h"
+#include "views/circular/circularplot.h"
+#include "views/matrix/viewmatrix.h"
 #include "widgets/helpkey.h"
 #include "widgets/spanslider.h"
 
@@ -66,6 +68,24 @@ ConnectivityObjectUI::~ConnectivityObjectUI() = default;
 ConnectivityObject *ConnectivityObjectUI::connectivityObject() const
 {
     return resultObject;
+}
+
+QStringList ConnectivityObjectUI::openViews() const
+{
+    QStringList views;
+    if (visualizationTab->matrixBrowser() && visualizationTab->matrixBrowser()->isVisible())
+        views.append(QStringLiteral("matrix_browser"));
+    if (visualizationTab->circularPlot() && visualizationTab->circularPlot()->isVisible())
+        views.append(QStringLiteral("circular_plot"));
+    return views;
+}
+
+void ConnectivityObjectUI::showViews(const QStringList &views)
+{
+    if (views.contains(QStringLiteral("matrix_browser")))
+        visualizationTab->plotConnectivityMatrix();
+    if (views.contains(QStringLiteral("circular_plot")))
+        visualizationTab->plotCircular();
 }
 
 namespace {

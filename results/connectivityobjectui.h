@@ -33,6 +33,8 @@ public:
     ~ConnectivityObjectUI() override;
 
     ConnectivityObject *connectivityObject() const override;
+    QStringList openViews() const override;
+    void showViews(const QStringList &views) override;
 
     // Makes these dialogs for ConnectivityObject::showUI; whoever owns the
     // widgets registers it with setResultsDialogFactory (the main dialog does).

@@ -6,6 +6,7 @@
 #include "core/intervaltable.h"
 #include "data/subject.h"
 #include "engine/connectivityobject.h"
+#include "plugin/prompts/filefolders.h"
 #include "plugin/prompts/prompts.h"
 #include "results/formparts.h"
 
@@ -106,7 +107,11 @@ void ExportTab::offerFilteredMatrices(bool offered)
 
 bool ExportTab::chooseExportBase(QString &base)
 {
-    QFileDialog dialog(window(), formparts::tr("Save as..."), QString(),
+    // Named after the result, beside its subject's run.
+    const Subject *subject = resultObject ? resultObject->subject() : nullptr;
+    QFileDialog dialog(window(), formparts::tr("Save as..."),
+                       filefolders::suggestedFile(resultObject ? resultObject->name() : QString(), QStringLiteral(".csv"),
+                                                  subject ? subject->vtcPath() : QString()),
                        formparts::tr("Comma-separated values (*.csv)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -119,6 +124,7 @@ bool ExportTab::chooseExportBase(QString &base)
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return false;
+    filefolders::remember(files.first());
     base = exportnames::baseName(files.first());
     return true;
 }

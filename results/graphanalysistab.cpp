@@ -3,6 +3,7 @@
 #include "core/intervaltable.h"
 #include "engine/connectivityobject.h"
 #include "plugin/prompts/prompts.h"
+#include "plugin/windows/placewindow.h"
 #include "results/densitysweep.h"
 #include "results/formparts.h"
 #include "results/graphfeatures.h"
@@ -291,6 +292,7 @@ void GraphAnalysisTab::followOpenPlots()
         QMainWindow *now = plotFeature(open.key, open.title);
         if (now) {
             now->setGeometry(place);
+            now->show();
             kept.append({open.key, open.title, now});
         }
         old->close();
@@ -305,8 +307,10 @@ void GraphAnalysisTab::inspectFeatureOf(const QPushButton *button)
         return;
     const QString key = button->property("measure").toString();
     const QString title = button->property("win_title").toString();
-    if (QMainWindow *window = plotFeature(key, title))
+    if (QMainWindow *window = plotFeature(key, title)) {
+        windows::placeWindow(window, button);
         openPlots.append({key, title, window});
+    }
 }
 
 QString GraphAnalysisTab::plotWindowTitle(const QString &what) const
@@ -343,7 +347,6 @@ QMainWindow *GraphAnalysisTab::plotFeature(const QString &key, const QString &ti
         // numbers them as numberedLabel does.
         plot->setConditions(intervals.shownNames());
         sayRule(plot);
-        plot->show();
         return plot;
     }
 
@@ -387,7 +390,6 @@ QMainWindow *GraphAnalysisTab::plotFeature(const QString &key, const QString &ti
     if (!perInterval)
         plot->disableConditions();
     sayRule(plot);
-    plot->show();
     return plot;
 }
 
@@ -428,5 +430,5 @@ void GraphAnalysisTab::plotDensitySweep()
                                                                 : QStringLiteral("Series %1").arg(i);
         plot->addCurve(name, densities, curves.at(i).values, curves.at(i).area);
     }
-    plot->show();
+    windows::placeWindow(plot, pb_DensitySweep);
 }

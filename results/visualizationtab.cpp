@@ -1,6 +1,7 @@
 #include "results/visualizationtab.h"
 
 #include "engine/connectivityobject.h"
+#include "plugin/windows/placewindow.h"
 #include "results/formparts.h"
 #include "results/graphfeatures.h"
 #include "views/circular/circularplot.h"
@@ -180,7 +181,7 @@ void VisualizationTab::plotConnectivityMatrix()
         if (matrixStale)
             viewMatrix->showSelection();
         matrixStale = false;
-        viewMatrix->show();
+        windows::placeWindow(viewMatrix, btn_PlotConnMtx);
         return;
     }
     if (!resultObject)
@@ -211,7 +212,7 @@ void VisualizationTab::plotConnectivityMatrix()
     }
     // A first look that fits the screen; afterwards the window keeps the size the user gives it.
     viewMatrix->fitToScreen();
-    viewMatrix->show();
+    windows::placeWindow(viewMatrix, btn_PlotConnMtx);
 }
 
 void VisualizationTab::plotCircular()
@@ -237,7 +238,7 @@ void VisualizationTab::plotCircular()
     }
     circularStale = false;
     showStrongestEdges();
-    circPlot->show();
+    windows::placeWindow(circPlot, btn_CircularPlotConnMtx);
 }
 
 void VisualizationTab::disableCircularOptions()

@@ -28,6 +28,8 @@ packages=(
   # The Python package (python/, docs/python.md): its build, its tests and its benchmark.
   python3-dev pybind11-dev python3-pybind11 python3-pytest python3-sklearn python3-threadpoolctl
   python3-setuptools python3-wheel python3-pip python3-venv
+  # weftmap.denoise takes a confounds table as a pandas DataFrame; its test reads one.
+  python3-pandas
   # The study report in a real browser (tests/report), driven through chromedriver.
   chromium chromium-driver python3-selenium
 )

@@ -11,6 +11,11 @@ same steps (CubicSpline, butter + sosfiltfilt or filtfilt, lstsq). QC-FC over
 the core's result on the same data is checked against numpy's first (through
 denoise_tool, the tests' driver).
 
+When the Python package is built (BUILD_DIR/python), weftmap.denoise and
+weftmap.qc_fc are timed on the same data too (one core thread), with the
+share of the call the core's work leaves to Python (argument checks, the
+copies in and out, the run's quality figures).
+
 With --extraction, the region means of a 97 x 115 x 97 x N run (N = 1200 by
 default) with a 400-label atlas are timed too (bench_nifti_regions, the data
 of compare_nibabel.py, written once into BUILD_DIR/bench-data), and the
@@ -128,6 +133,31 @@ def extraction_seconds(build, volumes):
     return min(r["seconds"] for r in runs)
 
 
+def python_times(build, conf, y, fd, kept, values, mean_fd, core_denoise, core_qcfc):
+    sys.path.insert(0, os.path.join(os.path.abspath(build), "python"))
+    try:
+        import weftmap
+    except ImportError:
+        print("weftmap.denoise: the Python package is not built; not timed")
+        return
+    weftmap.set_num_threads(1)
+    table = {f"c{k}": conf[:, k] for k in range(CONFOUNDS)}
+    table["framewise_displacement"] = fd
+    keys = dict(columns=["c*"], high_pass_hz=0.01, low_pass_hz=0.1, filter="butterworth", filter_order=5,
+                fd_threshold=0.5, repetition_time=TR)
+    got = weftmap.denoise(y, table, return_details=True, **keys).all_volumes
+    print(f"largest difference between weftmap.denoise and numpy's: {np.abs(got - denoise(conf, y, kept, False)).max():.2g}")
+    through = best(lambda: weftmap.denoise(y, table, **keys))
+    print(f"denoising through Python: {through:.1f} ms, core {core_denoise:.1f} ms: "
+          f"{(through - core_denoise) / through:.0%} of the call outside the core's plan and apply")
+    # qc_fc takes matrices: the same edges as 200 matrices of 400 regions.
+    iu = np.triu_indices(N, 1)
+    matrices = np.zeros((values.shape[0], N, N))
+    matrices[:, iu[0], iu[1]] = values
+    through = best(lambda: weftmap.qc_fc(matrices, mean_fd), 5)
+    print(f"QC-FC through Python (from 200 matrices of 400 regions): {through:.1f} ms, core {core_qcfc:.1f} ms")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default="build")
@@ -152,6 +182,7 @@ def main():
           f"{ba:.1f} ms (butter + filtfilt): {min(sos, ba) / denoising:.1f}x")
     print(f"QC-FC 400 regions x 200 subjects: core {ours['BM_QcFc']:.1f} ms; numpy {numpy_qcfc:.1f} ms: "
           f"{numpy_qcfc / ours['BM_QcFc']:.1f}x")
+    python_times(args.build, conf, y, fd, kept, values, mean_fd, denoising, ours["BM_QcFc"])
     if args.extraction:
         seconds = extraction_seconds(args.build, args.volumes)
         print(f"region extraction of 400 regions x {args.volumes} volumes: {seconds:.2f} s; the denoising is "

@@ -64,6 +64,8 @@ Eigen::MatrixXd fitOperator(const Eigen::MatrixXd &design, const std::vector<cha
 {
     const Eigen::Index T = design.rows();
     const Eigen::Index p = design.cols();
+    if (p == 0) // censoring alone: Eigen's QR of no columns reads out of range
+        return Eigen::MatrixXd(0, T);
     std::vector<Eigen::Index> rows;
     for (Eigen::Index t = 0; t < T; ++t) {
         if (kept[std::size_t(t)])

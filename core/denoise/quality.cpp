@@ -73,6 +73,29 @@ double maxFd(const Eigen::VectorXd &fd)
     return fd.size() > 1 ? fd.tail(fd.size() - 1).maxCoeff() : NaN;
 }
 
+RunQuality runQuality(const Plan &plan, const Eigen::MatrixXd &before, const Eigen::MatrixXd &after)
+{
+    RunQuality q;
+    q.tsnr = temporalSnr(before);
+    q.dvarsBefore = dvars(before);
+    q.dvarsAfter = dvars(after);
+    q.hasFd = plan.fd.size() == plan.volumes;
+    q.meanFd = q.hasFd ? meanFd(plan.fd) : NaN;
+    q.maxFd = q.hasFd ? maxFd(plan.fd) : NaN;
+    double sum = 0;
+    int count = 0;
+    for (Eigen::Index i = 0; i < q.tsnr.size(); ++i) {
+        if (std::isfinite(q.tsnr(i))) {
+            sum += q.tsnr(i);
+            ++count;
+        }
+    }
+    q.meanTsnr = count > 0 ? sum / count : NaN;
+    q.meanDvarsBefore = meanOverPairs(q.dvarsBefore);
+    q.meanDvarsAfter = meanOverPairs(q.dvarsAfter, plan.kept);
+    return q;
+}
+
 double pearson(const Eigen::VectorXd &x, const Eigen::VectorXd &y)
 {
     double sx = 0, sy = 0;

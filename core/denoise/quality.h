@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/denoise/denoiser.h"
+
 #include <Eigen/Core>
+
+#include <QString>
 
 #include <vector>
 
@@ -24,6 +28,24 @@ double meanOverPairs(const Eigen::VectorXd &values, const std::vector<char> &kep
 // Mean and maximum of FD over volumes 2..T (FD_0 is 0 by definition).
 double meanFd(const Eigen::VectorXd &fd);
 double maxFd(const Eigen::VectorXd &fd);
+
+// A run's quality figures, as the batch tool writes them (qc/volumes.csv,
+// qc/regions.csv, subject.json's "qc") and Python's weftmap.denoise gives
+// them: from the time courses before (volumes x columns) and after `plan`.
+struct RunQuality
+{
+    Eigen::VectorXd tsnr;        // per column, before denoising
+    Eigen::VectorXd dvarsBefore; // per volume (NaN for the first)
+    Eigen::VectorXd dvarsAfter;
+    bool hasFd = false;          // the plan has an FD per volume
+    double meanFd = 0;           // NaN without FD
+    double maxFd = 0;
+    double meanTsnr = 0;         // over the columns with a tSNR; NaN for none
+    double meanDvarsBefore = 0;  // over every pair of volumes
+    double meanDvarsAfter = 0;   // over the pairs of kept volumes
+};
+
+RunQuality runQuality(const Plan &plan, const Eigen::MatrixXd &before, const Eigen::MatrixXd &after);
 
 // Pearson's r of two vectors over the entries where both are finite; NaN
 // with fewer than 3 such entries or a constant vector.

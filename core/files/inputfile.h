@@ -34,6 +34,7 @@ inline constexpr Kind ConfoundsTable{"a confounds table", 256 * MB};
 inline constexpr Kind ParticipantsTable{"a participants table", 256 * MB};
 inline constexpr Kind ConfoundsSidecar{"the confounds table's JSON sidecar", 64 * MB};
 inline constexpr Kind SettingsFile{"the plug-in's settings", 16 * MB};
+inline constexpr Kind WorkspaceFile{"a workspace", 2000 * MB};
 // The tool's own files, read back from an output folder.
 inline constexpr Kind SubjectRecord{"a subject record", 256 * MB};
 inline constexpr Kind MatrixFile{"a matrix file", 1000 * MB};

@@ -3,6 +3,7 @@
 #include "dialog/weftmap.h"
 #include "plugin/hostlog.h"
 #include "plugin/plugininfo.h"
+#include "plugin/windows/placewindow.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ bool Weftmap_Plugin::execute()
         mainDialog = dialog;
         dialog->setPlugin(this);
     }
-    mainDialog->show();
+    // On the screen, whole, in front.
+    windows::placeWindow(mainDialog, nullptr);
     return true;
 }

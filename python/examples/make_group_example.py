@@ -4,7 +4,7 @@
     python/examples/make_group_example.py DIR [--subjects N]
 
 N subjects per group (8 by default), "patient" and "control" in
-participants.tsv, each with a resting run of 3 mm voxels (20 x 24 x 20, 120
+participants.tsv with an age that has no effect on the data, each with a resting run of 3 mm voxels (20 x 24 x 20, 120
 volumes, TR 2 s) as sub-XX_task-rest_bold.nii.gz with its JSON sidecar and a
 confounds table (trans_x/y/z, rot_x/y/z, csf, white_matter); DIR/atlas/ gets
 a label atlas of six regions (L-M1, R-M1, L-V1, R-V1, PCC, mPFC) on the runs'
@@ -85,9 +85,9 @@ def main():
     for s in range(2 * args.subjects):
         subject, patient = f"sub-{s + 1:02d}", s % 2 == 0
         write_subject(args.root, subject, patient, atlas, rng)
-        rows.append(f"{subject}\t{'patient' if patient else 'control'}\n")
+        rows.append(f"{subject}\t{'patient' if patient else 'control'}\t{20 + (7 * s) % 41}\n")
     with open(os.path.join(args.root, "participants.tsv"), "w") as f:
-        f.write("participant_id\tgroup\n" + "".join(rows))
+        f.write("participant_id\tgroup\tage\n" + "".join(rows))
     print(f"wrote {2 * args.subjects} subjects to {os.path.abspath(args.root)}")
 
 

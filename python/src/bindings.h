@@ -11,7 +11,10 @@ void bindThreads(py::module_ &m);
 void bindEstimators(py::module_ &m);
 void bindGraph(py::module_ &m);
 void bindStats(py::module_ &m);
+void bindModels(py::module_ &m);
+void bindMaps(py::module_ &m);
 void bindFiles(py::module_ &m);
+void bindDenoising(py::module_ &m);
 void bindStudy(py::module_ &m);
 
 // The thread count the Python calls set (weftmap.set_num_threads, the

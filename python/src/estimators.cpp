@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace pyweft {
 namespace {
@@ -82,8 +83,23 @@ py::tuple connectivity(const py::object &seriesObject, const std::string &kind, 
     return py::make_tuple(stacked(matrices, series.front().regions()), refusedList(refused));
 }
 
+// One bool per volume, true where the volume is kept.
+std::vector<char> keptMask(const py::object &object, int volumes)
+{
+    const py::array given = realArray(object, "kept");
+    if (given.ndim() != 1 || given.shape(0) != volumes)
+        throw InputError("kept: expected one value per volume (" + std::to_string(volumes) + "), got shape " +
+                         shapeText(given));
+    const py::array_t<bool> mask = py::array_t<bool, py::array::forcecast>::ensure(given);
+    std::vector<char> kept(static_cast<std::size_t>(volumes));
+    for (int t = 0; t < volumes; ++t)
+        kept[std::size_t(t)] = mask.at(t) ? 1 : 0;
+    return kept;
+}
+
 py::tuple slidingWindows(const py::object &seriesObject, int window, int step, const std::string &kind,
-                         const py::object &shrinkage, bool fisherZ, const py::object &taperName)
+                         const py::object &shrinkage, bool fisherZ, const py::object &taperName,
+                         const py::object &keptObject)
 {
     const EstimatorChoice choice = estimatorChoice(kind, shrinkage, fisherZ);
     if (choice.measure == core::Measure::Tangent)
@@ -93,20 +109,48 @@ py::tuple slidingWindows(const py::object &seriesObject, int window, int step, c
     const SeriesArgument series(seriesObject, "series");
     checkWindows(window, step, series.volumes());
     const std::vector<estimators::VolumeRange> ranges = estimators::slidingWindows(series.volumes(), window, step);
+    const bool censored = !keptObject.is_none();
+    const std::vector<char> kept = censored ? keptMask(keptObject, series.volumes()) : std::vector<char>();
+    // With censoring, as the pipeline takes windows of a censored run: the
+    // windows lie on every volume, each estimated from its kept volumes.
+    std::vector<estimators::VolumeRange> keptRanges = ranges;
+    std::vector<int> keptBefore(std::size_t(series.volumes()) + 1, 0);
+    if (censored) {
+        for (int t = 0; t < series.volumes(); ++t)
+            keptBefore[std::size_t(t) + 1] = keptBefore[std::size_t(t)] + kept[std::size_t(t)];
+        for (estimators::VolumeRange &range : keptRanges)
+            range = {keptBefore[std::size_t(range.start)],
+                     keptBefore[std::size_t(range.start + range.length)] - keptBefore[std::size_t(range.start)]};
+    }
     std::vector<estimators::SegmentEstimate> estimates;
     {
         py::gil_scoped_release release;
-        // The windows read a matrix of their own: one copy of the run.
+        // The windows read a matrix of their own: one copy of the run (its kept volumes).
         estimates = series.apply([&](const auto &view) {
             using Matrix = Eigen::Matrix<typename std::decay_t<decltype(view)>::Scalar, Eigen::Dynamic, Eigen::Dynamic>;
-            return estimators::estimateRanges(Matrix(view), ranges, choice.options, taper);
+            if (!censored)
+                return estimators::estimateRanges(Matrix(view), ranges, choice.options, taper);
+            Matrix keptColumns(view.rows(), keptBefore.back());
+            for (Eigen::Index t = 0; t < view.cols(); ++t)
+                if (kept[std::size_t(t)])
+                    keptColumns.col(keptBefore[std::size_t(t)]) = view.col(t);
+            return estimators::estimateRanges(keptColumns, keptRanges, choice.options, taper);
         });
     }
     std::vector<Refused> refused;
     std::vector<Eigen::MatrixXf> matrices;
     py::list starts;
     for (std::size_t w = 0; w < estimates.size(); ++w) {
-        judge(estimates[w], series, "window " + std::to_string(w), &refused, int(w));
+        const estimators::Refusal refusal = estimates[w].refusal;
+        if (censored && (refusal == estimators::Refusal::TooFewVolumes ||
+                         refusal == estimators::Refusal::NotMoreVolumesThanSeeds)) {
+            refused.push_back({int(w), "window " + std::to_string(w) + " (" + std::to_string(keptRanges[w].length) +
+                                           " kept of " + std::to_string(window) + " volumes): " +
+                                           toStd(estimators::refusalReason(refusal)) + "; its matrix is NaN"});
+            estimates[w].matrix.setConstant(std::numeric_limits<float>::quiet_NaN());
+        } else {
+            judge(estimates[w], series, "window " + std::to_string(w), &refused, int(w));
+        }
         matrices.push_back(std::move(estimates[w].matrix));
         starts.append(ranges[w].start);
     }
@@ -207,7 +251,7 @@ void bindEstimators(py::module_ &m)
           "One matrix per subject (k x n x n, float32) and the subjects whose matrix the data left NaN, "
           "as (index, reason). Tangent gives the covariances it starts from.");
     m.def("sliding_windows", &slidingWindows, py::arg("series"), py::arg("window"), py::arg("step"),
-          py::arg("kind"), py::arg("shrinkage"), py::arg("fisher_z"), py::arg("taper"),
+          py::arg("kind"), py::arg("shrinkage"), py::arg("fisher_z"), py::arg("taper"), py::arg("kept"),
           "(matrices, window starts, refused windows) of one subject's series.");
     m.def("tangent_fit", &tangentFit, py::arg("covariances"),
           "(geometric mean, its inverse square root, iterations, gradient norm), in float64.");

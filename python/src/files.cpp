@@ -6,10 +6,10 @@
 
 #include "core/bids/events.h"
 #include "core/bids/sidecar.h"
-#include "core/denoise/confounds.h"
-#include "core/denoise/regression.h"
 #include "core/nifti/regiontimecourses.h"
 #include "core/nifti/repetitiontime.h"
+#include "core/surface/surfaceregions.h"
+#include "sources/surface/surfacesource.h"
 
 #include <pybind11/stl.h>
 
@@ -90,6 +90,11 @@ py::dict readRegions(const py::object &boldObject, const py::object &atlasObject
     out["voxel_counts"] = py::cast(std::vector<qint64>(means.voxelCounts.cbegin(), means.voxelCounts.cend()));
     out["empty"] = py::cast(std::vector<int>(means.emptyRegions.cbegin(), means.emptyRegions.cend()));
     out["nan_values"] = means.nanValues;
+    py::array_t<double> centroids({py::ssize_t(means.centroids.size()), py::ssize_t(3)});
+    for (int i = 0; i < means.centroids.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            centroids.mutable_at(i, k) = means.centroids.at(i)[std::size_t(k)];
+    out["centroids"] = centroids;
     QVector<core::Error> warnings = means.warnings;
     if (timing && timing->ok()) {
         out["repetition_time"] = timing->value().seconds;
@@ -100,6 +105,76 @@ py::dict readRegions(const py::object &boldObject, const py::object &atlasObject
         out["repetition_time_source"] = timing ? toStd(timing->error().toString()) : std::string();
     }
     out["warnings"] = warningLines(warnings);
+    out["file"] = toStd(bold);
+    return out;
+}
+
+// A surface run's region means: a pair of hemisphere func.gii files or one
+// dtseries.nii, with a label.gii pair or one dlabel.nii; the repetition
+// time as the batch tool's surface source takes it (the sidecar's, else
+// the file's).
+py::dict readSurfaceRegions(const py::object &boldObject, const py::object &boldRightObject,
+                            const py::object &atlasObject, const py::object &atlasRightObject)
+{
+    const QString bold = pathArgument(boldObject, "bold");
+    const QString boldRight = boldRightObject.is_none() ? QString() : pathArgument(boldRightObject, "bold (right)");
+    const QString atlas = pathArgument(atlasObject, "atlas");
+    const QString atlasRight = atlasRightObject.is_none() ? QString() : pathArgument(atlasRightObject, "atlas (right)");
+    checkReadable(bold, "bold");
+    if (!boldRight.isEmpty())
+        checkReadable(boldRight, "bold (right)");
+    checkReadable(atlas, "atlas");
+    if (!atlasRight.isEmpty())
+        checkReadable(atlasRight, "atlas (right)");
+
+    core::Result<std::unique_ptr<core::surface::SurfaceRun>> run = core::Error();
+    core::Result<core::surface::SurfaceAtlas> regions = core::Error();
+    core::Result<core::surface::SurfaceRegionMeans> read = core::Error();
+    {
+        py::gil_scoped_release release;
+        run = core::surface::openSurfaceRun(bold, boldRight);
+        if (run) {
+            regions = core::surface::readSurfaceAtlas(atlas, atlasRight);
+            if (regions)
+                read = core::surface::regionMeans(*run.value(), regions.value());
+        }
+    }
+    if (!run)
+        raise(run.error());
+    if (!regions)
+        raise(regions.error());
+    if (!read)
+        raise(read.error());
+    const core::surface::SurfaceRun &opened = *run.value();
+    const core::Result<SurfaceTiming> timing = surfaceTiming(bold, opened.fileRepetitionTime(),
+                                                             opened.repetitionTimeSource(), opened.noRepetitionTime());
+    if (!timing)
+        raise(timing.error());
+    const core::surface::SurfaceRegionMeans &means = read.value();
+    const py::ssize_t volumes = py::ssize_t(means.values.rows());
+    const py::ssize_t count = py::ssize_t(means.values.cols());
+    py::array_t<double> series({volumes, count});
+    Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(series.mutable_data(), volumes,
+                                                                                      count) = means.values;
+    py::dict out;
+    out["series"] = series;
+    out["names"] = toList(means.names);
+    std::vector<int> labels(static_cast<std::size_t>(count));
+    for (py::ssize_t r = 0; r < count; ++r)
+        labels[std::size_t(r)] = int(r) + 1; // the regions' order in the label tables
+    out["labels"] = py::cast(labels);
+    out["voxel_counts"] = py::cast(std::vector<qint64>(means.counts.cbegin(), means.counts.cend()));
+    out["empty"] = py::cast(std::vector<int>(means.emptyRegions.cbegin(), means.emptyRegions.cend()));
+    out["nan_values"] = means.nanValues;
+    out["centroids"] = py::none(); // a surface run carries no mesh coordinates
+    if (timing.value().seconds > 0) {
+        out["repetition_time"] = timing.value().seconds;
+        out["repetition_time_source"] = toStd(timing.value().source);
+    } else {
+        out["repetition_time"] = py::none();
+        out["repetition_time_source"] = toStd(timing.value().none.toString());
+    }
+    out["warnings"] = warningLines(timing.value().warnings + regions.value().warnings + means.warnings);
     out["file"] = toStd(bold);
     return out;
 }
@@ -134,132 +209,14 @@ py::dict readEvents(const py::object &eventsObject, double repetitionTime, long 
     return out;
 }
 
-QStringList stringList(const py::object &object, const char *what)
-{
-    QStringList list;
-    if (object.is_none())
-        return list;
-    if (py::isinstance<py::str>(object))
-        return {toQString(py::str(object))};
-    if (!py::isinstance<py::sequence>(object))
-        throw DtypeError(std::string(what) + ": expected a list of names or patterns");
-    for (const py::handle &item : object) {
-        if (!py::isinstance<py::str>(item))
-            throw DtypeError(std::string(what) + ": expected names or patterns (str), got " +
-                             std::string(py::repr(item)));
-        list.append(toQString(py::str(item)));
-    }
-    return list;
-}
-
-py::array denoise(const py::object &seriesObject, const py::object &confounds, const py::object &columns,
-                  bool detrend, double highPassHz, const py::object &repetitionTimeObject)
-{
-    const py::array given = realArray(seriesObject, "series");
-    if (given.ndim() != 2)
-        throw InputError("series: expected a 2-D array (volumes x regions), got a " + std::to_string(given.ndim()) +
-                         "-D array of shape " + shapeText(given));
-    const bool single = given.dtype().is(py::dtype::of<float>());
-    const py::array_t<double> values = py::array_t<double, py::array::forcecast>::ensure(given);
-    const py::ssize_t volumes = values.shape(0);
-    const py::ssize_t regions = values.shape(1);
-    Eigen::MatrixXd series(volumes, regions);
-    {
-        const auto v = values.unchecked<2>();
-        for (py::ssize_t j = 0; j < regions; ++j)
-            for (py::ssize_t t = 0; t < volumes; ++t)
-                series(t, j) = v(t, j);
-    }
-    if (!series.allFinite())
-        throw InputError("series: holds NaN or infinite values; expected finite numbers");
-
-    if (!std::isfinite(highPassHz) || highPassHz < 0)
-        throw InputError("high_pass_hz: expected a cut-off in Hz from 0 (none), got " + std::to_string(highPassHz));
-    double repetitionTime = 0;
-    if (!repetitionTimeObject.is_none()) {
-        repetitionTime = py::cast<double>(repetitionTimeObject);
-        if (!std::isfinite(repetitionTime) || !(repetitionTime > 0))
-            throw InputError("repetition_time: expected seconds above 0, got " + std::to_string(repetitionTime));
-    }
-    if (highPassHz > 0 && repetitionTime <= 0)
-        throw InputError("high_pass_hz: the high-pass needs the run's repetition_time");
-
-    core::denoise::DenoiseOptions options;
-    options.detrend = detrend;
-    options.highPassHz = highPassHz;
-    std::optional<core::denoise::ConfoundTable> table;
-    if (!confounds.is_none() && (py::isinstance<py::str>(confounds) || py::hasattr(confounds, "__fspath__"))) {
-        const QString path = pathArgument(confounds, "confounds");
-        options.confounds = stringList(columns, "columns");
-        if (options.confounds.isEmpty())
-            throw InputError("columns: name the confound columns or patterns to regress out (\"trans_*\", \"csf\"), "
-                             "as the study file's \"denoise\": {\"confounds\": [...]}");
-        checkReadable(path, "confounds");
-        core::Result<core::denoise::ConfoundTable> read = core::denoise::readConfounds(path);
-        if (!read)
-            raise(read.error());
-        table = std::move(read).value();
-    } else if (!confounds.is_none()) {
-        if (!columns.is_none())
-            throw InputError("columns: chooses columns of a confounds file; an array's columns are all regressed out");
-        const py::array array = realArray(confounds, "confounds");
-        if (array.ndim() != 1 && array.ndim() != 2)
-            throw InputError("confounds: expected a 2-D array (volumes x confounds), got shape " + shapeText(array));
-        const py::array_t<double> c = py::array_t<double, py::array::forcecast>::ensure(array);
-        core::denoise::ConfoundTable t;
-        const py::ssize_t k = c.ndim() == 2 ? c.shape(1) : 1;
-        t.values.resize(c.shape(0), k);
-        for (py::ssize_t j = 0; j < k; ++j) {
-            const QString name = QStringLiteral("column %1").arg(j);
-            t.columns.append(name);
-            options.confounds.append(name);
-            for (py::ssize_t r = 0; r < c.shape(0); ++r) {
-                const double v = c.ndim() == 2 ? *c.data(r, j) : *c.data(r);
-                if (std::isinf(v))
-                    throw InputError("confounds: the value at [" + std::to_string(r) + ", " + std::to_string(j) +
-                                     "] is infinite");
-                t.values(r, j) = v;
-            }
-        }
-        if (t.values.rows() != volumes)
-            throw InputError("confounds: " + std::to_string(t.values.rows()) + " rows, but the series has " +
-                             std::to_string(volumes) + " volumes; give one row per volume");
-        table = std::move(t);
-    } else if (!columns.is_none()) {
-        throw InputError("columns: given, but no confounds file");
-    }
-
-    core::Result<Eigen::MatrixXd> design = core::Error();
-    Eigen::MatrixXd residuals;
-    {
-        py::gil_scoped_release release;
-        design = core::denoise::designMatrix(table ? &*table : nullptr, options, int(volumes), repetitionTime);
-        if (design)
-            residuals = core::denoise::regressOut(design.value(), series);
-    }
-    if (!design)
-        raise(design.error());
-    // C order, which the estimators read in place; in the caller's precision.
-    if (!single) {
-        py::array_t<double> out({volumes, regions});
-        Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(out.mutable_data(), volumes,
-                                                                                          regions) = residuals;
-        return out;
-    }
-    py::array_t<float> out({volumes, regions});
-    Eigen::Map<Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(out.mutable_data(), volumes,
-                                                                                     regions) = residuals.cast<float>();
-    return out;
-}
-
 } // namespace
 
 void bindFiles(py::module_ &m)
 {
     m.def("read_regions", &readRegions, py::arg("bold"), py::arg("atlas"), py::arg("labels") = py::none());
+    m.def("read_surface_regions", &readSurfaceRegions, py::arg("bold"), py::arg("bold_right"), py::arg("atlas"),
+          py::arg("atlas_right"));
     m.def("read_events", &readEvents, py::arg("events"), py::arg("repetition_time"), py::arg("volumes"));
-    m.def("denoise", &denoise, py::arg("series"), py::arg("confounds"), py::arg("columns"), py::arg("detrend"),
-          py::arg("high_pass_hz"), py::arg("repetition_time"));
 }
 
 } // namespace pyweft

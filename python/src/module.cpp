@@ -56,6 +56,9 @@ PYBIND11_MODULE(_weftmap, m)
     pyweft::bindEstimators(m);
     pyweft::bindGraph(m);
     pyweft::bindStats(m);
+    pyweft::bindModels(m);
+    pyweft::bindMaps(m);
     pyweft::bindFiles(m);
+    pyweft::bindDenoising(m);
     pyweft::bindStudy(m);
 }

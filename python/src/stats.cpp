@@ -2,6 +2,7 @@
 
 #include "python/src/bindings.h"
 #include "python/src/convert.h"
+#include "python/src/statsargs.h"
 
 #include "core/groupstatistics.h"
 #include "core/validation.h"
@@ -55,64 +56,6 @@ Groups groups(const py::object &a, const py::object &b)
     return g;
 }
 
-gs::Tail tailNamed(const std::string &tail)
-{
-    if (tail == "both")
-        return gs::Tail::Both;
-    if (tail == "first_greater")
-        return gs::Tail::FirstGreater;
-    if (tail == "second_greater")
-        return gs::Tail::SecondGreater;
-    throw InputError("tail: expected \"both\", \"first_greater\" or \"second_greater\", got \"" + tail + "\"");
-}
-
-// The Python argument of each of the core's fields.
-const char *argumentOf(core::ChoiceField field)
-{
-    switch (field) {
-    case core::ChoiceField::Threshold:
-        return "threshold";
-    case core::ChoiceField::Alpha:
-        return "alpha";
-    case core::ChoiceField::FdrQ:
-        return "fdr_q";
-    case core::ChoiceField::Permutations:
-        return "permutations";
-    case core::ChoiceField::PermutationSeed:
-        return "seed";
-    case core::ChoiceField::Resolution:
-        return "resolution";
-    case core::ChoiceField::FeatureSeed:
-        return "feature_seed";
-    case core::ChoiceField::Randomisations:
-        return "randomisations";
-    default:
-        return "groups";
-    }
-}
-
-[[noreturn]] void refuse(const core::ChoiceProblem &problem)
-{
-    throw InputError(std::string(argumentOf(problem.field)) + ": " + toStd(problem.reason));
-}
-
-// The tests' parameters, checked by the core's rules (core/validation.h).
-core::GroupStatisticsParameters parameters(double threshold, long long permutations, long long seed, double alpha,
-                                           double fdrQ, const std::string &tail)
-{
-    core::GroupStatisticsParameters p;
-    p.threshold = threshold;
-    p.permutations = int(std::clamp<long long>(permutations, -1, std::numeric_limits<int>::max()));
-    p.seed = seed;
-    p.alpha = alpha;
-    p.fdrQ = fdrQ;
-    p.tail = tailNamed(tail);
-    const QVector<core::ChoiceProblem> problems = core::validate(p);
-    if (!problems.isEmpty())
-        refuse(problems.first());
-    return p;
-}
-
 // The two groups as the core's group comparison: one segment each subject,
 // nodes named by their index.
 core::GroupComparison comparison(const Groups &g, const core::GroupStatisticsParameters &p)
@@ -153,7 +96,7 @@ core::GroupStatistics compare(const core::GroupComparison &c)
 py::dict nbs(const py::object &a, const py::object &b, double threshold, long long permutations, long long seed,
              double alpha, const std::string &tail)
 {
-    const core::GroupStatisticsParameters p = parameters(threshold, permutations, seed, alpha, 0.05, tail);
+    const core::GroupStatisticsParameters p = statisticsParameters(threshold, permutations, seed, alpha, 0.05, tail);
     const Groups g = groups(a, b);
     core::GroupStatistics statistics = compare(comparison(g, p));
     core::SegmentStatistics &segment = statistics.segments.first();
@@ -172,7 +115,7 @@ py::dict nbs(const py::object &a, const py::object &b, double threshold, long lo
             e(k, 1) = c.edges[k].second;
         }
         components.append(py::make_tuple(c.direction, edges, py::array_t<int>(py::cast(c.nodes)), c.p,
-                                         test.significant));
+                                         test.significant, c.intensity));
     }
     py::dict out;
     out["t"] = toArray(std::move(segment.statistic));
@@ -186,28 +129,11 @@ py::list featureTests(const py::object &a, const py::object &b, const std::vecto
                       long long permutations, long long seed, double fdrQ, double resolution, long long featureSeed,
                       long long randomisations)
 {
-    const core::GroupStatisticsParameters p = parameters(3.0, permutations, seed, 0.05, fdrQ, "both");
-    core::FeatureChoice choice;
-    for (const std::string &name : features) {
-        const tessela::Feature *feature = tessela::findFeature(name);
-        if (!feature)
-            throw InputError("features: no graph feature \"" + name + "\"; weftmap.graph.table() lists them");
-        if (feature->kind == tessela::FeatureKind::PerLevel)
-            throw InputError("features: " + name + " has one value per degree level, which differ from subject to "
-                             "subject; it is not tested");
-        choice.features.append(QString::fromLatin1(feature->key));
-    }
-    if (featureSeed < 0 || featureSeed > (long long)std::numeric_limits<unsigned>::max())
-        refuse({core::ChoiceField::FeatureSeed, core::expectation(core::ChoiceField::FeatureSeed)});
-    choice.parameters.resolution = resolution;
-    choice.parameters.seed = unsigned(featureSeed);
-    choice.parameters.randomisations = int(std::clamp<long long>(randomisations, -1, std::numeric_limits<int>::max()));
-    const QVector<core::ChoiceProblem> problems = core::validate(choice);
-    if (!problems.isEmpty())
-        refuse(problems.first());
+    const core::GroupStatisticsParameters p = statisticsParameters(3.0, permutations, seed, 0.05, fdrQ, "both");
+    const FeatureArguments choice = featureArguments(features, resolution, featureSeed, randomisations);
     const Groups g = groups(a, b);
     core::GroupComparison c = comparison(g, p);
-    c.features = choice.features;
+    c.features = choice.keys;
     c.featureParameters = choice.parameters;
     const core::GroupStatistics statistics = compare(c);
     py::list rows;
@@ -256,7 +182,7 @@ Eigen::MatrixXd valueRows(const py::object &object, const char *what)
 
 py::tuple permutationTest(const py::object &a, const py::object &b, long long permutations, long long seed)
 {
-    parameters(3.0, permutations, seed, 0.05, 0.05, "both");
+    statisticsParameters(3.0, permutations, seed, 0.05, 0.05, "both");
     const Eigen::MatrixXd first = valueRows(a, "values_a");
     const Eigen::MatrixXd second = valueRows(b, "values_b");
     if (first.cols() != second.cols())

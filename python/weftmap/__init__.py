@@ -2,12 +2,17 @@
 
 The analysis core of weftmap and its graph library (tessela) on numpy arrays:
 
-- read_regions, read_events, denoise: region time courses of a NIfTI run with
-  a label atlas, BIDS events, confounds regressed out;
+- read_regions, read_events, denoise, qc_fc: region time courses of a NIfTI
+  run with a label atlas or of a surface run, BIDS events, denoising by the
+  study file's keys (strategies, filters, censoring) with the run's quality
+  figures, QC-FC;
 - ConnectivityMeasure (scikit-learn conventions) and sliding_windows: the
   connectivity estimators;
 - weftmap.graph: every feature of the graph library's feature table;
-- weftmap.stats: edge-wise tests and the network-based statistic;
+- weftmap.stats: edge-wise tests, the network-based statistic, general
+  linear models (glm, model, within, paired) and group maps;
+- seed_maps, write_map (weftmap.maps): seed-to-voxel maps of a NIfTI run,
+  seed-to-vertex maps of a surface run (GIFTI pairs, CIFTI-2);
 - run_study: a study file through weftmap-batch's pipeline;
 - set_num_threads: the threads the core may use.
 
@@ -39,9 +44,11 @@ PermissionError, ...) for files, with the file in the message and in
 
 from weftmap import _weftmap
 from weftmap.connectivity import ConnectivityMeasure, EstimateWarning, sliding_windows, vectorize_matrices
-from weftmap.files import Events, Regions, denoise, read_events, read_regions
+from weftmap.files import (Denoised, Events, QcFc, Regions, RunQuality, denoise, qc_fc, read_events, read_regions,
+                           strategies)
 from weftmap.study import StudyError, StudyRun, run_study
-from weftmap import graph, stats
+from weftmap.maps import seed_maps, write_map
+from weftmap import graph, maps, stats
 
 __version__ = "1.0.0"
 
@@ -49,22 +56,30 @@ FileError = _weftmap.FileError
 
 __all__ = [
     "ConnectivityMeasure",
+    "Denoised",
     "EstimateWarning",
     "Events",
     "FileError",
+    "QcFc",
     "Regions",
+    "RunQuality",
     "StudyError",
     "StudyRun",
     "denoise",
     "graph",
+    "maps",
     "num_threads",
+    "qc_fc",
     "read_events",
     "read_regions",
     "run_study",
+    "seed_maps",
     "set_num_threads",
     "sliding_windows",
+    "strategies",
     "stats",
     "vectorize_matrices",
+    "write_map",
 ]
 
 

@@ -205,7 +205,7 @@ def _not_fitted(estimator):
     return NotFittedError(f"This {type(estimator).__name__} instance is not fitted yet. Call 'fit' first.")
 
 
-def sliding_windows(series, window, step, kind="correlation", shrinkage=None, fisher_z=False, taper=None):
+def sliding_windows(series, window, step, kind="correlation", shrinkage=None, fisher_z=False, taper=None, kept=None):
     """One matrix per sliding window of a subject's time courses.
 
     Windows of ``window`` volumes every ``step`` volumes from the first
@@ -214,10 +214,15 @@ def sliding_windows(series, window, step, kind="correlation", shrinkage=None, fi
     weights each window's volumes by w_t = 0.54 - 0.46 cos(2 pi t / (W - 1))
     (the weighted estimators of weftmap.connectivity). ``kind``,
     ``shrinkage`` and ``fisher_z`` as for ConnectivityMeasure, without
-    tangent. Returns (matrices, starts): an array (windows x regions x
-    regions, float32) and each window's first volume (from 0).
+    tangent. ``kept``: one bool per volume, False where denoising censored
+    it (weftmap.denoise(..., return_details=True): its all_volumes as
+    ``series``, its kept): the windows lie on every volume, as in a study,
+    and each is estimated from its kept volumes (a taper then spans them); a
+    window left with fewer than 3 is NaN with an EstimateWarning. Returns
+    (matrices, starts): an array (windows x regions x regions, float32) and
+    each window's first volume (from 0).
     """
     matrices, starts, refused = _weftmap.sliding_windows(series, int(window), int(step), kind, shrinkage,
-                                                         bool(fisher_z), taper)
+                                                         bool(fisher_z), taper, kept)
     _warn(refused)
     return matrices, np.asarray(starts, dtype=np.intp)

@@ -255,7 +255,8 @@ core::Result<core::LoadedProtocol> HostBindingSource::linkedProtocol()
     if (!hx.hxGetProtocol(records.protocolHeader.data()))
         return refuse(PrtTrouble, linked);
     Protocol protocol = buildProtocol();
-    qDebug() << "Linked proto file: " << linked;
+    if (verbose())
+        qDebug() << "Linked proto file: " << linked;
     return core::LoadedProtocol{std::move(protocol), linked, {}};
 }
 

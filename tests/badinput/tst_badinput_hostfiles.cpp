@@ -11,6 +11,7 @@
 #include "results/connectivityobjectui.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTabWidget>
 
@@ -22,7 +23,12 @@ namespace {
 
 const QString VtcFailed = QStringLiteral("Plugin> Failed to load VTC file. Please retry.");
 const QString VoiFailed = QStringLiteral("Plugin> Could not load VOI file. Please retry.");
-const QString PrtRefused = QStringLiteral("Faild to parse and link the selected protocol file.");
+QString prtRefused(const QString &path)
+{
+    return QStringLiteral("The protocol %1 was not loaded: the host could not read it as a protocol (its log says "
+                          "where).")
+        .arg(QDir::toNativeSeparators(path));
+}
 const QString VoiUnreadable = QStringLiteral("Unable to read the selected VOI.");
 
 QByteArray setI32(QByteArray bytes, int offset, qint32 value)
@@ -220,9 +226,10 @@ void TestBadInputHostFiles::badPrtKeepsTheProtocol()
     s.choose(row, PrtColumn, s.path("bad.prt"));
 
     QVERIFY2(hasLineContaining(Session::log(), hostSays), qPrintable(Session::log().join(QLatin1Char('\n'))));
-    QCOMPARE(s.boxTexts(), QStringList{PrtRefused});
-    QCOMPARE(s.button(row, PrtColumn)->text(), QStringLiteral("ok"));
-    QCOMPARE(s.button(row, PrtColumn)->toolTip(), QStringLiteral("good.prt"));
+    QCOMPARE(s.boxTexts(), QStringList{prtRefused(s.path("bad.prt"))});
+    QCOMPARE(s.button(row, PrtColumn)->text(), QFileInfo(QFileInfo(s.path("good.prt")).absolutePath()).fileName()
+                                                   + QStringLiteral("/good.prt"));
+    QCOMPARE(s.button(row, PrtColumn)->toolTip(), QDir::toNativeSeparators(s.path("good.prt")));
     const Subject &subject = subjectAt(s, row);
     QCOMPARE(subject.prtPath(), QStringLiteral("good.prt"));
     QVERIFY(subject.hasProtocol());

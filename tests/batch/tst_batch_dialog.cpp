@@ -23,9 +23,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace batchfixture;
@@ -221,6 +225,7 @@ void TestBatchDialog::batchEqualsDialog()
     auto *list = widget<QListWidget>("list_ConnObjs");
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setSelected(true);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
     const QStringList text = widget<QPlainTextEdit>("plain_GraphResults")->toPlainText().split('\n');
 
@@ -292,16 +297,22 @@ void TestBatchDialog::batchEqualsDialog()
                  QByteArray::fromStdString(tessela::csv::formatValue(tessela::global_efficiency(dialogMatrices.at(0)))));
     }
 
-    // The dialog's table: the lines after "Computing distance score...", tab-separated.
-    const int start = text.indexOf("Computing distance score...") + 1;
-    QVERIFY(start > 0);
+    // The dialog's table, whole and labelled; the batch tool's holds its
+    // upper triangle, the values written alike ("nan" where the dialog says
+    // "missing").
+    QVERIFY(text.contains("Computing distance score..."));
     const QList<QByteArray> csv = readBytes(out + "/group-distances.csv").split('\n');
     QCOMPARE(csv.at(0), QByteArray("sub-01,sub-02,sub-03"));
+    auto *table = widget<QTableWidget>("tbl_GroupDistances");
+    QCOMPARE(table->rowCount(), Choices.size());
     for (int i = 0; i < Choices.size(); ++i) {
-        QString row = text.at(start + i);
-        QVERIFY(row.endsWith('\t'));
-        row.chop(1);
-        QCOMPARE(QString::fromUtf8(csv.at(1 + i)).split(','), row.split('\t'));
+        const QStringList batchRow = QString::fromUtf8(csv.at(1 + i)).split(',');
+        QCOMPARE(table->verticalHeaderItem(i)->text(), QString::fromUtf8(csv.at(0).split(',').at(i)));
+        for (int j = i; j < Choices.size(); ++j) {
+            const QString cell = table->item(i, j)->text();
+            QCOMPARE(cell == QStringLiteral("missing") ? QStringLiteral("nan") : cell, batchRow.at(j));
+            QCOMPARE(table->item(j, i)->text(), cell);
+        }
     }
     QVERIFY(text.contains("Group matrix sizes do not match. They will be padded with zeros."));
     QVERIFY(run.all().contains("Group matrix sizes do not match"));

@@ -173,7 +173,6 @@ void TestProtocol::linkProtocol_takesTheVtcsProtocol()
                                            fixtures::makeVtc(true, 40, fixtures::Box(), QStringLiteral("linked.prt")));
     Subject s(&plugin);
     s.setVtcPath(vtc);
-    QTest::ignoreMessage(QtDebugMsg, "Linked proto file:  \"linked.prt\"");
     QVERIFY(s.linkProtocol());
     QVERIFY(s.hasProtocol());
     QVERIFY(s.protocolFromVtc());

@@ -361,6 +361,13 @@ void TestDenoise::denoiseWithKeysAsTheStudyFile()
     QVERIFY2((done.value().series - direct).cwiseAbs().maxCoeff() < 1e-9,
              qPrintable(QString::number((done.value().series - direct).cwiseAbs().maxCoeff())));
 
+    // Censoring alone: the kept volumes less their mean, and no regressor to fit.
+    const core::Result<Denoised> censoredOnly = denoiseWithKeys(Y, QJsonObject{{"fd_threshold", 0.5}}, path, 2.0);
+    QVERIFY2(censoredOnly.ok(), qPrintable(censoredOnly.error().toString()));
+    const Eigen::RowVectorXd keptMean = keptY.colwise().mean();
+    for (int t = 0; t < T; ++t)
+        QVERIFY(((censoredOnly.value().series.row(t) - (Y.row(t) - keptMean)).cwiseAbs().maxCoeff()) < 1e-9);
+
     const core::Result<Denoised> outOfRange = denoiseWithKeys(Y, QJsonObject{{"fd_threshold", 12}}, path, 2.0);
     QVERIFY(!outOfRange.ok());
     QCOMPARE(outOfRange.error().toString(),

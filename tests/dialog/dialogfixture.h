@@ -14,6 +14,8 @@
 #include "support/scriptedprompts.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -22,6 +24,17 @@
 #include <memory>
 
 namespace fixture {
+
+// What a file button reads for a chosen file, and its tool tip.
+inline QString shownPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return QFileInfo(info.absolutePath()).fileName() + QLatin1Char('/') + info.fileName();
+}
+inline QString fullPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 enum Column { Name = 0, Vmr = 1, Vtc = 2, Voi = 3, Prt = 4 };
 

@@ -9,7 +9,11 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace fixture;
 
@@ -52,7 +56,8 @@ private slots:
             QCOMPARE(tab->rowOf(button, column), 1);
             QCOMPARE(tab->rowOf(button, DataTab::VmrColumn), -1);
         }
-        QVERIFY(tab->tbl_Subjects->isColumnHidden(DataTab::PrtColumn));
+        // The PRT column stays in place whether a protocol is used or not.
+        QVERIFY(!tab->tbl_Subjects->isColumnHidden(DataTab::PrtColumn));
         tab->showProtocolColumn(true);
         QVERIFY(!tab->tbl_Subjects->isColumnHidden(DataTab::PrtColumn));
     }
@@ -64,7 +69,7 @@ private slots:
         tab->vmrSelector(row)->setCurrentIndex(1);
         prompts->selectFile(files.path("plain.vtc"));
         tab->openVtcFile(row);
-        QCOMPARE(tab->fileButton(row, DataTab::VtcColumn)->text(), QStringLiteral("ok"));
+        QCOMPARE(tab->fileButton(row, DataTab::VtcColumn)->text(), shownPath(files.path("plain.vtc")));
         QVERIFY(completed.isEmpty());
         prompts->selectFile(files.path("three.voi"));
         tab->openVoiFile(row);
@@ -103,6 +108,56 @@ private slots:
         QVERIFY(tab->subjects()->subject(row).nameEditable());
     }
 
+    // Three subjects' VMRs of one name: the list tells them apart by their
+    // folders, the tool tip has the whole path.
+    void vmrsOfOneNameAreToldApart()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList paths;
+        for (const char *subject : {"sub-01", "sub-02"}) {
+            QVERIFY(QDir(dir.path()).mkpath(QLatin1String(subject) + QStringLiteral("/anat")));
+            paths.append(dir.filePath(QLatin1String(subject) + QStringLiteral("/anat/anat.vmr")));
+            QString error;
+            QVERIFY2(corvana::writeVmr(paths.last(), 256, 256, 256, QByteArray(), &error), qPrintable(error));
+            QVERIFY(corvana::Host::instance().openDocument(paths.last()));
+        }
+        const int row = tab->addSubject();
+        QComboBox *vmr = tab->vmrSelector(row);
+        QStringList texts, tips;
+        for (int item = 1; item < vmr->count(); ++item) {
+            texts.append(vmr->itemText(item));
+            tips.append(vmr->itemData(item, Qt::ToolTipRole).toString());
+        }
+        QVERIFY2(texts.contains(QStringLiteral("sub-01/anat/anat.vmr")), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(texts.contains(QStringLiteral("sub-02/anat/anat.vmr")));
+        // The fixture's own anat.vmr is told apart by its folder too.
+        QVERIFY(texts.contains(QFileInfo(QFileInfo(files.path("anat.vmr")).absolutePath()).fileName()
+                               + QStringLiteral("/anat.vmr")));
+        QVERIFY(tips.contains(QDir::toNativeSeparators(paths.at(1))));
+
+        // The row's file dialogs open beside its VMR; then beside its run.
+        QVERIFY(tab->chooseVmr(row, paths.at(1)));
+        QCOMPARE(tab->vmrPath(row), paths.at(1));
+        QString opened;
+        prompts->handle([&opened](QDialog &d) {
+            if (auto *fd = qobject_cast<QFileDialog *>(&d))
+                opened = fd->directory().absolutePath();
+            return int(QDialog::Rejected);
+        });
+        tab->openVtcFile(row);
+        QCOMPARE(opened, QFileInfo(paths.at(1)).absolutePath());
+        prompts->selectFile(files.path("plain.vtc"));
+        tab->openVtcFile(row);
+        prompts->handle([&opened](QDialog &d) {
+            if (auto *fd = qobject_cast<QFileDialog *>(&d))
+                opened = fd->directory().absolutePath();
+            return int(QDialog::Rejected);
+        });
+        tab->openVoiFile(row);
+        QCOMPARE(opened, QFileInfo(files.path("plain.vtc")).absolutePath());
+    }
+
     // Optional and open after the row completed: a table the core reads is
     // the subject's; one it refuses is named in a warning and taken not.
     void aConfoundsTableBesideTheFiles()
@@ -132,7 +187,8 @@ private slots:
         prompts->selectFile(files.path("confounds.tsv"));
         tab->openConfoundsFile(row);
         QCOMPARE(tab->subjects()->subject(row).confoundsPath(), files.path("confounds.tsv"));
-        QCOMPARE(button->text(), QStringLiteral("ok"));
+        QVERIFY2(button->text().endsWith(QStringLiteral("/confounds.tsv")), qPrintable(button->text()));
+        QCOMPARE(button->toolTip(), QDir::toNativeSeparators(files.path("confounds.tsv")));
         QCOMPARE(prompts->pending(), 0);
     }
 

@@ -13,6 +13,10 @@
 #include "engine/graphlibrary.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -125,18 +129,102 @@ private slots:
         QCOMPARE(tab->groupBox_Statistics->comparison(tab->results()).subjects.size(), 1);
     }
 
+    // Labelled both ways, whole, the segment named; S2 is not among them.
     void distanceTableOfTheSelected()
     {
         tab->list_ConnObjs->item(0)->setSelected(true);
         tab->list_ConnObjs->item(2)->setSelected(true);
         tab->computeDistance();
-        // Two rows, S1 and S3, in upper-triangle form: S2 is not among them.
-        const QStringList lines = tab->plain_GraphResults->toPlainText().split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 2 + 2 + 1);
+        QTableWidget *table = tab->tbl_GroupDistances;
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->columnCount(), 2);
+        for (int k = 0; k < 2; ++k) {
+            QCOMPARE(table->horizontalHeaderItem(k)->text(), QLatin1String(k == 0 ? "S1" : "S3"));
+            QCOMPARE(table->verticalHeaderItem(k)->text(), QLatin1String(k == 0 ? "S1" : "S3"));
+        }
         const float d = tessela::distances::spectral_euclidean(tab->results().at(0)->matrices().first(),
                                                                tab->results().at(2)->matrices().first(), 3);
-        QCOMPARE(lines.at(2), QStringLiteral("0\t%1\t").arg(double(d), 0, 'g', 6));
-        QCOMPARE(lines.at(3), QStringLiteral("0\t0\t"));
+        QCOMPARE(table->item(0, 1)->text(), QString::number(double(d), 'g', 6));
+        QCOMPARE(table->item(1, 0)->text(), table->item(0, 1)->text());
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("0"));
+        QCOMPARE(tab->lbl_GroupDistanceNote->text(),
+                 QStringLiteral("Compared: the first matrix of each result, the whole run."));
+        QVERIFY(tab->btn_ExportGroupDistances->isEnabled());
+        // The messages stay in the pane; the table is not printed there.
+        QCOMPARE(tab->plain_GraphResults->toPlainText(),
+                 QStringLiteral("Will use the full-weighted connectivity matrices.\nComputing distance score..."));
+    }
+
+    // An interval left empty and a region without voxels: the cells say
+    // "missing" and the note and tool tips say why.
+    void missingDistancesSayWhy()
+    {
+        ConnectivityObject *first = tab->results().at(0);
+        Eigen::MatrixXf empty = Eigen::MatrixXf::Constant(3, 3, NAN);
+        empty.diagonal().setZero();
+        first->setMatrices({empty});
+        estimators::EmptySegment e;
+        e.index = 0;
+        e.volumes = 1;
+        e.seeds = 3;
+        e.refusal = estimators::Refusal::TooFewVolumes;
+        first->setEmptySegments({e});
+        ConnectivityObject *second = tab->results().at(1);
+        second->subject()->setVoiNames({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        second->subject()->setEmptyVois({1});
+        Eigen::MatrixXf holed = second->matrices().first();
+        holed.row(1).setConstant(NAN);
+        holed.col(1).setConstant(NAN);
+        second->setMatrices({holed});
+        for (int row = 0; row < 3; ++row)
+            tab->list_ConnObjs->item(row)->setSelected(true);
+        tab->computeDistance();
+
+        QTableWidget *table = tab->tbl_GroupDistances;
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("missing"));
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("missing"));
+        QVERIFY(table->item(0, 2)->toolTip().contains(
+            QStringLiteral("S1: its matrix was left empty (NaN): 1 volume, fewer than 3 volumes")));
+        QVERIFY2(table->item(2, 1)->toolTip().contains(QStringLiteral("S2: B has no voxel in the run, so no values (NaN)")),
+                 qPrintable(table->item(2, 1)->toolTip()));
+        QVERIFY(tab->lbl_GroupDistanceNote->text().contains(QStringLiteral("Missing distances: S1: its matrix was left empty")));
+        QVERIFY(!tab->lbl_GroupDistanceNote->text().contains(QStringLiteral("S3:")));
+    }
+
+    void exportAndRelease()
+    {
+        tab->list_ConnObjs->item(0)->setSelected(true);
+        tab->list_ConnObjs->item(1)->setSelected(true);
+        tab->computeDistance();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        ScriptedPrompts prompts;
+        const QString path = dir.filePath(QStringLiteral("distances.csv"));
+        prompts.selectFile(path);
+        tab->btn_ExportGroupDistances->click();
+        QCOMPARE(prompts.seen().last().title, QStringLiteral("Export distance table"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.at(0), QByteArray("subject,S1,S2"));
+        QVERIFY(lines.at(1).startsWith("S1,0,"));
+        QCOMPARE(lines.at(1).split(',').at(2), lines.at(2).split(',').at(1));
+        QVERIFY(tab->plain_GraphResults->toPlainText().endsWith(
+            QStringLiteral("Distance table written to %1.").arg(QDir::toNativeSeparators(path))));
+        // An unwritable place is named, and nothing else changes.
+        prompts.selectFile(dir.filePath(QStringLiteral("gone/distances.csv")));
+        prompts.press(QMessageBox::Ok);
+        tab->btn_ExportGroupDistances->click();
+        QVERIFY(prompts.seen().last().text.startsWith(QStringLiteral("The distance table was not written: ")));
+
+        // Releasing a result the table compared clears it; another one leaves it.
+        tab->release({tab->results().at(2)});
+        QCOMPARE(tab->tbl_GroupDistances->rowCount(), 2);
+        tab->release({tab->results().at(0)});
+        QCOMPARE(tab->tbl_GroupDistances->rowCount(), 0);
+        QVERIFY(tab->lbl_GroupDistanceNote->text().isEmpty());
+        QVERIFY(!tab->btn_ExportGroupDistances->isEnabled());
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -37,7 +38,10 @@ private slots:
         QVERIFY(!d.isSizeGripEnabled());
 
         auto *tabs = session->find<QTabWidget>("tabWidget");
-        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tab_Data"));
+        // Each tab's page scrolls on a small screen.
+        auto *page = qobject_cast<QScrollArea *>(tabs->currentWidget());
+        QVERIFY(page);
+        QCOMPARE(page->widget()->objectName(), QStringLiteral("tab_Data"));
         QCOMPARE(tabs->tabText(0), QStringLiteral("Data"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("Functional Connectivity"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("Group Analysis"));
@@ -55,7 +59,7 @@ private slots:
         for (int c = 0; c < headers.size(); ++c) {
             QCOMPARE(table->model()->headerData(c, Qt::Horizontal).toString(), headers.at(c));
             QCOMPARE(table->horizontalHeader()->sectionResizeMode(c), QHeaderView::Stretch);
-            QCOMPARE(table->isColumnHidden(c), c == Prt);
+            QVERIFY(!table->isColumnHidden(c));
         }
 
         QComboBox *profiles = session->profiles();
@@ -121,7 +125,7 @@ private slots:
         QCOMPARE(QString::fromLatin1(button->metaObject()->className()), type);
         QCOMPARE(button->text(), text);
         QWidget *page = button;
-        while (!page->isWindow() && !qobject_cast<QStackedWidget *>(page->parentWidget()))
+        while (!page->isWindow() && !page->objectName().startsWith(QLatin1String("tab_")))
             page = page->parentWidget();
         QCOMPARE(button->isEnabledTo(page), enabled);
         QCOMPARE(button->isChecked(), checked);
@@ -150,12 +154,51 @@ private slots:
             QStringLiteral("Begin by loading some subject data; that is a combination of VTC/VOI files.")));
     }
 
-    void useProtocolShowsThePrtColumn()
+    // The misspellings once on screen stay mended: every label, button,
+    // title, tab, list entry and tool tip of the dialog.
+    void shownTextsHaveNoKnownMisspelling()
     {
+        QStringList texts;
+        for (const QWidget *w : session->dialog->findChildren<QWidget *>()) {
+            texts << w->toolTip() << w->windowTitle();
+            if (auto *label = qobject_cast<const QLabel *>(w))
+                texts << label->text();
+            if (auto *button = qobject_cast<const QAbstractButton *>(w))
+                texts << button->text();
+            if (auto *group = qobject_cast<const QGroupBox *>(w))
+                texts << group->title();
+            if (auto *tabs = qobject_cast<const QTabWidget *>(w)) {
+                for (int i = 0; i < tabs->count(); ++i)
+                    texts << tabs->tabText(i) << tabs->tabToolTip(i);
+            }
+            if (auto *box = qobject_cast<const QComboBox *>(w)) {
+                for (int i = 0; i < box->count(); ++i)
+                    texts << box->itemText(i) << box->itemData(i, Qt::ToolTipRole).toString();
+            }
+        }
+        QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("visualization structures per subject")));
+        for (const char *wrong : {"strucrtures", "Fliter", "Segragation", "Eigenector", "Faild", "Will full"}) {
+            for (const QString &text : qAsConst(texts))
+                QVERIFY2(!text.contains(QLatin1String(wrong), Qt::CaseInsensitive), qPrintable(text));
+        }
+    }
+
+    // The columns keep their places: "use protocol" offers the PRT buttons
+    // of the rows with a run, it inserts no column.
+    void useProtocolOffersThePrtButtons()
+    {
+        session->addSubjects(1);
+        session->vmr(0)->setCurrentIndex(1);
+        session->choose(0, Vtc, session->files.path("plain.vtc"));
+        const QRect voiCell = session->table()->visualRect(session->table()->model()->index(0, Voi));
+        QVERIFY(!session->button(0, Prt)->isEnabled());
         session->setUseProtocol(true);
         QVERIFY(!session->table()->isColumnHidden(Prt));
+        QVERIFY(session->button(0, Prt)->isEnabled());
+        QCOMPARE(session->table()->visualRect(session->table()->model()->index(0, Voi)), voiCell);
         session->setUseProtocol(false);
-        QVERIFY(session->table()->isColumnHidden(Prt));
+        QVERIFY(!session->button(0, Prt)->isEnabled());
+        QCOMPARE(session->table()->visualRect(session->table()->model()->index(0, Voi)), voiCell);
     }
 
     void keepOnTopTogglesOnlyItsHint()

@@ -21,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTextBrowser>
@@ -177,6 +179,7 @@ void TestGroupTab::release()
 void TestGroupTab::releaseThenCompareAndComputeAgain()
 {
     addComputedSubjects(3);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
     const Eigen::MatrixXf first = resultNamed(QStringLiteral("Subject 1"))->matrices().first();
     const Eigen::MatrixXf third = resultNamed(QStringLiteral("Subject 3"))->matrices().first();
     select({QStringLiteral("Subject 1")});
@@ -191,22 +194,24 @@ void TestGroupTab::releaseThenCompareAndComputeAgain()
     click("btn_ComputeGraphDistance");
     const Eigen::MatrixXf second = resultNamed(QStringLiteral("Subject 2"))->matrices().first();
     const float expected = tessela::distances::spectral_euclidean(second, third, 3);
-    const QStringList lines = widget<QPlainTextEdit>("plain_GraphResults")->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.at(2).split(QLatin1Char('\t')).at(1), QString::number(double(expected), 'g', 6));
+    auto *table = widget<QTableWidget>("tbl_GroupDistances");
+    QCOMPARE(table->verticalHeaderItem(0)->text(), QStringLiteral("Subject 2"));
+    QCOMPARE(table->item(0, 1)->text(), QString::number(double(expected), 'g', 6));
 
     // The released subject computes again and joins the list anew.
     auto *profiles = widget<QComboBox>("cBox_connectivityProfile");
     profiles->setCurrentIndex(profiles->findText(QStringLiteral("Subject 1")));
     QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
     click("btn_Compute");
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
     QCOMPARE(listedNames(), (QStringList{"Subject 2", "Subject 3", "Subject 1"}));
     QVERIFY((resultNamed(QStringLiteral("Subject 1"))->matrices().first() - first).cwiseAbs().maxCoeff() < 1e-6f);
     select({QStringLiteral("Subject 1"), QStringLiteral("Subject 3")});
     click("btn_ComputeGraphDistance");
-    const QStringList after = widget<QPlainTextEdit>("plain_GraphResults")->toPlainText().split(QLatin1Char('\n'));
-    const QStringList row = after.at(after.size() - 3).split(QLatin1Char('\t'));
     const float again = tessela::distances::spectral_euclidean(third, first, 3);
-    QCOMPARE(row.at(1), QString::number(double(again), 'g', 6));
+    QCOMPARE(table->verticalHeaderItem(0)->text(), QStringLiteral("Subject 3"));
+    QCOMPARE(table->item(0, 1)->text(), QString::number(double(again), 'g', 6));
 }
 
 void TestGroupTab::releaseAll()

@@ -65,13 +65,54 @@ private slots:
         QCOMPARE(voi->count(), 1);
         QCOMPARE(voi->itemText(0), QStringLiteral("select"));
 
-        const int promptsBefore = s.prompts.seen().size();
-        QTest::mouseClick(s.find<QPushButton>("btn_ConfigureVOIs"), Qt::LeftButton);
-        QCOMPARE(s.prompts.seen().size(), promptsBefore);
-
         s.find<QRadioButton>("rbtn_PartialCorrelation")->click();
         QCOMPARE(defaultsProfile().measure(), 2);
         QCOMPARE(s.model()->subject(0).measure(), 1);
+    }
+
+    // Under "All" the seeds are chosen for every complete subject, among
+    // the regions they all have; each keeps its own file's order.
+    void allChoosesTheSeedsOfEverySubject()
+    {
+        Session &s = *session;
+        s.addSubjects(1);
+        s.fill(2, s.files.path("plain.vtc"), s.files.path("three.voi"));
+        s.profiles()->setCurrentIndex(0);
+        auto *button = s.find<QPushButton>("btn_ConfigureVOIs");
+        QCOMPARE(button->text(), QStringLiteral("select"));
+        QStringList offered;
+        s.prompts.handle([&offered](QDialog &d) {
+            QListWidget *list = voiList(d);
+            for (int i = 0; i < list->count(); ++i)
+                offered << list->item(i)->text();
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        // Subject 2 has only R1.
+        QCOMPARE(offered, QStringList{QStringLiteral("R1")});
+
+        // Without Subject 2, the three regions the others share; chosen last first.
+        s.table()->selectRow(1);
+        s.table()->setCurrentIndex(s.table()->model()->index(1, 0));
+        QTest::mouseClick(s.find<QPushButton>("btn_RemoveSubject"), Qt::LeftButton);
+        QCOMPARE(s.model()->count(), 2);
+        s.profiles()->setCurrentIndex(0);
+        s.prompts.handle([](QDialog &d) {
+            d.show();
+            QListWidget *list = voiList(d);
+            [&] { QVERIFY(QTest::qWaitForWindowExposed(&d)); }();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            okOf(d)->click();
+            return d.result();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(s.model()->subject(0).seeds(), (QVector<int>{0, 2}));
+        QCOMPARE(s.model()->subject(1).seeds(), (QVector<int>{0, 2}));
+        QCOMPARE(button->text(), QStringLiteral("2 chosen"));
+        s.profiles()->setCurrentIndex(1);
+        QCOMPARE(button->text(), QStringLiteral("2 chosen"));
+        QCOMPARE(defaultsProfile().seeds(), QVector<int>());
     }
 
     void controlsEditTheSelectedProfile()
@@ -148,9 +189,9 @@ private slots:
         QTest::mouseClick(s.find<QPushButton>("btn_ConfigureVOIs"), Qt::LeftButton);
         QCOMPARE(s.prompts.pending(), 0);
         QCOMPARE(s.prompts.seen().last().title, QStringLiteral("Select VOIs"));
-        QVector<int> seeds = s.model()->subject(0).seeds();
-        std::sort(seeds.begin(), seeds.end());
-        QCOMPARE(seeds, (QVector<int>{0, 2}));
+        // The VOI file's order, not the order of the clicks.
+        QCOMPARE(s.model()->subject(0).seeds(), (QVector<int>{0, 2}));
+        QCOMPARE(s.find<QPushButton>("btn_ConfigureVOIs")->text(), QStringLiteral("2 chosen"));
         QVERIFY(s.find<QPushButton>("btn_Compute")->isEnabled());
     }
 

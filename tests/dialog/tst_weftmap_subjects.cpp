@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(vmr->itemText(0), QStringLiteral("select"));
         QVERIFY(!vmr->itemData(0).isValid());
         QCOMPARE(vmr->itemText(1), QStringLiteral("anat.vmr"));
-        QCOMPARE(vmr->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("anat.vmr"));
+        QCOMPARE(vmr->itemData(1, Qt::ToolTipRole).toString(), fullPath(s.files.path("anat.vmr")));
         QCOMPARE(vmr->itemData(1).toInt(), corvana::Host::instance().documentId(0));
         for (int column : {Vtc, Voi, Prt}) {
             QPushButton *b = s.button(1, column);
@@ -107,17 +107,18 @@ private slots:
         Session &s = *session;
         s.addSubjects(1);
         s.choose(0, Vtc, s.files.path("plain.vtc"));
-        QCOMPARE(s.button(0, Vtc)->text(), QStringLiteral("ok"));
-        QCOMPARE(s.button(0, Vtc)->toolTip(), QStringLiteral("plain.vtc"));
-        QVERIFY(s.button(0, Prt)->isEnabled());
+        QCOMPARE(s.button(0, Vtc)->text(), shownPath(s.files.path("plain.vtc")));
+        QCOMPARE(s.button(0, Vtc)->toolTip(), fullPath(s.files.path("plain.vtc")));
+        // No protocol is used: its button is not offered.
+        QVERIFY(!s.button(0, Prt)->isEnabled());
         QCOMPARE(s.button(0, Prt)->text(), QStringLiteral("select"));
         QVERIFY(!s.find<QWidget>("tab_Connectivity")->isEnabled());
 
         s.vmr(0)->setCurrentIndex(1);
         corvana::Host::instance().clearLog();
         s.choose(0, Voi, s.files.path("three.voi"));
-        QCOMPARE(s.button(0, Voi)->text(), QStringLiteral("ok"));
-        QCOMPARE(s.button(0, Voi)->toolTip(), QStringLiteral("three.voi"));
+        QCOMPARE(s.button(0, Voi)->text(), shownPath(s.files.path("three.voi")));
+        QCOMPARE(s.button(0, Voi)->toolTip(), fullPath(s.files.path("three.voi")));
 
         QVERIFY(rowFrozen(s, 0));
         QVERIFY(!nameEditable(s, 0));
@@ -135,7 +136,8 @@ private slots:
         QCOMPARE(subject.timeSeries().size(), 3);
 
         QVERIFY(s.find<QWidget>("rbtn_Covariance")->isEnabled());
-        QVERIFY(!s.find<QWidget>("btn_Compute")->isEnabled());
+        // "Compute All" has a complete subject to compute.
+        QVERIFY(s.find<QWidget>("btn_Compute")->isEnabled());
         QVERIFY(s.find<QWidget>("btn_ConfigureVOIs")->isEnabled());
     }
 
@@ -149,8 +151,8 @@ private slots:
         QCOMPARE(s.profiles()->count(), 1);
 
         s.choose(0, Prt, s.files.path("task.prt"));
-        QCOMPARE(s.button(0, Prt)->text(), QStringLiteral("ok"));
-        QCOMPARE(s.button(0, Prt)->toolTip(), QStringLiteral("task.prt"));
+        QCOMPARE(s.button(0, Prt)->text(), shownPath(s.files.path("task.prt")));
+        QCOMPARE(s.button(0, Prt)->toolTip(), fullPath(s.files.path("task.prt")));
         QVERIFY(rowFrozen(s, 0));
         QVERIFY(nameEditable(s, 0));
         QCOMPARE(s.profileTexts(), (QStringList{"All", "Subject 1"}));
@@ -183,7 +185,7 @@ private slots:
         QTest::addColumn<QString>("prtText");
         QTest::addColumn<QString>("prtPath");
         QTest::newRow("linked, then unlinked") << false << "select" << QString();
-        QTest::newRow("linked, by hand, then unlinked") << true << "ok" << "task.prt";
+        QTest::newRow("linked, by hand, then unlinked") << true << "by hand" << "task.prt";
     }
 
     // Choosing a VTC drops the protocol the VTC before it linked, so that the
@@ -203,9 +205,9 @@ private slots:
             s.choose(0, Prt, s.files.path("task.prt"));
 
         s.choose(0, Vtc, s.files.path("plain.vtc"));
-        QCOMPARE(s.button(0, Vtc)->toolTip(), QStringLiteral("plain.vtc"));
-        QCOMPARE(s.button(0, Prt)->text(), prtText);
-        QCOMPARE(s.button(0, Prt)->toolTip(), prtPath);
+        QCOMPARE(s.button(0, Vtc)->toolTip(), fullPath(s.files.path("plain.vtc")));
+        QCOMPARE(s.button(0, Prt)->text(), protocolByHand ? shownPath(s.files.path("task.prt")) : prtText);
+        QCOMPARE(s.button(0, Prt)->toolTip(), protocolByHand ? fullPath(s.files.path("task.prt")) : QString());
         const Subject &subject = s.model()->subject(0);
         QCOMPARE(subject.vtcPath(), s.files.path("plain.vtc"));
         QCOMPARE(subject.hasProtocol(), protocolByHand);
@@ -252,9 +254,9 @@ private slots:
 
         const Subject &subject = s.model()->subject(0);
         QCOMPARE(subject.vtcPath(), accepted);
-        QCOMPARE(s.button(0, Vtc)->text(), before.isEmpty() ? QStringLiteral("select") : QStringLiteral("ok"));
-        QCOMPARE(s.button(0, Vtc)->toolTip(), before);
-        QCOMPARE(s.button(0, Prt)->isEnabled(), !before.isEmpty());
+        QCOMPARE(s.button(0, Vtc)->text(), before.isEmpty() ? QStringLiteral("select") : shownPath(accepted));
+        QCOMPARE(s.button(0, Vtc)->toolTip(), before.isEmpty() ? QString() : fullPath(accepted));
+        QVERIFY(!s.button(0, Prt)->isEnabled()); // no protocol is used
         QCOMPARE(s.button(0, Prt)->text(), prtText);
         QCOMPARE(subject.protocolFromVtc(), prtText == QLatin1String("ok - autoloaded"));
 
@@ -310,7 +312,13 @@ private slots:
         QTest::newRow("1.5 mm VOI") << int(Voi) << "coarse.voi" << "VOI's resolution must be 1.0mm."
                                     << "select";
         QTest::newRow("unparsable PRT") << int(Prt) << "broken.prt"
-                                        << "Faild to parse and link the selected protocol file." << "select";
+                                        << "The protocol %1 was not loaded: the host could not read it as a "
+                                           "protocol (its log says where)."
+                                        << "select";
+        QTest::newRow("VOI as PRT") << int(Prt) << "three.voi"
+                                    << "The protocol %1 was not loaded: it is a regions file (.voi), not a "
+                                       "protocol (.prt)."
+                                    << "select";
     }
 
     void badFilesAreRefused()
@@ -333,9 +341,10 @@ private slots:
         const ScriptedPrompts::Seen box = s.prompts.seen().last();
         QCOMPARE(box.className, QStringLiteral("QMessageBox"));
         QCOMPARE(box.title, QStringLiteral("Error"));
-        QCOMPARE(box.text, message);
-        QCOMPARE(s.button(0, column)->text(), column == Vtc ? QStringLiteral("ok") : buttonText);
-        QCOMPARE(s.button(0, column)->toolTip(), column == Vtc ? QStringLiteral("plain.vtc") : QString());
+        QCOMPARE(box.text, message.contains(QLatin1String("%1")) ? message.arg(fullPath(s.files.path(qPrintable(file))))
+                                                                 : message);
+        QCOMPARE(s.button(0, column)->text(), column == Vtc ? shownPath(s.files.path("plain.vtc")) : buttonText);
+        QCOMPARE(s.button(0, column)->toolTip(), column == Vtc ? fullPath(s.files.path("plain.vtc")) : QString());
         const Subject &subject = s.model()->subject(0);
         QCOMPARE(subject.vtcPath(), vtcBefore);
         QVERIFY(subject.voiPath().isEmpty());
@@ -344,17 +353,17 @@ private slots:
         QCOMPARE(s.profiles()->count(), 1);
     }
 
-    // The last missing condition can be met without choosing a file: the
-    // completion step runs even when the dialog is cancelled.
-    void cancellingStillCompletesAReadyRow()
+    // The last missing condition can be met without choosing a file: a row
+    // that waits only for its protocol completes once none is used.
+    void uncheckingUseProtocolCompletesAReadyRow()
     {
         Session &s = *session;
         s.setUseProtocol(true);
         s.addSubjects(1);
         s.fill(0, s.files.path("plain.vtc"), s.files.path("three.voi"));
         QCOMPARE(s.profiles()->count(), 1);
+        QVERIFY(s.button(0, Prt)->isEnabled());
         s.setUseProtocol(false);
-        s.choose(0, Prt, QString());
         QVERIFY(rowFrozen(s, 0));
         QCOMPARE(s.profiles()->count(), 2);
         QVERIFY(nameEditable(s, 0));

@@ -6,7 +6,10 @@
 #include "plugin/settings.h"
 
 #include <QDir>
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QListWidget>
 #include <QSettings>
 
 using namespace fixture;
@@ -37,12 +40,29 @@ private slots:
         Session s;
         QVERIFY(s.ready());
         QtMessageHandler previous = qInstallMessageHandler(capture);
+        // A run that links its protocol, its regions, a seed choice, a computation
+        // and its window.
+        s.setUseProtocol(true);
         s.addSubjects(1);
-        s.fill(0, s.files.path("plain.vtc"), s.files.path("three.voi"));
+        s.fill(0, s.files.path("linked.vtc"), s.files.path("three.voi"));
         s.profiles()->setCurrentIndex(1);
+        s.find<QCheckBox>("chkBox_ShowResults")->setChecked(true); // its window too
+        s.prompts.handle([](QDialog &d) {
+            if (auto *list = d.findChild<QListWidget *>())
+                list->selectAll();
+            d.accept();
+            return d.result();
+        });
+        QTest::mouseClick(s.find<QPushButton>("btn_ConfigureVOIs"), Qt::LeftButton);
+        QTest::mouseClick(s.find<QPushButton>("btn_Compute"), Qt::LeftButton);
         qInstallMessageHandler(previous);
-        for (const QString &line : qAsConst(captured))
-            QVERIFY2(!line.contains(QStringLiteral("Weftmap::")), qPrintable(line));
+        QVERIFY(s.model()->subject(0).hasProtocol());
+        QVERIFY(s.model()->subject(0).computed());
+        bool windowShown = false;
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            windowShown = windowShown || (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Result: ")));
+        QVERIFY(windowShown);
+        QVERIFY2(captured.isEmpty(), qPrintable(captured.join(QLatin1Char('\n'))));
         QVERIFY(!verbose());
     }
 
@@ -69,6 +89,7 @@ private slots:
         for (const char *slot : {"subjects_OpenSelected", "subjects_ReleaseSelected", "subjects_ReleaseAll"})
             QVERIFY(QMetaObject::invokeMethod(s.dialog.get(), slot));
         // A second row's protocol button, its file dialog cancelled.
+        s.setUseProtocol(true);
         s.addSubjects(1);
         s.vmr(1)->setCurrentIndex(1);
         s.choose(1, Vtc, s.files.path("plain.vtc"));

@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -257,7 +259,8 @@ private slots:
             if (s.choosePrt) {
                 answers.chooseFile(file(s, "task.prt"));
                 clickAndAnswer(prt);
-                QCOMPARE(prt->text(), QStringLiteral("ok"));
+                QCOMPARE(prt->text(), QFileInfo(file(s, "task.prt")).dir().dirName() + QStringLiteral("/task.prt"));
+                QCOMPARE(prt->toolTip(), QDir::toNativeSeparators(file(s, "task.prt")));
             }
             QVERIFY(!cell(row, 2)->isEnabled());
             QVERIFY(host.logLines().contains(
@@ -662,21 +665,24 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("Group matrix sizes do not match. They will be padded with zeros.")));
         QVERIFY(lines.contains(QStringLiteral("Will use the full-weighted connectivity matrices.")));
         QVERIFY(lines.contains(QStringLiteral("Computing distance score...")));
-        const int table = lines.indexOf(QStringLiteral("Computing distance score...")) + 1;
+        auto *table = child<QTableWidget>(dialog, "tbl_GroupDistances");
+        QCOMPARE(table->rowCount(), 3);
         for (int i = 0; i < 3; ++i) {
-            const QStringList cells = lines.value(table + i).split(QLatin1Char('\t'));
-            QCOMPARE(cells.size(), 4); // each line ends in a tab
+            QCOMPARE(table->verticalHeaderItem(i)->text(), list->item(i)->text());
+            QCOMPARE(table->horizontalHeaderItem(i)->text(), list->item(i)->text());
             if (i < 2)
-                QCOMPARE(cells[i].toDouble(), 0.0);
-            for (int j = 0; j < i; ++j)
-                QCOMPARE(cells[j], QStringLiteral("0"));
+                QCOMPARE(table->item(i, i)->text(), QStringLiteral("0"));
         }
         // sub-01 and sub-02 differ; sub-03 holds the empty region, whose NaN
-        // correlations make every distance to it NaN.
-        QVERIFY(lines.value(table).split(QLatin1Char('\t')).value(1).toDouble() > 0.0);
-        QCOMPARE(lines.value(table).split(QLatin1Char('\t')).value(2), QStringLiteral("nan"));
-        QCOMPARE(lines.value(table + 1).split(QLatin1Char('\t')).value(2), QStringLiteral("nan"));
-        QCOMPARE(lines.value(table + 2).split(QLatin1Char('\t')).value(2), QStringLiteral("nan"));
+        // correlations make every distance to it missing, and the note says so.
+        QVERIFY(table->item(0, 1)->text().toDouble() > 0.0);
+        QCOMPARE(table->item(1, 0)->text(), table->item(0, 1)->text());
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(table->item(i, 2)->text(), QStringLiteral("missing"));
+            QCOMPARE(table->item(2, i)->text(), QStringLiteral("missing"));
+        }
+        const QString note = child<QLabel>(dialog, "lbl_GroupDistanceNote")->text();
+        QVERIFY2(note.contains(QStringLiteral("has no voxel in the run, so no values (NaN)")), qPrintable(note));
 
         QTest::mouseClick(child<QCheckBox>(dialog, "cbox_grp_useFilteredMatrix"), Qt::LeftButton);
         text->clear();

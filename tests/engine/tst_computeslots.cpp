@@ -25,10 +25,13 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTableView>
 #include <QThreadPool>
 #include <QTimer>
@@ -95,7 +98,8 @@ private slots:
     void init();
     void cleanup();
 
-    void defaultsProfileComputesNothing();
+    void computeAllComputesEverySubjectWithItsProfile();
+    void computeAllCancelKeepsNothingHalfDone();
     void wholeRunWithAllRegions();
     void perIntervalInTimeOrder();
     void chosenSeeds();
@@ -152,18 +156,131 @@ QString TestComputeSlots::writeProtocol(const QString &name, const QVector<fixtu
     return fixtures::writePrt(*dir, name, conditions);
 }
 
-void TestComputeSlots::defaultsProfileComputesNothing()
+void TestComputeSlots::computeAllComputesEverySubjectWithItsProfile()
 {
     addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", TwoFiveOne));
+    addSubject(writeRun("b.vtc", 1, 20), writeRegions("b.voi", TwoFiveOne));
+    addSubject(writeRun("c.vtc", 2, 20), writeRegions("c.voi", TwoFiveOne));
+    addSubject(writeRun("d.vtc", 3, 20), writeRegions("d.voi", TwoFiveOne));
+    // Subject 1 has its result already; Subject 2 its own measure; Subject 4
+    // asks for voxel to voxel without a region, which is refused.
     selectProfile(QStringLiteral("Subject 1"));
+    compute();
+    QCOMPARE(results().size(), 1);
+    ConnectivityObjectUI::dialogOf(results().first())->close();
+    selectProfile(QStringLiteral("Subject 2"));
+    widget<QRadioButton>("rbtn_PartialCorrelation")->click();
+    widget<QRadioButton>("rbtn_NegativeMtx")->click();
+    selectProfile(QStringLiteral("Subject 4"));
+    widget<QRadioButton>("rbtn_VoxelToVoxel")->click();
     selectProfile(QStringLiteral("All"));
     auto *button = widget<QPushButton>("btn_Compute");
     QCOMPARE(button->text(), QStringLiteral("Compute All"));
     QVERIFY(button->isEnabled());
+    QVERIFY(widget<QCheckBox>("chkBox_ShowResults")->isChecked());
+
+    QStringList labels;
+    QTimer watcher;
+    watcher.setInterval(1);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (auto *progress = dialog->findChild<QProgressDialog *>()) {
+            if (progress->isVisible() && !labels.contains(progress->labelText()))
+                labels.append(progress->labelText());
+        }
+    });
+    watcher.start();
+    script->press(QMessageBox::Ok);
     compute();
+    watcher.stop();
+
+    const QList<ConnectivityObject *> computed = results();
+    QCOMPARE(computed.size(), 3);
+    QCOMPARE(computed.at(1)->name(), QStringLiteral("Subject 2"));
+    QCOMPARE(computed.at(2)->name(), QStringLiteral("Subject 3"));
+    // Each with its own profile.
+    QCOMPARE(computed.at(1)->choice().measure, core::Measure::PartialCorrelation);
+    QCOMPARE(computed.at(1)->choice().values, core::MatrixValues::Negative);
+    QCOMPARE(computed.at(2)->choice().measure, core::Measure::Correlation);
+    QCOMPARE(computed.at(2)->choice().values, core::MatrixValues::Absolute);
+    const Eigen::MatrixXf expected = treated(computeCorrelation(expectedSeries(2, 20, TwoFiveOne)), 0);
+    QVERIFY(close(computed.at(2)->matrices().first(), expected));
+    // No window opens, however "Show Single Subject's Results Dialog" is set.
+    for (const ConnectivityObject *result : computed)
+        QVERIFY(!ConnectivityObjectUI::dialogOf(result));
+    auto *list = widget<QListWidget>("list_ConnObjs");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(2)->text(), QStringLiteral("Subject 3"));
+    if (!labels.isEmpty())
+        QVERIFY2(labels.first().startsWith(QStringLiteral("Computing Subject 2 (1 of 2)")), qPrintable(labels.first()));
+
+    // One message at the end names what was not computed and why.
+    QCOMPARE(script->pending(), 0);
+    QCOMPARE(script->seen().last().title, QStringLiteral("Compute All"));
+    const QString text = script->seen().last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("2 subject(s) computed. Not computed:\nSubject 4: Voxel to voxel needs "
+                                            "a region")),
+             qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Subject 1")));
+    QVERIFY2(log().contains(QStringLiteral("Compute All: 2 subject(s) computed, 1 not.")), qPrintable(log()));
+
+    // Nothing left to do: a second press says so.
+    selectProfile(QStringLiteral("Subject 4"));
+    widget<QRadioButton>("rbtn_SeedToSeed")->click();
+    selectProfile(QStringLiteral("All"));
+    compute();
+    QCOMPARE(results().size(), 4);
+    QCOMPARE(script->seen().last().title, QStringLiteral("Compute All"));
+    script->press(QMessageBox::Ok);
+    compute();
+    QCOMPARE(results().size(), 4);
+    QCOMPARE(script->seen().last().title, CannotContinue);
+    QVERIFY(script->seen().last().text.startsWith(QStringLiteral("Every complete subject has a result already.")));
+}
+
+void TestComputeSlots::computeAllCancelKeepsNothingHalfDone()
+{
+    addSubject(writeRun("a.vtc", 0, 20), writeRegions("a.voi", TwoFiveOne));
+    addSubject(writeRun("b.vtc", 1, 20), writeRegions("b.voi", TwoFiveOne));
+    selectProfile(QStringLiteral("All"));
+
+    // Hold the pool's only thread, so the worker waits until the user has cancelled.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    QSemaphore started, gate;
+    pool->start([&] {
+        started.release();
+        gate.acquire();
+    });
+    started.acquire();
+    QTimer canceller;
+    canceller.setInterval(5);
+    connect(&canceller, &QTimer::timeout, this, [&] {
+        auto *progress = dialog->findChild<QProgressDialog *>();
+        if (!progress || !progress->isVisible())
+            return;
+        canceller.stop();
+        if (auto *cancel = progress->findChild<QPushButton *>())
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        gate.release();
+    });
+    canceller.start();
+    script->press(QMessageBox::Ok);
+    QVERIFY(widget<QPushButton>("btn_Compute")->isEnabled());
+    compute();
+    if (canceller.isActive())
+        gate.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(QThread::idealThreadCount());
+
     QVERIFY(results().isEmpty());
-    QCOMPARE(widget<QListWidget>("list_ConnObjs")->count(), 0);
-    QVERIFY(script->seen().size() == 2); // the two file dialogs only
+    QCOMPARE(script->seen().last().title, QStringLiteral("Compute All"));
+    QCOMPARE(script->seen().last().text,
+             QStringLiteral("0 subject(s) computed. Not computed:\nSubject 1: not computed, cancelled.\n"
+                            "Subject 2: not computed, cancelled."));
+    QVERIFY(!dialog->findChild<QProgressDialog *>());
+    // Nothing half done: both compute afterwards.
+    compute();
+    QCOMPARE(results().size(), 2);
 }
 
 void TestComputeSlots::wholeRunWithAllRegions()
@@ -187,6 +304,18 @@ void TestComputeSlots::wholeRunWithAllRegions()
     // The results window opens at once, as "Show Single Subject's Results Dialog" is checked.
     QVERIFY(ConnectivityObjectUI::dialogOf(result));
     QVERIFY(ConnectivityObjectUI::dialogOf(result)->isVisible());
+    // In front of the stay-on-top main dialog, on the screen (the offscreen
+    // screen, 800 x 600, has no room beside the dialogs: tst_placewindow
+    // shows where windows go when there is).
+    {
+        const QWidget *window = ConnectivityObjectUI::dialogOf(result);
+        QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // The offscreen screen (800 x 600) is narrower than the dialog can be: its height fits.
+        const QRect area = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        QVERIFY(frame.top() >= area.top() && frame.bottom() <= area.bottom());
+        QVERIFY(frame.left() >= area.left());
+    }
 
     auto *list = widget<QListWidget>("list_ConnObjs");
     QCOMPARE(list->count(), 1);
@@ -522,30 +651,28 @@ void TestComputeSlots::groupDistanceTable()
     QCOMPARE(list->count(), 3);
     for (int i = 0; i < 3; ++i)
         list->item(i)->setSelected(true);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
 
     const QStringList lines = widget<QPlainTextEdit>("plain_GraphResults")->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.mid(0, 2), (QStringList{"Will use the full-weighted connectivity matrices.",
-                                           "Computing distance score..."}));
-    // Three rows, each ending in a tab, and the final line break.
-    QCOMPARE(lines.size(), 2 + 3 + 1);
-    QCOMPARE(lines.last(), QString());
+    QCOMPARE(lines, (QStringList{"Will use the full-weighted connectivity matrices.", "Computing distance score..."}));
+    // The whole table, labelled with the subjects' names.
+    auto *table = widget<QTableWidget>("tbl_GroupDistances");
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->columnCount(), 3);
     const QList<ConnectivityObject *> computed = results();
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(lines.at(2 + i).endsWith(QLatin1Char('\t')));
-        const QStringList cells = lines.at(2 + i).split(QLatin1Char('\t'));
-        QCOMPARE(cells.size(), 4);
+        QCOMPARE(table->verticalHeaderItem(i)->text(), computed.at(i)->name());
+        QCOMPARE(table->horizontalHeaderItem(i)->text(), computed.at(i)->name());
         for (int j = 0; j < 3; ++j) {
-            if (j < i) {
-                QCOMPARE(cells.at(j), QStringLiteral("0"));
-            } else {
-                const float d = tessela::distances::spectral_euclidean(
-                    computed.at(i)->matrices().first(), computed.at(j)->matrices().first(), 3);
-                QCOMPARE(cells.at(j), QString::number(double(d), 'g', 6));
-            }
+            const float d = tessela::distances::spectral_euclidean(computed.at(std::min(i, j))->matrices().first(),
+                                                                   computed.at(std::max(i, j))->matrices().first(), 3);
+            QCOMPARE(table->item(i, j)->text(), QString::number(double(d), 'g', 6));
         }
     }
-    QVERIFY(lines.at(2).split(QLatin1Char('\t')).at(1) != QStringLiteral("0"));
+    QVERIFY(table->item(0, 1)->text() != QStringLiteral("0"));
+    QCOMPARE(widget<QLabel>("lbl_GroupDistanceNote")->text(),
+             QStringLiteral("Compared: the first matrix of each result, the whole run."));
 }
 
 void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
@@ -566,6 +693,7 @@ void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
     list->item(0)->setSelected(true);
     auto *text = widget<QPlainTextEdit>("plain_GraphResults");
     widget<QCheckBox>("cbox_grp_useFilteredMatrix")->setChecked(true);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
     QCOMPARE(text->toPlainText(),
              QStringLiteral("Group matrix sizes do not match. They will be padded with zeros.\n"
@@ -575,10 +703,12 @@ void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
                             "the full-weighted matrices. Aborting comparison.")
                  .arg(results().at(1)->name()));
 
+    QCOMPARE(widget<QTableWidget>("tbl_GroupDistances")->rowCount(), 0);
     widget<QCheckBox>("cbox_grp_useFilteredMatrix")->setChecked(false);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
     const QStringList lines = text->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 3 + 3 + 2 + 1);
+    QCOMPARE(lines.size(), 3 + 3);
     QCOMPARE(lines.at(3), QStringLiteral("Group matrix sizes do not match. They will be padded with zeros."));
     QCOMPARE(lines.at(4), QStringLiteral("Will use the full-weighted connectivity matrices."));
     // The larger matrix sets the padding size, whichever comes first.
@@ -587,7 +717,7 @@ void TestComputeSlots::groupFilteredWithoutTreeAndPadding()
     const ConnectivityObject *second = results().at(selected.at(1)->data(Qt::UserRole).toInt());
     const float d = tessela::distances::spectral_euclidean(first->matrices().first(),
                                                            second->matrices().first(), 5);
-    QCOMPARE(lines.at(6).split(QLatin1Char('\t')).at(1), QString::number(double(d), 'g', 6));
+    QCOMPARE(widget<QTableWidget>("tbl_GroupDistances")->item(0, 1)->text(), QString::number(double(d), 'g', 6));
 }
 
 void TestComputeSlots::verboseDebugLines()
@@ -613,6 +743,7 @@ void TestComputeSlots::verboseDebugLines()
     auto *list = widget<QListWidget>("list_ConnObjs");
     list->item(0)->setSelected(true);
     list->item(1)->setSelected(true);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
     QTest::mouseClick(widget<QPushButton>("btn_ComputeGraphDistance"), Qt::LeftButton);
 
     QFile file(logFilePath());

@@ -223,6 +223,107 @@ with tempfile.TemporaryDirectory() as root:
             else:
                 check(not clusters, f"{base}: clusters listed where numpy finds none")
 
+    # A study's model applies to the group maps: covariates and F contrasts,
+    # Freedman-Lane permutations for the cluster mass.
+    ages = {"sub-01": 31, "sub-02": 47, "sub-03": 38, "sub-04": 52, "sub-05": 29, "sub-06": 44}
+    with open(f"{root}/participants.tsv", "w") as f:
+        f.write("participant_id\tgroup\tage\n")
+        for n in names:
+            f.write(f"{n}\t{'high' if effects[n] > 1 else 'low'}\t{ages[n]}\n")
+    modelled = dict(study, model={"participants": "participants.tsv", "formula": "group + age",
+                                  "contrasts": {"low-high": [0, 1, 0], "age": [0, 0, 1],
+                                                "group or age": [[0, 1, 0], [0, 0, 1]]}})
+    modelled.pop("groups")
+    json.dump(modelled, open(f"{root}/model.json", "w"))
+    done = subprocess.run([BATCH, "run", "model.json", "model-out"], cwd=root, capture_output=True, text=True)
+    check(done.returncode == 0, f"the study with a model: exit {done.returncode}: {done.stderr.strip()[-300:]}")
+    record = json.load(open(f"{root}/model-out/study-results.json"))["group_maps"]
+    check([c["name"] for c in record.get("contrasts", [])] == ["age", "group or age", "low-high"],
+          f"group_maps records the model's contrasts: {record.get('contrasts')}")
+    Y = np.stack([subject_maps[(n, "A", "0_rest")] for n in names])
+    ok = np.all(np.isfinite(Y), axis=0)
+    y = Y[:, ok].astype(np.float64)
+    low = np.array([effects[n] <= 1 for n in names], dtype=float)
+    X = np.column_stack([np.ones(len(names)), low, [ages[n] for n in names]])
+    beta, *_ = np.linalg.lstsq(X, y, rcond=None)
+    dof = len(names) - 3
+    sigma2 = ((y - X @ beta) ** 2).sum(axis=0) / dof
+    inverse = np.linalg.inv(X.T @ X)
+    base = f"{root}/model-out/group-maps/seed-A_0_rest"
+    for name, column in (("low-high", 1), ("age", 2)):
+        t = beta[column] / np.sqrt(sigma2 * inverse[column, column])
+        ours = np.asarray(nib.load(f"{base}_{name}_t.nii.gz").dataobj)
+        check(np.isnan(ours[~ok]).all(), f"{base}_{name}: values where a subject's map has none")
+        check(np.max(np.abs(ours[ok] - t) / np.maximum(1, np.abs(t))) < 1e-4, f"{base}_{name}: t differs from numpy's GLM")
+        p = 2 * stats.t.sf(np.abs(t), dof)
+        check(np.max(np.abs(np.asarray(nib.load(f"{base}_{name}_p.nii.gz").dataobj)[ok] - p)) < 1e-5,
+              f"{base}_{name}: p differs from Student's t with {dof} degrees of freedom")
+    C = np.array([[0, 1, 0], [0, 0, 1]])
+    effect = C @ beta
+    F = np.einsum("iv,ij,jv->v", effect, np.linalg.inv(C @ inverse @ C.T), effect) / (2 * sigma2)
+    ours = np.asarray(nib.load(f"{base}_group or age_t.nii.gz").dataobj)[ok]
+    check(np.max(np.abs(ours - F) / np.maximum(1, F)) < 1e-4, f"{base}_group or age: F differs from numpy's")
+    ours = np.asarray(nib.load(f"{base}_group or age_p.nii.gz").dataobj)[ok]
+    check(np.max(np.abs(ours - stats.f.sf(F, 2, dof))) < 1e-5, f"{base}_group or age: p differs from scipy's F")
+    design = list(csv.reader(open(f"{root}/model-out/group-maps/seed-A_0_rest_design.csv")))
+    check(design[0] == ["subject", "intercept", "group[low]", "age"] and len(design) == 7,
+          f"the design beside the maps: {design[:2]}")
+
+    # The age contrast's cluster p against a long numpy Freedman-Lane run:
+    # the residuals after the nuisance (intercept and group) permuted.
+    u = 2.5
+    structure = np.ones((3, 3, 3))
+    full = np.zeros(SHAPE)
+    c = np.array([0.0, 0.0, 1.0])
+
+    def t_of(values):
+        b, *_ = np.linalg.lstsq(X, values, rcond=None)
+        s2 = ((values - X @ b) ** 2).sum(axis=0) / dof
+        return b[2] / np.sqrt(s2 * inverse[2, 2])
+
+    def masses_of(tv):
+        out = []
+        for sign in (1, -1):
+            full[:] = 0
+            full[ok] = sign * tv
+            labels, count = ndimage.label(full > u, structure=structure)
+            out += [((full - u) * (labels == k)).sum() for k in range(1, count + 1)]
+        return out
+
+    Z = X[:, :2]
+    nuisance_fit = Z @ np.linalg.lstsq(Z, y, rcond=None)[0]
+    residuals = y - nuisance_fit
+    observed = masses_of(t_of(y))
+    clusters = list(csv.DictReader(open(f"{base}_age_clusters.csv")))
+    if observed:
+        largest = max(observed)
+        perm_rng = np.random.default_rng(3)
+        null = np.array([max(masses_of(t_of(nuisance_fit + residuals[perm_rng.permutation(len(names))])), default=0.0)
+                         for _ in range(4000)])
+        p_reference = (1 + (null >= largest - 1e-9).sum()) / (1 + len(null))
+        ours = max(clusters, key=lambda row: float(row["mass"]))
+        check(abs(float(ours["mass"]) - largest) < 1e-3 * max(1, largest),
+              f"{base}_age: the largest cluster's mass {ours['mass']} differs from numpy's {largest:.6g}")
+        error = 3 * np.sqrt(p_reference * (1 - p_reference) * (1 / 500 + 1 / 4000)) + 2 / 500
+        print(f"age's largest cluster: mass {largest:.4g}, p {ours['p_fwe']} (numpy's Freedman-Lane {p_reference:.4f})")
+        check(abs(float(ours["p_fwe"]) - p_reference) <= error,
+              f"{base}_age: cluster p {ours['p_fwe']} against numpy's Freedman-Lane {p_reference:.4f} (within {error:.4f})")
+    else:
+        check(not clusters, f"{base}_age: clusters listed where numpy finds none")
+
+    # A model of a group column is the two groups' shorthand: the same maps.
+    grouped = dict(study, model={"participants": "participants.tsv", "columns": ["group"],
+                                 "contrasts": {"high-low": [0, -1]}})
+    grouped.pop("groups")
+    json.dump(grouped, open(f"{root}/grouped.json", "w"))
+    done = subprocess.run([BATCH, "run", "grouped.json", "grouped-out"], cwd=root, capture_output=True, text=True)
+    check(done.returncode == 0, f"the study with a group column: exit {done.returncode}: {done.stderr.strip()[-300:]}")
+    for suffix in ("t", "p", "q", "clusterp"):
+        shorthand = np.asarray(nib.load(f"{root}/out/group-maps/seed-A_0_rest_high-minus-low_{suffix}.nii.gz").dataobj)
+        model_map = np.asarray(nib.load(f"{root}/grouped-out/group-maps/seed-A_0_rest_high-low_{suffix}.nii.gz").dataobj)
+        check(np.array_equal(shorthand, model_map, equal_nan=True),
+              f"the group column's {suffix} map differs from the two groups' (at most {np.nanmax(np.abs(shorthand - model_map)):.3g})")
+
     # Refusals: each study is refused, its one line naming the place or file.
     bad_mask = np.zeros((4, 4, 4), np.uint8)
     bad_mask[0, 0, 0] = 1
@@ -252,6 +353,31 @@ with tempfile.TemporaryDirectory() as root:
     done = subprocess.run([BATCH, "run", "few.json", "few-out"], cwd=root, capture_output=True, text=True)
     check(done.returncode != 0 and "group maps: seed A" in done.stderr and "no degree of freedom" in done.stderr,
           f"one subject: exit {done.returncode}: {done.stderr.strip()[-300:]}")
+
+    # A model within subjects is not applied to the maps: the one-sample maps, said so.
+    within = dict(study, model={"within": "condition", "conditions": ["task", "rest"]})
+    within.pop("groups")
+    json.dump(within, open(f"{root}/within.json", "w"))
+    done = subprocess.run([BATCH, "run", "within.json", "within-out"], cwd=root, capture_output=True, text=True)
+    check(done.returncode == 0, f"the study with a model within subjects: exit {done.returncode}: {done.stderr.strip()[-300:]}")
+    if done.returncode == 0:
+        record = json.load(open(f"{root}/within-out/study-results.json"))["group_maps"]
+        check("within subjects" in record.get("model", ""), f"group_maps says the model is within subjects: {record}")
+        produced = sorted(os.path.basename(p) for p in glob.glob(f"{root}/within-out/group-maps/seed-A_0_rest_*_t.nii.gz"))
+        check(produced == ["seed-A_0_rest_all_t.nii.gz"], f"the maps of a model within subjects: {produced}")
+        one_sample = np.asarray(nib.load(f"{root}/out/group-maps/seed-A_0_rest_all_t.nii.gz").dataobj)
+        check(np.array_equal(np.asarray(nib.load(f"{root}/within-out/group-maps/seed-A_0_rest_all_t.nii.gz").dataobj),
+                             one_sample, equal_nan=True), "the one-sample maps differ under a model within subjects")
+
+    # A contrast named as the one-sample maps would overwrite them.
+    clash = dict(study, model={"participants": "participants.tsv", "formula": "group + age",
+                               "contrasts": {"all": [0, 1, 0]}})
+    clash.pop("groups")
+    json.dump(clash, open(f"{root}/clash.json", "w"))
+    done = subprocess.run([BATCH, "run", "clash.json", "clash-out"], cwd=root, capture_output=True, text=True)
+    check(done.returncode == 1 and "contrast all: its maps would take the names of the one-sample maps" in done.stderr
+          and not os.path.exists(f"{root}/clash-out/study-results.json"),
+          f"a contrast named all: exit {done.returncode}: {done.stderr.strip()[-300:]}")
 
 for failure in failures:
     print(failure)

@@ -11,6 +11,9 @@
 #include "widgets/spanslider.h"
 
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -74,6 +77,50 @@ private slots:
         tab.plotCircular();
         QCOMPARE(tab.circularPlot(), plot);
         QVERIFY(tab.groupbox_CircularPlot->isEnabled());
+    }
+
+    // A view opens in front, on the screen and beside the button that
+    // opened it, at atlas size too. The browser's side columns want more
+    // width than the test's 800-pixel screen has: it keeps its corner and
+    // its height on the screen.
+    void viewsOpenOnTheScreenBesideTheirButton_data()
+    {
+        QTest::addColumn<int>("regions");
+        QTest::newRow("6 regions") << 6;
+        QTest::newRow("400 regions") << 400;
+    }
+    void viewsOpenOnTheScreenBesideTheirButton()
+    {
+        QFETCH(int, regions);
+        auto r = fixture::result(fixture::subject(regions), {fixture::weights(regions)});
+        ResultHost host(r.get());
+        auto *tab = new VisualizationTab(r.get(), &host);
+        auto *layout = new QVBoxLayout(&host);
+        layout->addWidget(tab);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        host.setGeometry(screen.x() + 40, screen.y() + 60, 420, 300);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const auto area = [](const QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+
+        tab->plotCircular();
+        CircularPlot *plot = tab->circularPlot();
+        QVERIFY(plot);
+        QTRY_VERIFY(plot->isVisible());
+        QVERIFY(screen.contains(plot->frameGeometry()));
+        QVERIFY(!plot->frameGeometry().intersects(area(tab->btn_CircularPlotConnMtx)));
+
+        tab->plotConnectivityMatrix();
+        ViewMatrix *browser = tab->matrixBrowser();
+        QVERIFY(browser);
+        QTRY_VERIFY(browser->isVisible());
+        const QRect frame = browser->frameGeometry();
+        QVERIFY(screen.contains(frame.topLeft()));
+        QVERIFY(frame.height() <= screen.height());
+        if (browser->minimumWidth() <= screen.width()) {
+            QVERIFY(screen.contains(frame));
+            QVERIFY(!frame.intersects(area(tab->btn_PlotConnMtx)));
+        }
     }
 
     void spanSetsTheReadout()

@@ -2,9 +2,12 @@
 
 #include "tools/batch/outputfolder.h"
 #include "tools/batch/outputs.h"
+#include "tools/batch/modelchoice.h"
 #include "tools/batch/studyfile.h"
 
+#include "core/csvwriters.h"
 #include "core/exportnames.h"
+#include "core/modeldesign.h"
 #include "core/maps/mapstatistics.h"
 #include "core/maps/volumemaps.h"
 #include "core/nifti/niftiimage.h"
@@ -43,6 +46,82 @@ core::Result<std::vector<float>> readVolume(const QString &path, std::array<qint
     std::vector<double> values(size_t(header.grid.voxels()));
     core::nifti::volumeToDoubles(header, raw.data(), values.data());
     return std::vector<float>(values.begin(), values.end());
+}
+
+// The models of one map's subjects: the one-sample model over every
+// subject ("all") and the study's between-subject model: two groups, or the
+// contrasts of its "model" with the design of the subjects that have the map.
+struct MapModels
+{
+    QVector<core::maps::GroupDesign> designs;
+    QVector<std::vector<const std::vector<float> *>> maps; // per design, its subjects' maps
+    QString design;                                        // design.csv of a model, or empty
+};
+
+QString csvRow(const QStringList &cells)
+{
+    QStringList fields;
+    for (const QString &text : cells)
+        fields.append(core::csvField(text));
+    return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+}
+
+core::Result<MapModels> mapModels(const Study &study, const QVector<int> &subjects,
+                                  const std::vector<const std::vector<float> *> &maps, const QVector<QJsonObject> &records)
+{
+    MapModels models;
+    models.designs.append(core::maps::GroupDesign::oneSample(int(maps.size())));
+    models.maps.append(maps);
+    const GroupStatisticsChoice &statistics = study.statistics;
+    if (!statistics.requested || (statistics.model.given && statistics.model.within))
+        return models;
+    if (!statistics.model.given) {
+        std::vector<const std::vector<float> *> members;
+        std::vector<bool> first;
+        for (int i = 0; i < subjects.size(); ++i) {
+            const int group = statistics.membership.value(subjects.at(i), -1);
+            if (group < 0)
+                continue;
+            members.push_back(maps[size_t(i)]);
+            first.push_back(group == 0);
+        }
+        models.designs.append(core::maps::GroupDesign::twoSample(
+            first, QStringLiteral("%1-minus-%2").arg(exportnames::safePart(statistics.groups.value(0)),
+                                                     exportnames::safePart(statistics.groups.value(1)))));
+        models.maps.append(members);
+        return models;
+    }
+    const ModelChoice &model = statistics.model;
+    QStringList names;
+    for (const StudySubject &plan : study.subjects)
+        names.append(plan.name);
+    const core::Result<QVector<core::ColumnValues>> values = modelValues(model, subjects, names, records);
+    if (!values)
+        return values.error();
+    const core::Result<core::Design> design = core::buildDesign(model.spec, values.value(), subjects.size());
+    if (!design)
+        return design.error();
+    models.design = csvRow(QStringList{QStringLiteral("subject")} + design.value().columns);
+    for (int i = 0; i < subjects.size(); ++i) {
+        QStringList cells{names.value(subjects.at(i))};
+        for (Eigen::Index c = 0; c < design.value().matrix.cols(); ++c)
+            cells.append(QString::number(design.value().matrix(i, c), 'g', 15));
+        models.design += csvRow(cells);
+    }
+    if (const QString problem = core::contrastWidthProblem(model.contrasts, design.value().columns); !problem.isEmpty())
+        return core::Error::plain(problem);
+    for (const core::ModelContrast &contrast : model.contrasts) {
+        if (exportnames::safePart(contrast.name) == models.designs.first().name)
+            return core::Error::plain(QStringLiteral("contrast %1: its maps would take the names of the one-sample maps "
+                                                     "of every subject (…_%2_t.nii.gz); give it another name")
+                                          .arg(contrast.name, models.designs.first().name));
+        core::maps::GroupDesign one = core::maps::GroupDesign::ofModel(design.value().columns, design.value().matrix,
+                                                                      contrast, model.exchange);
+        one.name = exportnames::safePart(contrast.name);
+        models.designs.append(one);
+        models.maps.append(maps);
+    }
+    return models;
 }
 
 QString number(double value)
@@ -135,6 +214,7 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
     options.seed = std::uint64_t(choice.seed);
     options.threads = threads;
     QJsonArray written;
+    QStringList designFiles;
     for (const auto &[key, files] : byMap) {
         std::vector<std::vector<float>> values;
         std::array<qint64, 3> grid{};   // stays 0 for surfaces: no clusters
@@ -157,24 +237,16 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
         std::vector<const std::vector<float> *> maps;
         for (const std::vector<float> &v : values)
             maps.push_back(&v);
-        // Every subject's map in the one-sample model; those of the two
-        // groups in the two-sample model.
-        QVector<core::maps::GroupDesign> designs{core::maps::GroupDesign::oneSample(int(maps.size()))};
-        QVector<std::vector<const std::vector<float> *>> memberMaps{maps};
-        if (study.statistics.requested) {
-            std::vector<const std::vector<float> *> members;
-            std::vector<bool> first;
-            for (int i = 0; i < files.subjects.size(); ++i) {
-                const int group = study.statistics.membership.value(files.subjects.at(i), -1);
-                if (group < 0)
-                    continue;
-                members.push_back(maps[size_t(i)]);
-                first.push_back(group == 0);
-            }
-            designs.append(core::maps::GroupDesign::twoSample(
-                first, QStringLiteral("%1-minus-%2").arg(exportnames::safePart(study.statistics.groups.value(0)),
-                                                         exportnames::safePart(study.statistics.groups.value(1)))));
-            memberMaps.append(members);
+        core::Result<MapModels> models = mapModels(study, files.subjects, maps, records);
+        if (!models)
+            return failed(core::Error::plain(QStringLiteral("seed %1, %2: %3").arg(files.seed, files.segment, models.error().toString())));
+        const QVector<core::maps::GroupDesign> &designs = models.value().designs;
+        const QVector<std::vector<const std::vector<float> *>> &memberMaps = models.value().maps;
+        if (!models.value().design.isEmpty()) {
+            const QString designName = QStringLiteral("seed-%1_%2_design.csv").arg(exportnames::safePart(files.seed), files.segment);
+            if (const core::Error unwritten = writeFileAtomically(stage.filePath(designName), models.value().design.toUtf8()); unwritten.isSet())
+                return failed(unwritten);
+            designFiles.append(designName);
         }
         for (int d = 0; d < designs.size(); ++d) {
             const core::maps::GroupDesign &design = designs.at(d);
@@ -206,14 +278,21 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
                 for (const QString &file : qAsConst(written))
                     names.append(QFileInfo(file).fileName());
             }
+            QJsonObject entry{{QStringLiteral("seed"), files.seed},
+                              {QStringLiteral("segment"), files.segment},
+                              {QStringLiteral("model"), design.name},
+                              {QStringLiteral("test"), result.f ? QStringLiteral("F") : QStringLiteral("t")},
+                              {QStringLiteral("exchange"), design.exchange == tessela::glm::Exchange::SignFlips
+                                                               ? QStringLiteral("sign_flips")
+                                                               : QStringLiteral("permutations")},
+                              {QStringLiteral("subjects"), int(members.size())},
+                              {QStringLiteral("degrees_of_freedom"), result.degreesOfFreedom}};
+            if (result.f)
+                entry.insert(QStringLiteral("effect_degrees_of_freedom"), result.effectDegrees);
             if (!volumes) {
-                written.append(QJsonObject{{QStringLiteral("seed"), files.seed},
-                                           {QStringLiteral("segment"), files.segment},
-                                           {QStringLiteral("model"), design.name},
-                                           {QStringLiteral("subjects"), int(members.size())},
-                                           {QStringLiteral("degrees_of_freedom"), result.degreesOfFreedom},
-                                           {QStringLiteral("points"), double(result.tested)},
-                                           {QStringLiteral("files"), names}});
+                entry.insert(QStringLiteral("points"), double(result.tested));
+                entry.insert(QStringLiteral("files"), names);
+                written.append(entry);
                 continue;
             }
             QString table = QStringLiteral("cluster,sign,voxels,mass,peak_t,peak_i,peak_j,peak_k,p_fwe\n");
@@ -229,18 +308,32 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
             if (const core::Error unwritten = writeFileAtomically(stage.filePath(tableName), table.toUtf8()); unwritten.isSet())
                 return failed(unwritten);
             names.append(tableName);
-            written.append(QJsonObject{{QStringLiteral("seed"), files.seed},
-                                       {QStringLiteral("segment"), files.segment},
-                                       {QStringLiteral("model"), design.name},
-                                       {QStringLiteral("subjects"), int(members.size())},
-                                       {QStringLiteral("degrees_of_freedom"), result.degreesOfFreedom},
-                                       {QStringLiteral("voxels"), double(result.tested)},
-                                       {QStringLiteral("files"), names}});
+            entry.insert(QStringLiteral("voxels"), double(result.tested));
+            entry.insert(QStringLiteral("files"), names);
+            written.append(entry);
         }
     }
     if (const core::Error unpublished = staging.publish(); unpublished.isSet())
         return failed(unpublished);
     summary->insert(QStringLiteral("folder"), Folder);
+    const ModelChoice &model = study.statistics.model;
+    if (model.given && !model.within) {
+        QJsonArray contrasts;
+        for (const core::ModelContrast &contrast : model.contrasts)
+            contrasts.append(QJsonObject{{QStringLiteral("name"), contrast.name},
+                                         {QStringLiteral("model"), exportnames::safePart(contrast.name)},
+                                         {QStringLiteral("weights"), weightsToJson(contrast)},
+                                         {QStringLiteral("test"), contrast.f ? QStringLiteral("F") : QStringLiteral("t")}});
+        summary->insert(QStringLiteral("contrasts"), contrasts);
+        summary->insert(QStringLiteral("designs"), QJsonArray::fromStringList(designFiles));
+        summary->insert(QStringLiteral("permutation_scheme"),
+                        QStringLiteral("Freedman-Lane: the maps' residuals after the nuisance (the part of the design a "
+                                       "contrast does not test) permuted, or sign-flipped, the nuisance fit added back "
+                                       "and the whole design fitted again"));
+    } else if (model.given) {
+        summary->insert(QStringLiteral("model"), QStringLiteral("the study's model is within subjects; the group maps "
+                                                                "are the one-sample maps of every subject"));
+    }
     if (!volumes) {
         summary->insert(QStringLiteral("clusters"), QStringLiteral("none: surface maps carry no mesh to connect their vertices"));
         summary->insert(QStringLiteral("maps"), written);
@@ -248,7 +341,7 @@ core::Result<QJsonObject> runGroupMaps(const Study &study, const QString &outDir
     }
     summary->insert(QStringLiteral("cluster_forming_threshold"), choice.clusterThreshold);
     summary->insert(QStringLiteral("connectivity"), QStringLiteral("26 (faces, edges and corners)"));
-    summary->insert(QStringLiteral("cluster_mass"), QStringLiteral("sum over the cluster's voxels of |t| minus the threshold"));
+    summary->insert(QStringLiteral("cluster_mass"), QStringLiteral("sum over the cluster's voxels of |t| (F for an F contrast) minus the threshold"));
     summary->insert(QStringLiteral("permutations"), choice.permutations);
     summary->insert(QStringLiteral("seed"), double(choice.seed));
     summary->insert(QStringLiteral("maps"), written);

@@ -9,9 +9,11 @@
 
 // The group maps of a study with "maps": per seed and segment, the one-sample
 // model over every subject ("all") and, with two groups, the two-sample
-// model ("<first>-minus-<second>"): t, p and FDR q maps, and for NIfTI maps
-// the clusters with their family-wise error by permutation of the cluster
-// mass. Everything goes into OUT/group-maps, built aside and put in place whole.
+// model ("<first>-minus-<second>"), or with a model between subjects each of
+// its contrasts (named after it, its design that of the subjects with the
+// map): t (or F), p and FDR q maps, and for NIfTI maps the clusters with
+// their family-wise error by permutation of the cluster mass. Everything
+// goes into OUT/group-maps, built aside and put in place whole.
 namespace batch {
 
 struct Study;

@@ -120,21 +120,19 @@ core::Result<SubjectQuality> writeSubjectQuality(const LoadedSubject &loaded, co
     const Eigen::MatrixXd raw = core::seedTimeSeries(loaded.data, result.seeds);
     const Eigen::MatrixXd before = raw.transpose(); // volumes x seeds
     const Eigen::MatrixXd after = core::denoise::applyPlan(*plan, before);
-    const Eigen::VectorXd tsnr = core::denoise::temporalSnr(before);
-    const Eigen::VectorXd dvarsBefore = core::denoise::dvars(before);
-    const Eigen::VectorXd dvarsAfter = core::denoise::dvars(after);
-    const bool hasFd = plan->fd.size() == plan->volumes;
+    const core::denoise::RunQuality q = core::denoise::runQuality(*plan, before, after);
+    const bool hasFd = q.hasFd;
 
     QByteArray volumes = "volume,framewise_displacement,censored,dvars_before,dvars_after\n";
     for (int t = 0; t < plan->volumes; ++t)
         volumes += QByteArray::number(t + 1) + ',' + (hasFd ? cell(plan->fd(t)) : QByteArray("nan")) + ','
-                   + (plan->kept[std::size_t(t)] ? "0" : "1") + ',' + cell(dvarsBefore(t)) + ',' + cell(dvarsAfter(t))
+                   + (plan->kept[std::size_t(t)] ? "0" : "1") + ',' + cell(q.dvarsBefore(t)) + ',' + cell(q.dvarsAfter(t))
                    + '\n';
     QByteArray regions = "index,region,tsnr,x_mm,y_mm,z_mm\n";
     for (int i = 0; i < result.seeds.size(); ++i) {
         const int region = result.seeds.at(i);
         const Eigen::Vector3d c = loaded.data.centroids.value(region, Eigen::Vector3d::Constant(std::nan("")));
-        regions += QByteArray::number(region) + ',' + quotedCell(result.seedLabels.value(i)) + ',' + cell(tsnr(i)) + ','
+        regions += QByteArray::number(region) + ',' + quotedCell(result.seedLabels.value(i)) + ',' + cell(q.tsnr(i)) + ','
                    + cell(c.x()) + ',' + cell(c.y()) + ',' + cell(c.z()) + '\n';
     }
     const QDir dir(folder);
@@ -148,21 +146,17 @@ core::Result<SubjectQuality> writeSubjectQuality(const LoadedSubject &loaded, co
                              dir.filePath(qualityfiles::fcAfter()));
     if (failed.isSet())
         return failed;
-    const Eigen::VectorXd finiteSnr = tsnr.unaryExpr([](double v) { return std::isfinite(v) ? v : 0.0; });
-    int snrCount = 0;
-    for (Eigen::Index i = 0; i < tsnr.size(); ++i)
-        snrCount += std::isfinite(tsnr(i)) ? 1 : 0;
     SubjectQuality quality;
     quality.summary = QJsonObject{
         {QStringLiteral("fd_source"), hasFd ? QJsonValue(plan->fdSource) : QJsonValue()},
-        {QStringLiteral("mean_fd"), figure(hasFd ? core::denoise::meanFd(plan->fd) : std::nan(""))},
-        {QStringLiteral("max_fd"), figure(hasFd ? core::denoise::maxFd(plan->fd) : std::nan(""))},
+        {QStringLiteral("mean_fd"), figure(q.meanFd)},
+        {QStringLiteral("max_fd"), figure(q.maxFd)},
         {QStringLiteral("censored"), plan->censored},
         {QStringLiteral("censored_share"), plan->censoredShare},
         {QStringLiteral("excluded"), plan->excluded},
-        {QStringLiteral("mean_tsnr"), figure(snrCount > 0 ? finiteSnr.sum() / snrCount : std::nan(""))},
-        {QStringLiteral("mean_dvars_before"), figure(core::denoise::meanOverPairs(dvarsBefore))},
-        {QStringLiteral("mean_dvars_after"), figure(core::denoise::meanOverPairs(dvarsAfter, plan->kept))}};
+        {QStringLiteral("mean_tsnr"), figure(q.meanTsnr)},
+        {QStringLiteral("mean_dvars_before"), figure(q.meanDvarsBefore)},
+        {QStringLiteral("mean_dvars_after"), figure(q.meanDvarsAfter)}};
     quality.files = QJsonObject{{QStringLiteral("volumes"), qualityfiles::volumes()},
                                 {QStringLiteral("regions"), qualityfiles::regions()},
                                 {QStringLiteral("fc_before"), qualityfiles::fcBefore()},

@@ -1,6 +1,7 @@
 #include "views/export/figureexport.h"
 
 #include "core/files/savefile.h"
+#include "plugin/prompts/filefolders.h"
 #include "plugin/prompts/prompts.h"
 
 #include "core/figure/cairowriter.h"
@@ -241,7 +242,11 @@ std::optional<Request> askFigureFile(QWidget *parent, const QString &caption)
     QStringList filters;
     for (const FormatInfo &info : formats)
         filters << tr(info.filter);
-    QFileDialog dialog(parent, caption, QString(), filters.join(QStringLiteral(";;")));
+    // Named after the window the figure is in (subject, measure, interval).
+    const QString title = parent ? parent->window()->windowTitle() : QString();
+    QFileDialog dialog(parent, caption,
+                       filefolders::suggestedFile(title, QLatin1Char('.') + QLatin1String(formats[0].suffix)),
+                       filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QLatin1String(formats[0].suffix));
@@ -254,6 +259,7 @@ std::optional<Request> askFigureFile(QWidget *parent, const QString &caption)
 
     Request request;
     request.file = dialog.selectedFiles().first();
+    filefolders::remember(request.file);
     if (const std::optional<Format> format = formatForFile(request.file)) {
         request.options.format = *format;
     } else {

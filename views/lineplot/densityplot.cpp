@@ -2,6 +2,7 @@
 
 #include "core/csvwriters.h"
 #include "core/files/savefile.h"
+#include "plugin/prompts/filefolders.h"
 #include "plugin/prompts/prompts.h"
 #include "views/lineplot/plotchart.h"
 #include "widgets/helpkey.h"
@@ -116,8 +117,10 @@ void DensityPlot::saveImage()
 
 void DensityPlot::saveCSV()
 {
-    const QString file = prompts::saveFileName(this, tr("Save as..."), QString(),
+    const QString file = prompts::saveFileName(this, tr("Save as..."),
+                                               filefolders::suggestedFile(windowTitle(), QStringLiteral(".csv")),
                                                tr("Comma-separated values (*.csv)"), QStringLiteral(".csv"));
+    filefolders::remember(file);
     if (file.isEmpty())
         return;
     // Written in one piece: a failed write leaves any earlier file as it was.

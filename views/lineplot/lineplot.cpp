@@ -1,6 +1,7 @@
 #include "views/lineplot/lineplot.h"
 
 #include "core/files/savefile.h"
+#include "plugin/prompts/filefolders.h"
 #include "plugin/prompts/prompts.h"
 #include "views/lineplot/lineplotform.h"
 #include "views/lineplot/plotchart.h"
@@ -247,8 +248,10 @@ void LinePlot::saveImage()
 
 void LinePlot::saveCSV()
 {
-    const QString file = prompts::saveFileName(this, tr("Save as..."), QString(),
+    const QString file = prompts::saveFileName(this, tr("Save as..."),
+                                               filefolders::suggestedFile(windowTitle(), QStringLiteral(".csv")),
                                                tr("Comma-separated values (*.csv)"), QStringLiteral(".csv"));
+    filefolders::remember(file);
     if (file.isEmpty())
         return;
 
