@@ -8,6 +8,7 @@
 
 #include "core/bids/sidecar.h"
 #include "core/denoise/denoiser.h"
+#include "core/maps/mapdesign.h"
 #include "core/maps/mapstatistics.h"
 #include "core/maps/surfacemaps.h"
 #include "core/maps/volumemaps.h"
@@ -26,6 +27,14 @@
 
 namespace pyweft {
 namespace {
+
+// The core's refusal, with the keyword arguments that turn off what stands in the way.
+core::Error refusedForMaps(core::Error refused, const core::denoise::Plan &plan)
+{
+    refused.reason += plan.censored > 0 ? QStringLiteral("; give non_steady_state=False and no threshold")
+                                        : QStringLiteral("; give filter=\"cosine\"");
+    return refused;
+}
 
 // The grid's shape as numpy indexes it, [x, y, z], over values stored x
 // fastest (the core's order): Fortran strides, no copy.
@@ -164,22 +173,10 @@ py::dict seedMaps(const py::object &boldObject, const py::object &atlasObject, c
             chosen.table ? &*chosen.table : nullptr, chosen.options, volumes, chosen.repetitionTime);
         if (!plan) {
             computed = plan.error();
-        } else if (!plan.value().sections.empty()) {
-            computed = core::Error::plain(QStringLiteral("filter: seed maps take no Butterworth filter (the voxels "
-                                                         "are denoised by one projection); give \"cosine\""));
-        } else if (plan.value().censored > 0) {
-            computed = core::Error::plain(
-                QStringLiteral("censoring leaves out %1 of the run's %2 volumes, but seed maps take every volume; "
-                               "give non_steady_state=False and no threshold")
-                    .arg(plan.value().censored)
-                    .arg(plan.value().volumes));
+        } else if (core::Result<Eigen::MatrixXd> design = core::maps::mapDesign(plan.value()); !design) {
+            computed = refusedForMaps(design.error(), plan.value());
         } else {
-            // The plan's regressors beside the intercept: one projection, as
-            // the batch tool's maps apply it.
-            const core::denoise::Plan &p = plan.value();
-            request.design.resize(p.volumes, 1 + p.design.cols());
-            request.design.col(0).setOnes();
-            request.design.rightCols(p.design.cols()) = p.design;
+            request.design = std::move(design).value();
             computed = core::maps::volumeSeedMaps(bold, atlas.value(), seedRegions, mask.value(), request);
         }
     }
@@ -417,23 +414,14 @@ py::dict surfaceSeedMaps(const py::object &boldObject, const py::object &boldRig
             computed = means.error();
         } else if (!plan) {
             computed = plan.error();
-        } else if (!plan.value().sections.empty()) {
-            computed = core::Error::plain(QStringLiteral("filter: seed maps take no Butterworth filter (the "
-                                                         "grayordinates are denoised by one projection); give \"cosine\""));
-        } else if (plan.value().censored > 0) {
-            computed = core::Error::plain(
-                QStringLiteral("censoring leaves out %1 of the run's %2 volumes, but seed maps take every volume; "
-                               "give non_steady_state=False and no threshold")
-                    .arg(plan.value().censored)
-                    .arg(plan.value().volumes));
+        } else if (core::Result<Eigen::MatrixXd> design = core::maps::mapDesign(plan.value()); !design) {
+            computed = refusedForMaps(design.error(), plan.value());
         } else {
             const core::denoise::Plan &p = plan.value();
             Eigen::MatrixXd seedSeries(volumes, seedRegions.size());
             for (int k = 0; k < seedRegions.size(); ++k)
                 seedSeries.col(k) = means.value().values.col(seedRegions.at(k));
-            request.design.resize(p.volumes, 1 + p.design.cols());
-            request.design.col(0).setOnes();
-            request.design.rightCols(p.design.cols()) = p.design;
+            request.design = std::move(design).value();
             computed = core::maps::surfaceSeedMaps(opened, regionOf.value(), core::denoise::applyPlan(p, seedSeries),
                                                    request);
         }

@@ -3,6 +3,7 @@
 #include "tools/batch/subjectjob.h"
 
 #include "core/exportnames.h"
+#include "core/maps/mapdesign.h"
 #include "core/maps/surfacemaps.h"
 #include "core/maps/volumemaps.h"
 #include "core/nifti/labelatlas.h"
@@ -88,22 +89,19 @@ core::Result<QJsonArray> writeSubjectMaps(const LoadedSubject &loaded, const QSt
     request.seedNames = maps.seeds;
     request.design = loaded.data.confoundDesign;
     if (const core::denoise::Plan *denoising = loaded.data.denoising.get()) {
-        // The pass regresses one design out of its sums: the plan's, with
-        // its intercept, as long as no filter or censoring stands beside it
-        // (the study file refuses those with "maps"; a strategy censors the
-        // non-steady-state volumes its table marks).
-        if (!denoising->sections.empty())
-            return core::Error::plain(QStringLiteral("\"maps\" take no Butterworth filter"));
-        if (denoising->censored > 0)
-            return shown(core::Error::inFile(loaded.data.confoundsFile,
-                                             QStringLiteral("censoring leaves out %1 of the run's %2 volumes, but "
-                                                            "\"maps\" take every volume; give \"non_steady_state\": "
-                                                            "false and no threshold")
-                                                 .arg(denoising->censored)
-                                                 .arg(denoising->volumes)));
-        request.design.resize(denoising->volumes, 1 + denoising->design.cols());
-        request.design.col(0).setOnes();
-        request.design.rightCols(denoising->design.cols()) = denoising->design;
+        // The study file refuses filters and censoring beside "maps"; a
+        // strategy may still censor the non-steady-state volumes its table marks.
+        core::Result<Eigen::MatrixXd> design = core::maps::mapDesign(*denoising);
+        if (!design) {
+            core::Error refused = design.error();
+            refused.reason = QStringLiteral("\"maps\": ") + refused.reason +
+                             (denoising->censored > 0 ? QStringLiteral("; give \"non_steady_state\": false and no threshold")
+                                                      : QStringLiteral("; give \"filter\": \"cosine\""));
+            if (denoising->censored > 0 && denoising->sections.empty())
+                refused.file = loaded.data.confoundsFile;
+            return shown(refused);
+        }
+        request.design = std::move(design).value();
     }
     request.segments = segments;
     request.fisherZ = maps.fisherZ;
