@@ -8,7 +8,7 @@ Result<Eigen::MatrixXd> mapDesign(const denoise::Plan &plan)
 {
     if (!plan.sections.empty())
         return Error::plain(QStringLiteral("seed maps take no Butterworth filter (the voxels are denoised by one "
-                                           "projection); choose the cosine filter"));
+                                           "projection)"));
     if (plan.censored > 0)
         return Error::plain(QStringLiteral("censoring leaves out %1 of the run's %2 volumes, but seed maps take "
                                            "every volume")
