@@ -12,12 +12,12 @@ using namespace corvana;
 
 void check(bool ok) { if (!ok) std::abort(); }
 
-void consistent(const VmrVolume &v)
+[[maybe_unused]] void consistent(const VmrVolume &v)
 {
     check(v.intensities.isEmpty() || qint64(v.intensities.size()) == qint64(v.dimX) * v.dimY * v.dimZ);
 }
 
-void consistent(const VtcData &v)
+[[maybe_unused]] void consistent(const VtcData &v)
 {
     check(v.resolution > 0 && v.volumes > 0);
     // The values are held once, in the file's own type.
@@ -26,8 +26,8 @@ void consistent(const VtcData &v)
     check(integers ? v.values.empty() : v.intValues.empty());
 }
 
-void consistent(const VoiSet &) {}
-void consistent(const ProtocolData &p)
+[[maybe_unused]] void consistent(const VoiSet &) {}
+[[maybe_unused]] void consistent(const ProtocolData &p)
 {
     for (const ProtocolCondition &c : p.conditions)
         check(c.starts.size() == c.ends.size());
