@@ -34,9 +34,9 @@ VoiSelectionDialog::VoiSelectionDialog(const QStringList &names, const QVector<i
     okButton->setEnabled(false);
     auto *selectNone = new QPushButton(tr("Select None"), buttons);
     selectNone->setFlat(true);
-    keyboardfocus::show(selectNone);
     buttons->addButton(selectNone, QDialogButtonBox::ResetRole);
     layout->addWidget(buttons);
+    keyboardfocus::showBelow(this);
 
     for (int i = 0; i < names.size(); ++i) {
         auto *item = new QListWidgetItem(names.at(i), list);

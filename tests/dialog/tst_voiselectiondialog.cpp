@@ -4,6 +4,7 @@
 
 #include "core/validation.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -71,6 +72,33 @@ private slots:
         QVERIFY(selectNone());
         QVERIFY(selectNone()->isFlat());
         QCOMPARE(dialog->findChild<QDialogButtonBox *>()->buttonRole(selectNone()), QDialogButtonBox::ResetRole);
+    }
+
+    // By keyboard alone: Tab reaches the list, "Select None" and Cancel (OK
+    // waits for two seeds), and each is drawn otherwise while it has the focus.
+    void tabShowsWhereTheFocusIs()
+    {
+        open(3, {});
+        QApplication::setActiveWindow(dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        const QList<QWidget *> controls{list, selectNone(), button(QDialogButtonBox::Cancel)};
+        // The list takes the focus when the dialog opens.
+        if (QWidget *first = QApplication::focusWidget())
+            first->clearFocus();
+        QHash<QWidget *, QImage> unfocused;
+        for (QWidget *w : controls)
+            unfocused.insert(w, w->grab().toImage());
+        QSet<QWidget *> reached;
+        for (int step = 0; step < 2 * controls.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(dialog.get()), Qt::Key_Tab);
+            QWidget *w = QApplication::focusWidget();
+            if (!controls.contains(w) || reached.contains(w))
+                continue;
+            reached.insert(w);
+            QVERIFY2(w->grab().toImage() != unfocused.value(w), qPrintable(w->metaObject()->className()));
+        }
+        for (QWidget *w : controls)
+            QVERIFY2(reached.contains(w), qPrintable(QStringLiteral("Tab never reaches ") + w->metaObject()->className() + QLatin1Char(' ') + w->property("text").toString()));
     }
 
     void okNeedsTwoToTenSeeds_data()
