@@ -179,9 +179,9 @@ Result<ModelContrast> parseContrast(const QString &name, const QString &text, co
     return contrast;
 }
 
-Result<DesignSpec> parseFormula(const QString &formula)
+Result<DesignRecipe> parseFormula(const QString &formula)
 {
-    DesignSpec spec;
+    DesignRecipe recipe;
     QString text = formula.trimmed();
     if (text.startsWith(QLatin1Char('~')))
         text = text.mid(1).trimmed();
@@ -221,14 +221,14 @@ Result<DesignSpec> parseFormula(const QString &formula)
         const QString key = sorted.join(QLatin1Char(':'));
         if (!seen.contains(key)) {
             seen.insert(key);
-            spec.terms.append(DesignTerm{columns});
+            recipe.terms.append(DesignTerm{columns});
         }
     };
     for (int k = 0; k < items.size(); ++k) {
         const QString item = items.at(k);
         const QString where = QStringLiteral("the formula's term \"%1\"").arg(item);
         if (item == QLatin1String("1") || item == QLatin1String("0")) {
-            spec.intercept = item == QLatin1String("1") && !negative.at(k);
+            recipe.intercept = item == QLatin1String("1") && !negative.at(k);
             continue;
         }
         if (negative.at(k))
@@ -243,8 +243,8 @@ Result<DesignSpec> parseFormula(const QString &formula)
                 const QRegularExpressionMatch match = categorical.match(column);
                 if (match.hasMatch()) {
                     column = match.captured(1);
-                    if (!spec.categorical.contains(column))
-                        spec.categorical.append(column);
+                    if (!recipe.categorical.contains(column))
+                        recipe.categorical.append(column);
                 }
                 if (!isName(column))
                     return Error::plain(where + QStringLiteral(": \"%1\" is not a column name (letters, digits, _ "
@@ -266,14 +266,14 @@ Result<DesignSpec> parseFormula(const QString &formula)
         }
     }
     // Terms of fewer columns first, as a formula's expansion orders them.
-    std::stable_sort(spec.terms.begin(), spec.terms.end(),
+    std::stable_sort(recipe.terms.begin(), recipe.terms.end(),
                      [](const DesignTerm &a, const DesignTerm &b) { return a.columns.size() < b.columns.size(); });
-    return spec;
+    return recipe;
 }
 
-Result<DesignSpec> termsOf(const QStringList &columns)
+Result<DesignRecipe> termsOf(const QStringList &columns)
 {
-    DesignSpec spec;
+    DesignRecipe recipe;
     for (const QString &item : columns) {
         DesignTerm term;
         for (const QString &part : item.split(QLatin1Char(':'))) {
@@ -284,15 +284,15 @@ Result<DesignSpec> termsOf(const QStringList &columns)
                                         .arg(item));
             term.columns.append(column);
         }
-        spec.terms.append(term);
+        recipe.terms.append(term);
     }
-    return spec;
+    return recipe;
 }
 
-QStringList columnsRead(const DesignSpec &spec)
+QStringList columnsRead(const DesignRecipe &recipe)
 {
     QStringList columns;
-    for (const DesignTerm &term : spec.terms) {
+    for (const DesignTerm &term : recipe.terms) {
         for (const QString &column : term.columns) {
             if (!columns.contains(column))
                 columns.append(column);
@@ -301,7 +301,7 @@ QStringList columnsRead(const DesignSpec &spec)
     return columns;
 }
 
-Result<Design> buildDesign(const DesignSpec &spec, const QVector<ColumnValues> &values, int subjects,
+Result<Design> buildDesign(const DesignRecipe &recipe, const QVector<ColumnValues> &values, int subjects,
                            bool checkIndependence)
 {
     QHash<QString, const ColumnValues *> byName;
@@ -310,10 +310,10 @@ Result<Design> buildDesign(const DesignSpec &spec, const QVector<ColumnValues> &
     // Every column coded once: numeric, or indicators of its levels.
     QHash<QString, Coded> coded, codedFull;
     QString firstCategorical;
-    for (const DesignTerm &term : spec.terms) {
-        if (term.columns.size() == 1 && firstCategorical.isEmpty() && !spec.intercept) {
+    for (const DesignTerm &term : recipe.terms) {
+        if (term.columns.size() == 1 && firstCategorical.isEmpty() && !recipe.intercept) {
             const ColumnValues *column = byName.value(term.columns.first());
-            bool numeric = column && !spec.categorical.contains(column->column);
+            bool numeric = column && !recipe.categorical.contains(column->column);
             for (int s = 0; numeric && column && s < subjects; ++s) {
                 double v = 0;
                 numeric = numberOf(column->cells.value(s), &v);
@@ -322,7 +322,7 @@ Result<Design> buildDesign(const DesignSpec &spec, const QVector<ColumnValues> &
                 firstCategorical = column->column;
         }
     }
-    for (const QString &name : columnsRead(spec)) {
+    for (const QString &name : columnsRead(recipe)) {
         const ColumnValues *column = byName.value(name);
         if (!column)
             return Error::plain(QStringLiteral("no values of the column %1").arg(name));
@@ -334,7 +334,7 @@ Result<Design> buildDesign(const DesignSpec &spec, const QVector<ColumnValues> &
                                              column->cells.value(s).trimmed().isEmpty() ? QStringLiteral("empty")
                                                                                         : column->cells.value(s).trimmed()));
         }
-        bool numeric = !spec.categorical.contains(name);
+        bool numeric = !recipe.categorical.contains(name);
         Eigen::VectorXd numbers(subjects);
         for (int s = 0; numeric && s < subjects; ++s)
             numeric = numberOf(column->cells.value(s), &numbers[s]);
@@ -377,11 +377,11 @@ Result<Design> buildDesign(const DesignSpec &spec, const QVector<ColumnValues> &
 
     Design design;
     QVector<Eigen::VectorXd> columns;
-    if (spec.intercept) {
+    if (recipe.intercept) {
         design.columns.append(QStringLiteral("intercept"));
         columns.append(Eigen::VectorXd::Ones(subjects));
     }
-    for (const DesignTerm &term : spec.terms) {
+    for (const DesignTerm &term : recipe.terms) {
         Coded product;
         product.names.append(QString());
         product.columns.append(Eigen::VectorXd::Ones(subjects));

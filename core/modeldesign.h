@@ -51,7 +51,7 @@ struct DesignTerm
     QStringList columns;
 };
 
-struct DesignSpec
+struct DesignRecipe
 {
     bool intercept = true;
     QVector<DesignTerm> terms;
@@ -61,13 +61,13 @@ struct DesignSpec
 // "group + age + sex + group:age", with "a*b" for a + b + a:b, "C(site)" for a
 // column read as categories, and "1", "0" or "- 1" (or a leading "~") for the
 // intercept. Fails with the place of the first thing it cannot read.
-Result<DesignSpec> parseFormula(const QString &formula);
+Result<DesignRecipe> parseFormula(const QString &formula);
 
 // The terms of a list of column names, each name a column or an interaction "a:b".
-Result<DesignSpec> termsOf(const QStringList &columns);
+Result<DesignRecipe> termsOf(const QStringList &columns);
 
 // Every column a design reads, each once, in the order of the terms.
-QStringList columnsRead(const DesignSpec &spec);
+QStringList columnsRead(const DesignRecipe &recipe);
 
 // One column's values for the subjects, as text, and where each came from
 // for messages ("participants.tsv line 4 (sub-03)").
@@ -91,7 +91,7 @@ struct Design
     Eigen::MatrixXd matrix;  // one row per subject
 };
 
-// The design for `subjects` rows from the values of every column the spec
+// The design for `subjects` rows from the values of every column the recipe
 // reads. A column is numeric when every value is a number (and it is not
 // listed as categorical), else categorical: its levels sorted (as numbers
 // when they all are), the first left out, the rest an indicator column each
@@ -99,7 +99,7 @@ struct Design
 // level. An interaction is the product of its columns' columns. Fails, with
 // the place, for a missing value (empty or n/a), a categorical column with a
 // single level, and (with checkIndependence) columns that are not independent.
-Result<Design> buildDesign(const DesignSpec &spec, const QVector<ColumnValues> &values, int subjects,
+Result<Design> buildDesign(const DesignRecipe &recipe, const QVector<ColumnValues> &values, int subjects,
                            bool checkIndependence = true);
 
 // A contrast written as text: weights separated by blanks or commas ("0 1 0",

@@ -428,14 +428,14 @@ core::Result<core::ModelTest> GroupStatisticsPanel::modelTest(const QVector<Conn
     const core::Result<core::ParticipantsTable> table = core::readParticipants(path);
     if (!table)
         return table.error();
-    const core::Result<core::DesignSpec> spec = core::parseFormula(le_grp_Formula->text());
-    if (!spec)
-        return spec.error();
+    const core::Result<core::DesignRecipe> recipe = core::parseFormula(le_grp_Formula->text());
+    if (!recipe)
+        return recipe.error();
     const core::Result<QVector<core::ColumnValues>> values =
-        core::participantValues(table.value(), names, core::columnsRead(spec.value()));
+        core::participantValues(table.value(), names, core::columnsRead(recipe.value()));
     if (!values)
         return values.error();
-    const core::Result<core::Design> design = core::buildDesign(spec.value(), values.value(), names.size());
+    const core::Result<core::Design> design = core::buildDesign(recipe.value(), values.value(), names.size());
     if (!design) {
         // A missing value names its row of the file; the design's other faults name the file.
         return design.error().reason.contains(path) ? design.error() : core::Error::inFile(path, design.error().reason);

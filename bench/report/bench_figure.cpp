@@ -16,30 +16,30 @@ namespace {
 
 constexpr int Nodes = 400;
 
-figure::CircularSpec spec400()
+figure::CircularContent content400()
 {
-    figure::CircularSpec spec;
+    figure::CircularContent content;
     std::mt19937 rng(7);
     std::normal_distribution<double> noise(0.0, 0.2);
     for (int k = 0; k < Nodes; ++k) {
-        spec.labels.append(QStringLiteral("%1_Network%2_%3").arg(k % 2 ? "LH" : "RH").arg(k * 8 / Nodes).arg(k));
-        spec.networks.append(QStringLiteral("network %1").arg(k * 8 / Nodes));
+        content.labels.append(QStringLiteral("%1_Network%2_%3").arg(k % 2 ? "LH" : "RH").arg(k * 8 / Nodes).arg(k));
+        content.networks.append(QStringLiteral("network %1").arg(k * 8 / Nodes));
     }
     for (int j = 1; j < Nodes; ++j)
         for (int i = 0; i < j; ++i)
-            spec.edges.push_back({i, j, noise(rng) + (i * 8 / Nodes == j * 8 / Nodes ? 0.4 : 0.0)});
-    spec.strongest = 200;
-    spec.valueName = QStringLiteral("r");
-    spec.title = QStringLiteral("400 regions: the strongest 200 edges");
-    return spec;
+            content.edges.push_back({i, j, noise(rng) + (i * 8 / Nodes == j * 8 / Nodes ? 0.4 : 0.0)});
+    content.strongest = 200;
+    content.valueName = QStringLiteral("r");
+    content.title = QStringLiteral("400 regions: the strongest 200 edges");
+    return content;
 }
 
 void BM_CircularFigureSvg(benchmark::State &state)
 {
-    const figure::CircularSpec spec = spec400();
+    const figure::CircularContent content = content400();
     size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray svg = figure::toSvg(figure::circularFigure(spec).figure);
+        const QByteArray svg = figure::toSvg(figure::circularFigure(content).figure);
         bytes = size_t(svg.size());
         benchmark::DoNotOptimize(svg.constData());
     }
@@ -48,34 +48,34 @@ void BM_CircularFigureSvg(benchmark::State &state)
 
 void BM_CircularFigurePdf(benchmark::State &state)
 {
-    const figure::Figure drawn = figure::circularFigure(spec400()).figure;
+    const figure::Figure drawn = figure::circularFigure(content400()).figure;
     for (auto _ : state)
         benchmark::DoNotOptimize(figure::toPdf(drawn).bytes.size());
 }
 
 void BM_CircularFigurePng300(benchmark::State &state)
 {
-    const figure::Figure drawn = figure::circularFigure(spec400()).figure;
+    const figure::Figure drawn = figure::circularFigure(content400()).figure;
     for (auto _ : state)
         benchmark::DoNotOptimize(figure::toPng(drawn, 300).bytes.size());
 }
 
 void BM_MatrixFigureSvg(benchmark::State &state)
 {
-    const figure::CircularSpec circular = spec400();
-    figure::HeatmapSpec spec;
-    spec.rows = spec.columns = Nodes;
-    spec.values.assign(size_t(Nodes) * Nodes, 0.0);
+    const figure::CircularContent circular = content400();
+    figure::HeatmapContent content;
+    content.rows = content.columns = Nodes;
+    content.values.assign(size_t(Nodes) * Nodes, 0.0);
     for (const figure::Edge &e : circular.edges)
-        spec.values[size_t(e.i) * Nodes + size_t(e.j)] = spec.values[size_t(e.j) * Nodes + size_t(e.i)] = e.value;
-    spec.rowLabels = spec.columnLabels = circular.labels;
-    spec.rowGroups = circular.networks;
-    spec.square = true;
-    spec.scale = figure::ColourScale::forValues(spec.values, QStringLiteral("r"));
-    spec.cellWidth = spec.cellHeight = 1.5;
+        content.values[size_t(e.i) * Nodes + size_t(e.j)] = content.values[size_t(e.j) * Nodes + size_t(e.i)] = e.value;
+    content.rowLabels = content.columnLabels = circular.labels;
+    content.rowGroups = circular.networks;
+    content.square = true;
+    content.scale = figure::ColourScale::forValues(content.values, QStringLiteral("r"));
+    content.cellWidth = content.cellHeight = 1.5;
     size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray svg = figure::toSvg(figure::heatmapFigure(spec).figure);
+        const QByteArray svg = figure::toSvg(figure::heatmapFigure(content).figure);
         bytes = size_t(svg.size());
     }
     state.counters["svg_kB"] = double(bytes) / 1024.0;

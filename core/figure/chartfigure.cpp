@@ -50,15 +50,15 @@ std::vector<double> niceTicks(double low, double high, int count)
     return ticks;
 }
 
-Figure chartFigure(const ChartSpec &spec)
+Figure chartFigure(const ChartContent &content)
 {
     Figure fig;
-    fig.title = spec.title;
-    const bool categorical = !spec.categories.isEmpty();
+    fig.title = content.title;
+    const bool categorical = !content.categories.isEmpty();
 
     double xLow = INFINITY, xHigh = -INFINITY, yLow = INFINITY, yHigh = -INFINITY;
     bool bars = false;
-    for (const Series &s : spec.series) {
+    for (const Series &s : content.series) {
         bars = bars || s.kind == Series::Kind::Bars;
         for (size_t k = 0; k < s.x.size() && k < s.y.size(); ++k) {
             if (!std::isfinite(s.x[k]) || !std::isfinite(s.y[k]))
@@ -69,11 +69,11 @@ Figure chartFigure(const ChartSpec &spec)
             yHigh = std::max(yHigh, s.y[k]);
         }
     }
-    if (std::isfinite(spec.referenceY)) {
-        yLow = std::min(yLow, spec.referenceY);
-        yHigh = std::max(yHigh, spec.referenceY);
+    if (std::isfinite(content.referenceY)) {
+        yLow = std::min(yLow, content.referenceY);
+        yHigh = std::max(yHigh, content.referenceY);
     }
-    if (bars || spec.zeroLine) {
+    if (bars || content.zeroLine) {
         yLow = std::min(yLow, 0.0);
         yHigh = std::max(yHigh, 0.0);
     }
@@ -85,7 +85,7 @@ Figure chartFigure(const ChartSpec &spec)
     std::vector<double> xTicks;
     if (categorical) {
         xLow = -0.5;
-        xHigh = spec.categories.size() - 0.5;
+        xHigh = content.categories.size() - 0.5;
     } else {
         if (!(xLow <= xHigh))
             xLow = 0, xHigh = 1;
@@ -98,27 +98,27 @@ Figure chartFigure(const ChartSpec &spec)
     for (const double t : yTicks)
         yTickWidth = std::max(yTickWidth, textWidth(formatNumber(t, 4), TickFont));
     // Category labels turn upright when they would not fit side by side.
-    const double slot = categorical ? spec.plotWidth / spec.categories.size() : 0;
+    const double slot = categorical ? content.plotWidth / content.categories.size() : 0;
     double categoryWidth = 0;
-    for (const QString &c : spec.categories)
+    for (const QString &c : content.categories)
         categoryWidth = std::max(categoryWidth, textWidth(abbreviated(c, LongestCategory), TickFont));
     const bool upright = categorical && categoryWidth + 4 > slot;
     const int every = upright ? std::max(1, int(std::ceil(TickFont * 1.2 / std::max(slot, 1e-9)))) : 1;
 
-    const double left = 14 + (spec.yLabel.isEmpty() ? 0 : 16) + yTickWidth + 6;
-    const double width = left + spec.plotWidth + 20;
+    const double left = 14 + (content.yLabel.isEmpty() ? 0 : 16) + yTickWidth + 6;
+    const double width = left + content.plotWidth + 20;
     double y = 8;
-    y += addTitle(fig, spec.title, width / 2, y);
+    y += addTitle(fig, content.title, width / 2, y);
     const double top = y + 6;
-    const double bottom = top + spec.plotHeight;
-    const auto px = [&](double x) { return left + (x - xLow) / (xHigh - xLow) * spec.plotWidth; };
-    const auto py = [&](double v) { return bottom - (v - yLow) / (yHigh - yLow) * spec.plotHeight; };
+    const double bottom = top + content.plotHeight;
+    const auto px = [&](double x) { return left + (x - xLow) / (xHigh - xLow) * content.plotWidth; };
+    const auto py = [&](double v) { return bottom - (v - yLow) / (yHigh - yLow) * content.plotHeight; };
 
     // Grid and axes.
     for (const double t : yTicks) {
         Path grid;
-        grid.moveTo({left, py(t)}).lineTo({left + spec.plotWidth, py(t)});
-        grid.paint.stroke = t == 0 && spec.zeroLine ? Colour::rgb(0x888888) : Colour::rgb(0xeeeeee);
+        grid.moveTo({left, py(t)}).lineTo({left + content.plotWidth, py(t)});
+        grid.paint.stroke = t == 0 && content.zeroLine ? Colour::rgb(0x888888) : Colour::rgb(0xeeeeee);
         fig.add(grid);
         Text tick;
         tick.at = {left - 5, py(t)};
@@ -128,15 +128,15 @@ Figure chartFigure(const ChartSpec &spec)
         tick.baseline = Baseline::Middle;
         fig.add(tick);
     }
-    fig.add(Rect{left, top, spec.plotWidth, spec.plotHeight, Paint{Colour::none(), Colour::rgb(0x888888), 0.8}, QString()});
+    fig.add(Rect{left, top, content.plotWidth, content.plotHeight, Paint{Colour::none(), Colour::rgb(0x888888), 0.8}, QString()});
     double below = bottom + 4;
     if (categorical) {
         double tallest = 0;
-        for (int k = 0; k < spec.categories.size(); k += every) {
+        for (int k = 0; k < content.categories.size(); k += every) {
             Text label;
-            label.text = abbreviated(spec.categories.at(k), LongestCategory);
-            if (label.text != spec.categories.at(k))
-                label.title = spec.categories.at(k);
+            label.text = abbreviated(content.categories.at(k), LongestCategory);
+            if (label.text != content.categories.at(k))
+                label.title = content.categories.at(k);
             label.size = TickFont;
             if (upright) {
                 label.at = {px(k), bottom + 5};
@@ -162,10 +162,10 @@ Figure chartFigure(const ChartSpec &spec)
         }
         below += 16;
     }
-    if (std::isfinite(spec.referenceY)) {
-        for (double x = left; x < left + spec.plotWidth; x += 8) {
+    if (std::isfinite(content.referenceY)) {
+        for (double x = left; x < left + content.plotWidth; x += 8) {
             Path dash;
-            dash.moveTo({x, py(spec.referenceY)}).lineTo({std::min(x + 4, left + spec.plotWidth), py(spec.referenceY)});
+            dash.moveTo({x, py(content.referenceY)}).lineTo({std::min(x + 4, left + content.plotWidth), py(content.referenceY)});
             dash.paint.stroke = Colour::rgb(0xc0392b);
             fig.add(dash);
         }
@@ -173,12 +173,12 @@ Figure chartFigure(const ChartSpec &spec)
 
     // The series: bars side by side within a category, lines and points over them.
     int barSeries = 0;
-    for (const Series &s : spec.series)
+    for (const Series &s : content.series)
         barSeries += s.kind == Series::Kind::Bars;
-    const double categoryWidth2 = categorical ? spec.plotWidth / spec.categories.size() : spec.plotWidth / 50;
+    const double categoryWidth2 = categorical ? content.plotWidth / content.categories.size() : content.plotWidth / 50;
     const double barWidth = categoryWidth2 * 0.8 / std::max(1, barSeries);
     int barIndex = 0;
-    for (const Series &s : spec.series) {
+    for (const Series &s : content.series) {
         const Colour colour = groupColour(s.colour);
         if (s.kind == Series::Kind::Bars) {
             for (size_t k = 0; k < s.x.size() && k < s.y.size(); ++k) {
@@ -187,7 +187,7 @@ Figure chartFigure(const ChartSpec &spec)
                 const double x0 = px(s.x[k]) - categoryWidth2 * 0.4 + barIndex * barWidth;
                 const double y0 = py(std::max(0.0, s.y[k])), y1 = py(std::min(0.0, s.y[k]));
                 fig.add(Rect{x0, y0, std::max(barWidth - 0.5, 0.5), std::max(y1 - y0, 0.5), Paint{colour, Colour::none(), 1},
-                             QStringLiteral("%1: %2").arg(categorical ? spec.categories.value(int(s.x[k])) : formatNumber(s.x[k]),
+                             QStringLiteral("%1: %2").arg(categorical ? content.categories.value(int(s.x[k])) : formatNumber(s.x[k]),
                                                           formatNumber(s.y[k], 4))});
             }
             ++barIndex;
@@ -219,24 +219,24 @@ Figure chartFigure(const ChartSpec &spec)
             fig.add(Circle{{px(s.x[k]), py(s.y[k])}, dot, Paint{fill, Colour::none(), 1},
                            QStringLiteral("%1%2: %3")
                                .arg(s.name.isEmpty() ? QString() : s.name + QStringLiteral(", "),
-                                    categorical ? spec.categories.value(int(s.x[k])) : formatNumber(s.x[k], 4),
+                                    categorical ? content.categories.value(int(s.x[k])) : formatNumber(s.x[k], 4),
                                     formatNumber(s.y[k], 4))});
         }
     }
 
-    if (!spec.xLabel.isEmpty()) {
+    if (!content.xLabel.isEmpty()) {
         Text label;
-        label.at = {left + spec.plotWidth / 2, below + 10};
-        label.text = spec.xLabel;
+        label.at = {left + content.plotWidth / 2, below + 10};
+        label.text = content.xLabel;
         label.size = LegendFont;
         label.anchor = Anchor::Middle;
         fig.add(label);
         below += 18;
     }
-    if (!spec.yLabel.isEmpty()) {
+    if (!content.yLabel.isEmpty()) {
         Text label;
-        label.at = {14, top + spec.plotHeight / 2};
-        label.text = spec.yLabel;
+        label.at = {14, top + content.plotHeight / 2};
+        label.text = content.yLabel;
         label.size = LegendFont;
         label.anchor = Anchor::Middle;
         label.rotation = -90;
@@ -244,20 +244,20 @@ Figure chartFigure(const ChartSpec &spec)
     }
     QStringList names;
     bool named = false;
-    for (const Series &s : spec.series) {
+    for (const Series &s : content.series) {
         names.append(s.name);
         named = named || !s.name.isEmpty();
     }
-    if (named && spec.series.size() > 1) {
+    if (named && content.series.size() > 1) {
         // Swatches in the series' own colours.
         double cx = left;
-        for (size_t k = 0; k < spec.series.size(); ++k) {
+        for (size_t k = 0; k < content.series.size(); ++k) {
             const double entry = 14 + textWidth(names.at(int(k)), LegendFont) + 14;
             if (cx > left && cx + entry > width - 10) {
                 cx = left;
                 below += 16;
             }
-            fig.add(Rect{cx, below + 4, 10, 10, Paint{groupColour(spec.series[k].colour), Colour::none(), 1}, QString()});
+            fig.add(Rect{cx, below + 4, 10, 10, Paint{groupColour(content.series[k].colour), Colour::none(), 1}, QString()});
             Text name;
             name.at = {cx + 14, below + 9};
             name.baseline = Baseline::Middle;
@@ -268,7 +268,7 @@ Figure chartFigure(const ChartSpec &spec)
         }
         below += 20;
     }
-    for (const QString &note : spec.notes) {
+    for (const QString &note : content.notes) {
         Text line;
         line.at = {12, below + 12};
         line.text = note;
@@ -281,16 +281,16 @@ Figure chartFigure(const ChartSpec &spec)
     return fig;
 }
 
-QByteArray chartCsv(const ChartSpec &spec)
+QByteArray chartCsv(const ChartContent &content)
 {
-    if (!spec.categories.isEmpty()) {
-        QStringList header{spec.xLabel.isEmpty() ? QStringLiteral("x") : spec.xLabel};
-        for (const Series &s : spec.series)
-            header.append(s.name.isEmpty() ? spec.yLabel : s.name);
+    if (!content.categories.isEmpty()) {
+        QStringList header{content.xLabel.isEmpty() ? QStringLiteral("x") : content.xLabel};
+        for (const Series &s : content.series)
+            header.append(s.name.isEmpty() ? content.yLabel : s.name);
         QByteArray out = csvRow(header);
-        for (int k = 0; k < spec.categories.size(); ++k) {
-            QStringList cells{spec.categories.at(k)};
-            for (const Series &s : spec.series) {
+        for (int k = 0; k < content.categories.size(); ++k) {
+            QStringList cells{content.categories.at(k)};
+            for (const Series &s : content.series) {
                 QString value;
                 for (size_t p = 0; p < s.x.size() && p < s.y.size(); ++p)
                     if (s.x[p] == k)
@@ -301,9 +301,9 @@ QByteArray chartCsv(const ChartSpec &spec)
         }
         return out;
     }
-    QByteArray out = csvRow({QStringLiteral("series"), spec.xLabel.isEmpty() ? QStringLiteral("x") : spec.xLabel,
-                             spec.yLabel.isEmpty() ? QStringLiteral("y") : spec.yLabel});
-    for (const Series &s : spec.series)
+    QByteArray out = csvRow({QStringLiteral("series"), content.xLabel.isEmpty() ? QStringLiteral("x") : content.xLabel,
+                             content.yLabel.isEmpty() ? QStringLiteral("y") : content.yLabel});
+    for (const Series &s : content.series)
         for (size_t p = 0; p < s.x.size() && p < s.y.size(); ++p)
             out += csvRow({s.name, csvNumber(s.x[p]), csvNumber(s.y[p])});
     return out;

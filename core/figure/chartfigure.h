@@ -22,7 +22,7 @@ struct Series
     int colour = 0;           // groupColour(colour)
 };
 
-struct ChartSpec
+struct ChartContent
 {
     QString title;
     QString xLabel, yLabel;
@@ -34,11 +34,11 @@ struct ChartSpec
     QStringList notes;
 };
 
-Figure chartFigure(const ChartSpec &spec);
+Figure chartFigure(const ChartContent &content);
 
 // The data: `x,<series>...` one row per x (the categories by name), or for
 // number axes `series,x,y` one row per point.
-QByteArray chartCsv(const ChartSpec &spec);
+QByteArray chartCsv(const ChartContent &content);
 
 // Ticks from low to high at a step of 1, 2 or 5 times a power of ten, about
 // `count` of them; the range widened to whole steps.

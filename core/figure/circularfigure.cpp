@@ -50,16 +50,16 @@ Path band(const Geometry &g, double a0, double a1, double inner, double outer)
 
 } // namespace
 
-std::vector<Edge> keptEdges(const CircularSpec &spec)
+std::vector<Edge> keptEdges(const CircularContent &content)
 {
-    const int n = int(spec.labels.size());
+    const int n = int(content.labels.size());
     std::vector<Edge> kept;
-    for (Edge e : spec.edges) {
+    for (Edge e : content.edges) {
         if (e.i > e.j)
             std::swap(e.i, e.j);
         if (e.i < 0 || e.j >= n || e.i == e.j || !std::isfinite(e.value) || e.value == 0)
             continue;
-        if (std::isfinite(spec.threshold) && std::abs(e.value) < spec.threshold)
+        if (std::isfinite(content.threshold) && std::abs(e.value) < content.threshold)
             continue;
         kept.push_back(e);
     }
@@ -70,16 +70,16 @@ std::vector<Edge> keptEdges(const CircularSpec &spec)
     });
     kept.erase(std::unique(kept.begin(), kept.end(), [](const Edge &a, const Edge &b) { return a.i == b.i && a.j == b.j; }),
                kept.end());
-    if (spec.strongest > 0 && int(kept.size()) > spec.strongest)
-        kept.resize(size_t(spec.strongest));
+    if (content.strongest > 0 && int(kept.size()) > content.strongest)
+        kept.resize(size_t(content.strongest));
     return kept;
 }
 
-CircularFigure circularFigure(const CircularSpec &spec)
+CircularFigure circularFigure(const CircularContent &content)
 {
     CircularFigure out;
-    const int n = int(spec.labels.size());
-    out.groups = groupNodes(n, spec.networks);
+    const int n = int(content.labels.size());
+    out.groups = groupNodes(n, content.networks);
     const NodeGroups &groups = out.groups;
     const bool grouped = groups.grouped() && groups.count() > 1;
     // One empty slot between networks shows where each ends.
@@ -94,23 +94,23 @@ CircularFigure circularFigure(const CircularSpec &spec)
             out.angles[size_t(node)] = -M_PI / 2 + step * slotOf[size_t(node)];
         }
     }
-    const double radius = spec.radius;
+    const double radius = content.radius;
     const double arc = step * radius;
 
     // The edges, and which nodes they touch.
-    std::vector<Edge> kept = keptEdges(spec);
+    std::vector<Edge> kept = keptEdges(content);
     std::vector<double> strength(size_t(n), 0.0);
     for (const Edge &e : kept) {
         strength[size_t(e.i)] += std::abs(e.value);
         strength[size_t(e.j)] += std::abs(e.value);
     }
-    if (spec.hasScale) {
-        out.scale = spec.scale;
+    if (content.hasScale) {
+        out.scale = content.scale;
     } else {
         std::vector<double> values;
         for (const Edge &e : kept)
             values.push_back(e.value);
-        out.scale = ColourScale::forValues(values, spec.valueName);
+        out.scale = ColourScale::forValues(values, content.valueName);
         // Positive weights start from 0, so that the weakest kept edge still shows.
         if (out.scale.kind == ColourScale::Kind::Sequential && out.scale.low > 0)
             out.scale.low = 0;
@@ -147,7 +147,7 @@ CircularFigure circularFigure(const CircularSpec &spec)
     QStringList shownText;
     double longest = 0;
     for (int k = 0; k < n; ++k) {
-        shownText.append(abbreviated(spec.labels.at(k), LongestLabel));
+        shownText.append(abbreviated(content.labels.at(k), LongestLabel));
         if (out.labelShown[size_t(k)])
             longest = std::max(longest, textWidth(shownText.last(), fontSize));
     }
@@ -157,9 +157,9 @@ CircularFigure circularFigure(const CircularSpec &spec)
     const double half = ring + longest + 12;
     const double width = std::max(2 * half, 480.0);
     Figure &fig = out.figure;
-    fig.title = spec.title;
+    fig.title = content.title;
     double y = 8;
-    y += addTitle(fig, spec.title, width / 2, y);
+    y += addTitle(fig, content.title, width / 2, y);
     const Geometry geometry{{width / 2, y + half}, radius};
     fig.add(Circle{geometry.centre, radius, Paint{Colour::none(), Colour::rgb(0xe0e0e0), 1}, QString()});
 
@@ -208,7 +208,7 @@ CircularFigure circularFigure(const CircularSpec &spec)
         curve.paint.stroke.a = 220;
         curve.paint.strokeWidth = largest > 0 ? 0.6 + 2.4 * std::abs(e.value) / largest : 1.0;
         curve.title = QStringLiteral("%1 – %2: %3 = %4")
-                          .arg(spec.labels.at(e.i), spec.labels.at(e.j), spec.valueName, formatNumber(e.value, 4));
+                          .arg(content.labels.at(e.i), content.labels.at(e.j), content.valueName, formatNumber(e.value, 4));
         fig.add(curve);
     }
 
@@ -219,7 +219,7 @@ CircularFigure circularFigure(const CircularSpec &spec)
         const Colour fill = grouped ? groupColour(groups.groupOf[size_t(k)]) : Colour::rgb(0x777777);
         const QString network = grouped ? groups.names.at(groups.groupOf[size_t(k)]) : QString();
         // A node whose label gave way names itself on hover.
-        const QString name = network.isEmpty() ? spec.labels.at(k) : spec.labels.at(k) + QStringLiteral(" (") + network + ')';
+        const QString name = network.isEmpty() ? content.labels.at(k) : content.labels.at(k) + QStringLiteral(" (") + network + ')';
         fig.add(Circle{geometry.at(angle, radius), nodeRadius,
                        Paint{fill, strength[size_t(k)] > 0 ? NodeRim : Colour::none(), 0.6},
                        out.labelShown[size_t(k)] ? QString() : name});
@@ -231,8 +231,8 @@ CircularFigure circularFigure(const CircularSpec &spec)
         label.size = fontSize;
         label.baseline = Baseline::Middle;
         label.colour = strength[size_t(k)] > 0 ? Colour::rgb(0x000000) : Colour::rgb(0x666666);
-        if (label.text != spec.labels.at(k))
-            label.title = spec.labels.at(k);
+        if (label.text != content.labels.at(k))
+            label.title = content.labels.at(k);
         // Right half reads outwards, left half is turned over to read left to right.
         const double degrees = angle * 180 / M_PI;
         const bool left = std::cos(angle) < -1e-9;
@@ -257,7 +257,7 @@ CircularFigure circularFigure(const CircularSpec &spec)
     }
     if (grouped)
         y += addGroupLegend(fig, groups.names, margin, y, width - 2 * margin) + 4;
-    for (const QString &note : spec.notes) {
+    for (const QString &note : content.notes) {
         Text line;
         line.at = {margin, y + 12};
         line.text = note;
@@ -270,20 +270,20 @@ CircularFigure circularFigure(const CircularSpec &spec)
     return out;
 }
 
-QByteArray circularEdgesCsv(const CircularSpec &spec, const CircularFigure &figure)
+QByteArray circularEdgesCsv(const CircularContent &content, const CircularFigure &figure)
 {
     QByteArray out = csvRow({QStringLiteral("i"), QStringLiteral("j"), QStringLiteral("node_i"), QStringLiteral("node_j"),
-                             QStringLiteral("network_i"), QStringLiteral("network_j"), spec.valueName});
+                             QStringLiteral("network_i"), QStringLiteral("network_j"), content.valueName});
     const auto network = [&](int node) {
         return figure.groups.grouped() ? figure.groups.names.at(figure.groups.groupOf[size_t(node)]) : QString();
     };
     for (auto it = figure.drawn.rbegin(); it != figure.drawn.rend(); ++it)
-        out += csvRow({QString::number(it->i), QString::number(it->j), spec.labels.at(it->i), spec.labels.at(it->j),
+        out += csvRow({QString::number(it->i), QString::number(it->j), content.labels.at(it->i), content.labels.at(it->j),
                        network(it->i), network(it->j), csvNumber(it->value)});
     return out;
 }
 
-QByteArray circularNodesCsv(const CircularSpec &spec, const CircularFigure &figure)
+QByteArray circularNodesCsv(const CircularContent &content, const CircularFigure &figure)
 {
     QByteArray out = csvRow({QStringLiteral("position"), QStringLiteral("index"), QStringLiteral("label"),
                              QStringLiteral("network"), QStringLiteral("angle_degrees"), QStringLiteral("label_shown")});
@@ -291,7 +291,7 @@ QByteArray circularNodesCsv(const CircularSpec &spec, const CircularFigure &figu
         const int node = figure.groups.order[p];
         // Degrees clockwise from 12 o'clock, as one reads a clock face.
         const double degrees = std::fmod(figure.angles[size_t(node)] * 180 / M_PI + 90 + 360, 360);
-        out += csvRow({QString::number(p), QString::number(node), spec.labels.at(node),
+        out += csvRow({QString::number(p), QString::number(node), content.labels.at(node),
                        figure.groups.grouped() ? figure.groups.names.at(figure.groups.groupOf[size_t(node)]) : QString(),
                        QString::number(degrees, 'f', 2), figure.labelShown[size_t(node)] ? QStringLiteral("yes")
                                                                                             : QStringLiteral("no")});

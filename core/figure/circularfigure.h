@@ -37,7 +37,7 @@ struct Edge
     double value = 0;
 };
 
-struct CircularSpec
+struct CircularContent
 {
     QString title;
     QStringList labels;        // one per node
@@ -62,17 +62,17 @@ struct CircularFigure
     ColourScale scale;
 };
 
-// The edges a spec keeps: finite, non-zero, within the limits, strongest
+// The edges a content keeps: finite, non-zero, within the limits, strongest
 // first (ties by i, then j); each edge once (i < j after the swap).
-std::vector<Edge> keptEdges(const CircularSpec &spec);
+std::vector<Edge> keptEdges(const CircularContent &content);
 
-CircularFigure circularFigure(const CircularSpec &spec);
+CircularFigure circularFigure(const CircularContent &content);
 
 // The figure's data: one row per drawn edge, `i,j,node_i,node_j,network_i,network_j,<valueName>`,
 // strongest first, values with 9 significant digits.
-QByteArray circularEdgesCsv(const CircularSpec &spec, const CircularFigure &figure);
+QByteArray circularEdgesCsv(const CircularContent &content, const CircularFigure &figure);
 
 // The nodes as drawn: `node,index,label,network,angle_degrees,label_shown`, in circle order.
-QByteArray circularNodesCsv(const CircularSpec &spec, const CircularFigure &figure);
+QByteArray circularNodesCsv(const CircularContent &content, const CircularFigure &figure);
 
 } // namespace figure

@@ -55,23 +55,23 @@ double scaleMaximum(const std::vector<double> &values)
 
 } // namespace
 
-HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
+HeatmapFigure heatmapFigure(const HeatmapContent &content)
 {
     HeatmapFigure out;
-    const int rows = std::max(0, spec.rows), columns = std::max(0, spec.columns);
-    out.groups = groupNodes(rows, spec.rowGroups);
+    const int rows = std::max(0, content.rows), columns = std::max(0, content.columns);
+    out.groups = groupNodes(rows, content.rowGroups);
     const NodeGroups &groups = out.groups;
     const bool grouped = groups.grouped();
     std::vector<int> columnOrder;
-    if (spec.square && columns == rows) {
+    if (content.square && columns == rows) {
         columnOrder = groups.order;
     } else {
         for (int c = 0; c < columns; ++c)
             columnOrder.push_back(c);
     }
-    const double cw = spec.cellWidth, ch = spec.cellHeight;
-    const Axis rowAxis = labelAxis(spec.rowLabels, groups.order, ch, grouped && groups.count() > 1);
-    const Axis columnAxis = labelAxis(spec.columnLabels, columnOrder, cw, spec.square && grouped && groups.count() > 1);
+    const double cw = content.cellWidth, ch = content.cellHeight;
+    const Axis rowAxis = labelAxis(content.rowLabels, groups.order, ch, grouped && groups.count() > 1);
+    const Axis columnAxis = labelAxis(content.columnLabels, columnOrder, cw, content.square && grouped && groups.count() > 1);
     double groupNameWidth = 0;
     if (grouped && rowAxis.font == 0) {
         for (const QString &name : groups.names)
@@ -79,16 +79,16 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
     }
 
     Figure &fig = out.figure;
-    fig.title = spec.title;
-    const double left = 12 + (spec.yLabel.isEmpty() ? 0 : 16) + std::max(rowAxis.extent, groupNameWidth) + 4
+    fig.title = content.title;
+    const double left = 12 + (content.yLabel.isEmpty() ? 0 : 16) + std::max(rowAxis.extent, groupNameWidth) + 4
                         + (grouped ? Strip + 2 : 0);
     const double gridWidth = cw * columns, gridHeight = ch * rows;
     const double width = std::max(left + gridWidth + 24, 320.0);
     double y = 8;
-    y += addTitle(fig, spec.title, width / 2, y);
+    y += addTitle(fig, content.title, width / 2, y);
 
     // Traces above, on the columns' scale.
-    for (const Trace &trace : spec.traces) {
+    for (const Trace &trace : content.traces) {
         const double top = y + 14;
         double most = scaleMaximum(trace.values);
         if (std::isfinite(trace.threshold))
@@ -137,7 +137,7 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
     }
 
     // The band of column categories (conditions).
-    if (spec.columnBands.size() == columns && columns > 0) {
+    if (content.columnBands.size() == columns && columns > 0) {
         QStringList categories;
         QHash<QString, int> index;
         Raster band;
@@ -148,7 +148,7 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
         band.columns = columns;
         band.rows = 1;
         for (const int c : columnOrder) {
-            const QString &name = spec.columnBands.at(c);
+            const QString &name = content.columnBands.at(c);
             auto it = index.constFind(name);
             if (it == index.constEnd()) {
                 it = index.insert(name, int(categories.size()));
@@ -163,7 +163,7 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
     }
 
     // Column labels on top (rotated), for a matrix and short axes.
-    const bool topStrip = spec.square && grouped;
+    const bool topStrip = content.square && grouped;
     if (columnAxis.font > 0)
         y += columnAxis.extent + 4;
     if (topStrip)
@@ -178,12 +178,12 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
     cells.height = gridHeight;
     cells.columns = columns;
     cells.rows = rows;
-    cells.palette = spec.scale.palette();
+    cells.palette = content.scale.palette();
     cells.cells.reserve(size_t(rows) * size_t(columns));
-    const bool complete = spec.values.size() == size_t(rows) * size_t(columns);
+    const bool complete = content.values.size() == size_t(rows) * size_t(columns);
     for (const int r : groups.order)
         for (const int c : columnOrder)
-            cells.cells.push_back(complete ? spec.scale.index(spec.values[size_t(r) * size_t(columns) + size_t(c)])
+            cells.cells.push_back(complete ? content.scale.index(content.values[size_t(r) * size_t(columns) + size_t(c)])
                                            : ColourScale::NanIndex);
     if (rows > 0 && columns > 0)
         fig.add(cells);
@@ -195,13 +195,13 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
             const double start = groups.firstSlot[size_t(g)], size = groups.sizeOf(g);
             fig.add(Rect{left - Strip - 2, top + start * ch, Strip, size * ch, Paint{groupColour(g), Colour::none(), 1},
                          groups.names.at(g)});
-            if (spec.square)
+            if (content.square)
                 fig.add(Rect{left + start * cw, top - Strip - 2, size * cw, Strip,
                              Paint{groupColour(g), Colour::none(), 1}, groups.names.at(g)});
             if (g > 0) {
                 Path line;
                 line.moveTo({left, top + start * ch}).lineTo({left + gridWidth, top + start * ch});
-                if (spec.square)
+                if (content.square)
                     line.moveTo({left + start * cw, top}).lineTo({left + start * cw, top + gridHeight});
                 line.paint.stroke = Colour::rgb(0x222222);
                 line.paint.strokeWidth = 0.8;
@@ -221,7 +221,7 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
     for (size_t p = 0; p < groups.order.size(); ++p) {
         if (!rowAxis.shown[p])
             continue;
-        const QString &label = spec.rowLabels.at(groups.order[p]);
+        const QString &label = content.rowLabels.at(groups.order[p]);
         Text text;
         text.at = {left - (grouped ? Strip + 4 : 3), top + (double(p) + 0.5) * ch};
         text.text = abbreviated(label, LongestLabel);
@@ -235,7 +235,7 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
     for (size_t p = 0; p < columnOrder.size(); ++p) {
         if (columnAxis.font == 0 || !columnAxis.shown[p])
             continue;
-        const QString &label = spec.columnLabels.at(columnOrder[p]);
+        const QString &label = content.columnLabels.at(columnOrder[p]);
         Text text;
         text.at = {left + (double(p) + 0.5) * cw, top - (topStrip ? Strip + 4 : 3)};
         text.text = abbreviated(label, LongestLabel);
@@ -248,19 +248,19 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
     }
 
     y = top + gridHeight + 6;
-    if (!spec.xLabel.isEmpty()) {
+    if (!content.xLabel.isEmpty()) {
         Text x;
         x.at = {left + gridWidth / 2, y + 10};
-        x.text = spec.xLabel;
+        x.text = content.xLabel;
         x.size = LegendFont;
         x.anchor = Anchor::Middle;
         fig.add(x);
         y += 18;
     }
-    if (!spec.yLabel.isEmpty()) {
+    if (!content.yLabel.isEmpty()) {
         Text label;
         label.at = {14, top + gridHeight / 2};
-        label.text = spec.yLabel;
+        label.text = content.yLabel;
         label.size = LegendFont;
         label.anchor = Anchor::Middle;
         label.rotation = -90;
@@ -270,12 +270,12 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
     // Legends: colour bar, condition bands, groups, notes.
     const double margin = 12;
     const double barWidth = std::min(240.0, width - 2 * margin);
-    y += addColourBar(fig, spec.scale, margin, y + 4, barWidth) + 8;
-    if (spec.columnBands.size() == columns && columns > 0) {
+    y += addColourBar(fig, content.scale, margin, y + 4, barWidth) + 8;
+    if (content.columnBands.size() == columns && columns > 0) {
         QStringList categories;
         for (const int c : columnOrder)
-            if (!categories.contains(spec.columnBands.at(c)))
-                categories.append(spec.columnBands.at(c));
+            if (!categories.contains(content.columnBands.at(c)))
+                categories.append(content.columnBands.at(c));
         // The band's colours start three groups in, apart from the networks'.
         double cx = margin;
         for (int k = 0; k < categories.size(); ++k) {
@@ -295,9 +295,9 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
         }
         y += 18;
     }
-    if (grouped && spec.groupLegend)
+    if (grouped && content.groupLegend)
         y += addGroupLegend(fig, groups.names, margin, y, width - 2 * margin) + 4;
-    for (const QString &note : spec.notes) {
+    for (const QString &note : content.notes) {
         Text line;
         line.at = {margin, y + 12};
         line.text = note;
@@ -310,24 +310,24 @@ HeatmapFigure heatmapFigure(const HeatmapSpec &spec)
     return out;
 }
 
-QByteArray heatmapCsv(const HeatmapSpec &spec, const HeatmapFigure &figure)
+QByteArray heatmapCsv(const HeatmapContent &content, const HeatmapFigure &figure)
 {
     std::vector<int> columnOrder;
-    if (spec.square && spec.columns == spec.rows) {
+    if (content.square && content.columns == content.rows) {
         columnOrder = figure.groups.order;
     } else {
-        for (int c = 0; c < spec.columns; ++c)
+        for (int c = 0; c < content.columns; ++c)
             columnOrder.push_back(c);
     }
     QStringList header{QString()};
     for (const int c : columnOrder)
-        header.append(spec.columnLabels.value(c, QString::number(c)));
+        header.append(content.columnLabels.value(c, QString::number(c)));
     QByteArray out = csvRow(header);
-    const bool complete = spec.values.size() == size_t(spec.rows) * size_t(spec.columns);
+    const bool complete = content.values.size() == size_t(content.rows) * size_t(content.columns);
     for (const int r : figure.groups.order) {
-        QStringList cells{spec.rowLabels.value(r, QString::number(r))};
+        QStringList cells{content.rowLabels.value(r, QString::number(r))};
         for (const int c : columnOrder)
-            cells.append(complete ? csvNumber(spec.values[size_t(r) * size_t(spec.columns) + size_t(c)]) : QStringLiteral("nan"));
+            cells.append(complete ? csvNumber(content.values[size_t(r) * size_t(content.columns) + size_t(c)]) : QStringLiteral("nan"));
         out += csvRow(cells);
     }
     return out;

@@ -33,7 +33,7 @@ struct Trace
     QString markName;
 };
 
-struct HeatmapSpec
+struct HeatmapContent
 {
     QString title;
     int rows = 0, columns = 0;
@@ -56,10 +56,10 @@ struct HeatmapFigure
     NodeGroups groups;           // of the rows
 };
 
-HeatmapFigure heatmapFigure(const HeatmapSpec &spec);
+HeatmapFigure heatmapFigure(const HeatmapContent &content);
 
 // The cells as drawn: a header of the column labels, then one row per drawn
 // row, its label first; values with 9 significant digits.
-QByteArray heatmapCsv(const HeatmapSpec &spec, const HeatmapFigure &figure);
+QByteArray heatmapCsv(const HeatmapContent &content, const HeatmapFigure &figure);
 
 } // namespace figure

@@ -236,18 +236,18 @@ py::tuple designOf(const py::object &participants, const py::object &subjectsObj
                          "sub-01_task-rest)");
     if (!formula.is_none() && !terms.is_none())
         throw InputError("formula and columns: give one or the other");
-    core::Result<core::DesignSpec> spec = core::DesignSpec();
+    core::Result<core::DesignRecipe> recipe = core::DesignRecipe();
     if (!formula.is_none()) {
-        spec = core::parseFormula(toQString(py::str(formula)));
-        if (!spec)
-            throw InputError("formula: " + toStd(spec.error().toString()));
+        recipe = core::parseFormula(toQString(py::str(formula)));
+        if (!recipe)
+            throw InputError("formula: " + toStd(recipe.error().toString()));
     } else {
-        spec = core::termsOf(textList(terms, "columns"));
-        if (!spec)
-            throw InputError("columns: " + toStd(spec.error().toString()));
-        spec.value().intercept = intercept;
+        recipe = core::termsOf(textList(terms, "columns"));
+        if (!recipe)
+            throw InputError("columns: " + toStd(recipe.error().toString()));
+        recipe.value().intercept = intercept;
     }
-    spec.value().categorical += textList(categorical, "categorical");
+    recipe.value().categorical += textList(categorical, "categorical");
     // A file's faults name the file (FileError); a mapping's are bad input.
     const bool fromFile = py::isinstance<py::str>(participants) || py::hasattr(participants, "__fspath__");
     const auto fail = [&](const core::Error &error) {
@@ -256,10 +256,10 @@ py::tuple designOf(const py::object &participants, const py::object &subjectsObj
         throw InputError(toStd(error.toString()));
     };
     const core::Result<QVector<core::ColumnValues>> values =
-        core::participantValues(table, subjects, core::columnsRead(spec.value()));
+        core::participantValues(table, subjects, core::columnsRead(recipe.value()));
     if (!values)
         fail(values.error());
-    const core::Result<core::Design> design = core::buildDesign(spec.value(), values.value(), subjects.size());
+    const core::Result<core::Design> design = core::buildDesign(recipe.value(), values.value(), subjects.size());
     if (!design)
         fail(design.error());
     const Eigen::MatrixXd &matrix = design.value().matrix;

@@ -74,19 +74,19 @@ private slots:
     {
         QFETCH(QString, formula);
         QFETCH(QString, terms);
-        const core::Result<core::DesignSpec> spec = core::parseFormula(formula);
+        const core::Result<core::DesignRecipe> recipe = core::parseFormula(formula);
         if (terms.startsWith(QLatin1String("error: "))) {
-            QVERIFY(!spec);
-            QCOMPARE(spec.error().reason, terms.mid(7));
+            QVERIFY(!recipe);
+            QCOMPARE(recipe.error().reason, terms.mid(7));
             return;
         }
-        QVERIFY2(spec, qPrintable(spec.error().reason));
+        QVERIFY2(recipe, qPrintable(recipe.error().reason));
         QStringList written;
-        for (const core::DesignTerm &term : spec.value().terms)
+        for (const core::DesignTerm &term : recipe.value().terms)
             written.append(term.columns.join(QLatin1Char(':')));
-        QCOMPARE((spec.value().intercept ? QString() : QStringLiteral("! ")) + written.join(QStringLiteral(" + ")), terms);
+        QCOMPARE((recipe.value().intercept ? QString() : QStringLiteral("! ")) + written.join(QStringLiteral(" + ")), terms);
         if (formula.contains(QLatin1String("C(site)")))
-            QCOMPARE(spec.value().categorical, QStringList{"site"});
+            QCOMPARE(recipe.value().categorical, QStringList{"site"});
     }
 
     void coding_data()
@@ -114,10 +114,10 @@ private slots:
         QTemporaryDir dir;
         const core::Result<core::ParticipantsTable> table = core::readParticipants(writeTable(dir, Table));
         QVERIFY2(table, qPrintable(table.error().toString()));
-        const core::Result<core::DesignSpec> spec = core::parseFormula(formula);
-        QVERIFY(spec);
+        const core::Result<core::DesignRecipe> recipe = core::parseFormula(formula);
+        QVERIFY(recipe);
         const core::Result<core::Design> design =
-            core::buildDesign(spec.value(), valuesOf(table.value(), core::columnsRead(spec.value())), 6);
+            core::buildDesign(recipe.value(), valuesOf(table.value(), core::columnsRead(recipe.value())), 6);
         QVERIFY2(design, qPrintable(design.error().reason));
         QCOMPARE(design.value().columns, columns);
         QCOMPARE(design.value().matrix.rows(), Eigen::Index(6));
@@ -165,10 +165,10 @@ private slots:
         QTemporaryDir dir;
         const core::Result<core::ParticipantsTable> read = core::readParticipants(writeTable(dir, table));
         QVERIFY2(read, qPrintable(read.error().toString()));
-        const core::Result<core::DesignSpec> spec = core::parseFormula(formula);
-        QVERIFY(spec);
+        const core::Result<core::DesignRecipe> recipe = core::parseFormula(formula);
+        QVERIFY(recipe);
         const core::Result<core::Design> design =
-            core::buildDesign(spec.value(), valuesOf(read.value(), core::columnsRead(spec.value())), 6);
+            core::buildDesign(recipe.value(), valuesOf(read.value(), core::columnsRead(recipe.value())), 6);
         QVERIFY(!design);
         QCOMPARE(design.error().reason, reason);
     }

@@ -160,15 +160,15 @@ private slots:
         QFETCH(int, strongest);
         QFETCH(double, threshold);
         QFETCH(QString, kept);
-        CircularSpec spec;
-        spec.labels = QStringList{"a", "b", "c", "d"};
+        CircularContent content;
+        content.labels = QStringList{"a", "b", "c", "d"};
         // Swapped ends, a duplicate, NaN, 0, a self-loop and a node out of range are never drawn.
-        spec.edges = {{1, 0, 0.5}, {0, 2, -0.9}, {2, 1, 0.7}, {1, 2, 0.7}, {2, 3, 0.2},
+        content.edges = {{1, 0, 0.5}, {0, 2, -0.9}, {2, 1, 0.7}, {1, 2, 0.7}, {2, 3, 0.2},
                       {0, 3, NAN}, {1, 3, 0.0}, {2, 2, 1.0}, {3, 4, 1.0}};
-        spec.strongest = strongest;
-        spec.threshold = threshold;
+        content.strongest = strongest;
+        content.threshold = threshold;
         QStringList got;
-        for (const Edge &e : figure::keptEdges(spec))
+        for (const Edge &e : figure::keptEdges(content))
             got.append(QStringLiteral("%1-%2").arg(e.i).arg(e.j));
         QCOMPARE(got.join(QLatin1Char(' ')), kept);
     }
@@ -176,12 +176,12 @@ private slots:
     void curvesNeverLoopBetweenNeighbours()
     {
         QStringList networks;
-        CircularSpec spec;
-        spec.labels = ring(116, &networks, 8);
-        spec.networks = networks;
+        CircularContent content;
+        content.labels = ring(116, &networks, 8);
+        content.networks = networks;
         // Neighbours within a network, nodes across the circle, and neighbours across a network boundary.
-        spec.edges = {{3, 4, 0.9}, {0, 58, 0.8}, {14, 15, 0.7}, {1, 60, 0.6}};
-        const CircularFigure drawn = circularFigure(spec);
+        content.edges = {{3, 4, 0.9}, {0, 58, 0.8}, {14, 15, 0.7}, {1, 60, 0.6}};
+        const CircularFigure drawn = circularFigure(content);
         const QMap<QString, Path> curves = edgeCurves(drawn.figure);
         QCOMPARE(curves.size(), 4);
         const auto chord = [&](int i, int j) {
@@ -210,7 +210,7 @@ private slots:
             const auto [start, path] = chord(1, 60);
             QCOMPARE(path.segments.at(1).step, Path::Step::Cubic);
             const Point hub = path.segments.at(1).p[0];
-            QVERIFY(distance(start, hub) > 0.4 * spec.radius);
+            QVERIFY(distance(start, hub) > 0.4 * content.radius);
         }
         // The legend names every network.
         QCOMPARE(drawn.groups.names.size(), 8);
@@ -221,10 +221,10 @@ private slots:
         // At 116 nodes every label fits; at 400 labels are thinned with the stated spacing,
         // the nodes with drawn edges first.
         for (const int n : {116, 400}) {
-            CircularSpec spec;
-            spec.labels = ring(n, nullptr, 1);
-            spec.edges = {{0, 1, 0.9}, {1, 2, 0.8}, {5, n / 2, 0.7}};
-            const CircularFigure drawn = circularFigure(spec);
+            CircularContent content;
+            content.labels = ring(n, nullptr, 1);
+            content.edges = {{0, 1, 0.9}, {1, 2, 0.8}, {5, n / 2, 0.7}};
+            const CircularFigure drawn = circularFigure(content);
             QVector<double> shown;
             int texts = 0;
             for (const Item &item : drawn.figure.items)
@@ -245,7 +245,7 @@ private slots:
             for (const int node : {1, 5, n / 2})
                 QVERIFY2(drawn.labelShown[size_t(node)], qPrintable(QString::number(node)));
             QVERIFY(!drawn.labelShown[0]);
-            const double apart = (7.0 / 0.8) / spec.radius;
+            const double apart = (7.0 / 0.8) / content.radius;
             for (int a = 0; a < shown.size(); ++a)
                 for (int b = a + 1; b < shown.size(); ++b) {
                     const double d = std::fmod(std::abs(shown[a] - shown[b]), 2 * M_PI);
@@ -253,15 +253,15 @@ private slots:
                 }
         }
         // Long labels are cut, the full name kept for hovering.
-        CircularSpec spec;
-        spec.labels = QStringList{"Frontal_Superior_Orbital_Left", "b", "c"};
-        const CircularFigure drawn = circularFigure(spec);
+        CircularContent content;
+        content.labels = QStringList{"Frontal_Superior_Orbital_Left", "b", "c"};
+        const CircularFigure drawn = circularFigure(content);
         bool cut = false;
         for (const Item &item : drawn.figure.items)
-            if (const Text *text = std::get_if<Text>(&item); text && text->title == spec.labels.first())
+            if (const Text *text = std::get_if<Text>(&item); text && text->title == content.labels.first())
                 cut = text->text == QStringLiteral("Frontal_Superior_Or…");
         QVERIFY(cut);
-        QVERIFY(circularNodesCsv(spec, drawn).contains("Frontal_Superior_Orbital_Left"));
+        QVERIFY(circularNodesCsv(content, drawn).contains("Frontal_Superior_Orbital_Left"));
     }
 
     void groupsOrderNodes()
@@ -281,23 +281,23 @@ private slots:
 
     void matrixInNetworkOrder()
     {
-        HeatmapSpec spec;
-        spec.rows = spec.columns = 3;
-        spec.values = {1, 2, 3, 2, 4, 5, 3, 5, 6};
-        spec.rowLabels = spec.columnLabels = QStringList{"a", "b", "c"};
-        spec.rowGroups = QStringList{"x", "y", "x"};
-        spec.square = true;
-        spec.scale = ColourScale::forValues(spec.values, QStringLiteral("r"));
-        const HeatmapFigure drawn = heatmapFigure(spec);
-        QCOMPARE(QString::fromUtf8(heatmapCsv(spec, drawn)), QStringLiteral(",a,c,b\na,1,3,2\nc,3,6,5\nb,2,5,4\n"));
+        HeatmapContent content;
+        content.rows = content.columns = 3;
+        content.values = {1, 2, 3, 2, 4, 5, 3, 5, 6};
+        content.rowLabels = content.columnLabels = QStringList{"a", "b", "c"};
+        content.rowGroups = QStringList{"x", "y", "x"};
+        content.square = true;
+        content.scale = ColourScale::forValues(content.values, QStringLiteral("r"));
+        const HeatmapFigure drawn = heatmapFigure(content);
+        QCOMPARE(QString::fromUtf8(heatmapCsv(content, drawn)), QStringLiteral(",a,c,b\na,1,3,2\nc,3,6,5\nb,2,5,4\n"));
         // Rows too small for labels name their networks instead.
-        spec.rows = spec.columns = 40;
-        spec.values.assign(1600, 0.5);
-        spec.rowGroups.clear();
-        spec.rowLabels = spec.columnLabels = ring(40, &spec.rowGroups, 4);
-        spec.cellWidth = spec.cellHeight = 3;
+        content.rows = content.columns = 40;
+        content.values.assign(1600, 0.5);
+        content.rowGroups.clear();
+        content.rowLabels = content.columnLabels = ring(40, &content.rowGroups, 4);
+        content.cellWidth = content.cellHeight = 3;
         QStringList texts;
-        for (const Item &item : heatmapFigure(spec).figure.items)
+        for (const Item &item : heatmapFigure(content).figure.items)
             if (const Text *text = std::get_if<Text>(&item))
                 texts.append(text->text);
         QVERIFY(!texts.contains(QStringLiteral("region 0")));

@@ -98,7 +98,7 @@ core::Result<MapModels> mapModels(const Study &study, const QVector<int> &subjec
     const core::Result<QVector<core::ColumnValues>> values = modelValues(model, subjects, names, records);
     if (!values)
         return values.error();
-    const core::Result<core::Design> design = core::buildDesign(model.spec, values.value(), subjects.size());
+    const core::Result<core::Design> design = core::buildDesign(model.recipe, values.value(), subjects.size());
     if (!design)
         return design.error();
     models.design = csvRow(QStringList{QStringLiteral("subject")} + design.value().columns);

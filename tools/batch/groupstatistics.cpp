@@ -174,7 +174,7 @@ core::Result<Tested> testBetween(const Study &study, const QString &outDir, cons
     const core::Result<QVector<core::ColumnValues>> values = modelValues(model, all, names, records);
     if (!values)
         return values.error();
-    const core::Result<core::Design> design = core::buildDesign(model.spec, values.value(), all.size());
+    const core::Result<core::Design> design = core::buildDesign(model.recipe, values.value(), all.size());
     if (!design) {
         const QString why = design.error().toString();
         return core::Error::plain(!place.isEmpty() && why.contains(model.participantsPath) ? why : place + why);

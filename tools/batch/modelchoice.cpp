@@ -243,38 +243,38 @@ void readBetween(const QJsonObject &object, const QString &base, const QVector<M
     }
     if (hasFormula) {
         const QJsonValue value = object.value(QLatin1String("formula"));
-        core::Result<core::DesignSpec> parsed = value.isString()
+        core::Result<core::DesignRecipe> parsed = value.isString()
                                                     ? core::parseFormula(value.toString())
-                                                    : core::Result<core::DesignSpec>(core::Error::plain(
+                                                    : core::Result<core::DesignRecipe>(core::Error::plain(
                                                           QStringLiteral("expected a formula such as \"group + age\"")));
         if (!parsed) {
             problem(at(QStringLiteral("formula")), parsed.error().reason);
             return;
         }
         choice->formula = value.toString();
-        choice->spec = parsed.value();
+        choice->recipe = parsed.value();
         if (object.contains(QLatin1String("intercept")))
             problem(at(QStringLiteral("intercept")), QStringLiteral("the formula says whether there is an intercept "
                                                                     "(\"0 + ...\" or \"... - 1\" for none)"));
     } else {
         if (hasColumns) {
             QStringList columns;
-            core::Result<core::DesignSpec> parsed =
+            core::Result<core::DesignRecipe> parsed =
                 readStrings(object.value(QLatin1String("columns")), &columns)
                     ? core::termsOf(columns)
-                    : core::Result<core::DesignSpec>(core::Error::plain(
+                    : core::Result<core::DesignRecipe>(core::Error::plain(
                           QStringLiteral("expected a list of column names, such as [\"group\", \"age\"]")));
             if (!parsed) {
                 problem(at(QStringLiteral("columns")), parsed.error().reason);
                 return;
             }
             choice->columnsGiven = columns;
-            choice->spec = parsed.value();
+            choice->recipe = parsed.value();
         }
         if (object.contains(QLatin1String("intercept"))) {
             if (!object.value(QLatin1String("intercept")).isBool())
                 problem(at(QStringLiteral("intercept")), QStringLiteral("expected true or false"));
-            choice->spec.intercept = object.value(QLatin1String("intercept")).toBool(true);
+            choice->recipe.intercept = object.value(QLatin1String("intercept")).toBool(true);
         }
     }
     if (object.contains(QLatin1String("categorical"))) {
@@ -282,11 +282,11 @@ void readBetween(const QJsonObject &object, const QString &base, const QVector<M
         if (!readStrings(object.value(QLatin1String("categorical")), &categorical))
             problem(at(QStringLiteral("categorical")), QStringLiteral("expected a list of column names"));
         for (const QString &column : qAsConst(categorical)) {
-            if (!core::columnsRead(choice->spec).contains(column))
+            if (!core::columnsRead(choice->recipe).contains(column))
                 problem(at(QStringLiteral("categorical")),
                         QStringLiteral("%1 is not a column of the model").arg(quoted(column)));
-            else if (!choice->spec.categorical.contains(column))
-                choice->spec.categorical.append(column);
+            else if (!choice->recipe.categorical.contains(column))
+                choice->recipe.categorical.append(column);
         }
     }
     if (object.contains(QLatin1String("exchange"))) {
@@ -333,7 +333,7 @@ void readBetween(const QJsonObject &object, const QString &base, const QVector<M
             nameOfRow.insert(row, subject.name);
         }
     }
-    for (const QString &column : core::columnsRead(choice->spec)) {
+    for (const QString &column : core::columnsRead(choice->recipe)) {
         if (hasTable && choice->table.columnOf(column) > 0)
             continue;
         if (qcColumnNames().contains(column)) {
@@ -371,7 +371,7 @@ void readBetween(const QJsonObject &object, const QString &base, const QVector<M
         return;
     }
     const core::Result<core::Design> design =
-        core::buildDesign(choice->spec, values.value(), subjects.size(), choice->qcColumns.isEmpty());
+        core::buildDesign(choice->recipe, values.value(), subjects.size(), choice->qcColumns.isEmpty());
     if (!design) {
         // A missing value names its row of the file; the design's other faults name the file first.
         const QString why = design.error().toString();
@@ -436,7 +436,7 @@ core::Result<QVector<core::ColumnValues>> modelValues(const ModelChoice &choice,
 {
     QVector<core::ColumnValues> values;
     const QString file = QDir::toNativeSeparators(choice.participantsPath);
-    for (const QString &column : core::columnsRead(choice.spec)) {
+    for (const QString &column : core::columnsRead(choice.recipe)) {
         core::ColumnValues one;
         one.column = column;
         const int c = choice.participantsPath.isEmpty() ? -1 : choice.table.columnOf(column);
@@ -493,9 +493,9 @@ QJsonObject modelToJson(const ModelChoice &choice)
             object.insert(QStringLiteral("formula"), choice.formula);
         else
             object.insert(QStringLiteral("columns"), QJsonArray::fromStringList(choice.columnsGiven));
-        object.insert(QStringLiteral("intercept"), choice.spec.intercept);
-        if (!choice.spec.categorical.isEmpty())
-            object.insert(QStringLiteral("categorical"), QJsonArray::fromStringList(choice.spec.categorical));
+        object.insert(QStringLiteral("intercept"), choice.recipe.intercept);
+        if (!choice.recipe.categorical.isEmpty())
+            object.insert(QStringLiteral("categorical"), QJsonArray::fromStringList(choice.recipe.categorical));
         if (!choice.qcColumns.isEmpty())
             object.insert(QStringLiteral("qc_columns"), QJsonArray::fromStringList(choice.qcColumns));
         object.insert(QStringLiteral("exchange"), exchangeName(choice.exchange));

@@ -35,7 +35,7 @@ struct ModelChoice
     QVector<int> rows;               // per study subject: its row of the table, or -1 without a table
     QString formula;                 // as given, or empty for "columns"
     QStringList columnsGiven;        // "columns" as given
-    core::DesignSpec spec;
+    core::DesignRecipe recipe;
     QStringList qcColumns;           // columns read from each subject's QC ("qc" of its record)
     QStringList designColumns;       // the design's columns, as far as the study file tells them
     core::ModelExchange exchange = core::ModelExchange::Automatic;

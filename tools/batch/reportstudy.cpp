@@ -307,18 +307,18 @@ struct StudyPage
         const figure::ColourScale scale = figure::ColourScale::forValues(all, QStringLiteral("mean %1").arg(measure));
         QStringList items;
         for (const Cell &cell : qAsConst(cells)) {
-            figure::HeatmapSpec spec;
-            spec.title = QStringLiteral("%1, %2 (%3 subjects)").arg(cell.set, cell.condition).arg(cell.subjects.size());
-            spec.rows = spec.columns = int(cell.mean.rows());
-            spec.values = flat(cell.mean);
-            spec.rowLabels = spec.columnLabels = mainLabels;
-            spec.rowGroups = grouping.networks;
-            spec.square = true;
-            spec.scale = scale;
-            spec.cellWidth = spec.cellHeight = std::clamp(320.0 / std::max(1, spec.rows), 1.5, 30.0);
-            const figure::HeatmapFigure drawn = figure::heatmapFigure(spec);
+            figure::HeatmapContent content;
+            content.title = QStringLiteral("%1, %2 (%3 subjects)").arg(cell.set, cell.condition).arg(cell.subjects.size());
+            content.rows = content.columns = int(cell.mean.rows());
+            content.values = flat(cell.mean);
+            content.rowLabels = content.columnLabels = mainLabels;
+            content.rowGroups = grouping.networks;
+            content.square = true;
+            content.scale = scale;
+            content.cellWidth = content.cellHeight = std::clamp(320.0 / std::max(1, content.rows), 1.5, 30.0);
+            const figure::HeatmapFigure drawn = figure::heatmapFigure(content);
             items.append(folder.add(QStringLiteral("mean_%1_%2").arg(safeName(cell.set), safeName(cell.condition)), drawn.figure,
-                                    figure::heatmapCsv(spec, drawn),
+                                    figure::heatmapCsv(content, drawn),
                                     QStringLiteral("Mean over %1 of each one's mean %2 matrix (%3).")
                                         .arg(html::escaped(cell.subjects.join(QStringLiteral(", ")).left(300)), html::escaped(cell.condition),
                                              cell.condition == QLatin1String("run") ? QStringLiteral("connectivity.csv")
@@ -497,42 +497,42 @@ struct StudyPage
                 continue;
             }
             const Eigen::MatrixXf matrix = std::move(read).value();
-            figure::CircularSpec spec;
-            spec.labels = matrix.rows() == mainLabels.size() ? mainLabels : QStringList();
-            for (int k = int(spec.labels.size()); k < matrix.rows(); ++k)
-                spec.labels.append(QString::number(k));
-            spec.networks = grouping.networks.size() == spec.labels.size() ? grouping.networks : QStringList();
+            figure::CircularContent content;
+            content.labels = matrix.rows() == mainLabels.size() ? mainLabels : QStringList();
+            for (int k = int(content.labels.size()); k < matrix.rows(); ++k)
+                content.labels.append(QString::number(k));
+            content.networks = grouping.networks.size() == content.labels.size() ? grouping.networks : QStringList();
             for (int j = 1; j < matrix.cols(); ++j)
                 for (int i = 0; i < j; ++i)
                     if (matrix(i, j) != 0)
-                        spec.edges.push_back({i, j, double(matrix(i, j))});
+                        content.edges.push_back({i, j, double(matrix(i, j))});
             const QString contrast = contrastOf(key);
             const bool f = isF.value(contrast);
-            spec.valueName = f ? QStringLiteral("F") : QStringLiteral("t");
+            content.valueName = f ? QStringLiteral("F") : QStringLiteral("t");
             double largest = threshold;
-            for (const figure::Edge &e : spec.edges)
+            for (const figure::Edge &e : content.edges)
                 largest = std::max(largest, std::abs(e.value));
-            spec.hasScale = true;
-            spec.scale = {f ? figure::ColourScale::Kind::Sequential : figure::ColourScale::Kind::Diverging, f ? 0.0 : -largest,
+            content.hasScale = true;
+            content.scale = {f ? figure::ColourScale::Kind::Sequential : figure::ColourScale::Kind::Diverging, f ? 0.0 : -largest,
                           largest,
                           contrast.isEmpty() ? QStringLiteral("t (%1 minus %2)").arg(groupNames.value(0), groupNames.value(1))
-                                             : QStringLiteral("%1 of the contrast %2").arg(spec.valueName, contrast)};
-            spec.radius = std::clamp(18.0 * spec.labels.size() / (2 * M_PI), 150.0, 300.0);
+                                             : QStringLiteral("%1 of the contrast %2").arg(content.valueName, contrast)};
+            content.radius = std::clamp(18.0 * content.labels.size() / (2 * M_PI), 150.0, 300.0);
             const QString number = row.value(components.column(QStringLiteral("component")));
-            spec.title = QStringLiteral("%1: component %2, %3 edges, p = %4")
+            content.title = QStringLiteral("%1: component %2, %3 edges, p = %4")
                              .arg(key, number, row.value(components.column(QStringLiteral("edges"))),
                                   row.value(components.column(QStringLiteral("p"))));
-            const figure::CircularFigure drawn = figure::circularFigure(spec);
+            const figure::CircularFigure drawn = figure::circularFigure(content);
             QByteArray csv = figure::csvRow({QStringLiteral("i"), QStringLiteral("j"), QStringLiteral("node_i"), QStringLiteral("node_j"),
-                                             QStringLiteral("network_i"), QStringLiteral("network_j"), spec.valueName, QStringLiteral("p"), QStringLiteral("q")});
+                                             QStringLiteral("network_i"), QStringLiteral("network_j"), content.valueName, QStringLiteral("p"), QStringLiteral("q")});
             QVector<QStringList> edgeRows;
-            const std::vector<figure::Edge> kept = figure::keptEdges(spec);
+            const std::vector<figure::Edge> kept = figure::keptEdges(content);
             for (const figure::Edge &e : kept) {
                 const QStringList found = edgeRow.value(key + QLatin1Char('|') + QString::number(e.i) + QLatin1Char('|') + QString::number(e.j));
-                csv += figure::csvRow({QString::number(e.i), QString::number(e.j), spec.labels.at(e.i), spec.labels.at(e.j),
-                                       spec.networks.value(e.i), spec.networks.value(e.j), found.value(eT), found.value(eP), found.value(eQ)});
+                csv += figure::csvRow({QString::number(e.i), QString::number(e.j), content.labels.at(e.i), content.labels.at(e.j),
+                                       content.networks.value(e.i), content.networks.value(e.j), found.value(eT), found.value(eP), found.value(eQ)});
                 if (edgeRows.size() < 25)
-                    edgeRows.append({html::escaped(spec.labels.at(e.i)), html::escaped(spec.labels.at(e.j)), found.value(eT),
+                    edgeRows.append({html::escaped(content.labels.at(e.i)), html::escaped(content.labels.at(e.j)), found.value(eT),
                                      found.value(eP), found.value(eQ)});
             }
             const QString name = QStringLiteral("component_%1_%2")
@@ -544,7 +544,7 @@ struct StudyPage
                                         .arg(html::escaped(row.value(components.column(QStringLiteral("direction")))), html::escaped(row.value(cMatrix))),
                                     {{row.value(cMatrix), toOutput(matrixFile)}}));
             tables += QStringLiteral("<h3>%1, component %2: the %3 strongest edges</h3>\n").arg(html::escaped(key), number).arg(edgeRows.size())
-                      + html::table({QStringLiteral("node i"), QStringLiteral("node j"), spec.valueName, QStringLiteral("p"), QStringLiteral("q")}, edgeRows);
+                      + html::table({QStringLiteral("node i"), QStringLiteral("node j"), content.valueName, QStringLiteral("p"), QStringLiteral("q")}, edgeRows);
         }
         if (items.isEmpty())
             body += note(QStringLiteral("No component is significant in any segment."));
@@ -593,7 +593,7 @@ struct StudyPage
                     const int c = table.column(QLatin1String(column)), s = table.column(QStringLiteral("subject"));
                     if (c < 0 || s < 0)
                         continue;
-                    figure::ChartSpec chart;
+                    figure::ChartContent chart;
                     chart.title = QLatin1String(label);
                     chart.yLabel = QLatin1String(label);
                     figure::Series series;
@@ -648,24 +648,24 @@ struct StudyPage
                     values.push_back(cellNumber(row.at(tsnr)));
             }
             if (!names.isEmpty()) {
-                figure::HeatmapSpec spec;
-                spec.title = QStringLiteral("Temporal SNR per region and subject");
-                spec.rows = int(regions.size());
-                spec.columns = int(names.size());
-                spec.values.resize(size_t(spec.rows) * size_t(spec.columns));
-                for (int s = 0; s < spec.columns; ++s)
-                    for (int r = 0; r < spec.rows; ++r)
-                        spec.values[size_t(r) * size_t(spec.columns) + size_t(s)] = values[size_t(s) * size_t(spec.rows) + size_t(r)];
-                spec.rowLabels = regions;
-                spec.columnLabels = names;
+                figure::HeatmapContent content;
+                content.title = QStringLiteral("Temporal SNR per region and subject");
+                content.rows = int(regions.size());
+                content.columns = int(names.size());
+                content.values.resize(size_t(content.rows) * size_t(content.columns));
+                for (int s = 0; s < content.columns; ++s)
+                    for (int r = 0; r < content.rows; ++r)
+                        content.values[size_t(r) * size_t(content.columns) + size_t(s)] = values[size_t(s) * size_t(content.rows) + size_t(r)];
+                content.rowLabels = regions;
+                content.columnLabels = names;
                 const NodeGrouping grouping = context.grouping(regions);
-                spec.rowGroups = grouping.networks;
-                spec.scale = figure::ColourScale::forValues(spec.values, QStringLiteral("tSNR"));
-                spec.cellWidth = std::clamp(480.0 / spec.columns, 4.0, 24.0);
-                spec.cellHeight = std::clamp(360.0 / spec.rows, 1.5, 12.0);
-                const figure::HeatmapFigure drawn = figure::heatmapFigure(spec);
+                content.rowGroups = grouping.networks;
+                content.scale = figure::ColourScale::forValues(content.values, QStringLiteral("tSNR"));
+                content.cellWidth = std::clamp(480.0 / content.columns, 4.0, 24.0);
+                content.cellHeight = std::clamp(360.0 / content.rows, 1.5, 12.0);
+                const figure::HeatmapFigure drawn = figure::heatmapFigure(content);
                 body += QStringLiteral("<h3>Temporal SNR</h3>\n")
-                        + figures({folder.add(QStringLiteral("qc_tsnr"), drawn.figure, figure::heatmapCsv(spec, drawn),
+                        + figures({folder.add(QStringLiteral("qc_tsnr"), drawn.figure, figure::heatmapCsv(content, drawn),
                                               QStringLiteral("Before denoising, from each subject's %1.").arg(qualityfiles::regions()), {})});
             }
         }
@@ -681,11 +681,11 @@ struct StudyPage
                 QVector<QStringList> summary;
                 QByteArray summaryCsv = figure::csvRow({QStringLiteral("stage"), QStringLiteral("median_qcfc"), QStringLiteral("median_abs_qcfc"),
                                                         QStringLiteral("share_p_below_0.05"), QStringLiteral("r_with_distance"), QStringLiteral("edges")});
-                figure::ChartSpec histogram;
+                figure::ChartContent histogram;
                 histogram.title = QStringLiteral("QC-FC: edges by their correlation with mean FD");
                 histogram.xLabel = QStringLiteral("QC-FC (Pearson r across subjects)");
                 histogram.yLabel = QStringLiteral("edges");
-                figure::ChartSpec distance;
+                figure::ChartContent distance;
                 distance.title = QStringLiteral("QC-FC against the distance between regions");
                 distance.xLabel = QStringLiteral("distance between region centroids, mm");
                 distance.yLabel = QStringLiteral("QC-FC");

@@ -204,11 +204,11 @@ struct SubjectPage
             return QStringLiteral("<p class=\"warn\">No time series: %1</p>\n").arg(html::escaped(read.error().toString()));
         const Eigen::MatrixXf series = std::move(read).value();
         const int n = int(series.rows()), volumes = int(series.cols());
-        figure::HeatmapSpec spec;
-        spec.title = QStringLiteral("%1: region time series").arg(subject.name);
-        spec.rows = n;
-        spec.columns = volumes;
-        spec.values.resize(size_t(n) * size_t(volumes));
+        figure::HeatmapContent content;
+        content.title = QStringLiteral("%1: region time series").arg(subject.name);
+        content.rows = n;
+        content.columns = volumes;
+        content.values.resize(size_t(n) * size_t(volumes));
         // Each row as z-scores over the run, so that every region shows its own course.
         for (int r = 0; r < n; ++r) {
             double sum = 0, squares = 0;
@@ -219,22 +219,22 @@ struct SubjectPage
                 squares += (series(r, t) - mean) * (series(r, t) - mean);
             const double sd = volumes > 1 ? std::sqrt(squares / (volumes - 1)) : 0;
             for (int t = 0; t < volumes; ++t)
-                spec.values[size_t(r) * size_t(volumes) + size_t(t)] = sd > 0 ? (series(r, t) - mean) / sd : 0.0;
+                content.values[size_t(r) * size_t(volumes) + size_t(t)] = sd > 0 ? (series(r, t) - mean) / sd : 0.0;
         }
-        spec.rowLabels = subject.labels.mid(0, n);
-        while (spec.rowLabels.size() < n)
-            spec.rowLabels.append(QString::number(spec.rowLabels.size()));
-        spec.rowGroups = grouping.networks.size() == n ? grouping.networks : QStringList();
-        spec.columnBands = volumeConditions();
-        if (spec.columnBands.size() != volumes || QSet<QString>(spec.columnBands.begin(), spec.columnBands.end()).size() > MostConditions + 1)
-            spec.columnBands.clear();
-        spec.scale.kind = figure::ColourScale::Kind::Grey;
-        spec.scale.low = -2.5;
-        spec.scale.high = 2.5;
-        spec.scale.label = QStringLiteral("signal, z-scored per region (clipped at ±2.5)");
-        spec.cellWidth = std::clamp(900.0 / std::max(1, volumes), 0.5, 4.0);
-        spec.cellHeight = std::clamp(360.0 / std::max(1, n), 1.0, 10.0);
-        spec.xLabel = QStringLiteral("volume (1 to %1)").arg(volumes);
+        content.rowLabels = subject.labels.mid(0, n);
+        while (content.rowLabels.size() < n)
+            content.rowLabels.append(QString::number(content.rowLabels.size()));
+        content.rowGroups = grouping.networks.size() == n ? grouping.networks : QStringList();
+        content.columnBands = volumeConditions();
+        if (content.columnBands.size() != volumes || QSet<QString>(content.columnBands.begin(), content.columnBands.end()).size() > MostConditions + 1)
+            content.columnBands.clear();
+        content.scale.kind = figure::ColourScale::Kind::Grey;
+        content.scale.low = -2.5;
+        content.scale.high = 2.5;
+        content.scale.label = QStringLiteral("signal, z-scored per region (clipped at ±2.5)");
+        content.cellWidth = std::clamp(900.0 / std::max(1, volumes), 0.5, 4.0);
+        content.cellHeight = std::clamp(360.0 / std::max(1, n), 1.0, 10.0);
+        content.xLabel = QStringLiteral("volume (1 to %1)").arg(volumes);
         QVector<SourceLink> sources{{file, toOutput(subject, file)}};
         const QString qcFile = qualityfiles::volumes();
         CsvTable qc;
@@ -256,7 +256,7 @@ struct SubjectPage
                     }
                     // Without a confounds table there is no FD (and no volume is censored).
                     if (anyFd) {
-                        spec.traces.push_back(trace);
+                        content.traces.push_back(trace);
                         sources.append({qcFile, toOutput(subject, qcFile)});
                     }
                 } else {
@@ -265,7 +265,7 @@ struct SubjectPage
                 }
             }
         }
-        const figure::HeatmapFigure drawn = figure::heatmapFigure(spec);
+        const figure::HeatmapFigure drawn = figure::heatmapFigure(content);
         QString out = figures({folder.add(QStringLiteral("timeseries"), drawn.figure, QByteArray(),
                                           QStringLiteral("Carpet plot: one row per seed (grouped as the matrices), one "
                                                          "column per volume; the band above marks the conditions."),
@@ -290,19 +290,19 @@ struct SubjectPage
         for (int k = 0; k < read->size(); ++k) {
             const ReportSegment &segment = subject.segments.at(k);
             const Eigen::MatrixXf &m = read->at(k);
-            figure::HeatmapSpec spec;
-            spec.title = segment.label == QLatin1String("run") ? QStringLiteral("whole run") : segment.label;
-            spec.rows = spec.columns = int(m.rows());
-            spec.values = flat(m);
-            spec.rowLabels = spec.columnLabels = subject.labels;
-            spec.rowGroups = grouping.networks.size() == spec.rows ? grouping.networks : QStringList();
-            spec.square = true;
-            spec.scale = scale;
-            spec.cellWidth = spec.cellHeight = std::clamp(220.0 / std::max<Eigen::Index>(1, m.rows()), 1.0, 22.0);
-            spec.groupLegend = false;
+            figure::HeatmapContent content;
+            content.title = segment.label == QLatin1String("run") ? QStringLiteral("whole run") : segment.label;
+            content.rows = content.columns = int(m.rows());
+            content.values = flat(m);
+            content.rowLabels = content.columnLabels = subject.labels;
+            content.rowGroups = grouping.networks.size() == content.rows ? grouping.networks : QStringList();
+            content.square = true;
+            content.scale = scale;
+            content.cellWidth = content.cellHeight = std::clamp(220.0 / std::max<Eigen::Index>(1, m.rows()), 1.0, 22.0);
+            content.groupLegend = false;
             if (allNan(m))
-                spec.notes.append(QStringLiteral("left empty (NaN)"));
-            const figure::HeatmapFigure drawn = figure::heatmapFigure(spec);
+                content.notes.append(QStringLiteral("left empty (NaN)"));
+            const figure::HeatmapFigure drawn = figure::heatmapFigure(content);
             items.append(folder.add(QStringLiteral("matrix_") + segment.label, drawn.figure, QByteArray(),
                                     segment.first > 0 ? QStringLiteral("%1, volumes %2 to %3").arg(html::escaped(segment.condition)).arg(segment.first).arg(segment.last)
                                                       : QStringLiteral("the whole run"),
@@ -347,22 +347,22 @@ struct SubjectPage
                 files.append(subject.segments.at(k).matrixFile);
             }
             const Eigen::MatrixXf mean = finiteMean(chosen);
-            figure::CircularSpec spec;
-            spec.labels = subject.labels;
-            spec.networks = grouping.networks.size() == subject.labels.size() ? grouping.networks : QStringList();
+            figure::CircularContent content;
+            content.labels = subject.labels;
+            content.networks = grouping.networks.size() == subject.labels.size() ? grouping.networks : QStringList();
             for (int j = 1; j < mean.cols(); ++j)
                 for (int i = 0; i < j; ++i)
-                    spec.edges.push_back({i, j, double(mean(i, j))});
-            spec.strongest = context.options.strongest;
-            spec.threshold = context.options.threshold;
-            spec.valueName = chosen.size() > 1 ? QStringLiteral("mean %1").arg(values) : values;
-            spec.radius = std::clamp(18.0 * spec.labels.size() / (2 * M_PI), 150.0, 300.0);
-            const QString limit = spec.strongest > 0 ? QStringLiteral("strongest %1 edges").arg(spec.strongest)
+                    content.edges.push_back({i, j, double(mean(i, j))});
+            content.strongest = context.options.strongest;
+            content.threshold = context.options.threshold;
+            content.valueName = chosen.size() > 1 ? QStringLiteral("mean %1").arg(values) : values;
+            content.radius = std::clamp(18.0 * content.labels.size() / (2 * M_PI), 150.0, 300.0);
+            const QString limit = content.strongest > 0 ? QStringLiteral("strongest %1 edges").arg(content.strongest)
                                                      : QStringLiteral("every edge");
-            spec.title = QStringLiteral("%1, %2: %3").arg(subject.name, conditions.at(c), limit);
-            if (std::isfinite(spec.threshold))
-                spec.title += QStringLiteral(" with |value| ≥ %1").arg(spec.threshold);
-            const figure::CircularFigure drawn = figure::circularFigure(spec);
+            content.title = QStringLiteral("%1, %2: %3").arg(subject.name, conditions.at(c), limit);
+            if (std::isfinite(content.threshold))
+                content.title += QStringLiteral(" with |value| ≥ %1").arg(content.threshold);
+            const figure::CircularFigure drawn = figure::circularFigure(content);
             const QString caption = chosen.size() > 1
                                         ? QStringLiteral("Mean of %1 segments (%2).").arg(chosen.size()).arg(html::escaped(sourcesNote(files)))
                                         : QStringLiteral("From %1.").arg(html::escaped(files.value(0)));
@@ -370,7 +370,7 @@ struct SubjectPage
             for (const QString &file : files.mid(0, 3))
                 sources.append({file, toOutput(subject, file)});
             items.append(folder.add(QStringLiteral("edges_") + figureName(conditions.at(c)), drawn.figure,
-                                    figure::circularEdgesCsv(spec, drawn), caption, sources));
+                                    figure::circularEdgesCsv(content, drawn), caption, sources));
         }
         return figures(items);
     }
@@ -409,7 +409,7 @@ struct SubjectPage
             const QString first = table.header.value(0);
             if (first == QLatin1String("interval")) {
                 // Of the graph: one value (or several named ones) per segment.
-                figure::ChartSpec chart;
+                figure::ChartContent chart;
                 chart.title = QStringLiteral("%1: %2").arg(subject.name, key);
                 chart.yLabel = key;
                 for (const QStringList &row : qAsConst(table.rows))
@@ -437,7 +437,7 @@ struct SubjectPage
             } else if (first == QLatin1String("node")) {
                 const int segments = int(table.header.size()) - 1;
                 if (segments == 1) {
-                    figure::ChartSpec chart;
+                    figure::ChartContent chart;
                     chart.title = QStringLiteral("%1: %2").arg(subject.name, key);
                     chart.yLabel = key;
                     figure::Series series;
@@ -453,27 +453,27 @@ struct SubjectPage
                     items.append(folder.add(QStringLiteral("feature_") + key, figure::chartFigure(chart), QByteArray(),
                                             QStringLiteral("%1 per node (nodes in network order).").arg(html::escaped(key)), sources));
                 } else {
-                    figure::HeatmapSpec spec;
-                    spec.title = QStringLiteral("%1: %2").arg(subject.name, key);
-                    spec.rows = int(table.rows.size());
-                    spec.columns = segments;
+                    figure::HeatmapContent content;
+                    content.title = QStringLiteral("%1: %2").arg(subject.name, key);
+                    content.rows = int(table.rows.size());
+                    content.columns = segments;
                     for (const QStringList &row : qAsConst(table.rows)) {
-                        spec.rowLabels.append(row.at(0));
+                        content.rowLabels.append(row.at(0));
                         for (int c = 1; c <= segments; ++c)
-                            spec.values.push_back(cellNumber(row.at(c)));
+                            content.values.push_back(cellNumber(row.at(c)));
                     }
-                    spec.columnLabels = table.header.mid(1);
-                    spec.rowGroups = grouping.networks.size() == spec.rows ? grouping.networks : QStringList();
-                    spec.scale = figure::ColourScale::forValues(spec.values, key);
-                    spec.cellWidth = std::clamp(360.0 / segments, 6.0, 24.0);
-                    spec.cellHeight = std::clamp(300.0 / std::max(1, spec.rows), 1.5, 12.0);
-                    spec.groupLegend = false;
-                    items.append(folder.add(QStringLiteral("feature_") + key, figure::heatmapFigure(spec).figure, QByteArray(),
+                    content.columnLabels = table.header.mid(1);
+                    content.rowGroups = grouping.networks.size() == content.rows ? grouping.networks : QStringList();
+                    content.scale = figure::ColourScale::forValues(content.values, key);
+                    content.cellWidth = std::clamp(360.0 / segments, 6.0, 24.0);
+                    content.cellHeight = std::clamp(300.0 / std::max(1, content.rows), 1.5, 12.0);
+                    content.groupLegend = false;
+                    items.append(folder.add(QStringLiteral("feature_") + key, figure::heatmapFigure(content).figure, QByteArray(),
                                             QStringLiteral("%1: one row per node (network order), one column per segment.").arg(html::escaped(key)),
                                             sources));
                 }
             } else if (first == QLatin1String("level")) {
-                figure::ChartSpec chart;
+                figure::ChartContent chart;
                 chart.title = QStringLiteral("%1: %2").arg(subject.name, key);
                 chart.xLabel = QStringLiteral("degree level k");
                 chart.yLabel = key;
@@ -511,7 +511,7 @@ struct SubjectPage
         const int node = table.column(QStringLiteral("region")), tsnr = table.column(QStringLiteral("tsnr"));
         if (node < 0 || tsnr < 0)
             return QStringLiteral("<p class=\"warn\">%1: expected the columns region and tsnr</p>\n").arg(file);
-        figure::ChartSpec chart;
+        figure::ChartContent chart;
         chart.title = QStringLiteral("%1: temporal SNR per region").arg(subject.name);
         chart.yLabel = QStringLiteral("tSNR (mean / SD over the run)");
         figure::Series series;

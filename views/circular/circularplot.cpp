@@ -408,7 +408,7 @@ void CircularPlot::savePaperFigure()
     const QStringList labels = selection.selectedLabels(seedLabels(object));
     plotWidget->endHover();
     const QString title = shownTitle();
-    const figure::CircularFigure drawn = figure::circularFigure(paperfigure::circularSpec(shown, labels, title));
+    const figure::CircularFigure drawn = figure::circularFigure(paperfigure::circularContent(shown, labels, title));
     figureexport::exportFigureInteractively(this, drawn.figure);
 }
 

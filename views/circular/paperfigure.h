@@ -15,7 +15,7 @@ namespace paperfigure {
 
 constexpr int StrongestEdges = 40;
 
-figure::CircularSpec circularSpec(const Eigen::MatrixXf &matrix, const QStringList &labels, const QString &title,
+figure::CircularContent circularContent(const Eigen::MatrixXf &matrix, const QStringList &labels, const QString &title,
                                   int strongest = StrongestEdges);
 
 } // namespace paperfigure
