@@ -350,7 +350,7 @@ void TestTesselaCli::progressOnATerminal()
     shell.setWorkingDirectory(dir.path());
     shell.start(QStringLiteral("script"),
                 {QStringLiteral("-qec"), QStringLiteral("'%1' %2 > results.txt").arg(TESSELA_CLI, args.join(' ')),
-                 QStringLiteral("/dev/null")});
+                 dir.filePath(QStringLiteral("typescript"))});
     QVERIFY(shell.waitForFinished(60000));
     QCOMPARE(shell.exitCode(), 0);
     const QByteArray shown = shell.readAllStandardOutput();

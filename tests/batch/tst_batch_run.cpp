@@ -355,13 +355,13 @@ void TestBatchRun::listAndSubjectIndex()
 }
 
 // On a terminal the per-subject lines give way to one line redrawn in place;
-// `script` gives the tool a terminal.
+// `script` gives the tool a terminal (and keeps its typescript in the test's folder).
 void TestBatchRun::progressOnATerminal()
 {
     QProcess shell;
     shell.start(QStringLiteral("script"), {QStringLiteral("-qec"),
                                            QStringLiteral("'%1' run '%2' '%3'").arg(toolPath(), studyPath(), out()),
-                                           QStringLiteral("/dev/null")});
+                                           dir->filePath(QStringLiteral("typescript"))});
     QVERIFY(shell.waitForFinished(120000));
     QCOMPARE(shell.exitCode(), 0);
     const QByteArray shown = shell.readAllStandardOutput();
