@@ -2,6 +2,7 @@
 
 #include "core/bids/events.h"
 #include "core/bids/sidecar.h"
+#include "core/eventprotocol.h"
 #include "core/nifti/regiontimecourses.h"
 #include "core/nifti/repetitiontime.h"
 
@@ -10,34 +11,6 @@
 namespace {
 
 const QString EmptySuffix = QStringLiteral(" (empty)");
-
-// Volumes, as the host's protocols count them; the single-volume flag as the
-// host sets it for a protocol in volumes.
-constexpr int TimeInVolumes = 1;
-
-Protocol protocolOf(const QString &events, const core::bids::EventProtocol &read)
-{
-    Protocol protocol;
-    protocol.name = QFileInfo(events).completeBaseName();
-    protocol.timeResolution = TimeInVolumes;
-    protocol.conditionCount = read.conditions.size();
-    for (int i = 0; i < read.conditions.size(); ++i) {
-        const core::bids::EventCondition &given = read.conditions.at(i);
-        Condition condition;
-        condition.name = given.name;
-        condition.index = i;
-        condition.intervalCount = given.intervals.size();
-        for (const core::bids::VolumeInterval &interval : given.intervals) {
-            condition.intervals.append(qMakePair(interval.first, interval.last));
-            if (interval.first == interval.last) {
-                condition.singleVolumeEvents = 1;
-                protocol.hasSingleVolumeEvents = true;
-            }
-        }
-        protocol.addCondition(condition);
-    }
-    return protocol;
-}
 
 } // namespace
 
@@ -123,7 +96,7 @@ core::Result<core::LoadedProtocol> NiftiSource::loadProtocol(const core::Subject
     if (!events)
         return events.error();
     core::LoadedProtocol loaded;
-    loaded.protocol = protocolOf(files.protocol, events.value());
+    loaded.protocol = core::protocolFromEvents(files.protocol, events.value());
     loaded.file = files.protocol;
     loaded.warnings = events.value().warnings;
     loaded.noIntervals = events.value().noIntervals;

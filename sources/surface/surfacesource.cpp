@@ -2,6 +2,7 @@
 
 #include "core/bids/events.h"
 #include "core/bids/sidecar.h"
+#include "core/eventprotocol.h"
 #include "core/surface/surfaceregions.h"
 
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 namespace {
 
 const QString EmptySuffix = QStringLiteral(" (empty)");
-constexpr int TimeInVolumes = 1;
 
 double toMicroseconds(double seconds)
 {
@@ -49,6 +49,21 @@ core::Result<SurfaceTiming> surfaceTiming(const QString &runFile, double fileSec
     return timing;
 }
 
+core::Error SurfaceSource::takeTiming(const QString &path, const core::surface::SurfaceRun &opened)
+{
+    const core::Result<SurfaceTiming> timing =
+        surfaceTiming(path, opened.fileRepetitionTime(), opened.repetitionTimeSource(), opened.noRepetitionTime());
+    if (!timing)
+        return timing.error();
+    runPath = path;
+    volumes = opened.volumes();
+    repetitionTime = timing.value().seconds;
+    repetitionTimeSource = timing.value().source;
+    noRepetitionTime = timing.value().none;
+    timingWarnings = timing.value().warnings;
+    return {};
+}
+
 core::Error SurfaceSource::readTiming(const core::SubjectFiles &files)
 {
     if (!runPath.isEmpty() && runPath == files.timeCourses)
@@ -57,18 +72,7 @@ core::Error SurfaceSource::readTiming(const core::SubjectFiles &files)
         core::surface::openSurfaceRun(files.timeCourses, files.timeCoursesRight);
     if (!run)
         return run.error();
-    const core::surface::SurfaceRun &opened = *run.value();
-    const core::Result<SurfaceTiming> timing = surfaceTiming(files.timeCourses, opened.fileRepetitionTime(),
-                                                             opened.repetitionTimeSource(), opened.noRepetitionTime());
-    if (!timing)
-        return timing.error();
-    runPath = files.timeCourses;
-    volumes = opened.volumes();
-    repetitionTime = timing.value().seconds;
-    repetitionTimeSource = timing.value().source;
-    noRepetitionTime = timing.value().none;
-    timingWarnings = timing.value().warnings;
-    return {};
+    return takeTiming(files.timeCourses, *run.value());
 }
 
 core::Result<core::RegionTimeCourses> SurfaceSource::loadRegions(const core::SubjectFiles &files)
@@ -85,16 +89,8 @@ core::Result<core::RegionTimeCourses> SurfaceSource::loadRegions(const core::Sub
     if (!read)
         return read.error();
     const core::surface::SurfaceRun &opened = *run.value();
-    const core::Result<SurfaceTiming> timing = surfaceTiming(files.timeCourses, opened.fileRepetitionTime(),
-                                                             opened.repetitionTimeSource(), opened.noRepetitionTime());
-    if (!timing)
-        return timing.error();
-    runPath = files.timeCourses;
-    volumes = opened.volumes();
-    repetitionTime = timing.value().seconds;
-    repetitionTimeSource = timing.value().source;
-    noRepetitionTime = timing.value().none;
-    timingWarnings = timing.value().warnings;
+    if (core::Error refused = takeTiming(files.timeCourses, opened); refused.isSet())
+        return refused;
 
     const core::surface::SurfaceRegionMeans &means = read.value();
     core::RegionTimeCourses regions;
@@ -126,27 +122,8 @@ core::Result<core::LoadedProtocol> SurfaceSource::loadProtocol(const core::Subje
         core::bids::readEvents(files.protocol, repetitionTime, int(volumes));
     if (!events)
         return events.error();
-    Protocol protocol;
-    protocol.name = QFileInfo(files.protocol).completeBaseName();
-    protocol.timeResolution = TimeInVolumes;
-    protocol.conditionCount = events.value().conditions.size();
-    for (int i = 0; i < events.value().conditions.size(); ++i) {
-        const core::bids::EventCondition &given = events.value().conditions.at(i);
-        Condition condition;
-        condition.name = given.name;
-        condition.index = i;
-        condition.intervalCount = given.intervals.size();
-        for (const core::bids::VolumeInterval &interval : given.intervals) {
-            condition.intervals.append(qMakePair(interval.first, interval.last));
-            if (interval.first == interval.last) {
-                condition.singleVolumeEvents = 1;
-                protocol.hasSingleVolumeEvents = true;
-            }
-        }
-        protocol.addCondition(condition);
-    }
     core::LoadedProtocol loaded;
-    loaded.protocol = protocol;
+    loaded.protocol = core::protocolFromEvents(files.protocol, events.value());
     loaded.file = files.protocol;
     loaded.warnings = events.value().warnings;
     loaded.noIntervals = events.value().noIntervals;

@@ -2,6 +2,10 @@
 
 #include "core/datasource.h"
 
+namespace core::surface {
+class SurfaceRun;
+}
+
 #include <QString>
 #include <QVector>
 
@@ -21,6 +25,8 @@ public:
 
 private:
     core::Error readTiming(const core::SubjectFiles &files);
+    // The run's volume count and repetition time, kept for its protocol.
+    core::Error takeTiming(const QString &path, const core::surface::SurfaceRun &opened);
 
     QString runPath;
     qint64 volumes = 0;
