@@ -257,6 +257,29 @@ core::Error writeThroughLibrary(const QString &path, const CiftiXML &xml, const 
     return core::saveWholeFile(path, written.readAll());
 }
 
+// One map of scalars over the grayordinates of `models`, named `name`.
+core::Error writeScalarMap(const QString &path, const CiftiBrainModelsMap &models, const std::vector<float> &values,
+                           const QString &name)
+{
+    std::unique_lock<std::mutex> building(libraryLock());
+    CiftiXML xml;
+    try {
+        xml.setNumberOfDimensions(2);
+        ::cifti::CiftiScalarsMap scalars;
+        scalars.setLength(1);
+        scalars.setMapName(0, name.toStdString());
+        xml.setMap(CiftiXML::ALONG_ROW, scalars);
+        xml.setMap(CiftiXML::ALONG_COLUMN, models);
+    } catch (const std::exception &error) {
+        return failure(path, error, QStringLiteral("cannot be written"));
+    }
+    building.unlock();
+    return writeThroughLibrary(path, xml, [&](::cifti::CiftiFile &file) {
+        for (qint64 g = 0; g < qint64(values.size()); ++g)
+            file.setRow(&values[size_t(g)], g);
+    });
+}
+
 } // namespace
 
 struct DenseSeries::Library
@@ -312,23 +335,7 @@ core::Error DenseSeries::readRows(qint64 first, qint64 count, float *out) const
 
 core::Error DenseSeries::writeScalars(const QString &path, const std::vector<float> &values, const QString &name) const
 {
-    std::unique_lock<std::mutex> building(libraryLock());
-    CiftiXML xml;
-    ::cifti::CiftiScalarsMap scalars;
-    try {
-        xml.setNumberOfDimensions(2);
-        scalars.setLength(1);
-        scalars.setMapName(0, name.toStdString());
-        xml.setMap(CiftiXML::ALONG_ROW, scalars);
-        xml.setMap(CiftiXML::ALONG_COLUMN, m_library->models);
-    } catch (const std::exception &error) {
-        return failure(path, error, QStringLiteral("cannot be written"));
-    }
-    building.unlock();
-    return writeThroughLibrary(path, xml, [&](::cifti::CiftiFile &file) {
-        for (qint64 g = 0; g < qint64(values.size()); ++g)
-            file.setRow(&values[size_t(g)], g);
-    });
+    return writeScalarMap(path, m_library->models, values, name);
 }
 
 struct DenseScalars::Library
@@ -373,23 +380,7 @@ core::Result<std::unique_ptr<DenseScalars>> DenseScalars::open(const QString &pa
 
 core::Error DenseScalars::writeLike(const QString &path, const std::vector<float> &values, const QString &name) const
 {
-    std::unique_lock<std::mutex> building(libraryLock());
-    CiftiXML xml;
-    try {
-        xml.setNumberOfDimensions(2);
-        ::cifti::CiftiScalarsMap scalars;
-        scalars.setLength(1);
-        scalars.setMapName(0, name.toStdString());
-        xml.setMap(CiftiXML::ALONG_ROW, scalars);
-        xml.setMap(CiftiXML::ALONG_COLUMN, m_library->models);
-    } catch (const std::exception &error) {
-        return failure(path, error, QStringLiteral("cannot be written"));
-    }
-    building.unlock();
-    return writeThroughLibrary(path, xml, [&](::cifti::CiftiFile &file) {
-        for (qint64 g = 0; g < qint64(values.size()); ++g)
-            file.setRow(&values[size_t(g)], g);
-    });
+    return writeScalarMap(path, m_library->models, values, name);
 }
 
 core::Result<DenseLabels> readDenseLabels(const QString &path)
