@@ -23,6 +23,8 @@ packages=(
   # threadpoolctl (the estimators), python-igraph (Leiden), igzip (the
   # streamed route of bench/compare_nibabel.py).
   python3-sklearn python3-threadpoolctl python3-igraph isal
+  # MNE's circle plot, the peer of bench/compare_mne_circle.py.
+  python3-mne
   # The layering test (tests/layering) reads the build's targets with Python 3.
   python3
   # The Python package (python/, docs/python.md): its build, its tests and its benchmark.
