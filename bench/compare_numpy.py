@@ -514,17 +514,24 @@ def time_call(fn, min_time):
     return float(np.median(batches)) * 1e6
 
 
-def run_benchmark(build, program, folder, min_time):
+# The benchmarks of bench_tessela this comparison has no peer for here: the
+# features' cost curves (bench/feature_costs.py), the NBS (bench/compare_nbs.py)
+# and the small-world and normalised rich-club nulls.
+NO_PEER_HERE = "-^(cost|nbs_|small_world|rich_club_normalised)"
+
+
+def run_benchmark(build, program, folder, min_time, benchmark_filter=None):
     # One thread on both sides: OpenBLAS is held to one above, the library here.
     env = dict(os.environ, TESSELA_BENCH_INPUTS=folder, TESSELA_BENCH_THREADS="1")
+    chosen = [f"--benchmark_filter={benchmark_filter}"] if benchmark_filter else []
     out = subprocess.run([os.path.join(build, "bin", program), "--benchmark_format=json",
                           f"--benchmark_min_time={min_time}", "--benchmark_repetitions=3",
-                          "--benchmark_report_aggregates_only=true"],
+                          "--benchmark_report_aggregates_only=true"] + chosen,
                          env=env, check=True, capture_output=True, text=True, cwd=folder).stdout
     times = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") == "median":
-            scale = {"us": 1.0, "ms": 1000.0}[b["time_unit"]]
+            scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
             times[b["run_name"].replace("/iterations:1", "")] = b["real_time"] * scale
     return times
 
@@ -576,7 +583,7 @@ def main():
                     print(f"  {name:22s} {n:4d} {T:5d} {t_lib:11.1f} {t_ref:11.1f} {t_ref / t_lib:7.1f}")
         print()
 
-        lib = run_benchmark(build, "bench_tessela", folder, args.min_time)
+        lib = run_benchmark(build, "bench_tessela", folder, args.min_time, NO_PEER_HERE)
         refs = [
             ("degree", ref_degree), ("strength", ref_strength), ("clustering_coeff", ref_clustering),
             ("local_efficiency", ref_local_efficiency), ("nodal_global_efficiency", ref_nodal_efficiency),
